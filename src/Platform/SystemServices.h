@@ -1,0 +1,120 @@
+#pragma once
+// The seam between the installer and the operating system. Each interface is
+// named by the role it plays for the installer; production wires the Win32
+// (or POSIX) implementations, tests wire fakes that record calls and return
+// scripted answers.
+
+#include <cstdint>
+#include <string>
+
+enum class RegistryRoot { LocalMachine, ClassesRoot, CurrentUser };
+
+class IRegistry {
+ public:
+  virtual ~IRegistry() = default;
+  // True when the key can be opened (it is closed again at once).
+  virtual bool KeyExists(RegistryRoot root, const std::string& key) = 0;
+  // Reads a value of any type into at most maxBytes bytes; false when the key
+  // or the value is missing or does not fit.
+  virtual bool ReadValue(RegistryRoot root, const std::string& key, const std::string& valueName,
+                         std::string& data, uint32_t maxBytes = 256) = 0;
+};
+
+class ISystemInfo {
+ public:
+  virtual ~ISystemInfo() = default;
+  // Total physical memory in bytes.
+  virtual uint64_t TotalPhysicalMemory() = 0;
+  // The user's default language identifier (primary language in the low 10 bits).
+  virtual uint16_t UserDefaultLanguage() = 0;
+  // The user's temporary directory, ending in a backslash; false when unknown.
+  virtual bool TempPath(std::string& path) = 0;
+  // The process's current directory (without a guaranteed trailing separator).
+  virtual std::string CurrentDirectory() = 0;
+  virtual bool ChangeCurrentDirectory(const std::string& path) = 0;
+  // Replaces %NAME% references by the environment's values.
+  virtual std::string ExpandEnvironment(const std::string& text) = 0;
+  // Full path of the running executable.
+  virtual std::string ModulePath() = 0;
+};
+
+class IAccessCheck {
+ public:
+  virtual ~IAccessCheck() = default;
+  // True when the user may install for the whole machine: write access to the
+  // program folder and to the machine-wide settings store.
+  virtual bool MayInstallForMachine() = 0;
+};
+
+// Message box types and answers, with the values of the Windows API.
+enum : unsigned {
+  kMbOk = 0x0,
+  kMbYesNo = 0x4,
+  kMbIconHand = 0x10,
+  kMbIconQuestion = 0x20,
+  kMbIconExclamation = 0x30,
+};
+enum : int { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
+
+class IUserDialogs {
+ public:
+  virtual ~IUserDialogs() = default;
+  // Shows a modal message box and returns the button pressed.
+  virtual int MessageBox(const std::string& text, const std::string& caption, unsigned type) = 0;
+  virtual void BeginWaitCursor() = 0;
+  virtual void EndWaitCursor() = 0;
+};
+
+class ISessionControl {
+ public:
+  virtual ~ISessionControl() = default;
+  // Asks the system to restart the computer; false when it refused.
+  virtual bool RequestRestart() = 0;
+};
+
+class IPackageResources {
+ public:
+  virtual ~IPackageResources() = default;
+  // Selects the module whose data resources are read: empty for the running
+  // executable, otherwise a file opened as data only (no code of it runs).
+  virtual void SelectModule(const std::string& path) = 0;
+  // The RCDATA resource of that (already upper-cased) name; false when absent.
+  virtual bool Find(const std::string& name, const unsigned char*& data, uint32_t& size) = 0;
+};
+
+class IDirectXLibrary {
+ public:
+  virtual ~IDirectXLibrary() = default;
+  // Loads the DirectX setup library at dllPath and asks it for the installed
+  // version; false (and both numbers 0) when the library, its entry or the
+  // call fails.
+  virtual bool GetVersion(const std::string& dllPath, uint32_t& version, uint32_t& revision) = 0;
+};
+
+// Everything the installer core needs from the system, handed to
+// CSetupObject when it is made. Not owned.
+struct SetupServices {
+  IRegistry* registry = nullptr;
+  ISystemInfo* system = nullptr;
+  IAccessCheck* access = nullptr;
+  IUserDialogs* dialogs = nullptr;
+  ISessionControl* session = nullptr;
+  IPackageResources* resources = nullptr;
+  IDirectXLibrary* directx = nullptr;
+};
+
+// The real implementations of the platform the program is built for
+// (Win32 in the Windows builds, POSIX natively).
+class PlatformServices {
+ public:
+  PlatformServices();
+  ~PlatformServices();
+  PlatformServices(const PlatformServices&) = delete;
+  PlatformServices& operator=(const PlatformServices&) = delete;
+  const SetupServices& Services() const { return services_; }
+
+ private:
+  struct Impl;
+  Impl* impl_;
+  SetupServices services_;
+};

@@ -1,0 +1,19 @@
+#pragma once
+// Where the installer's texts come from. The string table installs itself
+// here; without it no table is loaded and every text is empty.
+#include <string>
+
+class ITextSource {
+ public:
+  virtual ~ITextSource() = default;
+  // Loads the table file at path as the table "global" (priority 0, cleared
+  // first); false when it could not be loaded.
+  virtual bool LoadGlobalTable(const std::string& path) = 0;
+  // The raw text of a key; false when no table holds it.
+  virtual bool Find(const std::string& key, std::string& text) = 0;
+};
+
+// The text source in use, or nullptr when none has been installed.
+ITextSource* GTextSource();
+// Installs a source (nullptr removes it) and returns the previous one.
+ITextSource* SetTextSource(ITextSource* source);

@@ -1,0 +1,29 @@
+// Operations of subsystems that are not built yet. Each does nothing and
+// reports success, so that the step sequence runs through with an empty
+// model; each moves to its own file when its subsystem is built.
+#include "Setup/SetupObject.h"
+
+bool CSetupObject::InterpretScript() { return true; }
+
+bool CSetupObject::StartCopy(const StringList&, const std::string&, const std::string&, uint32_t,
+                             bool, CSetupFileItem*) {
+  return true;
+}
+
+bool CSetupObject::FindDisc(const CCdRom&, std::string&) { return true; }
+
+void CSetupObject::EnumerateDirectory(const StringList&, const std::string&, const std::string&,
+                                      const std::string&, const CCdRom*, size_t&) {}
+
+void CSetupObject::AttachCrcs(size_t, size_t) {}
+
+void CSetupObject::ExtractSupportFiles() { supportFilesExtracted = true; }
+
+void CSetupObject::InstallDirectX() {}
+void CSetupObject::InstallOpenAL() {}
+void CSetupObject::CreateShortcuts() {}
+void CSetupObject::WriteRegistryEntries() {}
+void CSetupObject::RegisterGameExplorer() {}
+void CSetupObject::RunFinishingActions() {}
+void CSetupObject::WriteLogs() {}
+void CSetupObject::Rollback() {}

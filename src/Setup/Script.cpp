@@ -1,0 +1,97 @@
+// Reading the setup script and expanding its "$" references.
+#include <cstdio>
+#include <string>
+
+#include "Common/AppFrame.h"
+#include "Platform/FileOps.h"
+#include "Setup/SetupGlobals.h"
+#include "Setup/SetupObject.h"
+
+namespace {
+// A text that refers to itself through "$" would expand without end.
+constexpr int kMaxReplacementsPerLine = 1000;
+
+// Lines end with CR LF only; a lone CR or LF belongs to the line. The rest
+// after the last CR LF is a line too; empty lines are dropped.
+void SplitScriptLines(const char* data, size_t size, StringList& lines) {
+  std::string line;
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] == '\n' && !line.empty() && line.back() == '\r') {
+      line.pop_back();
+      if (!line.empty()) lines.push_back(line);
+      line.clear();
+      continue;
+    }
+    line += data[i];
+  }
+  if (!line.empty()) lines.push_back(line);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+  FILE* file = std::fopen(FileOps::NativePath(path).c_str(), "rb");
+  if (!file) return false;
+  char block[65536];
+  size_t n;
+  while ((n = std::fread(block, 1, sizeof block, file)) > 0) bytes.append(block, n);
+  const bool ok = !std::ferror(file);
+  std::fclose(file);
+  return ok;
+}
+
+bool IsKeyChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+}  // namespace
+
+bool CSetupObject::LoadScript() {
+  scriptLines.clear();
+  if (FileOps::FileExists(scriptPath)) {
+    std::string bytes;
+    if (!ReadWholeFile(scriptPath, bytes)) {
+      ReportFileReadError(scriptPath, true);
+      return false;
+    }
+    SplitScriptLines(bytes.data(), bytes.size(), scriptLines);
+  } else {
+    const unsigned char* data = nullptr;
+    uint32_t size = 0;
+    if (!LoadResourceData("setup.dat", data, size)) {
+      ReportFileReadError(scriptPath, true);
+      return false;
+    }
+    SplitScriptLines(reinterpret_cast<const char*>(data), size, scriptLines);
+  }
+  for (auto& line : scriptLines) ExpandLine(line, false);
+  return true;
+}
+
+bool CSetupObject::ExpandLine(std::string& text, bool expandAppName) const {
+  bool replaced = false;
+  int replacements = 0;
+  size_t pos = 0;
+  // A "$" or "%" in the last position is never expanded.
+  while (text.size() >= 2 && pos < text.size() - 1) {
+    const size_t at = text.find_first_of("$%", pos);
+    if (at == std::string::npos || at >= text.size() - 1) break;
+    if (text[at] == '$') {
+      if (++replacements > kMaxReplacementsPerLine) {
+        GAppFrame()->WarningF("Text expansion stopped after %d replacements: %.200s",
+                              kMaxReplacementsPerLine, text.c_str());
+        break;
+      }
+      size_t end = at + 1;
+      while (end < text.size() && IsKeyChar(text[end])) ++end;
+      const std::string value = LocalizedText(text.substr(at + 1, end - at - 1));
+      text.replace(at, end - at, value);
+      replaced = true;
+      pos = at;  // references inside the inserted text are expanded too
+    } else if (text[at + 1] == '0' && expandAppName) {
+      text.replace(at, 2, appName);
+      replaced = true;
+      pos = at;
+    } else {
+      pos = at + 1;
+    }
+  }
+  return replaced;
+}

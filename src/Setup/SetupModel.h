@@ -1,0 +1,101 @@
+#pragma once
+// The small item classes that CSetupObject owns: files and directories to
+// copy, shortcuts, pictures, discs, checksums, installation logs, registry
+// values and the entries of the install file list.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using StringList = std::vector<std::string>;
+
+// One disc of a multi-disc product.
+struct CCdRom {
+  std::string label;       // volume label the disc must carry (case ignored)
+  std::string checkFile;   // file relative to the drive root that identifies the disc
+  std::string packageDir;  // package directory on the disc, empty or ending in "\"
+};
+
+// One line of setup.crc.
+struct CCrcFile {
+  std::string fileName;
+  uint32_t crc = 0;
+};
+
+// One file or disc directory to copy, or one shortcut (name in source, target
+// in destination).
+class CSetupFileItem {
+ public:
+  CSetupFileItem() = default;
+  // logNames: the installation logs that record the item's undo entries (none
+  // for X lines).
+  explicit CSetupFileItem(const StringList& logNames) : logNames(logNames) {}
+  virtual ~CSetupFileItem() = default;
+
+  std::string source;
+  std::string destination;
+  uint32_t expectedCrc = 0;
+  bool hasCrc = false;
+  StringList logNames;
+  const CCdRom* cd = nullptr;
+  bool isDirectory = false;
+  int8_t volume = -1;  // -1: not in the install file list
+  uint32_t storedSize = 0;
+};
+
+// Opaque handle of a loaded bitmap; owned by the user interface layer.
+using BitmapHandle = void*;
+
+class CPictureItem {
+ public:
+  virtual ~CPictureItem() = default;
+  std::string path;
+  BitmapHandle bitmap = nullptr;
+  double weight = 0;
+  int32_t threshold = 0;
+};
+
+// One installation log: the undo entries recorded for the product's
+// uninstaller and for the roll-back.
+class CSetupLogFileItem {
+ public:
+  virtual ~CSetupLogFileItem() = default;
+  StringList parentLogs;  // logStack at the U line, ending with this log's name
+  std::string fileName;   // relative to installDir
+  StringList entries;     // "F:path", "D:path", "K:key", "C:key", "G:guid:dll"
+  int32_t uninstallerInDestination = 0;
+  std::string uninstaller;
+  std::string title;
+  std::string displayName;
+};
+
+constexpr uint32_t kRegistryRootLocalMachine = 0x80000002u;  // HKEY_LOCAL_MACHINE
+constexpr uint32_t kRegTypeString = 1;                       // REG_SZ
+
+struct RegistryEntry {
+  uint32_t root = kRegistryRootLocalMachine;
+  std::string key;
+  std::string valueName;
+  uint32_t type = kRegTypeString;
+  std::string data;
+};
+
+// One entry of the install file list resource.
+struct FileListEntry {
+  std::string name;
+  uint32_t storedSize = 0;
+  int8_t volume = -1;
+};
+
+// Byte range of one volume embedded in the package file; size 0 means the
+// volume is not embedded.
+struct VolumeExtent {
+  int32_t start = 0;
+  int32_t size = 0;
+};
+
+struct VolumeTable {
+  std::vector<VolumeExtent> extents;  // index 0 is volume 1
+  bool read = false;
+  VolumeExtent current;
+};

@@ -1,0 +1,121 @@
+// Construction, messages, texts and the worker controls of CSetupObject.
+#include "Setup/SetupObject.h"
+
+#include <cctype>
+
+#include "Platform/FileOps.h"
+#include "Setup/Localization.h"
+#include "Setup/SetupApp.h"
+#include "Setup/SetupGlobals.h"
+
+namespace {
+void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {
+  if (what.empty()) return;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+    text.replace(at, what.size(), with);
+}
+}  // namespace
+
+CSetupObject::CSetupObject(const SetupServices& services, ISetupDialogs* dialogs,
+                           CSetupApp* application)
+    : services_(services), dialogs_(dialogs), application_(application) {}
+
+CSetupObject::~CSetupObject() {
+  // The worker reads the job and writes the shared fields: stop it before any
+  // of them goes away.
+  StopWorker();
+}
+
+std::string CSetupObject::Title() const {
+  return application_ ? application_->appTitle : std::string();
+}
+
+int CSetupObject::ShowMessage(const std::string& text, unsigned type) {
+  std::string shown = text;
+  ReplaceAll(shown, "%0", appName);
+  return services_.dialogs->MessageBox(shown, Title(), type);
+}
+
+std::string CSetupObject::LocalizedText(const std::string& key) const {
+  std::string raw;
+  ITextSource* source = GTextSource();
+  if (!source || !source->Find(key, raw)) return std::string();
+  std::string text;
+  text.reserve(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
+    if (c == '\\' && i + 1 < raw.size()) {
+      char next = raw[i + 1];
+      char replacement = 0;
+      switch (next) {
+        case '"': replacement = '"'; break;
+        case '\'': replacement = '\''; break;
+        case '\\': replacement = '\\'; break;
+        case 'n': replacement = '\n'; break;
+        case 'r': replacement = '\r'; break;
+        case 't': replacement = '\t'; break;
+        default: break;
+      }
+      if (replacement) {
+        text += replacement;
+        ++i;
+        continue;
+      }
+    }
+    text += c;
+  }
+  return text;
+}
+
+void CSetupObject::ReportFileReadError(const std::string& path, bool setResult) {
+  std::string text = LocalizedText("SETUP_STR_ERR_FILE_READ");
+  ReplaceAll(text, "%1", path);
+  ShowMessage(text, kMbIconHand);
+  if (setResult) result = RESULT_INTERERR;
+}
+
+void CSetupObject::ReportFileNotFound(const std::string& path, bool setResult) {
+  std::string text = LocalizedText("SETUP_STR_ERR_FILE_NOT_FOUND");
+  ReplaceAll(text, "%1", path);
+  ShowMessage(text, kMbIconHand);
+  if (setResult) result = RESULT_INTERERR;
+}
+
+bool CSetupObject::FileExists(const std::string& path, bool report) {
+  if (FileOps::PathExists(path)) return true;
+  if (report) ReportFileNotFound(path, true);
+  return false;
+}
+
+bool CSetupObject::IsWorkerBusy() {
+  std::lock_guard<std::mutex> lock(workerLock);
+  return workerBusy != 0;
+}
+
+bool CSetupObject::TakeWorkerError(std::string& text) {
+  std::lock_guard<std::mutex> lock(workerLock);
+  if (workerBusy) return false;
+  // Left in place: StartCopy clears it when the next file starts.
+  text = workerError;
+  return !text.empty();
+}
+
+void CSetupObject::StopWorker() {
+  {
+    std::lock_guard<std::mutex> lock(workerLock);
+    if (workerBusy == 1) stopRequested = 1;
+  }
+  // Joins a running worker without a time limit, or releases a finished one.
+  if (workerThread.joinable()) workerThread.join();
+}
+
+bool CSetupObject::LoadResourceData(const std::string& name, const unsigned char*& data,
+                                    uint32_t& size) {
+  if (!resourceModuleSelected_) {
+    services_.resources->SelectModule(commandLineModule);
+    resourceModuleSelected_ = true;
+  }
+  std::string upper = name.substr(0, 511);
+  for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return services_.resources->Find(upper, data, size);
+}

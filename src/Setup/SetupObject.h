@@ -1,0 +1,189 @@
+#pragma once
+// CSetupObject: the one object that holds the setup model, runs the numbered
+// installation steps and controls the copy worker.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/SystemServices.h"
+#include "Setup/SetupModel.h"
+
+class CSetupApp;
+class ISetupDialogs;
+
+enum SetupStep : int32_t {
+  STEP_CHECKS = 0,
+  STEP_WIZARD = 1,
+  STEP_COPY_BEGIN = 10,
+  STEP_COPY = 11,
+  STEP_COPY_END = 12,
+  STEP_DIRECTX = 20,
+  STEP_OPENAL = 25,
+  STEP_SHORTCUTS = 30,
+  STEP_REGISTRY = 40,
+  STEP_GAME_EXPLORER = 45,
+  STEP_WRITE_LOGS = 50,
+  STEP_RESULT = 100,
+  STEP_END = 999,
+};
+
+enum SetupResult : int32_t {
+  RESULT_OK = 0,
+  RESULT_INTERERR = 1,
+  RESULT_CANCELUSER = 2,
+  RESULT_ERROR = 3,
+  RESULT_RESTART = -1,
+  RESULT_DIRECTX_ERROR = -2,
+};
+
+template <class T>
+using OwnedList = std::deque<std::unique_ptr<T>>;
+
+class CSetupObject {
+ public:
+  // services: the operating system behind the seam; dialogs: the wizard, the
+  // result dialog and the insert-disc prompt. Neither is owned.
+  CSetupObject(const SetupServices& services, ISetupDialogs* dialogs, CSetupApp* application = nullptr);
+  ~CSetupObject();
+  CSetupObject(const CSetupObject&) = delete;
+  CSetupObject& operator=(const CSetupObject&) = delete;
+
+  // --- step sequence ---
+  // Runs the current step; false once the next step is STEP_END.
+  bool Step();
+  // Runs one step and returns the number of the next.
+  int32_t RunStep(int32_t stepNumber);
+  bool LoadSetup();
+  bool CheckAccess();
+
+  // --- messages and texts ---
+  int ShowMessage(const std::string& text, unsigned type);
+  std::string LocalizedText(const std::string& key) const;
+  void ReportFileReadError(const std::string& path, bool setResult);
+  void ReportFileNotFound(const std::string& path, bool setResult);
+  bool FileExists(const std::string& path, bool report);
+  // The application title used as message box caption ("" without application).
+  std::string Title() const;
+
+  // --- worker controls ---
+  bool IsWorkerBusy();
+  bool TakeWorkerError(std::string& text);
+  void StopWorker();
+
+  // --- setup script ---
+  bool LoadScript();
+  bool ExpandLine(std::string& text, bool expandAppName) const;
+  bool InterpretScript();
+
+  // --- copy ---
+  bool StartCopy(const StringList& logNames, const std::string& destination,
+                 const std::string& sourceName, uint32_t expectedCrc, bool hasCrc,
+                 CSetupFileItem* item);
+  bool FindDisc(const CCdRom& cd, std::string& root);
+  void EnumerateDirectory(const StringList& logNames, const std::string& baseDir,
+                          const std::string& sourceDir, const std::string& destinationDir,
+                          const CCdRom* cd, size_t& position);
+  void AttachCrcs(size_t first, size_t end);
+
+  // --- package resources and temporary directory ---
+  // The RCDATA resource of the package module with the upper-cased name.
+  bool LoadResourceData(const std::string& name, const unsigned char*& data, uint32_t& size);
+  void ExtractSupportFiles();
+  std::string TempDirFor(const std::string& name) const;
+  void RemoveTree(const std::string& path, bool removeRoot);
+
+  // --- system integration ---
+  void InstallDirectX();
+  void InstallOpenAL();
+  void CreateShortcuts();
+  void WriteRegistryEntries();
+  void RegisterGameExplorer();
+  void RunFinishingActions();
+
+  // --- installation logs ---
+  void WriteLogs();
+  void Rollback();
+
+  const SetupServices& Services() const { return services_; }
+  ISetupDialogs* Dialogs() const { return dialogs_; }
+  CSetupApp* Application() const { return application_; }
+
+  // ---------------- the model, in declaration order ----------------
+  int32_t step = 0;
+  int32_t result = RESULT_OK;
+  std::string sourceDir;
+  std::string installDir = "C:\\Program Files\\Larkspire";
+  std::string volumeDir;
+  std::string scriptPath;
+  StringList scriptLines;
+  OwnedList<CSetupFileItem> fileQueue;
+  OwnedList<CSetupFileItem> menuShortcuts;
+  OwnedList<CSetupFileItem> desktopShortcuts;
+  OwnedList<CPictureItem> pictures;
+  int64_t totalSize = 0;
+  std::string productFolder = "Larkspire";
+  std::string groupName = "Larkspire";
+  std::string registryKey = "Software\\Larkspire";
+  StringList integrationLogs;
+  StringList finishingActions;  // at most kMaxFinishingActions
+  int32_t actionStates[10] = {};
+  StringList logStack;
+  OwnedList<CCdRom> cdList;
+  const CCdRom* currentCd = nullptr;
+  std::string cdRoot;
+  OwnedList<CCrcFile> crcList;
+  int32_t directxMode = 0;  // 0 dialog, 1 silent, 2 no
+  std::string gameExplorerGdf;
+  StringList gePlayTasks;
+  StringList geSupportTasks;
+  StringList fileTypes;
+  std::vector<RegistryEntry> registryEntries;
+  bool supportFilesExtracted = false;
+  bool installOpenAL = true;
+  VolumeTable volumeTable;
+  std::string commandLineModule;
+
+  // Guards workerBusy, stopRequested, bytesDone, the current names,
+  // workerError and the volume table while a worker exists.
+  std::mutex workerLock;
+  std::thread workerThread;
+  int32_t workerBusy = 0;
+  int32_t stopRequested = 0;
+  int64_t bytesDone = 0;
+  std::string currentDestinationName;
+  std::string currentSourceName;
+
+  // The copy job, written by StartCopy before the worker starts.
+  uint32_t jobCrc = 0;
+  bool jobHasCrc = false;
+  int8_t jobVolume = -1;
+  uint32_t jobStoredSize = 0;
+  std::string jobSourceName;
+
+  int32_t installForAllUsers = 0;
+  std::vector<FileListEntry> fileList;
+  bool fileListLoaded = false;
+  std::string workerError;
+  uint32_t dxVersion = 0;
+  uint32_t dxRevision = 0;
+  int32_t installDirectX = 0;
+  OwnedList<CSetupLogFileItem> logItems;
+
+  static constexpr size_t kMaxFinishingActions = 10;
+
+ private:
+  int32_t StepChecks();
+  int32_t StepWizard();
+  int32_t StepCopy();
+  int32_t StepResult();
+
+  SetupServices services_;
+  ISetupDialogs* dialogs_;
+  CSetupApp* application_;
+  bool resourceModuleSelected_ = false;
+};

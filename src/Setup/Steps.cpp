@@ -1,0 +1,197 @@
+// The numbered installation steps: start-up checks, wizard, copy, system
+// integration, logs and the final result.
+#include <cstdint>
+
+#include "Setup/Language.h"
+#include "Setup/SetupDialogs.h"
+#include "Setup/SetupGlobals.h"
+#include "Setup/SetupObject.h"
+
+namespace {
+constexpr uint64_t kMiB = 1024 * 1024;
+// Below this much physical memory (rounded up to whole MiB) the user is asked.
+constexpr uint64_t kMinimumMemoryMiB = 64;
+
+constexpr unsigned kQuestion = kMbYesNo | kMbIconQuestion;  // 0x24
+
+// Step numbers of 1000 and above are reserved for extensions; none exists.
+int32_t RunExtendedStep(int32_t) { return STEP_RESULT; }
+
+struct ResultMessage {
+  int32_t result;
+  const char* key;
+};
+const ResultMessage kFailureMessages[] = {
+    {RESULT_INTERERR, "SETUP_STR_RESULT_INTERERR"},
+    {RESULT_CANCELUSER, "SETUP_STR_RESULT_CANCELUSER"},
+    {RESULT_ERROR, "SETUP_STR_RESULT_ERROR"},
+};
+}  // namespace
+
+bool CSetupObject::Step() {
+  step = RunStep(step);
+  return step != STEP_END;
+}
+
+int32_t CSetupObject::RunStep(int32_t stepNumber) {
+  if (stepNumber >= 1000) return RunExtendedStep(stepNumber);
+  switch (stepNumber) {
+    case STEP_CHECKS: return StepChecks();
+    case STEP_WIZARD: return StepWizard();
+    case STEP_COPY_BEGIN: {
+      std::lock_guard<std::mutex> lock(workerLock);
+      bytesDone = 0;
+      return STEP_COPY;
+    }
+    case STEP_COPY: return StepCopy();
+    case STEP_COPY_END:
+      StopWorker();
+      return STEP_DIRECTX;
+    case STEP_DIRECTX:
+      if ((directxMode == 0 && installDirectX) || directxMode == 1) InstallDirectX();
+      return STEP_OPENAL;
+    case STEP_OPENAL:
+      if (installOpenAL) InstallOpenAL();
+      return STEP_SHORTCUTS;
+    case STEP_SHORTCUTS:
+      CreateShortcuts();
+      return STEP_REGISTRY;
+    case STEP_REGISTRY:
+      WriteRegistryEntries();
+      return STEP_GAME_EXPLORER;
+    case STEP_GAME_EXPLORER:
+      RegisterGameExplorer();
+      return STEP_WRITE_LOGS;
+    case STEP_WRITE_LOGS:
+      WriteLogs();
+      return STEP_RESULT;
+    case STEP_RESULT: return StepResult();
+    default: return STEP_RESULT;
+  }
+}
+
+bool CSetupObject::CheckAccess() { return services_.access->MayInstallForMachine(); }
+
+int32_t CSetupObject::StepChecks() {
+  if (!CheckAccess()) {
+    ShowMessage(LocalizedText("SETUP_STR_NO_ACCESS"), kMbIconHand);
+    result = RESULT_ERROR;
+    return STEP_RESULT;
+  }
+  const uint64_t memoryMiB = (services_.system->TotalPhysicalMemory() + kMiB - 1) / kMiB;
+  if (memoryMiB < kMinimumMemoryMiB &&
+      ShowMessage(LocalizedText("SETUP_STR_NOT_ENOUGH_SPACE"), kQuestion) == kIdNo) {
+    result = RESULT_CANCELUSER;
+    return STEP_RESULT;
+  }
+  if (!LoadSetup()) return STEP_RESULT;
+  if (services_.registry->KeyExists(RegistryRoot::LocalMachine, registryKey) &&
+      ShowMessage(LocalizedText("SETUP_STR_ALREADY_INSTALLED"), kQuestion) == kIdNo) {
+    result = RESULT_CANCELUSER;
+    return STEP_RESULT;
+  }
+  return STEP_WIZARD;
+}
+
+bool CSetupObject::LoadSetup() {
+  langSuffix = LanguageFor(services_.system->UserDefaultLanguage()).suffix;
+  services_.dialogs->BeginWaitCursor();
+  sourceDir = services_.system->CurrentDirectory().substr(0, 260);
+  if (sourceDir.empty() || (sourceDir.back() != '\\' && sourceDir.back() != '/'))
+    sourceDir += '\\';
+  volumeDir = sourceDir;
+  scriptPath = sourceDir + "setup.dat";
+  if (!LoadScript()) {
+    services_.dialogs->EndWaitCursor();
+    return false;
+  }
+  if (!InterpretScript()) {
+    result = RESULT_ERROR;
+    services_.dialogs->EndWaitCursor();
+    return false;
+  }
+  dxVersion = dxRevision = 0;
+  installDirectX = 1;
+  uint32_t version = 0, revision = 0;
+  if (services_.directx->GetVersion(sourceDir + "DirectX" + "\\dsetup.dll", version, revision)) {
+    dxVersion = version;
+    dxRevision = revision;
+  }
+  services_.dialogs->EndWaitCursor();
+  return true;
+}
+
+int32_t CSetupObject::StepWizard() {
+  ExtractSupportFiles();
+  if (!dialogs_->RunWizard(*this)) result = RESULT_CANCELUSER;
+  // A wizard cancelled during the copy leaves a worker running.
+  StopWorker();
+  return STEP_RESULT;
+}
+
+int32_t CSetupObject::StepCopy() {
+  if (IsWorkerBusy()) return STEP_COPY;
+  std::string error;
+  if (TakeWorkerError(error)) {
+    ShowMessage(error, kMbIconHand);
+    result = RESULT_ERROR;
+    return STEP_RESULT;
+  }
+  if (fileQueue.empty()) return STEP_COPY_END;
+  std::unique_ptr<CSetupFileItem> item = std::move(fileQueue.front());
+  fileQueue.pop_front();
+  for (;;) {
+    if (item->cd && item->cd != currentCd) {
+      if (!FindDisc(*item->cd, cdRoot) && dialogs_->InsertDisc(*this, *item->cd, cdRoot) != kIdOk) {
+        result = RESULT_ERROR;
+        return STEP_RESULT;
+      }
+      currentCd = item->cd;
+    }
+    if (!item->isDirectory) break;
+    // A disc directory: its files go to the head of the queue.
+    size_t position = 0;
+    EnumerateDirectory(item->logNames, cdRoot + currentCd->packageDir, item->source,
+                       item->destination, item->cd, position);
+    AttachCrcs(0, position);
+    if (fileQueue.empty()) return STEP_COPY;
+    item = std::move(fileQueue.front());
+    fileQueue.pop_front();
+  }
+  std::string destination = installDir;
+  if (destination.empty() || (destination.back() != '\\' && destination.back() != '/'))
+    destination += '\\';
+  destination += item->destination;
+  if (!StartCopy(item->logNames, destination, item->source, item->expectedCrc, item->hasCrc,
+                 item.get())) {
+    result = RESULT_ERROR;
+    return STEP_RESULT;
+  }
+  return STEP_COPY;
+}
+
+int32_t CSetupObject::StepResult() {
+  bool succeeded = true;
+  for (const auto& failure : kFailureMessages) {
+    if (result == failure.result) {
+      ShowMessage(LocalizedText(failure.key), kMbIconExclamation);
+      Rollback();
+      succeeded = false;
+    }
+  }
+  if (result == RESULT_RESTART) {
+    if (ShowMessage(LocalizedText("SETUP_STR_RESULT_RESTART"), kQuestion) == kIdYes)
+      services_.session->RequestRestart();
+    succeeded = false;
+  } else if (result == RESULT_DIRECTX_ERROR) {
+    ShowMessage(LocalizedText("SETUP_STR_RESULT_DIRECTX_ERROR"), kMbIconExclamation);
+    result = RESULT_OK;
+  }
+  if (succeeded) {
+    dialogs_->ShowResultDialog(*this);
+    RunFinishingActions();
+  }
+  const std::string tempDir = TempDirFor(appName);
+  if (!tempDir.empty()) RemoveTree(tempDir, true);
+  return STEP_END;
+}

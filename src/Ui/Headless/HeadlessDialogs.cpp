@@ -1,0 +1,34 @@
+#include "Ui/Headless/HeadlessDialogs.h"
+
+#include <thread>
+
+#include "Platform/SystemServices.h"
+#include "Setup/SetupObject.h"
+
+bool HeadlessDialogs::RunWizard(CSetupObject& setup) {
+  // The copy page's contract, driven without a timer: start at step 10, run
+  // one step after the other, and wait for the worker while it copies.
+  setup.step = STEP_COPY_BEGIN;
+  for (;;) {
+    const bool more = setup.Step();
+    if (!more || setup.step == STEP_RESULT) break;
+    if (setup.step == STEP_COPY) {
+      while (setup.IsWorkerBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  setup.StopWorker();
+  return true;
+}
+
+void HeadlessDialogs::ShowResultDialog(CSetupObject& setup) {
+  for (auto& state : setup.actionStates) state = 0;
+}
+
+int HeadlessDialogs::InsertDisc(CSetupObject& setup, const CCdRom& cd, std::string& root) {
+  const auto deadline = std::chrono::steady_clock::now() + discTimeout_;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(discPollPeriod_);
+    if (setup.FindDisc(cd, root)) return kIdOk;
+  }
+  return kIdCancel;
+}

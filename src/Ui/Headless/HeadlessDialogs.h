@@ -1,0 +1,22 @@
+#pragma once
+// The installer's windows without windows: the wizard keeps every default and
+// runs the copy page's work back to back, the result dialog ticks nothing,
+// and the insert-disc prompt keeps looking for the disc for a while.
+#include <chrono>
+
+#include "Setup/SetupDialogs.h"
+
+class HeadlessDialogs : public ISetupDialogs {
+ public:
+  explicit HeadlessDialogs(std::chrono::milliseconds discTimeout = std::chrono::seconds(60),
+                           std::chrono::milliseconds discPollPeriod = std::chrono::seconds(2))
+      : discTimeout_(discTimeout), discPollPeriod_(discPollPeriod) {}
+
+  bool RunWizard(CSetupObject& setup) override;
+  void ShowResultDialog(CSetupObject& setup) override;
+  int InsertDisc(CSetupObject& setup, const CCdRom& cd, std::string& root) override;
+
+ private:
+  std::chrono::milliseconds discTimeout_;
+  std::chrono::milliseconds discPollPeriod_;
+};

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Builds the native, win64 and win32 presets and runs every test that can run
+# here: the native suites with ctest, the Windows suites under wine64, and the
+# other checks registered below. Ends with one line "N passed, M failed".
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc)
+
+bash scripts/install-deps.sh
+. scripts/wine-env.sh
+
+passed=0
+failed=0
+note() { printf '== %s\n' "$*"; }
+fail_step() { note "FAILED: $*"; failed=$((failed + 1)); }
+
+build_preset() {
+  local preset=$1
+  note "build $preset"
+  if cmake --preset "$preset" >"build-$preset.log" 2>&1 &&
+     cmake --build --preset "$preset" -j"$jobs" >>"build-$preset.log" 2>&1; then
+    rm -f "build-$preset.log"
+    return 0
+  fi
+  tail -n 40 "build-$preset.log"
+  fail_step "build of $preset (log: build-$preset.log)"
+  return 1
+}
+
+# Adds the counts of a GoogleTest run's output (file $1) to the totals.
+count_gtest() {
+  local p f
+  p=$(grep -E '^\[  PASSED  \] [0-9]+ test' "$1" | tail -n1 | grep -oE '[0-9]+' | head -n1)
+  f=$(grep -E '^\[  FAILED  \] [0-9]+ test' "$1" | tail -n1 | grep -oE '[0-9]+' | head -n1)
+  p=${p:-0}
+  f=${f:-0}
+  if ! grep -qE '^\[==========\] [0-9]+ tests? from .* ran' "$1"; then
+    f=$((f + 1)) # crashed before its summary
+  fi
+  passed=$((passed + p))
+  failed=$((failed + f))
+  echo "$p passed, $f failed"
+}
+
+# --- native ---
+if build_preset native; then
+  note "native tests (ctest)"
+  (cd build/native && ctest --output-on-failure -j"$jobs" >ctest.log 2>&1)
+  total=$(grep -oE 'tests failed out of [0-9]+' build/native/ctest.log | grep -oE '[0-9]+$' || true)
+  nfail=$(grep -oE '[0-9]+ tests failed out of' build/native/ctest.log | grep -oE '^[0-9]+' || true)
+  total=${total:-0}
+  nfail=${nfail:-0}
+  if [ "$total" = 0 ]; then
+    fail_step "ctest ran no tests"
+  else
+    grep -E 'Failed|\*\*\*|tests passed' build/native/ctest.log | tail -n 20
+    passed=$((passed + total - nfail))
+    failed=$((failed + nfail))
+  fi
+fi
+
+# --- win64 under wine64 ---
+if build_preset win64; then
+  prefix=$root/build/win64/wineprefix
+  note "wine prefix $prefix"
+  wine_prefix "$prefix"
+  for exe in $(find build/win64/tests -name 'unit_*.exe' -o -name 'win32_*.exe' | sort); do
+    note "wine64 $exe"
+    log=${exe%.exe}.log
+    (cd "$(dirname "$exe")" && timeout 900 env WINEPREFIX="$prefix" "$WINELOADER" "./$(basename "$exe")") >"$log" 2>&1
+    grep -E '^\[  FAILED  \]' "$log" | head -n 20
+    count_gtest "$log"
+  done
+fi
+
+# --- win32: the shipping target must build ---
+build_preset win32 || true
+
+# --- further checks (fuzz smoke runs, end-to-end installs) ---
+for check in tests/checks/*.sh; do
+  [ -e "$check" ] || continue
+  note "check $check"
+  if bash "$check"; then passed=$((passed + 1)); else fail_step "$check"; fi
+done
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]

@@ -2,6 +2,7 @@
 // integration, logs and the final result.
 #include <cstdint>
 
+#include "Common/AppFrame.h"
 #include "Setup/Language.h"
 #include "Setup/SetupDialogs.h"
 #include "Setup/SetupGlobals.h"
@@ -29,7 +30,10 @@ const ResultMessage kFailureMessages[] = {
 }  // namespace
 
 bool CSetupObject::Step() {
+  const int32_t from = step;
   step = RunStep(step);
+  // Step 11 repeats once per tick while a file is copied; one line per change.
+  if (step != from) GAppFrame()->LogF("Setup step %d -> %d (result %d)", from, step, result);
   return step != STEP_END;
 }
 

@@ -25,5 +25,4 @@ void CSetupObject::CreateShortcuts() {}
 void CSetupObject::WriteRegistryEntries() {}
 void CSetupObject::RegisterGameExplorer() {}
 void CSetupObject::RunFinishingActions() {}
-void CSetupObject::WriteLogs() {}
-void CSetupObject::Rollback() {}
+void CSetupObject::UndoSystemEntry(char, const std::string&) {}

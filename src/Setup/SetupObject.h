@@ -106,8 +106,14 @@ class CSetupObject {
   void RunFinishingActions();
 
   // --- installation logs ---
+  // Records an undo entry ("F", "D", "K", "C" or "G" and the path) in the log
+  // of that name, once.
+  void AddLogEntry(const std::string& logName, char type, const std::string& path);
   void WriteLogs();
   void Rollback();
+  void UndoEntry(const std::string& entry);
+  // Undoes a registry, file-type or Game Explorer entry.
+  void UndoSystemEntry(char type, const std::string& argument);
 
   const SetupServices& Services() const { return services_; }
   ISetupDialogs* Dialogs() const { return dialogs_; }

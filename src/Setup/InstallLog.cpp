@@ -1,0 +1,73 @@
+// Installation logs: the undo entries recorded for the product's uninstaller
+// and for the roll-back after a failure or a cancel.
+#include <cctype>
+#include <cstdio>
+
+#include "Common/AppFrame.h"
+#include "Platform/FileOps.h"
+#include "Setup/SetupObject.h"
+
+namespace {
+constexpr size_t kMaxEntryArgument = 999;
+
+std::string WithTrailingSlash(std::string path) {
+  if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
+  return path;
+}
+}  // namespace
+
+void CSetupObject::AddLogEntry(const std::string& logName, char type, const std::string& path) {
+  for (auto& item : logItems) {
+    if (item->fileName != logName) continue;
+    std::string entry = std::string(1, type) + ":" + path;
+    for (const auto& existing : item->entries)
+      if (existing == entry) return;
+    item->entries.push_back(std::move(entry));
+    return;
+  }
+}
+
+void CSetupObject::WriteLogs() {
+  for (auto& item : logItems)
+    for (const auto& parent : item->parentLogs)
+      AddLogEntry(parent, 'F', WithTrailingSlash(installDir) + item->fileName);
+  for (auto& item : logItems) {
+    const std::string path = installDir + "\\" + item->fileName;
+    FILE* file = std::fopen(FileOps::NativePath(path).c_str(), "wb");
+    if (!file) {
+      // Nothing to show at this step; the other logs are still written.
+      GAppFrame()->ErrorF("Cannot create installation log %s", path.c_str());
+      continue;
+    }
+    std::string text = item->title + "\r\n";
+    for (const auto& entry : item->entries)
+      if (!entry.empty()) text += entry + "\r\n";
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (std::fclose(file) != 0 || !written)
+      GAppFrame()->ErrorF("Cannot write installation log %s", path.c_str());
+  }
+}
+
+void CSetupObject::Rollback() {
+  for (auto& item : logItems)
+    for (auto entry = item->entries.rbegin(); entry != item->entries.rend(); ++entry)
+      UndoEntry(*entry);
+}
+
+void CSetupObject::UndoEntry(const std::string& entry) {
+  if (entry.size() <= 2 || entry[1] != ':') return;
+  const std::string argument = entry.substr(2, kMaxEntryArgument);
+  switch (std::toupper(static_cast<unsigned char>(entry[0]))) {
+    case 'F':
+      if (FileOps::FileExists(argument)) FileOps::RemoveFile(argument);
+      break;
+    case 'D':
+      // The directory to remove must not be the current one.
+      FileOps::SetCurrentDirectory("C:\\");
+      FileOps::RemoveDirectory(argument);
+      break;
+    default:
+      UndoSystemEntry(entry[0], argument);
+      break;
+  }
+}

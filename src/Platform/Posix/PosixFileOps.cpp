@@ -1,0 +1,111 @@
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "Platform/FileOps.h"
+
+namespace FileOps {
+
+namespace {
+
+bool Stat(const std::string &path, struct stat &info) {
+  return !path.empty() && stat(NativePath(path).c_str(), &info) == 0;
+}
+
+} // namespace
+
+std::string NativePath(const std::string &path) {
+  std::string native = path;
+  for (char &c : native)
+    if (c == '\\')
+      c = '/';
+  return native;
+}
+
+bool FileExists(const std::string &path) {
+  struct stat info;
+  return Stat(path, info) && !S_ISDIR(info.st_mode);
+}
+
+bool DirectoryExists(const std::string &path) {
+  struct stat info;
+  return Stat(path, info) && S_ISDIR(info.st_mode);
+}
+
+bool PathExists(const std::string &path) {
+  struct stat info;
+  return Stat(path, info);
+}
+
+bool MakeDirectory(const std::string &path) {
+  return mkdir(NativePath(path).c_str(), 0777) == 0;
+}
+
+bool RemoveDirectory(const std::string &path) {
+  return rmdir(NativePath(path).c_str()) == 0;
+}
+
+bool RemoveFile(const std::string &path) {
+  // A directory is never removed as a file (as on Windows); a link is
+  // removed itself, not what it points to.
+  struct stat info;
+  if (lstat(NativePath(path).c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+    return false;
+  return unlink(NativePath(path).c_str()) == 0;
+}
+
+// The read-only attribute is the owner's missing write permission here.
+bool MakeWritable(const std::string &path) {
+  struct stat info;
+  if (!Stat(path, info))
+    return false;
+  if (info.st_mode & S_IWUSR)
+    return true;
+  return chmod(NativePath(path).c_str(), (info.st_mode & 07777) | S_IWUSR) == 0;
+}
+
+bool SetCurrentDirectory(const std::string &path) {
+  return !path.empty() && chdir(NativePath(path).c_str()) == 0;
+}
+
+std::string CurrentDirectory() {
+  std::vector<char> buffer(256);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE)
+      return std::string();
+    buffer.resize(buffer.size() * 2);
+  }
+  return std::string(buffer.data());
+}
+
+bool ListDirectory(const std::string &path, std::vector<DirEntry> &entries) {
+  entries.clear();
+  std::string dir = NativePath(path.empty() ? std::string(".") : path);
+  DIR *handle = opendir(dir.c_str());
+  if (!handle)
+    return false;
+  if (dir.back() != '/')
+    dir += '/';
+  while (dirent *entry = readdir(handle)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..")
+      continue;
+    bool isDirectory = false;
+    if (entry->d_type == DT_DIR) {
+      isDirectory = true;
+    } else if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+      // A link to a directory is listed as a directory.
+      struct stat info;
+      isDirectory =
+          stat((dir + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    }
+    entries.push_back({name, isDirectory});
+  }
+  closedir(handle);
+  return true;
+}
+
+} // namespace FileOps

@@ -1,0 +1,23 @@
+#include "Platform/Posix/PosixServices.h"
+
+struct PlatformServices::Impl {
+  PosixRegistry registry;
+  PosixSystemInfo system;
+  PosixAccessCheck access;
+  PosixDialogs dialogs;
+  PosixSession session;
+  PosixResources resources;
+  PosixDirectX directx;
+};
+
+PlatformServices::PlatformServices() : impl_(new Impl) {
+  services_.registry = &impl_->registry;
+  services_.system = &impl_->system;
+  services_.access = &impl_->access;
+  services_.dialogs = &impl_->dialogs;
+  services_.session = &impl_->session;
+  services_.resources = &impl_->resources;
+  services_.directx = &impl_->directx;
+}
+
+PlatformServices::~PlatformServices() { delete impl_; }

@@ -1,0 +1,63 @@
+#pragma once
+// The native (POSIX) implementations of the system services. The machine
+// has no registry, no package resources and no DirectX; the rest maps to the
+// nearest POSIX equivalent so the installer core and the tools run on Linux.
+
+#include <cstdint>
+#include <string>
+
+#include "Platform/SystemServices.h"
+
+class PosixRegistry : public IRegistry {
+public:
+  bool KeyExists(RegistryRoot root, const std::string &key) override;
+  bool ReadValue(RegistryRoot root, const std::string &key,
+                 const std::string &valueName, std::string &data,
+                 uint32_t maxBytes) override;
+};
+
+class PosixSystemInfo : public ISystemInfo {
+public:
+  uint64_t TotalPhysicalMemory() override;
+  uint16_t UserDefaultLanguage() override;
+  bool TempPath(std::string &path) override;
+  std::string CurrentDirectory() override;
+  bool ChangeCurrentDirectory(const std::string &path) override;
+  std::string ExpandEnvironment(const std::string &text) override;
+  std::string ModulePath() override;
+};
+
+class PosixAccessCheck : public IAccessCheck {
+public:
+  bool MayInstallForMachine() override;
+};
+
+class PosixDialogs : public IUserDialogs {
+public:
+  int MessageBox(const std::string &text, const std::string &caption,
+                 unsigned type) override;
+  void BeginWaitCursor() override {}
+  void EndWaitCursor() override {}
+};
+
+class PosixSession : public ISessionControl {
+public:
+  bool RequestRestart() override;
+};
+
+class PosixResources : public IPackageResources {
+public:
+  void SelectModule(const std::string &path) override { path_ = path; }
+  bool Find(const std::string &name, const unsigned char *&data,
+            uint32_t &size) override;
+  const std::string &SelectedModule() const { return path_; }
+
+private:
+  std::string path_;
+};
+
+class PosixDirectX : public IDirectXLibrary {
+public:
+  bool GetVersion(const std::string &dllPath, uint32_t &version,
+                  uint32_t &revision) override;
+};

@@ -1,0 +1,95 @@
+#include <windows.h>
+// <windows.h> maps these names to the ANSI/wide calls; here they are ours.
+#undef RemoveDirectory
+#undef SetCurrentDirectory
+
+#include <vector>
+
+#include "Platform/FileOps.h"
+
+namespace FileOps {
+
+namespace {
+DWORD Attributes(const std::string &path) {
+  return GetFileAttributesA(path.c_str());
+}
+} // namespace
+
+std::string NativePath(const std::string &path) { return path; }
+
+bool FileExists(const std::string &path) {
+  DWORD a = Attributes(path);
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirectoryExists(const std::string &path) {
+  DWORD a = Attributes(path);
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool PathExists(const std::string &path) {
+  return Attributes(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool MakeDirectory(const std::string &path) {
+  return CreateDirectoryA(path.c_str(), nullptr) != 0;
+}
+
+bool RemoveDirectory(const std::string &path) {
+  return RemoveDirectoryA(path.c_str()) != 0;
+}
+
+bool RemoveFile(const std::string &path) {
+  return DeleteFileA(path.c_str()) != 0;
+}
+
+bool MakeWritable(const std::string &path) {
+  DWORD a = Attributes(path);
+  if (a == INVALID_FILE_ATTRIBUTES)
+    return false;
+  if (!(a & FILE_ATTRIBUTE_READONLY))
+    return true;
+  return SetFileAttributesA(path.c_str(), a & ~FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+bool SetCurrentDirectory(const std::string &path) {
+  return SetCurrentDirectoryA(path.c_str()) != 0;
+}
+
+std::string CurrentDirectory() {
+  DWORD length = GetCurrentDirectoryA(0, nullptr);
+  if (length == 0)
+    return std::string();
+  std::vector<char> buffer(length + 1);
+  DWORD written =
+      GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
+  if (written == 0 || written >= buffer.size())
+    return std::string();
+  return std::string(buffer.data(), written);
+}
+
+bool ListDirectory(const std::string &path, std::vector<DirEntry> &entries) {
+  entries.clear();
+  std::string pattern = path;
+  if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/')
+    pattern += '\\';
+  pattern += '*';
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    // A drive root has no "." and "..": nothing found there means empty.
+    return GetLastError() == ERROR_FILE_NOT_FOUND && DirectoryExists(path);
+  }
+  do {
+    std::string name = found.cFileName;
+    if (name == "." || name == "..")
+      continue;
+    entries.push_back(
+        {name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+  } while (FindNextFileA(search, &found));
+  bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+  FindClose(search);
+  return complete;
+}
+
+} // namespace FileOps

@@ -1,0 +1,52 @@
+#include "Platform/Win32/Win32Services.h"
+
+#include <vector>
+
+namespace {
+
+HKEY RootKey(RegistryRoot root) {
+  switch (root) {
+  case RegistryRoot::LocalMachine:
+    return HKEY_LOCAL_MACHINE;
+  case RegistryRoot::ClassesRoot:
+    return HKEY_CLASSES_ROOT;
+  case RegistryRoot::CurrentUser:
+    return HKEY_CURRENT_USER;
+  }
+  return HKEY_LOCAL_MACHINE;
+}
+
+bool IsStringType(DWORD type) {
+  return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
+} // namespace
+
+bool Win32Registry::KeyExists(RegistryRoot root, const std::string &key) {
+  HKEY handle = nullptr;
+  if (RegOpenKeyA(RootKey(root), key.c_str(), &handle) != ERROR_SUCCESS)
+    return false;
+  RegCloseKey(handle);
+  return true;
+}
+
+bool Win32Registry::ReadValue(RegistryRoot root, const std::string &key,
+                              const std::string &valueName, std::string &data,
+                              uint32_t maxBytes) {
+  HKEY handle = nullptr;
+  if (RegOpenKeyA(RootKey(root), key.c_str(), &handle) != ERROR_SUCCESS)
+    return false;
+  std::vector<unsigned char> buffer(maxBytes ? maxBytes : 1);
+  DWORD type = 0;
+  DWORD size = maxBytes;
+  LONG status = RegQueryValueExA(handle, valueName.c_str(), nullptr, &type,
+                                 buffer.data(), &size);
+  RegCloseKey(handle);
+  if (status != ERROR_SUCCESS || size > maxBytes)
+    return false;
+  // String data carries its terminating zero; callers want the text only.
+  if (IsStringType(type) && size > 0 && buffer[size - 1] == 0)
+    --size;
+  data.assign(reinterpret_cast<const char *>(buffer.data()), size);
+  return true;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The Win32 implementations of the system services. PlatformServices wires
+// them; other Win32 code may use them directly.
+
+#include <windows.h>
+// <windows.h> maps these names to their ANSI/wide variants, which would
+// rename the interface operations in this translation unit.
+#undef MessageBox
+
+#include <cstdint>
+#include <string>
+
+#include "Platform/SystemServices.h"
+
+class Win32Registry : public IRegistry {
+public:
+  bool KeyExists(RegistryRoot root, const std::string &key) override;
+  bool ReadValue(RegistryRoot root, const std::string &key,
+                 const std::string &valueName, std::string &data,
+                 uint32_t maxBytes) override;
+};
+
+class Win32SystemInfo : public ISystemInfo {
+public:
+  uint64_t TotalPhysicalMemory() override;
+  uint16_t UserDefaultLanguage() override;
+  bool TempPath(std::string &path) override;
+  std::string CurrentDirectory() override;
+  bool ChangeCurrentDirectory(const std::string &path) override;
+  std::string ExpandEnvironment(const std::string &text) override;
+  std::string ModulePath() override;
+};
+
+class Win32AccessCheck : public IAccessCheck {
+public:
+  bool MayInstallForMachine() override;
+};
+
+class Win32Dialogs : public IUserDialogs {
+public:
+  int MessageBox(const std::string &text, const std::string &caption,
+                 unsigned type) override;
+  void BeginWaitCursor() override;
+  void EndWaitCursor() override;
+
+private:
+  int waitDepth_ = 0;
+  HCURSOR previousCursor_ = nullptr;
+};
+
+class Win32Session : public ISessionControl {
+public:
+  bool RequestRestart() override;
+};
+
+class Win32Resources : public IPackageResources {
+public:
+  ~Win32Resources() override;
+  void SelectModule(const std::string &path) override;
+  bool Find(const std::string &name, const unsigned char *&data,
+            uint32_t &size) override;
+
+private:
+  // The module whose resources are read; nullptr when it could not be opened.
+  HMODULE Module();
+
+  std::string path_;
+  bool opened_ = false; // the selected file has been tried
+  HMODULE loaded_ = nullptr;
+};
+
+class Win32DirectX : public IDirectXLibrary {
+public:
+  bool GetVersion(const std::string &dllPath, uint32_t &version,
+                  uint32_t &revision) override;
+};

@@ -23,7 +23,7 @@ enum class NameCase { Exact, NoCase };
 
 inline unsigned char FoldNameByte(unsigned char c, NameCase nameCase) {
   return (nameCase == NameCase::NoCase && c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32)
-                                                                 : c;
+                                                                : c;
 }
 
 // h = h * 33 + byte, from 0, kept in 32 bits.
@@ -209,7 +209,8 @@ class NameHashTable {
     using Ref = std::conditional_t<kConst, const Value&, Value&>;
 
    public:
-    Iter(Table* table, size_t bucket, size_t index) : table_(table), bucket_(bucket), index_(index) {
+    Iter(Table* table, size_t bucket, size_t index)
+        : table_(table), bucket_(bucket), index_(index) {
       Settle();
     }
     Ref operator*() const { return table_->buckets_[bucket_][index_]; }
@@ -265,7 +266,8 @@ class NameHashTable {
     if (old.empty()) return;
     buckets_.resize(bucketCount_);
     for (Bucket& bucket : old)
-      for (Value& value : bucket) Append(buckets_[Hash(keyOf_(value)) % bucketCount_], std::move(value));
+      for (Value& value : bucket)
+        Append(buckets_[Hash(keyOf_(value)) % bucketCount_], std::move(value));
   }
 
   void FreeStorage() {

@@ -40,7 +40,8 @@ SharedString::Block* SharedString::NewBlock(const char* text, size_t length) {
   return block;
 }
 
-SharedString::SharedString(const char* text) : block_(text ? NewBlock(text, std::strlen(text)) : nullptr) {}
+SharedString::SharedString(const char* text)
+    : block_(text ? NewBlock(text, std::strlen(text)) : nullptr) {}
 
 SharedString::SharedString(const char* text, int length)
     : block_(length > 0 ? NewBlock(text, static_cast<size_t>(length)) : nullptr) {}
@@ -49,9 +50,10 @@ SharedString::SharedString(const std::string& text) : block_(NewBlock(text.c_str
 
 SharedString& SharedString::operator=(const SharedString& other) {
   // Take the new reference first, so that assigning a handle to itself is harmless.
-  if (other.block_) ++other.block_->count;
+  Block* block = other.block_;
+  if (block) ++block->count;
   Release();
-  block_ = other.block_;
+  block_ = block;
   return *this;
 }
 

@@ -1,7 +1,7 @@
+#include <cstdlib>
+
 #include "Common/AppFrame.h"
 #include "Strings/SharedString.h"
-
-#include <cstdlib>
 
 namespace {
 
@@ -65,8 +65,9 @@ void RStringBank::Release(SharedString& handle) {
   SharedString::Block* block = handle.block_;
   if (!block) return;
   // The bank and this handle: the last user goes, so the block leaves the bank.
-  if (block->count == 2 &&
-      table_->blocks.RemoveIf(block->Text(), [block](SharedString::Block* b) { return b == block; }))
+  if (block->count == 2 && table_->blocks.RemoveIf(block->Text(), [block](SharedString::Block* b) {
+        return b == block;
+      }))
     --block->count;
   handle.Release();
 }

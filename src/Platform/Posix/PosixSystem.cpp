@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Platform/EnvironmentText.h"
 #include "Platform/FileOps.h"
 #include "Platform/Posix/PosixServices.h"
 
@@ -82,32 +83,15 @@ bool PosixSystemInfo::ChangeCurrentDirectory(const std::string &path) {
   return FileOps::SetCurrentDirectory(path);
 }
 
-// %NAME% becomes the variable's value; an unknown name, an empty one ("%%")
-// and an unclosed "%" stay as written, as on Windows.
 std::string PosixSystemInfo::ExpandEnvironment(const std::string &text) {
-  std::string out;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t open = text.find('%', pos);
-    if (open == std::string::npos) {
-      out.append(text, pos, std::string::npos);
-      break;
-    }
-    out.append(text, pos, open - pos);
-    size_t close = text.find('%', open + 1);
-    if (close == std::string::npos) {
-      out.append(text, open, std::string::npos);
-      break;
-    }
-    std::string name = text.substr(open + 1, close - open - 1);
-    const char *value = name.empty() ? nullptr : std::getenv(name.c_str());
-    if (value)
-      out += value;
-    else
-      out.append(text, open, close - open + 1);
-    pos = close + 1;
-  }
-  return out;
+  return ExpandPercentVariables(
+      text, [](const std::string &name, std::string &value) {
+        const char *found = std::getenv(name.c_str());
+        if (!found)
+          return false;
+        value = found;
+        return true;
+      });
 }
 
 std::string PosixSystemInfo::ModulePath() {

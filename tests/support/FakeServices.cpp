@@ -1,0 +1,144 @@
+#include "support/FakeServices.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "Platform/EnvironmentText.h"
+
+namespace {
+std::string Lower(std::string text) {
+  for (char &c : text)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+} // namespace
+
+std::string FakeRegistry::Fold(RegistryRoot root, const std::string &key) {
+  return std::to_string(static_cast<int>(root)) + ":" + Lower(key);
+}
+
+void FakeRegistry::AddKey(RegistryRoot root, const std::string &key) {
+  keys_[Fold(root, key)];
+}
+
+void FakeRegistry::SetValue(RegistryRoot root, const std::string &key,
+                            const std::string &valueName,
+                            const std::string &data) {
+  keys_[Fold(root, key)][Lower(valueName)] = data;
+}
+
+bool FakeRegistry::KeyExists(RegistryRoot root, const std::string &key) {
+  keyQueries.push_back({root, key, std::string()});
+  return keys_.count(Fold(root, key)) != 0;
+}
+
+bool FakeRegistry::ReadValue(RegistryRoot root, const std::string &key,
+                             const std::string &valueName, std::string &data,
+                             uint32_t maxBytes) {
+  valueQueries.push_back({root, key, valueName});
+  auto k = keys_.find(Fold(root, key));
+  if (k == keys_.end())
+    return false;
+  auto v = k->second.find(Lower(valueName));
+  if (v == k->second.end() || v->second.size() + 1 > maxBytes)
+    return false;
+  data = v->second;
+  return true;
+}
+
+bool FakeSystemInfo::TempPath(std::string &path) {
+  if (!hasTempPath)
+    return false;
+  path = tempPath;
+  return true;
+}
+
+bool FakeSystemInfo::ChangeCurrentDirectory(const std::string &path) {
+  directoryChanges.push_back(path);
+  if (!changeDirectoryResult)
+    return false;
+  currentDirectory = path;
+  return true;
+}
+
+std::string FakeSystemInfo::ExpandEnvironment(const std::string &text) {
+  expandedTexts.push_back(text);
+  // Environment names compare without case on Windows.
+  return ExpandPercentVariables(
+      text, [this](const std::string &name, std::string &value) {
+        for (const auto &entry : environment)
+          if (Lower(entry.first) == Lower(name)) {
+            value = entry.second;
+            return true;
+          }
+        return false;
+      });
+}
+
+int FakeDialogs::MessageBox(const std::string &text, const std::string &caption,
+                            unsigned type) {
+  shown.push_back({text, caption, type});
+  if (!answers.empty()) {
+    int answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  return (type & 0xF) == kMbYesNo ? kIdYes : kIdOk;
+}
+
+void FakeDialogs::BeginWaitCursor() {
+  ++waitBegins;
+  maxWaitDepth = std::max(maxWaitDepth, ++waitDepth);
+}
+
+void FakeDialogs::EndWaitCursor() {
+  ++waitEnds;
+  if (waitDepth > 0)
+    --waitDepth;
+}
+
+void FakeResources::Add(const std::string &name, const std::string &bytes,
+                        const std::string &module) {
+  resources_[{module, name}] = bytes;
+}
+
+void FakeResources::SelectModule(const std::string &path) {
+  selectedModules.push_back(path);
+  current_ = path;
+}
+
+bool FakeResources::Find(const std::string &name, const unsigned char *&data,
+                         uint32_t &size) {
+  lookups.push_back(name);
+  data = nullptr;
+  size = 0;
+  if (std::find(unopenable_.begin(), unopenable_.end(), current_) !=
+      unopenable_.end())
+    return false;
+  auto found = resources_.find({current_, name});
+  if (found == resources_.end())
+    return false;
+  data = reinterpret_cast<const unsigned char *>(found->second.data());
+  size = static_cast<uint32_t>(found->second.size());
+  return true;
+}
+
+bool FakeDirectX::GetVersion(const std::string &dllPath, uint32_t &v,
+                             uint32_t &r) {
+  libraryPaths.push_back(dllPath);
+  v = available ? version : 0;
+  r = available ? revision : 0;
+  return available;
+}
+
+SetupServices FakeServices::Services() {
+  SetupServices s;
+  s.registry = &registry;
+  s.system = &system;
+  s.access = &access;
+  s.dialogs = &dialogs;
+  s.session = &session;
+  s.resources = &resources;
+  s.directx = &directx;
+  return s;
+}

@@ -1,0 +1,158 @@
+#pragma once
+// Fakes of the system services: each records how it was called and answers
+// what the test scripted. FakeServices owns one of each.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Platform/SystemServices.h"
+
+// Keys and value names compare without regard to ASCII case, as in the
+// registry. Values are strings; one fits when its text and terminating zero
+// fit into maxBytes, as a REG_SZ value does.
+class FakeRegistry : public IRegistry {
+public:
+  struct Query {
+    RegistryRoot root;
+    std::string key;
+    std::string valueName; // empty for KeyExists
+  };
+
+  void AddKey(RegistryRoot root, const std::string &key);
+  // Adds the key too.
+  void SetValue(RegistryRoot root, const std::string &key,
+                const std::string &valueName, const std::string &data);
+
+  bool KeyExists(RegistryRoot root, const std::string &key) override;
+  bool ReadValue(RegistryRoot root, const std::string &key,
+                 const std::string &valueName, std::string &data,
+                 uint32_t maxBytes = 256) override;
+
+  std::vector<Query> keyQueries;
+  std::vector<Query> valueQueries;
+
+private:
+  static std::string Fold(RegistryRoot root, const std::string &key);
+  std::map<std::string, std::map<std::string, std::string>>
+      keys_; // folded key -> values
+};
+
+class FakeSystemInfo : public ISystemInfo {
+public:
+  uint64_t TotalPhysicalMemory() override { return memory; }
+  uint16_t UserDefaultLanguage() override { return language; }
+  bool TempPath(std::string &path) override;
+  std::string CurrentDirectory() override { return currentDirectory; }
+  bool ChangeCurrentDirectory(const std::string &path) override;
+  // %NAME% from `environment`, unknown names left as written.
+  std::string ExpandEnvironment(const std::string &text) override;
+  std::string ModulePath() override { return modulePath; }
+
+  uint64_t memory = 512ull << 20;
+  uint16_t language = 0x0409; // English (United States)
+  bool hasTempPath = true;
+  std::string tempPath = "C:\\Temp\\";
+  std::string currentDirectory = "C:\\Setup";
+  bool changeDirectoryResult = true;
+  std::map<std::string, std::string> environment = {
+      {"ProgramFiles", "C:\\Program Files"}};
+  std::string modulePath = "C:\\Setup\\setup.exe";
+
+  std::vector<std::string> directoryChanges;
+  std::vector<std::string> expandedTexts;
+};
+
+class FakeAccessCheck : public IAccessCheck {
+public:
+  bool MayInstallForMachine() override {
+    ++calls;
+    return answer;
+  }
+  bool answer = true;
+  int calls = 0;
+};
+
+class FakeDialogs : public IUserDialogs {
+public:
+  struct Shown {
+    std::string text;
+    std::string caption;
+    unsigned type;
+  };
+  // Answers the next box with the front of `answers`; once they are used up,
+  // IDYES for Yes/No boxes and IDOK for all others.
+  int MessageBox(const std::string &text, const std::string &caption,
+                 unsigned type) override;
+  void BeginWaitCursor() override;
+  void EndWaitCursor() override;
+
+  std::deque<int> answers;
+  std::vector<Shown> shown;
+  int waitBegins = 0;
+  int waitEnds = 0;
+  int waitDepth = 0;    // begins not yet ended
+  int maxWaitDepth = 0; // deepest nesting seen
+};
+
+class FakeSession : public ISessionControl {
+public:
+  bool RequestRestart() override {
+    ++restartRequests;
+    return answer;
+  }
+  bool answer = true;
+  int restartRequests = 0;
+};
+
+// Resources per module ("" is the running executable). Names compare exactly,
+// so a caller that forgets to upper-case finds nothing, as the real lookup
+// of an upper-cased resource name would.
+class FakeResources : public IPackageResources {
+public:
+  void Add(const std::string &name, const std::string &bytes,
+           const std::string &module = "");
+  // A module that cannot be opened: every lookup in it fails.
+  void MakeUnopenable(const std::string &module) {
+    unopenable_.push_back(module);
+  }
+
+  void SelectModule(const std::string &path) override;
+  bool Find(const std::string &name, const unsigned char *&data,
+            uint32_t &size) override;
+
+  std::vector<std::string> selectedModules;
+  std::vector<std::string> lookups;
+
+private:
+  std::string current_;
+  std::map<std::pair<std::string, std::string>, std::string> resources_;
+  std::vector<std::string> unopenable_;
+};
+
+class FakeDirectX : public IDirectXLibrary {
+public:
+  bool GetVersion(const std::string &dllPath, uint32_t &version,
+                  uint32_t &revision) override;
+
+  bool available = true; // the library, its entry and the call succeed
+  uint32_t version = 0x00040009;
+  uint32_t revision = 0x00000904;
+  std::vector<std::string> libraryPaths;
+};
+
+class FakeServices {
+public:
+  SetupServices Services();
+
+  FakeRegistry registry;
+  FakeSystemInfo system;
+  FakeAccessCheck access;
+  FakeDialogs dialogs;
+  FakeSession session;
+  FakeResources resources;
+  FakeDirectX directx;
+};

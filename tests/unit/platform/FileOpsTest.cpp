@@ -1,0 +1,149 @@
+#include "Platform/FileOps.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The installer builds its paths with backslashes on every platform.
+class FileOpsTest : public ::testing::Test {
+protected:
+  std::string Path(const std::string &relative) const {
+    return temp.Path() + "\\" + relative;
+  }
+  TempDir temp;
+};
+
+std::vector<FileOps::DirEntry> Sorted(std::vector<FileOps::DirEntry> entries) {
+  std::sort(entries.begin(), entries.end(),
+            [](const FileOps::DirEntry &a, const FileOps::DirEntry &b) {
+              return a.name < b.name;
+            });
+  return entries;
+}
+
+} // namespace
+
+TEST(FileOpsPath, NativePathTakesBackslashAsSeparator) {
+#ifdef _WIN32
+  EXPECT_EQ(FileOps::NativePath("C:\\Games\\a/b"), "C:\\Games\\a/b");
+#else
+  EXPECT_EQ(FileOps::NativePath("\\tmp\\Games\\a/b"), "/tmp/Games/a/b");
+#endif
+}
+
+TEST_F(FileOpsTest, ExistenceTellsFilesFromDirectories) {
+  temp.Write("dir/file.txt", "x");
+  struct Case {
+    std::string path;
+    bool file, directory, any;
+  } cases[] = {
+      {Path("dir\\file.txt"), true, false, true},
+      {Path("dir"), false, true, true},
+      {Path("dir\\"), false, true, true},
+      {Path("dir\\missing.txt"), false, false, false},
+      {Path("missing\\file.txt"), false, false, false},
+      {"", false, false, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(FileOps::FileExists(c.path), c.file);
+    EXPECT_EQ(FileOps::DirectoryExists(c.path), c.directory);
+    EXPECT_EQ(FileOps::PathExists(c.path), c.any);
+  }
+}
+
+TEST_F(FileOpsTest, MakeDirectoryCreatesOneLevelOnly) {
+  EXPECT_TRUE(FileOps::MakeDirectory(Path("a")));
+  EXPECT_TRUE(fs::is_directory(temp.File("a")));
+  EXPECT_FALSE(FileOps::MakeDirectory(Path("a"))) << "exists already";
+  EXPECT_FALSE(FileOps::MakeDirectory(Path("x\\y"))) << "parent missing";
+  EXPECT_FALSE(fs::exists(temp.File("x")));
+  EXPECT_TRUE(FileOps::MakeDirectory(Path("a\\b")));
+  EXPECT_TRUE(fs::is_directory(temp.File("a/b")));
+}
+
+TEST_F(FileOpsTest, RemoveDirectoryRemovesOnlyEmptyOnes) {
+  temp.Write("full/file.txt", "x");
+  fs::create_directories(temp.File("empty"));
+  EXPECT_FALSE(FileOps::RemoveDirectory(Path("full")));
+  EXPECT_TRUE(fs::exists(temp.File("full/file.txt")));
+  EXPECT_TRUE(FileOps::RemoveDirectory(Path("empty")));
+  EXPECT_FALSE(fs::exists(temp.File("empty")));
+  EXPECT_FALSE(FileOps::RemoveDirectory(Path("empty")));
+  EXPECT_FALSE(FileOps::RemoveDirectory(Path("full\\file.txt")))
+      << "a file is no directory";
+  EXPECT_TRUE(fs::exists(temp.File("full/file.txt")));
+}
+
+TEST_F(FileOpsTest, RemoveFileLeavesDirectoriesAlone) {
+  temp.Write("file.txt", "x");
+  fs::create_directories(temp.File("dir"));
+  EXPECT_FALSE(FileOps::RemoveFile(Path("dir")));
+  EXPECT_TRUE(fs::is_directory(temp.File("dir")));
+  EXPECT_FALSE(FileOps::RemoveFile(Path("missing.txt")));
+  EXPECT_TRUE(FileOps::RemoveFile(Path("file.txt")));
+  EXPECT_FALSE(fs::exists(temp.File("file.txt")));
+}
+
+TEST_F(FileOpsTest, ReadOnlyFileIsRemovedAfterMakeWritable) {
+  temp.Write("sub/locked.txt", "x");
+  fs::permissions(temp.File("sub/locked.txt"),
+                  fs::perms::owner_write | fs::perms::group_write |
+                      fs::perms::others_write,
+                  fs::perm_options::remove);
+#ifdef _WIN32
+  EXPECT_FALSE(FileOps::RemoveFile(Path("sub\\locked.txt")))
+      << "read-only blocks deletion";
+#endif
+  EXPECT_TRUE(FileOps::MakeWritable(Path("sub\\locked.txt")));
+  EXPECT_NE(fs::status(temp.File("sub/locked.txt")).permissions() &
+                fs::perms::owner_write,
+            fs::perms::none);
+  EXPECT_TRUE(FileOps::MakeWritable(Path("sub\\locked.txt")))
+      << "already writable";
+  EXPECT_TRUE(FileOps::RemoveFile(Path("sub\\locked.txt")));
+  EXPECT_FALSE(FileOps::PathExists(Path("sub\\locked.txt")));
+  EXPECT_FALSE(FileOps::MakeWritable(Path("sub\\locked.txt")));
+}
+
+TEST_F(FileOpsTest, ListDirectoryGivesEntriesWithoutDotNames) {
+  temp.Write("d/a.txt", "1");
+  temp.Write("d/sub/inner.txt", "2");
+  fs::create_directories(temp.File("d/empty"));
+  for (std::string dir : {Path("d"), Path("d\\")}) {
+    SCOPED_TRACE(dir);
+    std::vector<FileOps::DirEntry> entries{{"stale", false}};
+    ASSERT_TRUE(FileOps::ListDirectory(dir, entries));
+    auto sorted = Sorted(entries);
+    ASSERT_EQ(sorted.size(), 3u);
+    EXPECT_EQ(sorted[0].name, "a.txt");
+    EXPECT_FALSE(sorted[0].isDirectory);
+    EXPECT_EQ(sorted[1].name, "empty");
+    EXPECT_TRUE(sorted[1].isDirectory);
+    EXPECT_EQ(sorted[2].name, "sub");
+    EXPECT_TRUE(sorted[2].isDirectory);
+  }
+  std::vector<FileOps::DirEntry> entries;
+  EXPECT_TRUE(FileOps::ListDirectory(Path("d\\empty"), entries));
+  EXPECT_TRUE(entries.empty());
+  EXPECT_FALSE(FileOps::ListDirectory(Path("missing"), entries));
+}
+
+TEST_F(FileOpsTest, CurrentDirectoryFollowsSetCurrentDirectory) {
+  std::string before = FileOps::CurrentDirectory();
+  ASSERT_FALSE(before.empty());
+  fs::create_directories(temp.File("here"));
+  ASSERT_TRUE(FileOps::SetCurrentDirectory(Path("here")));
+  std::string now = FileOps::CurrentDirectory();
+  EXPECT_TRUE(FileOps::SetCurrentDirectory(before));
+  EXPECT_TRUE(fs::equivalent(now, temp.File("here"))) << now;
+  EXPECT_FALSE(FileOps::SetCurrentDirectory(Path("missing")));
+  EXPECT_EQ(FileOps::CurrentDirectory(), before);
+}

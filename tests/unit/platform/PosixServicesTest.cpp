@@ -1,0 +1,170 @@
+// The native implementations of the services. Windows runs the real ones in
+// the win32 suite.
+#ifndef _WIN32
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "Common/AppFrame.h"
+#include "Platform/SystemServices.h"
+
+namespace {
+
+// Sets environment variables for one test and puts the old values back.
+class EnvironmentGuard {
+public:
+  void Set(const char *name, const char *value) {
+    if (!saved_.count(name)) {
+      const char *old = std::getenv(name);
+      saved_[name] = old ? std::make_pair(true, std::string(old))
+                         : std::make_pair(false, std::string());
+    }
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~EnvironmentGuard() {
+    for (const auto &s : saved_)
+      if (s.second.first)
+        setenv(s.first.c_str(), s.second.second.c_str(), 1);
+      else
+        unsetenv(s.first.c_str());
+  }
+
+private:
+  std::map<std::string, std::pair<bool, std::string>> saved_;
+};
+
+class PosixServicesTest : public ::testing::Test {
+protected:
+  PlatformServices platform;
+  const SetupServices &services = platform.Services();
+  EnvironmentGuard env;
+};
+
+} // namespace
+
+TEST_F(PosixServicesTest, LanguageComesFromTheLocaleEnvironment) {
+  struct Case {
+    const char *lcAll;
+    const char *lcMessages;
+    const char *lang;
+    uint16_t primary;
+  } cases[] = {
+      {nullptr, nullptr, "cs_CZ.UTF-8", 5},
+      {nullptr, nullptr, "de_DE.UTF-8", 7},
+      {nullptr, nullptr, "es_ES", 10},
+      {nullptr, nullptr, "fr_CA.ISO-8859-1", 12},
+      {nullptr, nullptr, "it_IT@euro", 16},
+      {nullptr, nullptr, "pl", 21},
+      {nullptr, nullptr, "ru_RU.KOI8-R", 25},
+      {nullptr, nullptr, "en_GB.UTF-8", 9},
+      {nullptr, nullptr, "pt_BR.UTF-8", 9},
+      {nullptr, nullptr, "C", 9},
+      {nullptr, nullptr, "POSIX", 9},
+      {nullptr, nullptr, "DE_de", 7},
+      {nullptr, nullptr, "csb_PL", 9}, // Kashubian, not Czech
+      {nullptr, nullptr, nullptr, 9},
+      {"fr_FR.UTF-8", nullptr, "de_DE.UTF-8", 12},
+      {"", nullptr, "de_DE.UTF-8", 7},
+      {nullptr, "ru_RU.UTF-8", "de_DE.UTF-8", 25},
+      {"it_IT", "ru_RU.UTF-8", "de_DE.UTF-8", 16},
+  };
+  for (const auto &c : cases) {
+    env.Set("LC_ALL", c.lcAll);
+    env.Set("LC_MESSAGES", c.lcMessages);
+    env.Set("LANG", c.lang);
+    uint16_t id = services.system->UserDefaultLanguage();
+    SCOPED_TRACE(std::string(c.lcAll ? c.lcAll : "-") + " " +
+                 (c.lcMessages ? c.lcMessages : "-") + " " +
+                 (c.lang ? c.lang : "-"));
+    EXPECT_EQ(id & 0x3FF, c.primary);
+    EXPECT_EQ(id >> 10, 1) << "default sublanguage";
+  }
+}
+
+TEST_F(PosixServicesTest, ExpandEnvironmentUsesTheProcessEnvironment) {
+  env.Set("GS_TEST_GAMES", "/srv/games");
+  env.Set("GS_TEST_UNSET", nullptr);
+  env.Set("ProgramFiles", nullptr);
+  EXPECT_EQ(services.system->ExpandEnvironment("%GS_TEST_GAMES%\\Vantor"),
+            "/srv/games\\Vantor");
+  EXPECT_EQ(services.system->ExpandEnvironment("%GS_TEST_UNSET%\\x"),
+            "%GS_TEST_UNSET%\\x");
+  EXPECT_EQ(services.system->ExpandEnvironment("%ProgramFiles%\\Larkspire"),
+            "%ProgramFiles%\\Larkspire");
+}
+
+TEST_F(PosixServicesTest, TempPathEndsInASeparator) {
+  struct Case {
+    const char *tmpdir;
+    const char *expected;
+  } cases[] = {
+      {nullptr, "/tmp/"},
+      {"", "/tmp/"},
+      {"/var/tmp", "/var/tmp/"},
+      {"/var/tmp/", "/var/tmp/"},
+  };
+  for (const auto &c : cases) {
+    env.Set("TMPDIR", c.tmpdir);
+    std::string path;
+    EXPECT_TRUE(services.system->TempPath(path));
+    EXPECT_EQ(path, c.expected);
+  }
+}
+
+TEST_F(PosixServicesTest, MessageBoxIsOneLineOnStandardErrorAndAnsweredAtOnce) {
+  struct Case {
+    unsigned type;
+    int answer;
+  } cases[] = {
+      {kMbOk | kMbIconExclamation, kIdOk},
+      {kMbOk | kMbIconHand, kIdOk},
+      {kMbYesNo | kMbIconQuestion, kIdYes},
+  };
+  for (const auto &c : cases) {
+    ::testing::internal::CaptureStderr();
+    int answer =
+        services.dialogs->MessageBox("first\nsecond", "Vantor Setup", c.type);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(answer, c.answer) << c.type;
+    EXPECT_EQ(err, "[Vantor Setup] first second\n");
+  }
+}
+
+TEST_F(PosixServicesTest, RestartIsRefusedWithADiagnosticLine) {
+  CapturingAppFrame capture;
+  EXPECT_FALSE(services.session->RequestRestart());
+  ASSERT_EQ(capture.lines.size(), 1u);
+  EXPECT_EQ(capture.levels[0], DiagLevel::Warning);
+}
+
+TEST_F(PosixServicesTest, NoRegistryResourcesOrDirectX) {
+  std::string data = "unchanged";
+  EXPECT_FALSE(
+      services.registry->KeyExists(RegistryRoot::LocalMachine, "SOFTWARE"));
+  EXPECT_FALSE(services.registry->ReadValue(RegistryRoot::CurrentUser,
+                                            "Software", "x", data));
+  services.resources->SelectModule("");
+  const unsigned char *bytes = reinterpret_cast<const unsigned char *>("x");
+  uint32_t size = 7;
+  EXPECT_FALSE(services.resources->Find("SETUP.DAT", bytes, size));
+  EXPECT_EQ(bytes, nullptr);
+  EXPECT_EQ(size, 0u);
+  uint32_t version = 7, revision = 7;
+  EXPECT_FALSE(
+      services.directx->GetVersion("./DirectX\\dsetup.dll", version, revision));
+  EXPECT_EQ(version, 0u);
+  EXPECT_EQ(revision, 0u);
+}
+
+TEST_F(PosixServicesTest, ModulePathNamesThisProgram) {
+  std::string path = services.system->ModulePath();
+  ASSERT_GE(path.size(), 14u);
+  EXPECT_EQ(path.substr(path.size() - 14), "/unit_platform");
+}
+
+#endif // _WIN32

@@ -1,0 +1,44 @@
+#include "support/setup/FakeSetup.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "Platform/FileOps.h"
+#include "Setup/SetupObject.h"
+
+bool FakeSetupDialogs::RunWizard(CSetupObject& setup) {
+  ++wizardRuns;
+  if (onWizard) onWizard(setup);
+  return wizardFinishes;
+}
+
+void FakeSetupDialogs::ShowResultDialog(CSetupObject&) { ++resultDialogs; }
+
+int FakeSetupDialogs::InsertDisc(CSetupObject&, const CCdRom& cd, std::string& root) {
+  discPrompts.push_back(cd.label);
+  if (insertDiscAnswer == 1) root = insertDiscRoot;
+  return insertDiscAnswer;
+}
+
+FakeTextSource::FakeTextSource() : previous_(SetTextSource(this)) {}
+
+FakeTextSource::FakeTextSource(std::map<std::string, std::string> texts)
+    : texts(std::move(texts)), previous_(SetTextSource(this)) {}
+
+FakeTextSource::~FakeTextSource() { SetTextSource(previous_); }
+
+bool FakeTextSource::LoadGlobalTable(const std::string& path) {
+  loadedTables.push_back(path);
+  std::ifstream in(FileOps::NativePath(path), std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  loadedContents.push_back(content.str());
+  return static_cast<bool>(in);
+}
+
+bool FakeTextSource::Find(const std::string& key, std::string& text) {
+  auto it = texts.find(key);
+  if (it == texts.end()) return false;
+  text = it->second;
+  return true;
+}

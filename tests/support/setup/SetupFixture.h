@@ -1,0 +1,56 @@
+#pragma once
+// A CSetupObject wired to fakes, with a temporary directory that serves as
+// current directory, temporary path and destination.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Setup/SetupGlobals.h"
+#include "Setup/SetupObject.h"
+#include "support/FakeServices.h"
+#include "support/TempDir.h"
+#include "support/setup/FakeSetup.h"
+
+class SetupFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetSetupGlobals();
+    fakes.system.currentDirectory = temp.Path();
+    fakes.system.tempPath = temp.Path() + kSep;
+    setup = std::make_unique<CSetupObject>(fakes.Services(), &ui);
+  }
+  void TearDown() override {
+    setup.reset();
+    ResetSetupGlobals();
+  }
+
+  // The texts of the messages shown so far.
+  std::vector<std::string> ShownTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& box : fakes.dialogs.shown) texts.push_back(box.text);
+    return texts;
+  }
+
+#ifdef _WIN32
+  static constexpr const char* kSep = "\\";
+#else
+  static constexpr const char* kSep = "/";
+#endif
+
+  TempDir temp;
+  FakeServices fakes;
+  FakeSetupDialogs ui;
+  FakeTextSource texts{{
+      {"SETUP_STR_NO_ACCESS", "no access"},
+      {"SETUP_STR_NOT_ENOUGH_SPACE", "Not enough space to install %0."},
+      {"SETUP_STR_ALREADY_INSTALLED", "%0 already installed."},
+      {"SETUP_STR_RESULT_INTERERR", "interr"},
+      {"SETUP_STR_RESULT_CANCELUSER", "canceled"},
+      {"SETUP_STR_RESULT_ERROR", "error\\nmay not work"},
+      {"SETUP_STR_RESULT_RESTART", "restart?"},
+      {"SETUP_STR_RESULT_DIRECTX_ERROR", "dx error"},
+      {"SETUP_STR_ERR_FILE_READ", "File read error:\\n%1"},
+      {"SETUP_STR_ERR_FILE_NOT_FOUND", "File not found:\\n%1"},
+  }};
+  std::unique_ptr<CSetupObject> setup;
+};

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "Platform/FileOps.h"
+#include "support/setup/SetupFixture.h"
+
+namespace {
+constexpr uint64_t kMiB = 1024 * 1024;
+constexpr unsigned kQuestion = 0x24;
+}  // namespace
+
+using StepsTest = SetupFixture;
+
+TEST_F(StepsTest, UnknownAndReservedStepNumbersGoToTheResultStep) {
+  for (int32_t n : {5, 2, 99, 101, 998, 1000, 5000}) {
+    EXPECT_EQ(setup->RunStep(n), STEP_RESULT) << n;
+  }
+  EXPECT_TRUE(fakes.dialogs.shown.empty());
+}
+
+TEST_F(StepsTest, StepIsFalseOnlyWhenTheEndIsReached) {
+  setup->step = STEP_COPY_END;
+  EXPECT_TRUE(setup->Step());
+  EXPECT_EQ(setup->step, STEP_DIRECTX);
+  setup->step = STEP_RESULT;
+  EXPECT_FALSE(setup->Step());
+  EXPECT_EQ(setup->step, STEP_END);
+}
+
+TEST_F(StepsTest, SystemIntegrationStepsRunInOrder) {
+  const std::pair<int32_t, int32_t> chain[] = {
+      {STEP_COPY_BEGIN, STEP_COPY}, {STEP_COPY, STEP_COPY_END},       {STEP_COPY_END, STEP_DIRECTX},
+      {STEP_DIRECTX, STEP_OPENAL},  {STEP_OPENAL, STEP_SHORTCUTS},    {STEP_SHORTCUTS, STEP_REGISTRY},
+      {STEP_REGISTRY, STEP_GAME_EXPLORER}, {STEP_GAME_EXPLORER, STEP_WRITE_LOGS},
+      {STEP_WRITE_LOGS, STEP_RESULT},
+  };
+  setup->bytesDone = 77;
+  for (const auto& [from, to] : chain) EXPECT_EQ(setup->RunStep(from), to) << from;
+  EXPECT_EQ(setup->bytesDone, 0);
+}
+
+TEST_F(StepsTest, NoAccessStopsBeforeAnythingElse) {
+  fakes.access.answer = false;
+  EXPECT_EQ(setup->RunStep(STEP_CHECKS), STEP_RESULT);
+  EXPECT_EQ(setup->result, RESULT_ERROR);
+  ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
+  EXPECT_EQ(fakes.dialogs.shown[0].text, "no access");
+  EXPECT_EQ(fakes.dialogs.shown[0].type, 0x10u);
+}
+
+struct MemoryCase {
+  uint64_t bytes;
+  bool asks;
+};
+
+class MemoryQuestionTest : public SetupFixture, public ::testing::WithParamInterface<MemoryCase> {};
+
+TEST_P(MemoryQuestionTest, AsksOnlyBelow64MiBRoundedUp) {
+  fakes.system.memory = GetParam().bytes;
+  fakes.dialogs.answers = {kIdNo};
+  appName = "Vantor";
+  const int32_t next = setup->RunStep(STEP_CHECKS);
+  const bool asked = !fakes.dialogs.shown.empty() && fakes.dialogs.shown[0].type == kQuestion;
+  EXPECT_EQ(asked, GetParam().asks);
+  EXPECT_EQ(next, STEP_RESULT);
+  if (GetParam().asks) {
+    EXPECT_EQ(fakes.dialogs.shown[0].text, "Not enough space to install Vantor.");
+    EXPECT_EQ(setup->result, RESULT_CANCELUSER);
+  } else {
+    // Went on to read the script, which is missing here.
+    EXPECT_EQ(setup->result, RESULT_INTERERR);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rounding, MemoryQuestionTest,
+                         ::testing::Values(MemoryCase{64 * kMiB, false},
+                                           MemoryCase{63 * kMiB + kMiB / 2, false},
+                                           MemoryCase{63 * kMiB, true},
+                                           MemoryCase{63 * kMiB + 1, false},
+                                           MemoryCase{16 * kMiB, true}));
+
+TEST_F(StepsTest, MemoryQuestionAnsweredYesGoesOn) {
+  fakes.system.memory = 32 * kMiB;
+  fakes.dialogs.answers = {kIdYes};
+  fakes.resources.Add("SETUP.DAT", "A:Vantor\r\nL:100\r\n");
+  EXPECT_EQ(setup->RunStep(STEP_CHECKS), STEP_WIZARD);
+  EXPECT_EQ(setup->result, RESULT_OK);
+}
+
+TEST_F(StepsTest, MissingScriptIsAReadErrorWithItsPath) {
+  EXPECT_EQ(setup->RunStep(STEP_CHECKS), STEP_RESULT);
+  EXPECT_EQ(setup->result, RESULT_INTERERR);
+  ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
+  EXPECT_EQ(fakes.dialogs.shown[0].text, "File read error:\n" + temp.Path() + "\\setup.dat");
+  EXPECT_EQ(fakes.dialogs.shown[0].type, 0x10u);
+  EXPECT_EQ(fakes.dialogs.waitBegins, fakes.dialogs.waitEnds);
+}
+
+TEST_F(StepsTest, AlreadyInstalledQuestion) {
+  fakes.resources.Add("SETUP.DAT", "L:100\r\n");
+  fakes.registry.AddKey(RegistryRoot::LocalMachine, "Software\\Larkspire");
+  fakes.dialogs.answers = {kIdNo};
+  EXPECT_EQ(setup->RunStep(STEP_CHECKS), STEP_RESULT);
+  EXPECT_EQ(setup->result, RESULT_CANCELUSER);
+  ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
+  EXPECT_EQ(fakes.dialogs.shown[0].type, kQuestion);
+
+  fakes.dialogs.answers = {kIdYes};
+  setup->result = RESULT_OK;
+  EXPECT_EQ(setup->RunStep(STEP_CHECKS), STEP_WIZARD);
+  EXPECT_EQ(setup->result, RESULT_OK);
+}
+
+TEST_F(StepsTest, LoadSetupSetsDirectoriesLanguageAndDirectXVersion) {
+  fakes.system.language = 0x0407;
+  fakes.system.currentDirectory = temp.Path() + "\\";
+  fakes.resources.Add("SETUP.DAT", "L:100\r\n");
+  fakes.directx.version = 0x40009;
+  fakes.directx.revision = 0x904;
+  ASSERT_TRUE(setup->LoadSetup());
+  EXPECT_EQ(setup->sourceDir, temp.Path() + "\\");
+  EXPECT_EQ(setup->volumeDir, setup->sourceDir);
+  EXPECT_EQ(setup->scriptPath, setup->sourceDir + "setup.dat");
+  EXPECT_EQ(langSuffix, ".german");
+  ASSERT_EQ(fakes.directx.libraryPaths.size(), 1u);
+  EXPECT_EQ(fakes.directx.libraryPaths[0], setup->sourceDir + "DirectX\\dsetup.dll");
+  EXPECT_EQ(setup->dxVersion, 0x40009u);
+  EXPECT_EQ(setup->dxRevision, 0x904u);
+  EXPECT_EQ(setup->installDirectX, 1);
+  EXPECT_EQ(fakes.dialogs.waitBegins, 1);
+  EXPECT_EQ(fakes.dialogs.waitEnds, 1);
+
+  fakes.directx.available = false;
+  ASSERT_TRUE(setup->LoadSetup());
+  EXPECT_EQ(setup->dxVersion, 0u);
+  EXPECT_EQ(setup->dxRevision, 0u);
+}
+
+TEST_F(StepsTest, ScriptFileBesideTheInstallerWinsOverTheResource) {
+  temp.Write("setup.dat", "A:FromFile\r\nR:Software\\X\r\n");
+  fakes.resources.Add("SETUP.DAT", "A:FromResource\r\n");
+  ASSERT_TRUE(setup->LoadSetup());
+  ASSERT_EQ(setup->scriptLines.size(), 2u);
+  EXPECT_EQ(setup->scriptLines[0], "A:FromFile");
+  EXPECT_TRUE(fakes.resources.lookups.empty());
+}
+
+TEST_F(StepsTest, WizardCancelledOrFinished) {
+  ui.wizardFinishes = false;
+  EXPECT_EQ(setup->RunStep(STEP_WIZARD), STEP_RESULT);
+  EXPECT_EQ(setup->result, RESULT_CANCELUSER);
+  EXPECT_TRUE(setup->supportFilesExtracted);
+
+  setup->result = RESULT_OK;
+  ui.wizardFinishes = true;
+  EXPECT_EQ(setup->RunStep(STEP_WIZARD), STEP_RESULT);
+  EXPECT_EQ(setup->result, RESULT_OK);
+  EXPECT_EQ(ui.wizardRuns, 2);
+}
+
+TEST_F(StepsTest, DirectXStepFollowsModeAndChoice) {
+  // Only observable through the step's order for now; the mode table itself
+  // is exercised by the prerequisite installer's tests.
+  for (int mode : {0, 1, 2}) {
+    setup->directxMode = mode;
+    EXPECT_EQ(setup->RunStep(STEP_DIRECTX), STEP_OPENAL);
+  }
+}
+
+TEST_F(StepsTest, CopyStepWaitsForTheWorkerAndReportsItsError) {
+  setup->workerBusy = 1;
+  EXPECT_EQ(setup->RunStep(STEP_COPY), STEP_COPY);
+  setup->workerBusy = 0;
+  setup->workerError = "Cannot write file.";
+  EXPECT_EQ(setup->RunStep(STEP_COPY), STEP_RESULT);
+  EXPECT_EQ(setup->result, RESULT_ERROR);
+  ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
+  EXPECT_EQ(fakes.dialogs.shown[0].text, "Cannot write file.");
+  EXPECT_EQ(fakes.dialogs.shown[0].type, 0x10u);
+  // The text stays until the next file starts.
+  std::string again;
+  EXPECT_TRUE(setup->TakeWorkerError(again));
+  EXPECT_EQ(again, "Cannot write file.");
+}
+
+TEST_F(StepsTest, StopWorkerAsksTheWorkerToStopAndJoinsIt) {
+  std::atomic<bool> sawStop{false};
+  setup->workerBusy = 1;
+  setup->workerThread = std::thread([this, &sawStop] {
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(setup->workerLock);
+        if (setup->stopRequested) {
+          setup->workerBusy = 0;
+          break;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    sawStop = true;
+  });
+  EXPECT_TRUE(setup->IsWorkerBusy());
+  std::string text;
+  EXPECT_FALSE(setup->TakeWorkerError(text));
+  setup->StopWorker();
+  EXPECT_TRUE(sawStop);
+  EXPECT_FALSE(setup->workerThread.joinable());
+  EXPECT_FALSE(setup->IsWorkerBusy());
+  setup->StopWorker();  // nothing left to stop
+}
+
+TEST_F(StepsTest, DestructionStopsTheWorkerFirst) {
+  std::atomic<bool> finished{false};
+  setup->workerBusy = 1;
+  CSetupObject* raw = setup.get();
+  setup->workerThread = std::thread([raw, &finished] {
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::lock_guard<std::mutex> lock(raw->workerLock);
+      // Touches the model until told to stop, as a copy worker does.
+      raw->bytesDone += 1;
+      if (raw->stopRequested) break;
+    }
+    finished = true;
+  });
+  setup.reset();
+  EXPECT_TRUE(finished);
+}

@@ -1,0 +1,337 @@
+// The Win32 services against the real system (run under wine64).
+#include <windows.h>
+#undef MessageBox
+#undef RemoveDirectory
+#undef SetCurrentDirectory
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "Platform/FileOps.h"
+#include "Platform/SystemServices.h"
+
+namespace {
+
+const char kTestKey[] = "Software\\GameSetupPlatformTest";
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) {
+    return static_cast<char>(std::tolower(c));
+  });
+  return s;
+}
+
+std::string ModuleDirectory() {
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string s(path, n);
+  return s.substr(0, s.find_last_of('\\') + 1);
+}
+
+class Win32ServicesTest : public ::testing::Test {
+protected:
+  PlatformServices platform;
+  const SetupServices &services = platform.Services();
+};
+
+// --- registry ---------------------------------------------------------------
+
+// Creates the test key below a root with a few values and removes it again.
+class RegistryFixture : public Win32ServicesTest {
+protected:
+  struct Value {
+    const char *name;
+    DWORD type;
+    std::string bytes;
+  };
+
+  bool Create(HKEY root) {
+    HKEY key = nullptr;
+    if (RegCreateKeyA(root, kTestKey, &key) != ERROR_SUCCESS)
+      return false;
+    created_.push_back(root);
+    HKEY sub = nullptr;
+    if (RegCreateKeyA(key, "Nested", &sub) == ERROR_SUCCESS)
+      RegCloseKey(sub);
+    for (const Value &v : Values())
+      RegSetValueExA(key, v.name, 0, v.type,
+                     reinterpret_cast<const BYTE *>(v.bytes.data()),
+                     static_cast<DWORD>(v.bytes.size()));
+    RegCloseKey(key);
+    return true;
+  }
+
+  static std::vector<Value> Values() {
+    return {
+        {"Path", REG_SZ, std::string("C:\\Games\\Vantor\0", 16)},
+        {"Unterminated", REG_SZ, "C:\\Games"},
+        {"Empty", REG_SZ, std::string("\0", 1)},
+        {"Expand", REG_EXPAND_SZ, std::string("%ProgramFiles%\\Vantor\0", 22)},
+        {"Number", REG_DWORD, std::string("\x33\x22\x11\x00", 4)},
+        {"Blob", REG_BINARY, std::string("\x01\x00\x02\x00", 4)},
+        {"", REG_SZ, std::string("default\0", 8)},
+    };
+  }
+
+  void TearDown() override {
+    for (HKEY root : created_) {
+      std::string nested = std::string(kTestKey) + "\\Nested";
+      RegDeleteKeyA(root, nested.c_str());
+      RegDeleteKeyA(root, kTestKey);
+    }
+  }
+
+  std::vector<HKEY> created_;
+};
+
+TEST_F(RegistryFixture, KeyExistsForCreatedKeysOnly) {
+  ASSERT_TRUE(Create(HKEY_CURRENT_USER));
+  IRegistry &registry = *services.registry;
+  EXPECT_TRUE(registry.KeyExists(RegistryRoot::CurrentUser, kTestKey));
+  EXPECT_TRUE(registry.KeyExists(RegistryRoot::CurrentUser,
+                                 Lower(kTestKey) + "\\NESTED"));
+  EXPECT_FALSE(registry.KeyExists(RegistryRoot::CurrentUser,
+                                  std::string(kTestKey) + "\\Missing"));
+  EXPECT_FALSE(registry.KeyExists(RegistryRoot::LocalMachine, kTestKey));
+  EXPECT_TRUE(registry.KeyExists(RegistryRoot::LocalMachine, "SOFTWARE"));
+  EXPECT_TRUE(registry.KeyExists(RegistryRoot::ClassesRoot, ".exe"));
+  // Opened keys are closed again: the key can be deleted right after.
+  std::string nested = std::string(kTestKey) + "\\Nested";
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, nested.c_str()), ERROR_SUCCESS);
+  EXPECT_FALSE(registry.KeyExists(RegistryRoot::CurrentUser, nested));
+}
+
+TEST_F(RegistryFixture, ReadValueGivesTheBytesWithoutTheStringTerminator) {
+  ASSERT_TRUE(Create(HKEY_CURRENT_USER));
+  ASSERT_TRUE(Create(HKEY_LOCAL_MACHINE))
+      << "the tests run as an administrator-like user";
+  struct Case {
+    RegistryRoot root;
+    std::string key;
+    const char *value;
+    uint32_t maxBytes;
+    bool ok;
+    std::string data;
+  } cases[] = {
+      {RegistryRoot::CurrentUser, kTestKey, "Path", 256, true,
+       "C:\\Games\\Vantor"},
+      {RegistryRoot::LocalMachine, kTestKey, "Path", 256, true,
+       "C:\\Games\\Vantor"},
+      {RegistryRoot::CurrentUser, Lower(kTestKey), "PATH", 16, true,
+       "C:\\Games\\Vantor"},
+      {RegistryRoot::CurrentUser, kTestKey, "Path", 15, false, ""},
+      {RegistryRoot::CurrentUser, kTestKey, "Unterminated", 256, true,
+       "C:\\Games"},
+      {RegistryRoot::CurrentUser, kTestKey, "Empty", 256, true, ""},
+      {RegistryRoot::CurrentUser, kTestKey, "Expand", 256, true,
+       "%ProgramFiles%\\Vantor"},
+      {RegistryRoot::CurrentUser, kTestKey, "Number", 256, true,
+       std::string("\x33\x22\x11\x00", 4)},
+      {RegistryRoot::CurrentUser, kTestKey, "Blob", 4, true,
+       std::string("\x01\x00\x02\x00", 4)},
+      {RegistryRoot::CurrentUser, kTestKey, "", 256, true, "default"},
+      {RegistryRoot::CurrentUser, kTestKey, "Missing", 256, false, ""},
+      {RegistryRoot::CurrentUser, std::string(kTestKey) + "\\Missing", "Path",
+       256, false, ""},
+      {RegistryRoot::ClassesRoot, kTestKey, "Path", 256, false, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.key + " / " + c.value + " / " + std::to_string(c.maxBytes));
+    std::string data = "before";
+    EXPECT_EQ(
+        services.registry->ReadValue(c.root, c.key, c.value, data, c.maxBytes),
+        c.ok);
+    EXPECT_EQ(data, c.ok ? c.data : std::string("before"));
+  }
+}
+
+// --- system information -----------------------------------------------------
+
+TEST_F(Win32ServicesTest, TempPathIsAnExistingDirectoryEndingInABackslash) {
+  std::string path;
+  ASSERT_TRUE(services.system->TempPath(path));
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path.back(), '\\');
+  EXPECT_TRUE(FileOps::DirectoryExists(path));
+}
+
+TEST_F(Win32ServicesTest, ExpandEnvironmentReplacesVariables) {
+  std::string programFiles =
+      services.system->ExpandEnvironment("%ProgramFiles%");
+  EXPECT_EQ(programFiles.find('%'), std::string::npos) << programFiles;
+  EXPECT_TRUE(FileOps::DirectoryExists(programFiles)) << programFiles;
+  EXPECT_EQ(
+      services.system->ExpandEnvironment("%ProgramFiles%\\Larkspire\\Vantor"),
+      programFiles + "\\Larkspire\\Vantor");
+  EXPECT_EQ(services.system->ExpandEnvironment("%GS_SURELY_UNSET_VARIABLE%\\x"),
+            "%GS_SURELY_UNSET_VARIABLE%\\x");
+  // Longer than the usual 260-byte buffer: the whole expansion, never a cut.
+  std::string longValue(300, 'v');
+  ASSERT_TRUE(SetEnvironmentVariableA("GS_LONG_VALUE", longValue.c_str()));
+  EXPECT_EQ(services.system->ExpandEnvironment("%GS_LONG_VALUE%\\end"),
+            longValue + "\\end");
+  SetEnvironmentVariableA("GS_LONG_VALUE", nullptr);
+}
+
+TEST_F(Win32ServicesTest, ModulePathIsThisExecutable) {
+  std::string path = services.system->ModulePath();
+  ASSERT_GT(path.size(), 4u);
+  EXPECT_EQ(Lower(path.substr(path.size() - 4)), ".exe");
+  EXPECT_TRUE(FileOps::FileExists(path));
+  EXPECT_NE(Lower(path).find("win32_platform"), std::string::npos) << path;
+}
+
+TEST_F(Win32ServicesTest, CurrentDirectoryChanges) {
+  std::string before = services.system->CurrentDirectory();
+  ASSERT_FALSE(before.empty());
+  std::string temp;
+  ASSERT_TRUE(services.system->TempPath(temp));
+  ASSERT_TRUE(services.system->ChangeCurrentDirectory(temp));
+  std::string now = services.system->CurrentDirectory();
+  EXPECT_TRUE(services.system->ChangeCurrentDirectory(before));
+  EXPECT_EQ(Lower(now + "\\"), Lower(temp));
+  EXPECT_FALSE(
+      services.system->ChangeCurrentDirectory(temp + "gs-surely-missing-dir"));
+  EXPECT_EQ(services.system->CurrentDirectory(), before);
+}
+
+// --- access check -----------------------------------------------------------
+
+// Whether this user can really write there, found out by trying.
+bool CanWriteProgramFiles() {
+  char folder[MAX_PATH];
+  if (SHGetFolderPathA(nullptr, CSIDL_PROGRAM_FILES, nullptr,
+                       SHGFP_TYPE_CURRENT, folder) != S_OK)
+    return false;
+  std::string probe = std::string(folder) + "\\gs-access-probe.tmp";
+  HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return false;
+  CloseHandle(file);
+  return DeleteFileA(probe.c_str()) != 0;
+}
+
+bool CanWriteMachineSoftwareKey() {
+  HKEY software = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_WRITE, &software) !=
+      ERROR_SUCCESS)
+    return false;
+  HKEY probe = nullptr;
+  bool created =
+      RegCreateKeyA(software, "GameSetupAccessProbe", &probe) == ERROR_SUCCESS;
+  if (created)
+    RegCloseKey(probe);
+  bool deleted = created && RegDeleteKeyA(software, "GameSetupAccessProbe") ==
+                                ERROR_SUCCESS;
+  RegCloseKey(software);
+  return deleted;
+}
+
+TEST_F(Win32ServicesTest, AccessCheckAgreesWithWhatTheUserCanWrite) {
+  bool expected = CanWriteProgramFiles() && CanWriteMachineSoftwareKey();
+  EXPECT_EQ(services.access->MayInstallForMachine(), expected);
+  // Asking twice gives the same answer (no token or handle is left behind
+  // in a state that changes it).
+  EXPECT_EQ(services.access->MayInstallForMachine(), expected);
+}
+
+// --- wait cursor ------------------------------------------------------------
+
+TEST_F(Win32ServicesTest, WaitCursorNestsAndRestoresThePreviousCursor) {
+  HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+  HCURSOR wait = LoadCursor(nullptr, IDC_WAIT);
+  SetCursor(arrow);
+  services.dialogs->BeginWaitCursor();
+  EXPECT_EQ(GetCursor(), wait);
+  services.dialogs->BeginWaitCursor();
+  services.dialogs->EndWaitCursor();
+  EXPECT_EQ(GetCursor(), wait) << "the outer wait is still on";
+  services.dialogs->EndWaitCursor();
+  EXPECT_EQ(GetCursor(), arrow);
+  services.dialogs->EndWaitCursor(); // unbalanced: ignored
+  EXPECT_EQ(GetCursor(), arrow);
+}
+
+// --- package resources ------------------------------------------------------
+
+const std::string kTestData("GS resource\0\001\376 end\n", 19);
+
+std::string Found(IPackageResources &resources, const std::string &name) {
+  const unsigned char *data = nullptr;
+  uint32_t size = 0;
+  if (!resources.Find(name, data, size))
+    return "<none>";
+  return std::string(reinterpret_cast<const char *>(data), size);
+}
+
+TEST_F(Win32ServicesTest, ResourcesOfTheRunningExecutable) {
+  IPackageResources &resources = *services.resources;
+  resources.SelectModule("");
+  EXPECT_EQ(Found(resources, "TESTDATA"), kTestData);
+  EXPECT_EQ(Found(resources, "SETUP.DAT"), "<none>");
+  const unsigned char *data = reinterpret_cast<const unsigned char *>("x");
+  uint32_t size = 5;
+  EXPECT_FALSE(resources.Find("MISSING", data, size));
+  EXPECT_EQ(data, nullptr);
+  EXPECT_EQ(size, 0u);
+}
+
+TEST_F(Win32ServicesTest, ResourcesOfASelectedModuleFile) {
+  IPackageResources &resources = *services.resources;
+  std::string self = services.system->ModulePath();
+  resources.SelectModule(self);
+  EXPECT_EQ(Found(resources, "TESTDATA"), kTestData);
+  resources.SelectModule(ModuleDirectory() + "gs-no-such-package.exe");
+  EXPECT_EQ(Found(resources, "TESTDATA"), "<none>");
+  EXPECT_EQ(Found(resources, "TESTDATA"), "<none>") << "stays unopenable";
+  resources.SelectModule("");
+  EXPECT_EQ(Found(resources, "TESTDATA"), kTestData);
+}
+
+TEST_F(Win32ServicesTest, ARelativeModulePathMeansAFileOfTheCurrentDirectory) {
+  std::string before = services.system->CurrentDirectory();
+  ASSERT_TRUE(services.system->ChangeCurrentDirectory(ModuleDirectory()));
+  std::string self = services.system->ModulePath();
+  services.resources->SelectModule(self.substr(self.find_last_of('\\') + 1));
+  std::string found = Found(*services.resources, "TESTDATA");
+  services.system->ChangeCurrentDirectory(before);
+  EXPECT_EQ(found, kTestData);
+}
+
+// --- DirectX setup library --------------------------------------------------
+
+TEST_F(Win32ServicesTest, DirectXVersionFromTheSetupLibrary) {
+  std::string library = ModuleDirectory() + "fake_dsetup.dll";
+  uint32_t version = 7, revision = 7;
+  EXPECT_TRUE(services.directx->GetVersion(library, version, revision));
+  EXPECT_EQ(version, 0x00040009u);
+  EXPECT_EQ(revision, 0x00000904u);
+
+  ASSERT_TRUE(SetEnvironmentVariableA("GS_FAKE_DSETUP_FAIL", "1"));
+  EXPECT_FALSE(services.directx->GetVersion(library, version, revision));
+  SetEnvironmentVariableA("GS_FAKE_DSETUP_FAIL", nullptr);
+  EXPECT_EQ(version, 0u) << "a failed call reports no version";
+  EXPECT_EQ(revision, 0u);
+
+  struct Case {
+    std::string path;
+    const char *why;
+  } failures[] = {
+      {ModuleDirectory() + "DirectX\\dsetup.dll", "missing library"},
+      {"kernel32.dll", "library without the entry"},
+  };
+  for (const auto &c : failures) {
+    version = revision = 7;
+    EXPECT_FALSE(services.directx->GetVersion(c.path, version, revision))
+        << c.why;
+    EXPECT_EQ(version, 0u) << c.why;
+    EXPECT_EQ(revision, 0u) << c.why;
+  }
+}
+
+} // namespace

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "Platform/FileOps.h"
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+#include "support/setup/SetupFixture.h"
+
+namespace {
+struct ResultCase {
+  int32_t result;
+  const char* message;  // first box, or nullptr
+  unsigned type;
+  bool rolledBack;
+  bool resultDialog;
+  int answer;             // answer to the first box
+  int restartRequests;
+  int32_t finalResult;
+};
+
+const ResultCase kResultCases[] = {
+    {RESULT_OK, nullptr, 0, false, true, kIdOk, 0, RESULT_OK},
+    {RESULT_INTERERR, "interr", 0x30, true, false, kIdOk, 0, RESULT_INTERERR},
+    {RESULT_CANCELUSER, "canceled", 0x30, true, false, kIdOk, 0, RESULT_CANCELUSER},
+    {RESULT_ERROR, "error\nmay not work", 0x30, true, false, kIdOk, 0, RESULT_ERROR},
+    {RESULT_RESTART, "restart?", 0x24, false, false, kIdYes, 1, RESULT_RESTART},
+    {RESULT_RESTART, "restart?", 0x24, false, false, kIdNo, 0, RESULT_RESTART},
+    {RESULT_DIRECTX_ERROR, "dx error", 0x30, false, true, kIdOk, 0, RESULT_OK},
+    {7, nullptr, 0, false, true, kIdOk, 0, 7},  // outside the table: as success
+};
+}  // namespace
+
+class ResultStepTest : public SetupFixture, public ::testing::WithParamInterface<ResultCase> {};
+
+TEST_P(ResultStepTest, MessageRollbackResultDialogAndTemporaryDirectory) {
+  const ResultCase& c = GetParam();
+  appName = "Vantor";
+  // An installed file recorded in a log, and the installer's temporary directory.
+  const std::string installed = temp.Write("dest/a.pak", "data");
+  auto log = std::make_unique<CSetupLogFileItem>();
+  log->fileName = "UnInstall.log";
+  log->entries.push_back("F:" + installed);
+  setup->logItems.push_back(std::move(log));
+  const std::string tempDir = temp.Path() + kSep + "Vantor - Installer";
+  temp.Write("Vantor - Installer/data/setup.wav", "RIFF");
+  fakes.dialogs.answers = {c.answer};
+
+  setup->result = c.result;
+  EXPECT_EQ(setup->RunStep(STEP_RESULT), STEP_END);
+
+  if (c.message) {
+    ASSERT_FALSE(fakes.dialogs.shown.empty());
+    EXPECT_EQ(fakes.dialogs.shown[0].text, c.message);
+    EXPECT_EQ(fakes.dialogs.shown[0].type, c.type);
+  } else {
+    EXPECT_TRUE(fakes.dialogs.shown.empty());
+  }
+  EXPECT_EQ(FileOps::FileExists(installed), !c.rolledBack);
+  EXPECT_EQ(ui.resultDialogs, c.resultDialog ? 1 : 0);
+  EXPECT_EQ(fakes.session.restartRequests, c.restartRequests);
+  EXPECT_EQ(setup->result, c.finalResult);
+  EXPECT_FALSE(FileOps::PathExists(tempDir)) << "temporary directory left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryResult, ResultStepTest, ::testing::ValuesIn(kResultCases));
+
+using TemporaryDirectoryTest = SetupFixture;
+
+TEST_F(TemporaryDirectoryTest, NamedAfterTheApplication) {
+  EXPECT_EQ(setup->TempDirFor(""), temp.Path() + kSep + " - Installer");
+  EXPECT_EQ(setup->TempDirFor("Vantor"), temp.Path() + kSep + "Vantor - Installer");
+  fakes.system.hasTempPath = false;
+  EXPECT_EQ(setup->TempDirFor("Vantor"), "");
+}
+
+TEST_F(TemporaryDirectoryTest, RemoveTreeTakesReadOnlyFilesAndNestedDirectories) {
+  const std::string locked = temp.Write("tree/sub/deeper/locked.bin", "x");
+  temp.Write("tree/top.txt", "y");
+#ifndef _WIN32
+  ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+#endif
+  const std::string tree = temp.Path() + "\\tree";
+  setup->RemoveTree(tree, false);
+  EXPECT_TRUE(FileOps::DirectoryExists(tree));
+  std::vector<FileOps::DirEntry> left;
+  ASSERT_TRUE(FileOps::ListDirectory(tree, left));
+  EXPECT_TRUE(left.empty());
+  setup->RemoveTree(tree, true);
+  EXPECT_FALSE(FileOps::PathExists(tree));
+}
+
+TEST_F(TemporaryDirectoryTest, NoTemporaryPathRemovesNothing) {
+  fakes.system.hasTempPath = false;
+  temp.Write(" - Installer/keep.txt", "k");
+  EXPECT_EQ(setup->RunStep(STEP_RESULT), STEP_END);
+  EXPECT_TRUE(FileOps::FileExists(temp.File(" - Installer/keep.txt")));
+}

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Platform/FileOps.h"
+#include "Setup/Language.h"
+#include "Setup/SetupApp.h"
+#include "support/setup/SetupFixture.h"
+
+TEST(Language, PrimaryLanguageChoosesNameAndSuffix) {
+  const struct {
+    uint16_t id;
+    const char* name;
+    const char* suffix;
+  } cases[] = {
+      {0x0405, "Czech", ".czech"},    {0x0407, "German", ".german"},  {0x0807, "German", ".german"},
+      {0x0c0a, "Spanish", ".spanish"}, {0x040c, "French", ".french"}, {0x0410, "Italian", ".italian"},
+      {0x0415, "Polish", ".polish"},  {0x0419, "Russian", ".russian"}, {0x0409, "English", ""},
+      {0x0411, "English", ""},        {0x0000, "English", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STREQ(LanguageFor(c.id).name, c.name) << std::hex << c.id;
+    EXPECT_STREQ(LanguageFor(c.id).suffix, c.suffix) << std::hex << c.id;
+  }
+}
+
+class StartupTest : public SetupFixture {
+ protected:
+  void SetUp() override {
+    SetupFixture::SetUp();
+    previousDir_ = std::filesystem::current_path();
+    std::filesystem::current_path(temp.Path());
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previousDir_);
+    SetupFixture::TearDown();
+  }
+
+ private:
+  std::filesystem::path previousDir_;
+};
+
+TEST_F(StartupTest, LoadsTheTableBesideTheInstaller) {
+  temp.Write("setup.csv", "LANGUAGE,English\n");
+  fakes.resources.Add("SETUP.CSV", "from resource");
+  fakes.system.language = 0x0405;
+  CSetupApp app(fakes.Services(), &ui);
+  app.LoadLanguageAndStrings();
+  EXPECT_EQ(languageName, "Czech");
+  ASSERT_EQ(texts.loadedTables.size(), 1u);
+  EXPECT_EQ(texts.loadedTables[0], ".\\setup.csv");
+  EXPECT_EQ(texts.loadedContents[0], "LANGUAGE,English\n");
+  EXPECT_EQ(fakes.dialogs.waitBegins, fakes.dialogs.waitEnds);
+}
+
+TEST_F(StartupTest, LoadsATemporaryCopyOfTheResourceAndDeletesIt) {
+  fakes.resources.Add("SETUP.CSV", "LANGUAGE,English\r\nKEY,text\r\n");
+  CSetupApp app(fakes.Services(), &ui);
+  app.LoadLanguageAndStrings();
+  ASSERT_EQ(texts.loadedTables.size(), 1u);
+  EXPECT_EQ(texts.loadedTables[0], temp.Path() + kSep + "__localizeSetup.csv");
+  EXPECT_EQ(texts.loadedContents[0], "LANGUAGE,English\r\nKEY,text\r\n");
+  EXPECT_FALSE(FileOps::PathExists(texts.loadedTables[0]));
+}
+
+TEST_F(StartupTest, NoTableAnywhereLoadsNothing) {
+  CSetupApp app(fakes.Services(), &ui);
+  app.LoadLanguageAndStrings();
+  EXPECT_TRUE(texts.loadedTables.empty());
+  fakes.resources.Add("SETUP.CSV", "x");
+  fakes.system.hasTempPath = false;
+  app.LoadLanguageAndStrings();
+  EXPECT_TRUE(texts.loadedTables.empty());
+}
+
+TEST_F(StartupTest, OneArgumentNamesThePackageModule) {
+  texts.texts["SETUP_STR_APP_NAME"] = "%0 Setup";
+  {
+    CSetupApp app(fakes.Services(), &ui);
+    EXPECT_FALSE(app.InitInstance({"D:\\other\\package.exe"}));
+    EXPECT_EQ(app.setup.commandLineModule, "D:\\other\\package.exe");
+    EXPECT_EQ(app.appTitle, "%0 Setup");
+    // The script is missing: the run went through step 100 to the end.
+    EXPECT_EQ(app.setup.step, STEP_END);
+    EXPECT_EQ(app.setup.result, RESULT_INTERERR);
+    ASSERT_FALSE(fakes.resources.selectedModules.empty());
+    EXPECT_EQ(fakes.resources.selectedModules[0], "D:\\other\\package.exe");
+  }
+  CSetupApp two(fakes.Services(), &ui);
+  two.InitInstance({"a", "b"});
+  EXPECT_EQ(two.setup.commandLineModule, "");
+}
+
+TEST_F(StartupTest, MessagesCarryTheApplicationTitle) {
+  texts.texts["SETUP_STR_APP_NAME"] = "Installer";
+  CSetupApp app(fakes.Services(), &ui);
+  app.InitInstance({});
+  ASSERT_EQ(fakes.dialogs.shown.size(), 2u);  // read error, then the result
+  EXPECT_EQ(fakes.dialogs.shown[0].caption, "Installer");
+  EXPECT_EQ(fakes.dialogs.shown[1].text, "interr");
+  EXPECT_EQ(fakes.dialogs.shown[1].caption, "Installer");
+}

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "Common/AppFrame.h"
+#include "support/setup/SetupFixture.h"
+
+using TextsTest = SetupFixture;
+
+TEST_F(TextsTest, LocalizedTextReplacesItsEscapes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"say \\\"hi\\\"", "say \"hi\""},
+      {"it\\'s", "it's"},
+      {"a\\\\b", "a\\b"},
+      {"one\\ntwo\\rthree\\tfour", "one\ntwo\rthree\tfour"},
+      {"last\\", "last\\"},           // a backslash standing last stays
+      {"\\q and \\0", "\\q and \\0"},  // unknown escapes stay
+      {"\\\\n", "\\n"},                // an escaped backslash before n
+      {"", ""},
+  };
+  for (const auto& [raw, expected] : cases) {
+    texts.texts["KEY"] = raw;
+    EXPECT_EQ(setup->LocalizedText("KEY"), expected) << raw;
+  }
+  EXPECT_EQ(setup->LocalizedText("MISSING"), "");
+}
+
+TEST_F(TextsTest, WithoutAStringTableEveryTextIsEmpty) {
+  ITextSource* previous = SetTextSource(nullptr);
+  EXPECT_EQ(setup->LocalizedText("SETUP_STR_RESULT_ERROR"), "");
+  SetTextSource(previous);
+}
+
+TEST_F(TextsTest, ShowMessageFillsTheApplicationNameEverywhere) {
+  appName = "Vantor";
+  fakes.dialogs.answers = {kIdNo};
+  EXPECT_EQ(setup->ShowMessage("%0 and %0 again, 100%", 0x24), kIdNo);
+  ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
+  EXPECT_EQ(fakes.dialogs.shown[0].text, "Vantor and Vantor again, 100%");
+  EXPECT_EQ(fakes.dialogs.shown[0].type, 0x24u);
+}
+
+TEST_F(TextsTest, FileReportsNameThePath) {
+  appName = "Vantor";
+  setup->ReportFileNotFound("C:\\x\\%0.dat", false);
+  EXPECT_EQ(setup->result, RESULT_OK);
+  setup->ReportFileReadError("D:\\y.bin", true);
+  EXPECT_EQ(setup->result, RESULT_INTERERR);
+  ASSERT_EQ(fakes.dialogs.shown.size(), 2u);
+  EXPECT_EQ(fakes.dialogs.shown[0].text, "File not found:\nC:\\x\\Vantor.dat");
+  EXPECT_EQ(fakes.dialogs.shown[1].text, "File read error:\nD:\\y.bin");
+  EXPECT_EQ(fakes.dialogs.shown[1].type, 0x10u);
+}
+
+TEST_F(TextsTest, FileExistsReportsOnlyWhenAsked) {
+  const std::string there = temp.Write("here.txt", "x");
+  EXPECT_TRUE(setup->FileExists(there, true));
+  EXPECT_FALSE(setup->FileExists(temp.File("missing.txt"), false));
+  EXPECT_TRUE(fakes.dialogs.shown.empty());
+  EXPECT_FALSE(setup->FileExists(temp.File("missing.txt"), true));
+  EXPECT_EQ(fakes.dialogs.shown.size(), 1u);
+  EXPECT_EQ(setup->result, RESULT_INTERERR);
+}
+
+struct ExpandCase {
+  const char* in;
+  bool appNameOn;
+  const char* out;
+  bool replaced;
+};
+
+TEST_F(TextsTest, ExpandLineReplacesReferences) {
+  texts.texts = {{"NAME", "Vantor"},  {"", "<empty>"}, {"NESTED", "[$NAME]"},
+                 {"FIELD", "a:b"},   {"K_1", "k1"}};
+  appName = "Game";
+  const ExpandCase cases[] = {
+      {"A:$NAME", false, "A:Vantor", true},
+      {"A:$NESTED!", false, "A:[Vantor]!", true},
+      {"S:$FIELD", false, "S:a:b", true},
+      {"x$K_1.y", false, "xk1.y", true},
+      {"cost 5$", false, "cost 5$", false},  // "$" last is never expanded
+      {"$ x", false, "<empty> x", true},     // the empty key's text
+      {"%0 Setup", false, "%0 Setup", false},
+      {"%0 Setup", true, "Game Setup", true},
+      {"50% off", true, "50% off", false},
+      {"%", true, "%", false},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.in;
+    EXPECT_EQ(setup->ExpandLine(text, c.appNameOn), c.replaced) << c.in;
+    EXPECT_EQ(text, c.out) << c.in;
+  }
+}
+
+TEST_F(TextsTest, ASelfReferenceStopsWithADiagnostic) {
+  texts.texts = {{"LOOP", "x$LOOP"}};
+  CapturingAppFrame capture;
+  std::string text = "T:$LOOP";
+  EXPECT_TRUE(setup->ExpandLine(text, false));
+  EXPECT_EQ(capture.lines.size(), 1u);
+  EXPECT_EQ(capture.levels[0], DiagLevel::Warning);
+  EXPECT_LT(text.size(), 2000u);
+}

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class RegistryRoot { LocalMachine, ClassesRoot, CurrentUser };
 
@@ -91,6 +92,15 @@ class IDirectXLibrary {
   virtual bool GetVersion(const std::string& dllPath, uint32_t& version, uint32_t& revision) = 0;
 };
 
+class IDrives {
+ public:
+  virtual ~IDrives() = default;
+  // Roots of all drives in the order the system lists them ("C:\", "D:\", ...).
+  virtual std::vector<std::string> DriveRoots() = 0;
+  // Volume label of the medium in a drive; empty when there is none.
+  virtual std::string VolumeLabel(const std::string& root) = 0;
+};
+
 // Everything the installer core needs from the system, handed to
 // CSetupObject when it is made. Not owned.
 struct SetupServices {
@@ -101,6 +111,7 @@ struct SetupServices {
   ISessionControl* session = nullptr;
   IPackageResources* resources = nullptr;
   IDirectXLibrary* directx = nullptr;
+  IDrives* drives = nullptr;
 };
 
 // The real implementations of the platform the program is built for

@@ -10,7 +10,6 @@ bool CSetupObject::StartCopy(const StringList&, const std::string&, const std::s
   return true;
 }
 
-bool CSetupObject::FindDisc(const CCdRom&, std::string&) { return true; }
 
 void CSetupObject::EnumerateDirectory(const StringList&, const std::string&, const std::string&,
                                       const std::string&, const CCdRom*, size_t&) {}

@@ -140,5 +140,19 @@ SetupServices FakeServices::Services() {
   s.session = &session;
   s.resources = &resources;
   s.directx = &directx;
+  s.drives = &drives;
   return s;
+}
+
+std::vector<std::string> FakeDrives::DriveRoots() {
+  ++enumerations;
+  std::vector<std::string> roots;
+  for (const auto &d : drives) roots.push_back(d.root);
+  return roots;
+}
+
+std::string FakeDrives::VolumeLabel(const std::string &root) {
+  for (const auto &d : drives)
+    if (d.root == root) return d.label;
+  return {};
 }

@@ -144,6 +144,21 @@ public:
   std::vector<std::string> libraryPaths;
 };
 
+// Drives with labels whose roots are real directories, so that the check
+// file of a disc can be an ordinary file in a test's temporary directory.
+class FakeDrives : public IDrives {
+public:
+  struct Drive {
+    std::string root;  // ends with a separator
+    std::string label;
+  };
+  std::vector<std::string> DriveRoots() override;
+  std::string VolumeLabel(const std::string &root) override;
+
+  std::vector<Drive> drives;
+  int enumerations = 0;
+};
+
 class FakeServices {
 public:
   SetupServices Services();
@@ -155,4 +170,5 @@ public:
   FakeSession session;
   FakeResources resources;
   FakeDirectX directx;
+  FakeDrives drives;
 };

@@ -61,3 +61,10 @@ public:
   bool GetVersion(const std::string &dllPath, uint32_t &version,
                   uint32_t &revision) override;
 };
+
+// Linux has no drive letters: no drive holds a disc natively.
+class PosixDrives : public IDrives {
+public:
+  std::vector<std::string> DriveRoots() override { return {}; }
+  std::string VolumeLabel(const std::string &) override { return {}; }
+};

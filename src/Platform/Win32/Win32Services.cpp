@@ -8,6 +8,7 @@ struct PlatformServices::Impl {
   Win32Session session;
   Win32Resources resources;
   Win32DirectX directx;
+  Win32Drives drives;
 };
 
 PlatformServices::PlatformServices() : impl_(new Impl) {
@@ -18,6 +19,7 @@ PlatformServices::PlatformServices() : impl_(new Impl) {
   services_.session = &impl_->session;
   services_.resources = &impl_->resources;
   services_.directx = &impl_->directx;
+  services_.drives = &impl_->drives;
 }
 
 PlatformServices::~PlatformServices() { delete impl_; }

@@ -74,3 +74,9 @@ public:
   bool GetVersion(const std::string &dllPath, uint32_t &version,
                   uint32_t &revision) override;
 };
+
+class Win32Drives : public IDrives {
+public:
+  std::vector<std::string> DriveRoots() override;
+  std::string VolumeLabel(const std::string &root) override;
+};

@@ -44,7 +44,11 @@ while kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do
     import -window root "$out/shot-$shots.png" 2>/dev/null
     echo "   message box $shots: screenshot $out/shot-$shots.png"
     xdotool key --window "$win" Return 2>/dev/null
-    sleep 0.5
+    # Wait for this box to close before looking for the next one.
+    for _ in $(seq 1 20); do
+      xdotool search --onlyvisible --classname 'setup.exe' 2>/dev/null | grep -qx "$win" || break
+      sleep 0.2
+    done
   fi
   sleep 0.3
 done

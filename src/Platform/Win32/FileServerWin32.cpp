@@ -1,0 +1,78 @@
+// The file server's operating-system calls on Windows.
+
+#include <windows.h>
+// Deleting goes through the runtime, which clears the attribute the same way
+// the installer's other runtime file calls see it.
+#include <io.h>
+#include <sys/stat.h>
+
+#include "QStream/OsFile.h"
+
+namespace OsFile {
+
+namespace {
+
+HANDLE H(FileHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+FileHandle F(HANDLE handle) { return reinterpret_cast<FileHandle>(handle); }
+
+}  // namespace
+
+FileHandle OpenForRead(const char* path) {
+  return F(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+FileHandle OpenForWrite(const char* path) {
+  return F(
+      CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+FileHandle OpenForAppend(const char* path) {
+  HANDLE h =
+      CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) SetFilePointer(h, 0, nullptr, FILE_END);
+  return F(h);
+}
+
+bool Close(FileHandle handle) { return CloseHandle(H(handle)) != 0; }
+
+uint32_t ReadAt(FileHandle handle, uint32_t pos, void* dst, uint32_t n) {
+  LONG high = 0;
+  if (SetFilePointer(H(handle), static_cast<LONG>(pos), &high, FILE_BEGIN) ==
+          INVALID_SET_FILE_POINTER &&
+      GetLastError() != NO_ERROR)
+    return 0;
+  DWORD got = 0;
+  if (!ReadFile(H(handle), dst, n, &got, nullptr)) return 0;
+  return got;
+}
+
+uint32_t Write(FileHandle handle, const void* src, uint32_t n) {
+  DWORD done = 0;
+  WriteFile(H(handle), src, n, &done, nullptr);
+  return done;
+}
+
+bool SetPosition(FileHandle handle, uint32_t pos) {
+  LONG high = 0;
+  return SetFilePointer(H(handle), static_cast<LONG>(pos), &high, FILE_BEGIN) !=
+             INVALID_SET_FILE_POINTER ||
+         GetLastError() == NO_ERROR;
+}
+
+uint32_t GetSize(FileHandle handle) { return GetFileSize(H(handle), nullptr); }
+
+bool GetLastWriteTime(FileHandle handle, uint64_t* fileTime) {
+  FILETIME written;
+  if (!GetFileTime(H(handle), nullptr, nullptr, &written)) return false;
+  *fileTime = (static_cast<uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+  return true;
+}
+
+bool MakeReadWrite(const char* path) { return _chmod(path, _S_IREAD | _S_IWRITE) == 0; }
+
+bool Remove(const char* path) { return _unlink(path) == 0; }
+
+uint32_t LastError() { return GetLastError(); }
+
+}  // namespace OsFile

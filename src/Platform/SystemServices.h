@@ -101,6 +101,17 @@ class IDrives {
   virtual std::string VolumeLabel(const std::string& root) = 0;
 };
 
+// Opaque handle of a loaded bitmap.
+using BitmapHandle = void*;
+
+class IBitmaps {
+ public:
+  virtual ~IBitmaps() = default;
+  // Loads a bitmap file at its own size; nullptr when it cannot be loaded.
+  virtual BitmapHandle LoadBitmapFile(const std::string& path) = 0;
+  virtual void FreeBitmap(BitmapHandle bitmap) = 0;
+};
+
 // Everything the installer core needs from the system, handed to
 // CSetupObject when it is made. Not owned.
 struct SetupServices {
@@ -112,6 +123,7 @@ struct SetupServices {
   IPackageResources* resources = nullptr;
   IDirectXLibrary* directx = nullptr;
   IDrives* drives = nullptr;
+  IBitmaps* bitmaps = nullptr;
 };
 
 // The real implementations of the platform the program is built for

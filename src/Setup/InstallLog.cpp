@@ -6,14 +6,11 @@
 #include "Common/AppFrame.h"
 #include "Platform/FileOps.h"
 #include "Setup/SetupObject.h"
+#include "Setup/TextHelpers.h"
 
 namespace {
 constexpr size_t kMaxEntryArgument = 999;
 
-std::string WithTrailingSlash(std::string path) {
-  if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
-  return path;
-}
 }  // namespace
 
 void CSetupObject::AddLogEntry(const std::string& logName, char type, const std::string& path) {
@@ -30,7 +27,7 @@ void CSetupObject::AddLogEntry(const std::string& logName, char type, const std:
 void CSetupObject::WriteLogs() {
   for (auto& item : logItems)
     for (const auto& parent : item->parentLogs)
-      AddLogEntry(parent, 'F', WithTrailingSlash(installDir) + item->fileName);
+      AddLogEntry(parent, 'F', SetWithTrailingSlash(installDir) + item->fileName);
   for (auto& item : logItems) {
     const std::string path = installDir + "\\" + item->fileName;
     FILE* file = std::fopen(FileOps::NativePath(path).c_str(), "wb");

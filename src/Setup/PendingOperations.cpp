@@ -3,18 +3,10 @@
 // model; each moves to its own file when its subsystem is built.
 #include "Setup/SetupObject.h"
 
-bool CSetupObject::InterpretScript() { return true; }
-
 bool CSetupObject::StartCopy(const StringList&, const std::string&, const std::string&, uint32_t,
                              bool, CSetupFileItem*) {
   return true;
 }
-
-
-void CSetupObject::EnumerateDirectory(const StringList&, const std::string&, const std::string&,
-                                      const std::string&, const CCdRom*, size_t&) {}
-
-void CSetupObject::AttachCrcs(size_t, size_t) {}
 
 void CSetupObject::ExtractSupportFiles() { supportFilesExtracted = true; }
 
@@ -25,3 +17,4 @@ void CSetupObject::WriteRegistryEntries() {}
 void CSetupObject::RegisterGameExplorer() {}
 void CSetupObject::RunFinishingActions() {}
 void CSetupObject::UndoSystemEntry(char, const std::string&) {}
+void CSetupObject::LoadFileList() {}

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/SystemServices.h"
+
 using StringList = std::vector<std::string>;
 
 // One disc of a multi-disc product.
@@ -42,9 +44,6 @@ class CSetupFileItem {
   int8_t volume = -1;  // -1: not in the install file list
   uint32_t storedSize = 0;
 };
-
-// Opaque handle of a loaded bitmap; owned by the user interface layer.
-using BitmapHandle = void*;
 
 class CPictureItem {
  public:

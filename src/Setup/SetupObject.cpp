@@ -24,6 +24,8 @@ CSetupObject::~CSetupObject() {
   // The worker reads the job and writes the shared fields: stop it before any
   // of them goes away.
   StopWorker();
+  if (services_.bitmaps)
+    for (auto& picture : pictures) services_.bitmaps->FreeBitmap(picture->bitmap);
 }
 
 std::string CSetupObject::Title() const {

@@ -79,6 +79,8 @@ class CSetupObject {
   bool LoadScript();
   bool ExpandLine(std::string& text, bool expandAppName) const;
   bool InterpretScript();
+  // The value of a Q line's "registry" option: name:string:hklm:key:data.
+  static bool ParseRegistryEntry(const std::string& value, RegistryEntry& entry);
 
   // --- copy ---
   bool StartCopy(const StringList& logNames, const std::string& destination,
@@ -89,6 +91,10 @@ class CSetupObject {
                           const std::string& sourceDir, const std::string& destinationDir,
                           const CCdRom* cd, size_t& position);
   void AttachCrcs(size_t first, size_t end);
+  // The install file list (SETUP_FILE_LIST), loaded once.
+  void LoadFileList();
+  int FileListVolume(const std::string& name) const;
+  bool AnyFileListVolume() const;
 
   // --- package resources and temporary directory ---
   // The RCDATA resource of the package module with the upper-cased name.
@@ -187,6 +193,20 @@ class CSetupObject {
   int32_t StepWizard();
   int32_t StepCopy();
   int32_t StepResult();
+
+  // One script line of each kind; false when the line makes the script invalid.
+  bool RunScriptLine(const std::string& line);
+  bool ScriptCdLine(const std::string& argument);
+  void ScriptDirectoryLine(const std::string& argument);
+  void ScriptFileLine(const std::string& argument, bool logged);
+  void ScriptInstallDirLine(const std::string& line);
+  bool ScriptTotalSizeLine(const std::string& argument);
+  void ScriptPictureLine(const std::string& argument);
+  void ScriptOptionLine(const std::string& argument);
+  void ScriptShortcutLine(const std::string& line);
+  void ScriptLogLine(const std::string& line);
+  void ReadCrcList();
+  void ComputePictureThresholds();
 
   SetupServices services_;
   ISetupDialogs* dialogs_;

@@ -7,6 +7,7 @@
 #include "Setup/SetupDialogs.h"
 #include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
+#include "Setup/TextHelpers.h"
 
 namespace {
 constexpr uint64_t kMiB = 1024 * 1024;
@@ -100,9 +101,7 @@ int32_t CSetupObject::StepChecks() {
 bool CSetupObject::LoadSetup() {
   langSuffix = LanguageFor(services_.system->UserDefaultLanguage()).suffix;
   services_.dialogs->BeginWaitCursor();
-  sourceDir = services_.system->CurrentDirectory().substr(0, 260);
-  if (sourceDir.empty() || (sourceDir.back() != '\\' && sourceDir.back() != '/'))
-    sourceDir += '\\';
+  sourceDir = SetWithTrailingSlash(services_.system->CurrentDirectory().substr(0, 260));
   volumeDir = sourceDir;
   scriptPath = sourceDir + "setup.dat";
   if (!LoadScript()) {
@@ -162,10 +161,7 @@ int32_t CSetupObject::StepCopy() {
     item = std::move(fileQueue.front());
     fileQueue.pop_front();
   }
-  std::string destination = installDir;
-  if (destination.empty() || (destination.back() != '\\' && destination.back() != '/'))
-    destination += '\\';
-  destination += item->destination;
+  const std::string destination = SetWithTrailingSlash(installDir) + item->destination;
   if (!StartCopy(item->logNames, destination, item->source, item->expectedCrc, item->hasCrc,
                  item.get())) {
     result = RESULT_ERROR;

@@ -141,6 +141,7 @@ SetupServices FakeServices::Services() {
   s.resources = &resources;
   s.directx = &directx;
   s.drives = &drives;
+  s.bitmaps = &bitmaps;
   return s;
 }
 
@@ -155,4 +156,19 @@ std::string FakeDrives::VolumeLabel(const std::string &root) {
   for (const auto &d : drives)
     if (d.root == root) return d.label;
   return {};
+}
+
+BitmapHandle FakeBitmaps::LoadBitmapFile(const std::string &path) {
+  attempts.push_back(path);
+  for (const auto &p : loadable) {
+    if (p == path) {
+      handles_.push_back(path);
+      return reinterpret_cast<BitmapHandle>(static_cast<uintptr_t>(handles_.size()));
+    }
+  }
+  return nullptr;
+}
+
+void FakeBitmaps::FreeBitmap(BitmapHandle bitmap) {
+  if (bitmap) ++freed;
 }

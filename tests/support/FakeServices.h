@@ -159,6 +159,20 @@ public:
   int enumerations = 0;
 };
 
+// Bitmaps that "load" when their path is in `loadable`.
+class FakeBitmaps : public IBitmaps {
+public:
+  BitmapHandle LoadBitmapFile(const std::string &path) override;
+  void FreeBitmap(BitmapHandle bitmap) override;
+
+  std::vector<std::string> loadable;
+  std::vector<std::string> attempts;
+  int freed = 0;
+
+private:
+  std::vector<std::string> handles_;  // a handle is 1 + an index here
+};
+
 class FakeServices {
 public:
   SetupServices Services();
@@ -171,4 +185,5 @@ public:
   FakeResources resources;
   FakeDirectX directx;
   FakeDrives drives;
+  FakeBitmaps bitmaps;
 };

@@ -9,6 +9,7 @@ struct PlatformServices::Impl {
   PosixResources resources;
   PosixDirectX directx;
   PosixDrives drives;
+  PosixBitmaps bitmaps;
 };
 
 PlatformServices::PlatformServices() : impl_(new Impl) {
@@ -20,6 +21,7 @@ PlatformServices::PlatformServices() : impl_(new Impl) {
   services_.resources = &impl_->resources;
   services_.directx = &impl_->directx;
   services_.drives = &impl_->drives;
+  services_.bitmaps = &impl_->bitmaps;
 }
 
 PlatformServices::~PlatformServices() { delete impl_; }

@@ -68,3 +68,10 @@ public:
   std::vector<std::string> DriveRoots() override { return {}; }
   std::string VolumeLabel(const std::string &) override { return {}; }
 };
+
+// No bitmaps natively: the headless user interface shows no pictures.
+class PosixBitmaps : public IBitmaps {
+public:
+  BitmapHandle LoadBitmapFile(const std::string &) override { return nullptr; }
+  void FreeBitmap(BitmapHandle) override {}
+};

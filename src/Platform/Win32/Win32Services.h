@@ -80,3 +80,9 @@ public:
   std::vector<std::string> DriveRoots() override;
   std::string VolumeLabel(const std::string &root) override;
 };
+
+class Win32Bitmaps : public IBitmaps {
+public:
+  BitmapHandle LoadBitmapFile(const std::string &path) override;
+  void FreeBitmap(BitmapHandle bitmap) override;
+};

@@ -139,7 +139,7 @@ TEST_F(StepsTest, LoadSetupSetsDirectoriesLanguageAndDirectXVersion) {
 }
 
 TEST_F(StepsTest, ScriptFileBesideTheInstallerWinsOverTheResource) {
-  temp.Write("setup.dat", "A:FromFile\r\nR:Software\\X\r\n");
+  temp.Write("setup.dat", "A:FromFile\r\nL:1\r\n");
   fakes.resources.Add("SETUP.DAT", "A:FromResource\r\n");
   ASSERT_TRUE(setup->LoadSetup());
   ASSERT_EQ(setup->scriptLines.size(), 2u);

@@ -1,0 +1,78 @@
+// The install file list and the expansion of directory lines into file items.
+#include <vector>
+
+#include "Platform/FileOps.h"
+#include "Setup/SetupObject.h"
+#include "Setup/TextHelpers.h"
+
+namespace {
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+  return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+}  // namespace
+
+int CSetupObject::FileListVolume(const std::string& name) const {
+  if (!fileListLoaded) return -1;
+  for (const auto& entry : fileList)
+    if (EqualsNoCase(entry.name, name)) return entry.volume;
+  return -1;
+}
+
+bool CSetupObject::AnyFileListVolume() const {
+  if (!fileListLoaded) return false;
+  for (const auto& entry : fileList)
+    if (entry.volume >= 1) return true;
+  return false;
+}
+
+void CSetupObject::EnumerateDirectory(const StringList& logNames, const std::string& baseDir,
+                                      const std::string& sourceDirectory,
+                                      const std::string& destinationDir, const CCdRom* cd,
+                                      size_t& position) {
+  auto insert = [&](std::unique_ptr<CSetupFileItem> item) {
+    fileQueue.insert(fileQueue.begin() + static_cast<std::ptrdiff_t>(position), std::move(item));
+    ++position;
+  };
+  std::vector<FileOps::DirEntry> entries;
+  if (!FileOps::ListDirectory(baseDir + sourceDirectory, entries)) {
+    // Not on disk: the package's file list names the directory's files.
+    LoadFileList();
+    for (const auto& entry : fileList) {
+      if (!StartsWithNoCase(entry.name, sourceDirectory)) continue;
+      auto item = std::make_unique<CSetupFileItem>(logNames);
+      item->source = entry.name;
+      item->destination = StripGzExtension(destinationDir + entry.name.substr(sourceDirectory.size()));
+      item->cd = cd;
+      item->volume = entry.volume;
+      item->storedSize = entry.storedSize;
+      insert(std::move(item));
+    }
+    return;
+  }
+  for (const auto& entry : entries) {
+    if (entry.isDirectory) {
+      if (!entry.name.empty() && entry.name[0] == '.') continue;
+      EnumerateDirectory(logNames, baseDir, sourceDirectory + "\\" + entry.name,
+                         destinationDir + "\\" + entry.name, cd, position);
+      continue;
+    }
+    auto item = std::make_unique<CSetupFileItem>(logNames);
+    item->source = sourceDirectory + "\\" + entry.name;
+    item->destination = destinationDir + "\\" + StripGzExtension(entry.name);
+    item->cd = cd;
+    insert(std::move(item));
+  }
+}
+
+void CSetupObject::AttachCrcs(size_t first, size_t end) {
+  end = std::min(end, fileQueue.size());
+  for (const auto& crc : crcList) {
+    for (size_t i = first; i < end; ++i) {
+      CSetupFileItem& item = *fileQueue[i];
+      if (item.isDirectory || !EqualsNoCase(StripGzExtension(item.source), crc->fileName)) continue;
+      item.expectedCrc = crc->crc;
+      item.hasCrc = true;
+      break;
+    }
+  }
+}

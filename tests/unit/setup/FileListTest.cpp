@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/setup/SetupFixture.h"
+
+class FileListTest : public SetupFixture {
+ protected:
+  void SetUp() override {
+    SetupFixture::SetUp();
+    setup->fileList = {{"Levels\\a.pak.gz", 10, 1}, {"Levels\\b.txt", 20, 0}, {"Other\\c.dat", 30, 2}};
+    setup->fileListLoaded = true;
+  }
+  std::vector<std::pair<std::string, std::string>> Queue() const {
+    std::vector<std::pair<std::string, std::string>> items;
+    for (const auto& item : setup->fileQueue) items.emplace_back(item->source, item->destination);
+    return items;
+  }
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+};
+
+TEST_F(FileListTest, VolumeLookupIgnoresCaseButNotTheGzEnding) {
+  EXPECT_EQ(setup->FileListVolume("levels\\A.PAK.GZ"), 1);
+  EXPECT_EQ(setup->FileListVolume("Levels\\a.pak"), -1);
+  EXPECT_EQ(setup->FileListVolume("Levels\\b.txt"), 0);
+  EXPECT_TRUE(setup->AnyFileListVolume());
+  setup->fileList = {{"x", 1, 0}, {"y", 1, -1}};
+  EXPECT_FALSE(setup->AnyFileListVolume());
+  setup->fileListLoaded = false;
+  EXPECT_EQ(setup->FileListVolume("x"), -1);
+}
+
+TEST_F(FileListTest, DirectoryNotOnDiskComesFromTheListByPlainPrefix) {
+  size_t position = 0;
+  setup->EnumerateDirectory({"UnInstall.log"}, temp.Path() + kSep, "LeVels", "Game\\LeVels", nullptr,
+                            position);
+  EXPECT_EQ(Queue(), (Pairs{{"Levels\\a.pak.gz", "Game\\LeVels\\a.pak"},
+                            {"Levels\\b.txt", "Game\\LeVels\\b.txt"}}));
+  EXPECT_EQ(position, 2u);
+  EXPECT_EQ(setup->fileQueue[0]->volume, 1);
+  EXPECT_EQ(setup->fileQueue[0]->storedSize, 10u);
+  EXPECT_EQ(setup->fileQueue[1]->logNames, StringList({"UnInstall.log"}));
+
+  setup->fileQueue.clear();
+  position = 0;
+  setup->EnumerateDirectory({}, temp.Path() + kSep, "Lev", "Dest", nullptr, position);
+  EXPECT_EQ(Queue(), (Pairs{{"Levels\\a.pak.gz", "Destels\\a.pak"}, {"Levels\\b.txt", "Destels\\b.txt"}}));
+}
+
+TEST_F(FileListTest, DiskDirectoryDepthFirstSkippingDotDirectories) {
+  temp.Write("pkg/Data/sub/x.gz", "1");
+  temp.Write("pkg/Data/.svn/entries", "skip");
+  temp.Write("pkg/Data/top.txt", "2");
+  temp.Write("pkg/Data/sub/deeper/y.bin", "3");
+  size_t position = 0;
+  setup->EnumerateDirectory({}, temp.Path() + kSep + "pkg" + kSep, "Data", "Game", nullptr, position);
+  Pairs items = Queue();
+  std::sort(items.begin(), items.end());  // the file system decides the order
+  EXPECT_EQ(items, (Pairs{{"Data\\sub\\deeper\\y.bin", "Game\\sub\\deeper\\y.bin"},
+                          {"Data\\sub\\x.gz", "Game\\sub\\x"},
+                          {"Data\\top.txt", "Game\\top.txt"}}));
+  for (const auto& item : setup->fileQueue) EXPECT_EQ(item->volume, -1);
+  // Subdirectories come at the point where they are found, whole.
+  std::vector<size_t> subPositions;
+  for (size_t i = 0; i < setup->fileQueue.size(); ++i)
+    if (setup->fileQueue[i]->source.find("\\sub\\") != std::string::npos) subPositions.push_back(i);
+  ASSERT_EQ(subPositions.size(), 2u);
+  EXPECT_EQ(subPositions[1], subPositions[0] + 1);
+}
+
+TEST_F(FileListTest, EmptyDiskDirectoryExpandsToNothing) {
+  temp.Write("pkg/Levels/.keep/x", "");
+  size_t position = 0;
+  setup->EnumerateDirectory({}, temp.Path() + kSep + "pkg" + kSep, "Levels", "Game", nullptr, position);
+  EXPECT_TRUE(setup->fileQueue.empty()) << "the file list is not consulted";
+}
+
+TEST_F(FileListTest, InsertsAtThePositionGiven) {
+  auto tail = std::make_unique<CSetupFileItem>();
+  tail->source = "tail";
+  setup->fileQueue.push_back(std::move(tail));
+  size_t position = 0;
+  setup->EnumerateDirectory({}, temp.Path() + kSep, "Other", "O", nullptr, position);
+  EXPECT_EQ(Queue(), (Pairs{{"Other\\c.dat", "O\\c.dat"}, {"tail", ""}}));
+  EXPECT_EQ(position, 1u);
+}
+
+TEST_F(FileListTest, CrcEntriesAttachOncePerEntryAndSkipDirectoryItems) {
+  auto add = [&](const std::string& source, bool directory) {
+    auto item = std::make_unique<CSetupFileItem>();
+    item->source = source;
+    item->isDirectory = directory;
+    setup->fileQueue.push_back(std::move(item));
+  };
+  add("Levels\\a.pak.gz", true);
+  add("Levels\\a.pak.gz", false);
+  add("levels\\A.PAK", false);
+  add("x.gz", false);
+  auto crc = [&](const std::string& name, uint32_t value) {
+    auto entry = std::make_unique<CCrcFile>();
+    entry->fileName = name;
+    entry->crc = value;
+    setup->crcList.push_back(std::move(entry));
+  };
+  crc("Levels\\a.pak", 1);
+  crc("LEVELS\\a.pak", 2);
+  crc("x.gz", 3);  // written with the .gz ending: attaches to nothing
+  setup->AttachCrcs(0, setup->fileQueue.size());
+  EXPECT_FALSE(setup->fileQueue[0]->hasCrc);
+  EXPECT_TRUE(setup->fileQueue[1]->hasCrc);
+  EXPECT_EQ(setup->fileQueue[1]->expectedCrc, 2u) << "a later entry wins";
+  EXPECT_FALSE(setup->fileQueue[2]->hasCrc);
+  EXPECT_FALSE(setup->fileQueue[3]->hasCrc);
+}

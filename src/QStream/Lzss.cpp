@@ -1,6 +1,7 @@
 #include "QStream/Lzss.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -289,4 +290,17 @@ void LzssCoder::Encode(QOStream& out, QIStream& in) {
     }
   }
   writer.Finish(sum);
+}
+
+// ---------------------------------------------------------------------------
+
+FileBufferUncompressed::FileBufferUncompressed(uint32_t length, QIStream& in)
+    : FileBufferMemory(length) {
+  if (length == 0) return;
+  LzssCoder coder;
+  // A length the decoder's signed count cannot take is damage as well.
+  if (memory.size != length || length > static_cast<uint32_t>(INT32_MAX) ||
+      !coder.Decode(memory.data, static_cast<int32_t>(length), in)) {
+    memory.Init(0);
+  }
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "QStream/FileBuffer.h"
 #include "QStream/QStream.h"
 
 class LzssCoder {
@@ -53,4 +54,11 @@ class LzssCoder {
 
   unsigned char window_[kWindowSize];
   std::unique_ptr<EncoderState> encoder_;  // made by the first Encode
+};
+
+// The decoded bytes of a compressed entry, held in memory. Empty (size 0) when
+// the data could not be decoded.
+class FileBufferUncompressed : public FileBufferMemory {
+ public:
+  FileBufferUncompressed(uint32_t length, QIStream& in);
 };

@@ -266,3 +266,30 @@ TEST(LzssEncodeTest, EncodesFromTheCurrentPosition) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FileBufferUncompressedTest, HoldsTheDecodedBytesOrNothing) {
+  const std::string data = Text(20000);
+  const std::string packed = Encode(data);
+  {
+    QIStrStream in(packed.data(), static_cast<uint32_t>(packed.size()));
+    RefPtr<FileBufferUncompressed> buffer(
+        new FileBufferUncompressed(static_cast<uint32_t>(data.size()), in));
+    ASSERT_EQ(buffer->GetSize(), data.size());
+    EXPECT_FALSE(buffer->IsError());
+    EXPECT_EQ(std::string(buffer->GetData(), buffer->GetSize()), data);
+  }
+  {
+    CapturingAppFrame diag;
+    std::string damaged = packed;
+    damaged[damaged.size() - 1] ^= 1;
+    QIStrStream in(damaged.data(), static_cast<uint32_t>(damaged.size()));
+    RefPtr<FileBufferUncompressed> buffer(
+        new FileBufferUncompressed(static_cast<uint32_t>(data.size()), in));
+    EXPECT_EQ(buffer->GetSize(), 0u);
+    EXPECT_EQ(diag.lines, std::vector<std::string>{Diag(181, "Checksum")});
+  }
+}
+
+}  // namespace

@@ -133,4 +133,4 @@ bool QIFileServerFunctions::SetPosition(FileHandle handle, uint32_t pos) {
   return OsFile::SetPosition(handle, pos);
 }
 
-uint32_t QIFileServerFunctions::LastError() { return OsFile::LastError(); }
+uint32_t QIFileServerFunctions::LastError() { return OsFile::LastFileError(); }

@@ -55,7 +55,7 @@ bool GetLastWriteTime(FileHandle handle, uint64_t* fileTime);
 bool MakeReadWrite(const char* path);
 bool Remove(const char* path);
 // The Windows error number of the calling thread's last failed file call.
-uint32_t LastError();
+uint32_t LastFileError();
 
 #ifndef _WIN32
 // The Windows error number that stands for an errno value.

@@ -224,6 +224,6 @@ bool Remove(const char* path) {
   return false;
 }
 
-uint32_t LastError() { return t_lastError; }
+uint32_t LastFileError() { return t_lastError; }
 
 }  // namespace OsFile

@@ -1,8 +1,7 @@
 // The file server's operating-system calls on Windows.
 
 #include <windows.h>
-// Deleting goes through the runtime, which clears the attribute the same way
-// the installer's other runtime file calls see it.
+// Deleting goes through the C runtime (_chmod, _unlink).
 #include <io.h>
 #include <sys/stat.h>
 
@@ -14,6 +13,15 @@ namespace {
 
 HANDLE H(FileHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 FileHandle F(HANDLE handle) { return reinterpret_cast<FileHandle>(handle); }
+
+// A position of 0xFFFFFFFF is also INVALID_SET_FILE_POINTER; only a set
+// error number tells a failure.
+bool MoveTo(HANDLE h, uint32_t pos) {
+  LONG high = 0;
+  SetLastError(NO_ERROR);
+  return SetFilePointer(h, static_cast<LONG>(pos), &high, FILE_BEGIN) != INVALID_SET_FILE_POINTER ||
+         GetLastError() == NO_ERROR;
+}
 
 }  // namespace
 
@@ -37,11 +45,7 @@ FileHandle OpenForAppend(const char* path) {
 bool Close(FileHandle handle) { return CloseHandle(H(handle)) != 0; }
 
 uint32_t ReadAt(FileHandle handle, uint32_t pos, void* dst, uint32_t n) {
-  LONG high = 0;
-  if (SetFilePointer(H(handle), static_cast<LONG>(pos), &high, FILE_BEGIN) ==
-          INVALID_SET_FILE_POINTER &&
-      GetLastError() != NO_ERROR)
-    return 0;
+  if (!MoveTo(H(handle), pos)) return 0;
   DWORD got = 0;
   if (!ReadFile(H(handle), dst, n, &got, nullptr)) return 0;
   return got;
@@ -53,12 +57,7 @@ uint32_t Write(FileHandle handle, const void* src, uint32_t n) {
   return done;
 }
 
-bool SetPosition(FileHandle handle, uint32_t pos) {
-  LONG high = 0;
-  return SetFilePointer(H(handle), static_cast<LONG>(pos), &high, FILE_BEGIN) !=
-             INVALID_SET_FILE_POINTER ||
-         GetLastError() == NO_ERROR;
-}
+bool SetPosition(FileHandle handle, uint32_t pos) { return MoveTo(H(handle), pos); }
 
 uint32_t GetSize(FileHandle handle) { return GetFileSize(H(handle), nullptr); }
 
@@ -73,6 +72,6 @@ bool MakeReadWrite(const char* path) { return _chmod(path, _S_IREAD | _S_IWRITE)
 
 bool Remove(const char* path) { return _unlink(path) == 0; }
 
-uint32_t LastError() { return GetLastError(); }
+uint32_t LastFileError() { return GetLastError(); }
 
 }  // namespace OsFile

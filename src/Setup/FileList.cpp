@@ -2,6 +2,8 @@
 #include <vector>
 
 #include "Platform/FileOps.h"
+#include "QStream/QStream.h"
+#include "QStream/SerializeBin.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
 
@@ -10,6 +12,22 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
   return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 }  // namespace
+
+void CSetupObject::LoadFileList() {
+  if (fileListLoaded) return;
+  const unsigned char* data = nullptr;
+  uint32_t size = 0;
+  if (!LoadResourceData("SETUP_FILE_LIST", data, size)) return;  // tried again next time
+  QIStrStream in(data, size);
+  SerializeBinStream reader(in);
+  std::vector<FileListRecord> records;
+  reader.TransferArray(records);
+  fileList.clear();
+  fileList.reserve(records.size());
+  for (const auto& record : records)
+    fileList.push_back({record.name.Str(), static_cast<uint32_t>(record.size), record.volume});
+  fileListLoaded = true;
+}
 
 int CSetupObject::FileListVolume(const std::string& name) const {
   if (!fileListLoaded) return -1;

@@ -17,4 +17,3 @@ void CSetupObject::WriteRegistryEntries() {}
 void CSetupObject::RegisterGameExplorer() {}
 void CSetupObject::RunFinishingActions() {}
 void CSetupObject::UndoSystemEntry(char, const std::string&) {}
-void CSetupObject::LoadFileList() {}

@@ -112,3 +112,22 @@ TEST_F(FileListTest, CrcEntriesAttachOncePerEntryAndSkipDirectoryItems) {
   EXPECT_FALSE(setup->fileQueue[2]->hasCrc);
   EXPECT_FALSE(setup->fileQueue[3]->hasCrc);
 }
+
+TEST_F(FileListTest, LoadedFromTheResourceOnceItIsThere) {
+  setup->fileList.clear();
+  setup->fileListLoaded = false;
+  setup->LoadFileList();
+  EXPECT_FALSE(setup->fileListLoaded) << "no resource: tried again next time";
+  // Two entries: count, then name, stored size and volume of each.
+  const std::string bytes = std::string("\x02\0\0\0", 4) + "Levels\\a.pak.gz" + std::string("\0\x10\0\0\0\x01", 6) +
+                            "b.txt" + std::string("\0\x05\0\0\0\xff", 6);
+  fakes.resources.Add("SETUP_FILE_LIST", bytes);
+  setup->LoadFileList();
+  ASSERT_TRUE(setup->fileListLoaded);
+  ASSERT_EQ(setup->fileList.size(), 2u);
+  EXPECT_EQ(setup->fileList[0].name, "Levels\\a.pak.gz");
+  EXPECT_EQ(setup->fileList[0].storedSize, 16u);
+  EXPECT_EQ(setup->fileList[0].volume, 1);
+  EXPECT_EQ(setup->fileList[1].volume, -1);
+  EXPECT_EQ(setup->FileListVolume("LEVELS\\A.PAK.GZ"), 1);
+}

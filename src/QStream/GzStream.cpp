@@ -1,0 +1,260 @@
+#include "QStream/GzStream.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr int kMagic[2] = {0x1F, 0x8B};
+constexpr int kDeflated = 8;
+constexpr int kHeaderCrc = 0x02;
+constexpr int kExtraField = 0x04;
+constexpr int kOrigName = 0x08;
+constexpr int kComment = 0x10;
+constexpr int kReserved = 0xE0;
+
+}  // namespace
+
+struct QIGzStream::State {
+  z_stream zs;
+};
+
+QIGzStream::QIGzStream(QIStream* inner) : inner_(inner) { Init(); }
+
+QIGzStream::QIGzStream(std::unique_ptr<QIStream> inner) : inner_(std::move(inner)) { Init(); }
+
+QIGzStream::~QIGzStream() {
+  if (z_) inflateEnd(&z_->zs);
+  std::free(input_);
+}
+
+void QIGzStream::Init() {
+  crc_ = crc32(0, Z_NULL, 0);
+  input_ = static_cast<unsigned char*>(std::malloc(kInputSize));
+  std::unique_ptr<State> state(new (std::nothrow) State);
+  if (state) std::memset(&state->zs, 0, sizeof state->zs);
+  if (!inner_ || !input_ || !state || inflateInit2(&state->zs, -MAX_WBITS) != Z_OK) {
+    // Nothing to unpack with: the stream yields no data and says why.
+    std::free(input_);
+    input_ = nullptr;
+    fail = true;
+    error = LSUnknownError;
+    return;
+  }
+  state->zs.next_in = input_;
+  state->zs.avail_in = 0;
+  z_ = std::move(state);
+  CheckHeader();
+}
+
+bool QIGzStream::IsDamaged() const {
+  return damaged_ || (z_ && status_ != Z_OK && status_ != Z_STREAM_END);
+}
+
+void QIGzStream::FillInput() {
+  if (inputEnded_) return;
+  z_stream& zs = z_->zs;
+  if (zs.avail_in > 0 && zs.next_in != input_) std::memmove(input_, zs.next_in, zs.avail_in);
+  zs.next_in = input_;
+  const int32_t got =
+      inner_->Read(input_ + zs.avail_in, static_cast<int32_t>(kInputSize - zs.avail_in));
+  if (got <= 0) {
+    inputEnded_ = true;
+    if (inner_->GetError() != LSNoError) innerFailed_ = true;
+    return;
+  }
+  zs.avail_in += static_cast<uInt>(got);
+}
+
+int32_t QIGzStream::GetByte() {
+  z_stream& zs = z_->zs;
+  if (zs.avail_in == 0) {
+    FillInput();
+    if (zs.avail_in == 0) return -1;
+  }
+  --zs.avail_in;
+  return *zs.next_in++;
+}
+
+bool QIGzStream::GetLong(uint32_t& value) {
+  uint32_t x = 0;
+  bool complete = true;
+  for (int i = 0; i < 4; ++i) {
+    const int32_t c = GetByte();
+    if (c < 0) {
+      complete = false;
+    } else {
+      x |= static_cast<uint32_t>(c) << (8 * i);
+    }
+  }
+  value = x;
+  return complete;
+}
+
+void QIGzStream::CheckHeader() {
+  z_stream& zs = z_->zs;
+  // Both magic bytes in the buffer at once, so that they can be put back.
+  if (zs.avail_in < 2) FillInput();
+  for (int i = 0; i < 2; ++i) {
+    const int32_t c = GetByte();
+    if (c != kMagic[i]) {
+      if (i != 0) {
+        --zs.next_in;
+        ++zs.avail_in;
+      }
+      if (c >= 0) {
+        --zs.next_in;
+        ++zs.avail_in;
+        transparent_ = true;
+      }
+      status_ = zs.avail_in != 0 ? Z_OK : Z_STREAM_END;
+      return;
+    }
+  }
+  const int32_t method = GetByte();
+  const int32_t flags = GetByte();
+  if (method != kDeflated || flags < 0 || (flags & kReserved) != 0) {
+    status_ = Z_DATA_ERROR;
+    return;
+  }
+  for (int i = 0; i < 6; ++i) GetByte();  // time, extra flags, operating system
+  if (flags & kExtraField) {
+    const int32_t lo = GetByte();
+    const int32_t hi = GetByte();
+    if (lo >= 0 && hi >= 0) {
+      for (int32_t left = lo | hi << 8; left > 0 && GetByte() >= 0; --left) {
+      }
+    }
+  }
+  if (flags & kOrigName) {
+    for (int32_t c = GetByte(); c > 0; c = GetByte()) {
+    }
+  }
+  if (flags & kComment) {
+    for (int32_t c = GetByte(); c > 0; c = GetByte()) {
+    }
+  }
+  if (flags & kHeaderCrc) {
+    GetByte();
+    GetByte();
+  }
+  status_ = inputEnded_ ? Z_DATA_ERROR : Z_OK;
+}
+
+int32_t QIGzStream::Inflate(unsigned char* dst, uint32_t n) {
+  if (!z_ || status_ == Z_STREAM_END) return 0;
+  if (status_ != Z_OK) return -1;
+  z_stream& zs = z_->zs;
+  unsigned char* start = dst;
+  zs.next_out = dst;
+  zs.avail_out = n;
+  while (zs.avail_out != 0) {
+    if (transparent_) {
+      // Not gzip: what is left of the input first, then straight from inner.
+      const uInt k = std::min(zs.avail_in, zs.avail_out);
+      if (k > 0) {
+        std::memcpy(zs.next_out, zs.next_in, k);
+        zs.next_out += k;
+        zs.next_in += k;
+        zs.avail_out -= k;
+        zs.avail_in -= k;
+      }
+      if (zs.avail_out > 0) {
+        const int32_t got = inner_->Read(zs.next_out, static_cast<int32_t>(zs.avail_out));
+        if (got > 0) {
+          zs.next_out += got;
+          zs.avail_out -= static_cast<uInt>(got);
+        } else if (inner_->GetError() != LSNoError) {
+          innerFailed_ = true;
+        }
+      }
+      const uint32_t len = n - zs.avail_out;
+      if (len == 0) inputEnded_ = true;
+      return static_cast<int32_t>(len);
+    }
+    if (zs.avail_in == 0 && !inputEnded_) {
+      FillInput();
+      if (innerFailed_) {
+        status_ = Z_ERRNO;
+        break;
+      }
+    }
+    status_ = inflate(&zs, Z_NO_FLUSH);
+    if (status_ == Z_STREAM_END) {
+      // Member complete: check its CRC, then look for another member.
+      crc_ = crc32(crc_, start, static_cast<uInt>(zs.next_out - start));
+      start = zs.next_out;
+      uint32_t stored = 0;
+      if (!GetLong(stored) || stored != crc_) {
+        status_ = Z_DATA_ERROR;
+      } else {
+        uint32_t length = 0;  // not compared: members may be concatenated
+        if (!GetLong(length)) damaged_ = true;
+        CheckHeader();
+        if (status_ == Z_OK) {
+          inflateReset(&zs);
+          crc_ = crc32(0, Z_NULL, 0);
+        }
+      }
+    }
+    if (status_ != Z_OK || inputEnded_) break;
+  }
+  crc_ = crc32(crc_, start, static_cast<uInt>(zs.next_out - start));
+  return static_cast<int32_t>(n - zs.avail_out);
+}
+
+void QIGzStream::NoteEnd() {
+  if (!z_) return;  // a construction failure is already on the stream
+  const bool clean =
+      !innerFailed_ && (status_ == Z_STREAM_END || (transparent_ && status_ == Z_OK));
+  if (!clean) damaged_ = true;
+  if (IsDamaged()) {
+    fail = true;
+    error = LSBadFile;
+  }
+}
+
+void QIGzStream::FetchWindow(StreamWindow& result, RefPtr<QIStreamBuffer>& current, uint32_t pos) {
+  // The data can only be unpacked in order; any other position is past the end.
+  if (pos != nextPos_) {
+    result = StreamWindow(RefPtr<QIStreamBuffer>(), pos, 0);
+    return;
+  }
+  // Unpack straight into a block of its own; the block of the window just
+  // used up is taken again when no one else holds it.
+  RefPtr<QIStreamBuffer> block;
+  if (current && current->RefCountValue() == 1 && current->size == kBlockSize) {
+    block = std::move(current);
+  } else {
+    current.Reset();
+    block = new QIStreamBuffer(kBlockSize);
+    if (block->size != kBlockSize) {
+      fail = true;
+      error = LSUnknownError;
+      result = StreamWindow(RefPtr<QIStreamBuffer>(), pos, 0);
+      return;
+    }
+  }
+  const int32_t got = Inflate(reinterpret_cast<unsigned char*>(block->data), kBlockSize);
+  if (got <= 0) {
+    NoteEnd();
+    result = StreamWindow(std::move(block), pos, 0);
+    return;
+  }
+  nextPos_ = pos + static_cast<uint32_t>(got);
+  result = StreamWindow(std::move(block), pos, static_cast<uint32_t>(got));
+}
+
+bool QIGzStream::RequestRange(IRequestCompletion* completion, void* argument, int32_t hint,
+                              uint32_t pos, uint32_t length) {
+  (void)completion;
+  (void)argument;
+  (void)hint;
+  (void)pos;
+  (void)length;
+  return true;
+}

@@ -14,6 +14,7 @@
 #include "Setup/SetupModel.h"
 
 class CSetupApp;
+class QIStream;
 class ISetupDialogs;
 
 enum SetupStep : int32_t {
@@ -83,6 +84,9 @@ class CSetupObject {
   static bool ParseRegistryEntry(const std::string& value, RegistryEntry& entry);
 
   // --- copy ---
+  // Creates the missing directories of a path and records every level of it
+  // as a D entry of the log.
+  bool CreatePath(const std::string& logName, const std::string& path, bool dropFileName);
   bool StartCopy(const StringList& logNames, const std::string& destination,
                  const std::string& sourceName, uint32_t expectedCrc, bool hasCrc,
                  CSetupFileItem* item);
@@ -96,7 +100,29 @@ class CSetupObject {
   int FileListVolume(const std::string& name) const;
   bool AnyFileListVolume() const;
 
+  // --- package file and volumes ---
+  std::string PackagePath();
+  void ReadVolumeTable(const std::string& path);
+  static void SelectVolume(VolumeTable& table, int volume);
+  bool LocateVolumeFiles();
+  static std::string VolumeFileName(int volume);
+  // The stored bytes of a packed file (volume 0: a data resource; above: a
+  // bank entry); nullptr when the resource or the bank cannot be opened.
+  std::unique_ptr<QIStream> OpenSourceStream(int volume, const std::string& sourceName,
+                                                   const VolumeTable& table,
+                                                   const std::string& packagePath,
+                                                   const std::string& volumeDirectory);
+
+  // The entry of a bank volume; nullptr when the bank cannot be opened or
+  // does not hold the entry.
+  std::unique_ptr<QIStream> OpenBankEntryStream(int volume, const std::string& sourceName,
+                                                const VolumeTable& table,
+                                                const std::string& packagePath,
+                                                const std::string& volumeDirectory);
+
   // --- package resources and temporary directory ---
+  void ExtractResourceBank(const std::string& resourceName);
+  void ExtractDirectXInstaller();
   // The RCDATA resource of the package module with the upper-cased name.
   bool LoadResourceData(const std::string& name, const unsigned char*& data, uint32_t& size);
   void ExtractSupportFiles();
@@ -176,6 +202,11 @@ class CSetupObject {
   int8_t jobVolume = -1;
   uint32_t jobStoredSize = 0;
   std::string jobSourceName;
+  // The error texts the worker may need, localized on the user-interface
+  // thread when the job is set up (the string table is not shared).
+  struct JobMessages {
+    std::string fileRead, createFile, fileWrite, fileCrc, binFileNotFound;
+  } jobMessages;
 
   int32_t installForAllUsers = 0;
   std::vector<FileListEntry> fileList;
@@ -193,6 +224,16 @@ class CSetupObject {
   int32_t StepWizard();
   int32_t StepCopy();
   int32_t StepResult();
+
+  // The copy worker's thread function and its two kinds of file.
+  void CopyWorker();
+  struct CopyJob;
+  void CopyLooseFile(const CopyJob& job);
+  void CopyPackedFile(const CopyJob& job);
+  // Adds n read bytes to bytesDone; true when a stop was requested.
+  bool ReportProgress(int64_t n);
+  void SetWorkerError(const std::string& text, const std::string& path);
+  std::string packagePath_;  // cached by PackagePath()
 
   // One script line of each kind; false when the line makes the script invalid.
   bool RunScriptLine(const std::string& line);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "Ui/Headless/HeadlessDialogs.h"
 #include "support/setup/SetupFixture.h"
 
@@ -69,11 +72,19 @@ TEST_F(DiscTest, CancelledPromptEndsTheCopyWithAnError) {
 
 TEST_F(DiscTest, ItemsOfOneDiscSearchForItOnce) {
   const std::string e = AddDrive("e", "VANTOR_2", true);
+  temp.Write("e/game/a.pak", "a");
+  temp.Write("e/game/b.pak", "b");
+  setup->sourceDir = temp.Path() + kSep + "src" + kSep;
+  setup->installDir = temp.Path() + kSep + "dest";
+  temp.Write("dest/.keep", "");
   const CCdRom disc = Disc();
   QueueItem(&disc, "a.pak");
   QueueItem(&disc, "b.pak");
-  QueueItem(nullptr, "loose.txt");  // no disc: no search
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(setup->RunStep(STEP_COPY), STEP_COPY);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(setup->RunStep(STEP_COPY), STEP_COPY);
+    while (setup->IsWorkerBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(temp.Read("dest/b.pak"), "b") << "read from the disc's package directory";
   EXPECT_EQ(fakes.drives.enumerations, 1);
   EXPECT_EQ(setup->currentCd, &disc);
   EXPECT_EQ(setup->cdRoot, e);
@@ -85,9 +96,12 @@ TEST_F(DiscTest, PromptThatFindsTheDiscLetsTheCopyGoOn) {
   const CCdRom disc = Disc();
   QueueItem(&disc, "a.pak");
   ui.insertDiscAnswer = kIdOk;
-  ui.insertDiscRoot = "E:\\";
+  ui.insertDiscRoot = temp.Path() + kSep + "e" + kSep;
+  temp.Write("e/game/a.pak", "a");
+  setup->installDir = temp.Path();
   EXPECT_EQ(setup->RunStep(STEP_COPY), STEP_COPY);
-  EXPECT_EQ(setup->cdRoot, "E:\\");
+  setup->StopWorker();
+  EXPECT_EQ(setup->cdRoot, ui.insertDiscRoot);
   EXPECT_EQ(setup->currentCd, &disc);
 }
 

@@ -78,7 +78,9 @@ TEST_F(ScriptTest, TotalSizeReadsAnyBase) {
   for (const auto& c : cases) {
     setup->totalSize = 123;
     EXPECT_EQ(Run({c.line}), c.valid) << c.line;
-    if (c.valid) EXPECT_EQ(setup->totalSize, c.size) << c.line;
+    if (c.valid) {
+      EXPECT_EQ(setup->totalSize, c.size) << c.line;
+    }
   }
   // No L line at all.
   EXPECT_FALSE(Run({"A:Vantor"}));

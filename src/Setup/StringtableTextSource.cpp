@@ -1,0 +1,16 @@
+#include "Setup/StringtableTextSource.h"
+
+#include "Setup/SetupGlobals.h"
+#include "Stringtable/Stringtable.h"
+
+bool StringtableTextSource::LoadGlobalTable(const std::string& path) {
+  SetStringtableLanguage(languageName.c_str());
+  return LoadStringtable("global", path.c_str(), 0.0f, true);
+}
+
+bool StringtableTextSource::Find(const std::string& key, std::string& text) {
+  SharedString found;
+  const bool held = TryFindLocalizedString(key.c_str(), found);
+  text = found.Str();
+  return held;
+}

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "Common/AppFrame.h"
+#include "Platform/FileOps.h"
+#include "Setup/CopyCrc.h"
+#include "support/setup/SetupFixture.h"
+
+namespace {
+uint32_t Crc(const std::string& bytes) {
+  CrcTable table;
+  BuildCrcTable(table);
+  return ~UpdateCrc(table, 0xFFFFFFFFu, bytes.data(), bytes.size());
+}
+
+std::string Gzip(const std::string& bytes, int level = 9) {
+  z_stream z{};
+  deflateInit2(&z, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, bytes.size()) + 64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+std::string Noise(size_t n, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(n, '\0');
+  for (auto& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+}  // namespace
+
+TEST(CopyCrc, CheckValueAndEmptyInput) {
+  EXPECT_EQ(Crc("123456789"), 0xFC891918u);
+  EXPECT_EQ(Crc(""), 0u) << "an empty file with a CRC entry of 0 passes";
+  EXPECT_NE(Crc("123456789"), static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>("123456789"), 9)))
+      << "not zlib's reflected CRC";
+}
+
+class CopyEngineTest : public SetupFixture {
+ protected:
+  void SetUp() override {
+    SetupFixture::SetUp();
+    texts.texts["SETUP_STR_ERR_CREATE_FILE"] = "Cannot create file.\\n%1";
+    texts.texts["SETUP_STR_ERR_FILE_WRITE"] = "Cannot write file.\\n%1";
+    texts.texts["SETUP_STR_ERR_FILE_CRC"] = "CRC does not match.\\n%1";
+    texts.texts["SETUP_STR_UNABLE_CREATE_PATH"] = "Cannot create directory.\\n%1";
+    setup->sourceDir = temp.Path() + kSep + "src" + kSep;
+    setup->installDir = temp.Path() + kSep + "dest";
+    // The package file has no trailer: no embedded volumes.
+    fakes.system.modulePath = temp.Write("setup.exe", "MZ not a package");
+    auto log = std::make_unique<CSetupLogFileItem>();
+    log->fileName = "UnInstall.log";
+    setup->logItems.push_back(std::move(log));
+  }
+
+  // Copies one item the way step 11 does and waits for the worker.
+  bool Copy(const std::string& source, const std::string& destination, int8_t volume = -1,
+            bool hasCrc = false, uint32_t crc = 0) {
+    CSetupFileItem item({"UnInstall.log"});
+    item.source = source;
+    item.volume = volume;
+    const std::string target = setup->installDir + "\\" + destination;
+    if (!setup->StartCopy(item.logNames, target, source, crc, hasCrc, &item)) return false;
+    Wait();
+    return true;
+  }
+  void Wait() {
+    while (setup->IsWorkerBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::string Error() {
+    std::string text;
+    setup->TakeWorkerError(text);
+    return text;
+  }
+  std::string Dest(const std::string& relative) { return temp.Read("dest/" + relative); }
+};
+
+TEST_F(CopyEngineTest, LooseFilesPlainAndGzip) {
+  const std::string data = Noise(600000, 1);
+  temp.Write("src/plain.bin", data);
+  temp.Write("src/packed.dat", Gzip(data));  // unpacked whatever its name
+  ASSERT_TRUE(Copy("plain.bin", "Data\\plain.bin", -1, true, Crc(data)));
+  EXPECT_EQ(Error(), "");
+  ASSERT_TRUE(Copy("packed.dat", "Data\\packed.dat", -1, true, Crc(data)));
+  EXPECT_EQ(Error(), "");
+  EXPECT_EQ(Dest("Data/plain.bin"), data);
+  EXPECT_EQ(Dest("Data/packed.dat"), data);
+  EXPECT_EQ(setup->bytesDone, 2 * static_cast<int64_t>(data.size()));
+  const auto& entries = setup->logItems[0]->entries;
+  const std::string dest = setup->installDir + "\\Data\\plain.bin";
+  EXPECT_NE(std::find(entries.begin(), entries.end(), "F:" + dest), entries.end());
+  EXPECT_NE(std::find(entries.begin(), entries.end(), "D:" + setup->installDir + "\\Data"), entries.end());
+}
+
+TEST_F(CopyEngineTest, LooseCrcMismatchIsRetriedTenTimesThenReported) {
+  temp.Write("src/a.pak", "payload");
+  setup->bytesDone = 5;
+  ASSERT_TRUE(Copy("a.pak", "a.pak", -1, true, 0x12345678));
+  EXPECT_EQ(Error(), "CRC does not match.\n" + setup->installDir + "\\a.pak");
+  EXPECT_EQ(setup->bytesDone, 5) << "restored to where it was before the first attempt";
+}
+
+TEST_F(CopyEngineTest, DamagedLooseGzipFailsInsteadOfLeavingATruncatedFile) {
+  std::string gz = Gzip(Noise(300000, 2));
+  gz[gz.size() / 2] ^= 0x55;
+  temp.Write("src/broken.gz", gz);
+  ASSERT_TRUE(Copy("broken.gz", "broken", -1));
+  EXPECT_EQ(Error(), "File read error:\n" + setup->sourceDir + "broken.gz");
+}
+
+TEST_F(CopyEngineTest, MissingSourceFallsBackToTheSupportFiles) {
+  temp.Write(" - Installer/extra/setup.wav", "RIFF");
+  ASSERT_TRUE(Copy("extra\\setup.wav", "setup.wav"));
+  EXPECT_EQ(Dest("setup.wav"), "RIFF");
+
+  EXPECT_FALSE(Copy("nowhere.bin", "nowhere.bin"));
+  ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
+  EXPECT_EQ(fakes.dialogs.shown[0].text, "File not found:\n" + temp.Path() + kSep + " - Installer\\nowhere.bin");
+  EXPECT_EQ(setup->result, RESULT_INTERERR);
+}
+
+TEST_F(CopyEngineTest, PackedFromADataResource) {
+  const std::string data = "resource payload";
+  fakes.resources.Add("DATA\\A.TXT.GZ", Gzip(data));
+  fakes.resources.Add("DATA\\B.BIN", data);
+  ASSERT_TRUE(Copy("data\\a.txt.gz", "a.txt", 0, true, Crc(data)));
+  EXPECT_EQ(Error(), "");
+  ASSERT_TRUE(Copy("Data\\b.bin", "b.bin", 0));
+  EXPECT_EQ(Dest("a.txt"), data);
+  EXPECT_EQ(Dest("b.bin"), data);
+
+  const int64_t before = setup->bytesDone;
+  ASSERT_TRUE(Copy("Data\\b.bin", "c.bin", 0, true, 1));
+  EXPECT_EQ(Error(), "CRC does not match.\n" + setup->installDir + "\\c.bin");
+  EXPECT_EQ(setup->bytesDone, before) << "a packed CRC failure takes the file's bytes back";
+
+  ASSERT_TRUE(Copy("Data\\missing.bin", "m.bin", 0));
+  EXPECT_EQ(Error(), "File read error:\n" + setup->sourceDir + "Data\\missing.bin");
+}
+
+TEST_F(CopyEngineTest, DamagedPackedGzipFails) {
+  std::string gz = Gzip(Noise(100000, 3));
+  gz[gz.size() - 6] ^= 1;  // the CRC in the trailer
+  fakes.resources.Add("BAD.GZ", gz);
+  ASSERT_TRUE(Copy("bad.gz", "bad", 0));
+  EXPECT_EQ(Error(), "File read error:\n" + setup->sourceDir + "bad.gz");
+}
+
+TEST_F(CopyEngineTest, StopEndsALargeCopyAfterAChunk) {
+  temp.Write("src/big.bin", std::string(40 << 20, 'x'));
+  CSetupFileItem item({"UnInstall.log"});
+  ASSERT_TRUE(setup->StartCopy(item.logNames, setup->installDir + "\\big.bin", "big.bin", 0, false, &item));
+  setup->StopWorker();
+  EXPECT_FALSE(setup->IsWorkerBusy());
+  EXPECT_LT(setup->bytesDone, 40 << 20);
+}
+
+TEST_F(CopyEngineTest, DestinationThatCannotBeCreated) {
+  temp.Write("src/a.bin", "x");
+  temp.Write("dest/blocker", "a file where a directory should be");
+  ASSERT_FALSE(Copy("a.bin", "blocker\\sub\\a.bin"));
+  ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
+  EXPECT_EQ(fakes.dialogs.shown[0].text, "Cannot create directory.\n" + setup->installDir + "\\blocker\\sub\\a.bin");
+
+  // Without a log no directory is created: the destination directory must exist.
+  CSetupFileItem item;
+  ASSERT_TRUE(setup->StartCopy({}, setup->installDir + "\\nodir\\a.bin", "a.bin", 0, false, &item));
+  Wait();
+  EXPECT_EQ(Error(), "Cannot create file.\n" + setup->installDir + "\\nodir\\a.bin");
+}
+
+TEST_F(CopyEngineTest, CreatePathRecordsEveryLevelOnceInOrder) {
+  const std::string base = temp.Path() + kSep + "Games";
+  setup->CreatePath("UnInstall.log", base + "\\Vantor\\Data\\a.pak", true);
+  setup->CreatePath("UnInstall.log", base + "\\Vantor\\Data\\b.pak", true);
+  const auto& entries = setup->logItems[0]->entries;
+  ASSERT_GE(entries.size(), 3u);
+  const StringList last(entries.end() - 3, entries.end());
+  EXPECT_EQ(last, StringList({"D:" + base, "D:" + base + "\\Vantor", "D:" + base + "\\Vantor\\Data"}));
+  EXPECT_TRUE(FileOps::DirectoryExists(base + "\\Vantor\\Data"));
+  // The levels above (existing ones) are recorded too, each once.
+  std::set<std::string> unique(entries.begin(), entries.end());
+  EXPECT_EQ(unique.size(), entries.size());
+}

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Common/AppFrame.h"
+#include "support/setup/SetupFixture.h"
+
+namespace {
+std::string Int32(int32_t v) {
+  std::string s(4, '\0');
+  std::memcpy(&s[0], &v, 4);
+  return s;
+}
+
+// An image, the volumes, and a trailer naming their sizes.
+std::string Package(const std::string& image, const std::vector<std::string>& volumes,
+                    const std::string& magic = std::string("BANK\0", 5)) {
+  std::string bytes = image;
+  std::string record = magic + Int32(static_cast<int32_t>(volumes.size()));
+  for (const auto& v : volumes) {
+    bytes += v;
+    record += Int32(static_cast<int32_t>(v.size()));
+  }
+  return bytes + record + Int32(static_cast<int32_t>(record.size()));
+}
+}  // namespace
+
+using VolumeTableTest = SetupFixture;
+
+TEST_F(VolumeTableTest, OneVolumeBeforeTheTrailer) {
+  const std::string path = temp.Write("p.exe", Package(std::string(1000, 'M'), {std::string(300, 'v')}));
+  CapturingAppFrame capture;
+  setup->ReadVolumeTable(path);
+  ASSERT_EQ(setup->volumeTable.extents.size(), 1u);
+  EXPECT_EQ(setup->volumeTable.extents[0].start, 1000);
+  EXPECT_EQ(setup->volumeTable.extents[0].size, 300);
+  EXPECT_TRUE(setup->volumeTable.read);
+  EXPECT_EQ(capture.lines, StringList({"setup01.bin start=1000 size=300"}));
+}
+
+TEST_F(VolumeTableTest, TwoVolumesCountBackFromTheTrailer) {
+  const std::string path = temp.Write("p.exe", Package("MZ", {std::string(7, 'a'), std::string(11, 'b')}));
+  setup->ReadVolumeTable(path);
+  ASSERT_EQ(setup->volumeTable.extents.size(), 2u);
+  EXPECT_EQ(setup->volumeTable.extents[0].start, 2);
+  EXPECT_EQ(setup->volumeTable.extents[1].start, 9);
+  EXPECT_EQ(setup->volumeTable.extents[1].size, 11);
+  CSetupObject::SelectVolume(setup->volumeTable, 2);
+  EXPECT_EQ(setup->volumeTable.current.start, 9);
+  CSetupObject::SelectVolume(setup->volumeTable, 3);
+  EXPECT_EQ(setup->volumeTable.current.size, 0) << "volume 3 is a volume file";
+}
+
+TEST_F(VolumeTableTest, WhatIsNotATrailer) {
+  const std::string image(64, 'M');
+  const std::string volume(10, 'v');
+  std::string badCount = Package(image, {volume});
+  // Claims two sizes in a record long enough for one.
+  badCount.replace(badCount.size() - 4 - 8, 4, Int32(2));
+  std::string belowZero = Package("", {volume});
+  belowZero.replace(belowZero.size() - 8, 4, Int32(500));
+  const std::pair<const char*, std::string> cases[] = {
+      {"plain executable", image},
+      {"lower-case magic", Package(image, {volume}, std::string("bank\0", 5))},
+      {"magic without its zero", Package(image, {volume}, "BANK\xff")},
+      {"count that does not fit", badCount},
+      {"sizes below the file's start", belowZero},
+      {"empty file", ""},
+      {"length beyond the file", std::string("xy") + Int32(1000)},
+  };
+  for (const auto& [name, bytes] : cases) {
+    CapturingAppFrame capture;
+    setup->ReadVolumeTable(temp.Write("p.exe", bytes));
+    EXPECT_TRUE(setup->volumeTable.extents.empty()) << name;
+    EXPECT_TRUE(setup->volumeTable.read) << name;
+    EXPECT_TRUE(capture.lines.empty()) << name;
+  }
+  setup->ReadVolumeTable(temp.File("missing.exe"));
+  EXPECT_TRUE(setup->volumeTable.extents.empty());
+}
+
+TEST_F(VolumeTableTest, VolumeFileNames) {
+  EXPECT_EQ(CSetupObject::VolumeFileName(1), "setup01.bin");
+  EXPECT_EQ(CSetupObject::VolumeFileName(12), "setup12.bin");
+  EXPECT_EQ(CSetupObject::VolumeFileName(100), "setup100.bin");
+}
+
+TEST_F(VolumeTableTest, VolumeFilesFoundBesideTheInstallerOrThePackage) {
+  setup->sourceDir = temp.Path() + kSep + "cwd" + kSep;
+  temp.Write("cwd/readme.txt", "");
+  setup->commandLineModule = temp.Write("pkg/package.exe", "MZ");
+  EXPECT_FALSE(setup->LocateVolumeFiles());
+  temp.Write("pkg/setup01.bin", "bank");
+  ASSERT_TRUE(setup->LocateVolumeFiles());
+  EXPECT_EQ(setup->volumeDir, temp.Path() + kSep + "pkg" + kSep);
+  temp.Write("cwd/setup01.bin", "bank");
+  ASSERT_TRUE(setup->LocateVolumeFiles());
+  EXPECT_EQ(setup->volumeDir, setup->sourceDir);
+}

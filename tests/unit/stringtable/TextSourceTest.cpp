@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Common/AppFrame.h"
+#include "Platform/FileOps.h"
+#include "Setup/SetupGlobals.h"
+#include "Setup/StringtableTextSource.h"
+#include "Stringtable/Stringtable.h"
+#include "support/TempDir.h"
+
+namespace {
+
+class StringtableTextSourceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ClearStringtables(); }
+  void TearDown() override {
+    ClearStringtables();
+    SetStringtableLanguage("");
+  }
+  CapturingAppFrame log;
+};
+
+TEST_F(StringtableTextSourceTest, InstallerTextSourceLoadsTheGlobalTableInItsLanguage) {
+  TempDir dir;
+  std::string path =
+      dir.Write("setup.csv", "LANGUAGE,English,Czech\nSETUP_STR_APP_NAME,%0 Setup,Instalace\nE,,\n");
+  const std::string savedLanguage = languageName;
+  languageName = "Czech";
+  StringtableTextSource source;
+  EXPECT_TRUE(source.LoadGlobalTable(path));
+  languageName = savedLanguage;
+  std::string text;
+  EXPECT_TRUE(source.Find("SETUP_STR_APP_NAME", text));
+  EXPECT_EQ("Instalace", text);
+  EXPECT_TRUE(source.Find("E", text));
+  EXPECT_EQ("", text);
+  EXPECT_FALSE(source.Find("MISSING", text));
+  EXPECT_TRUE(log.lines.empty());
+  EXPECT_FALSE(source.LoadGlobalTable(dir.File("missing.csv")));
+  ASSERT_EQ(1u, StringtableList().size());
+  EXPECT_EQ("global", StringtableList()[0]->GetName().Str());
+}
+
+// The installer loads ".\\setup.csv" from the current directory; its
+// includes resolve next to it.
+TEST_F(StringtableTextSourceTest, LoadsTheTableBesideTheInstallerWithItsIncludes) {
+  TempDir dir;
+  dir.Write("setup.csv", "#include \"names.csv\"\nLANGUAGE,English\nSETUP_STR_APP_NAME,GAME Setup\n");
+  dir.Write("names.csv", "#define GAME Racer\n");
+  const std::string savedDirectory = FileOps::CurrentDirectory();
+  ASSERT_TRUE(FileOps::SetCurrentDirectory(dir.Path()));
+  languageName = "English";
+  StringtableTextSource source;
+  const bool loaded = source.LoadGlobalTable(".\\setup.csv");
+  FileOps::SetCurrentDirectory(savedDirectory);
+  languageName.clear();
+  EXPECT_TRUE(loaded);
+  std::string text;
+  EXPECT_TRUE(source.Find("SETUP_STR_APP_NAME", text));
+  EXPECT_EQ("Racer Setup", text);
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds every fuzz target (fuzz/build.sh) and runs each for a short while on
+# the seed corpus it writes itself. Fails on any crash, leak, sanitizer report
+# or failed check. GS_FUZZ_SECONDS changes the time per target (default 20).
+set -uo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+out=$root/build/fuzz
+seconds=${GS_FUZZ_SECONDS:-20}
+
+if ! command -v clang++ >/dev/null 2>&1; then
+  echo "fuzz-smoke: clang++ is missing" >&2
+  exit 1
+fi
+if ! bash "$root/fuzz/build.sh" >"$out.build.log" 2>&1; then
+  tail -n 40 "$out.build.log"
+  echo "fuzz-smoke: build failed (log: $out.build.log)" >&2
+  exit 1
+fi
+
+failed=0
+for target in "$out"/bin/*; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  corpus=$out/corpus/$name
+  log=$out/$name.log
+  rm -rf "$corpus"
+  mkdir -p "$corpus"
+  if ! GS_FUZZ_SEED_DIR=$corpus "$target" >"$log" 2>&1; then
+    echo "fuzz-smoke: $name could not write its seeds" >&2
+    failed=1
+    continue
+  fi
+  (cd "$out" && "$target" "$corpus" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=5 \
+    -print_final_stats=1 >"$log" 2>&1)
+  rc=$?
+  if [ $rc -ne 0 ]; then
+    tail -n 60 "$log"
+    echo "fuzz-smoke: $name failed (exit $rc, log: $log)" >&2
+    failed=1
+  else
+    echo "fuzz-smoke: $name ok, $(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE '[0-9]+$') runs"
+  fi
+done
+exit $failed

@@ -1,0 +1,558 @@
+#include "QStream/QBank.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Common/AppFrame.h"
+#include "Platform/FileOps.h"
+#include "QStream/Lzss.h"
+
+namespace {
+
+constexpr int kInitialBuckets = 15;
+// Source position of internal errors, without the build's directories.
+const char kSourceFile[] = "QStream/QBank.cpp";
+// Lookups use at most this many characters of a name.
+constexpr size_t kLookupNameLength = 1023;
+// Loose-file directories deeper than this are not searched (a link loop
+// would otherwise never end).
+constexpr int kMaxPlainFileDepth = 32;
+
+const char kHeaderDamaged[] = "Bank header damaged '%s'.";
+const char kNameTooLong[] = "Entry name too long in bank '%s'.";
+
+uint32_t Le32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+  const size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
+}
+
+// The most bytes an LZSS stream of storedSize bytes can unpack to: a flag
+// byte and eight two-byte matches of 18 bytes each give 144 bytes per 17.
+uint64_t LzssLimit(uint32_t storedSize) {
+  return (static_cast<uint64_t>(storedSize) / 17 + 1) * 144;
+}
+
+// The same bound for enciphered data, whose decoder is not ours: generous,
+// but it keeps a damaged size from asking for gigabytes.
+uint64_t CipherLimit(uint32_t storedSize) { return static_cast<uint64_t>(storedSize) * 64 + 65536; }
+
+uint32_t Clamp32(uint64_t value) {
+  return value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(value);
+}
+
+// The buffer, restricted to [offset, offset + length) unless that is all of it.
+RefPtr<IFileBuffer> Restrict(RefPtr<IFileBuffer> buffer, uint32_t offset, uint32_t length) {
+  if (offset != 0 || length < buffer->GetSize()) return new FileBufferSub(buffer, offset, length);
+  return buffer;
+}
+
+// --- encryption registry ---------------------------------------------------
+
+struct EncryptionSlot {
+  std::string name;
+  BankDecoderFactory factory;
+};
+
+std::vector<EncryptionSlot>& Encryptions() {
+  static std::vector<EncryptionSlot> slots;
+  return slots;
+}
+
+EncryptionSlot* FindSlot(const char* name) {
+  for (EncryptionSlot& slot : Encryptions())
+    if (EqualsNoCase(slot.name, name)) return &slot;
+  return nullptr;
+}
+
+}  // namespace
+
+bool RegisterEncryption(const char* name, BankDecoderFactory factory) {
+  if (!name) name = "";
+  if (FindSlot(name)) {
+    GAppFrame()->WarningF("Ecryption %s already registered", name);
+    return false;
+  }
+  Encryptions().push_back({name, factory});
+  return true;
+}
+
+bool UnregisterEncryption(const char* name) {
+  std::vector<EncryptionSlot>& slots = Encryptions();
+  for (auto it = slots.begin(); it != slots.end(); ++it) {
+    if (EqualsNoCase(it->name, name ? name : "")) {
+      slots.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+RefPtr<IBankDecoder> FindEncryption(const char* name) {
+  if (!name) name = "";
+  const EncryptionSlot* slot = FindSlot(name);
+  if (!slot || !slot->factory) {
+    GAppFrame()->ErrorF("Unknown encryption %s", name);
+    return RefPtr<IBankDecoder>();
+  }
+  return slot->factory();
+}
+
+bool IsSafeBankPath(const char* path) {
+  if (!path || !*path || path[0] == '\\' || path[0] == '/') return false;
+  if (std::strchr(path, ':')) return false;
+  const char* p = path;
+  while (*p) {
+    const char* end = p;
+    while (*end && *end != '\\' && *end != '/') ++end;
+    // Windows drops trailing dots and spaces from a component, so any
+    // component made of them alone could mean the parent.
+    bool dotsOnly = end > p;
+    for (const char* c = p; c < end; ++c)
+      if (*c != '.' && *c != ' ') dotsOnly = false;
+    if (dotsOnly) return false;
+    p = *end ? end + 1 : end;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Reading the header
+
+struct QFBank::RawEntry {
+  uint32_t nameOffset = 0;  // into Table::names
+  uint32_t nameLength = 0;
+  uint32_t packing = 0;
+  uint32_t unpackedSize = 0;
+  uint32_t timestamp = 0;
+  uint32_t storedSize = 0;
+  uint64_t offset = 0;  // from the start of the data area
+};
+
+struct QFBank::Table {
+  std::string names;
+  std::vector<RawEntry> entries;
+  RawEntry stop;  // the entry with the empty name that ended the table
+};
+
+namespace {
+
+enum class EntryRead { kOk, kCut, kNameTooLong };
+
+// One entry: the name is appended to names. Everything read is bounded by
+// the stream's bytes, and a name by kBankMaxNameLength.
+template <class Raw>
+EntryRead ReadEntry(QIStream& in, std::string& names, Raw& entry) {
+  entry.nameOffset = static_cast<uint32_t>(names.size());
+  uint32_t length = 0;
+  for (;;) {
+    const int32_t c = in.Get();
+    if (c < 0) return EntryRead::kCut;
+    if (c == 0) break;
+    if (length >= kBankMaxNameLength) return EntryRead::kNameTooLong;
+    names.push_back(static_cast<char>(c));
+    ++length;
+  }
+  entry.nameLength = length;
+  unsigned char fields[kBankEntryFieldsSize];
+  if (in.Read(fields, kBankEntryFieldsSize) != static_cast<int32_t>(kBankEntryFieldsSize))
+    return EntryRead::kCut;
+  entry.packing = Le32(fields);
+  entry.unpackedSize = Le32(fields + 4);
+  // fields + 8: reserved; the offset is worked out instead.
+  entry.timestamp = Le32(fields + 12);
+  entry.storedSize = Le32(fields + 16);
+  return EntryRead::kOk;
+}
+
+template <class Raw>
+bool IsExtension(const Raw& entry) {
+  return entry.nameLength == 0 && entry.packing == BankPacking::kExtension &&
+         entry.timestamp == 0 && entry.storedSize == 0;
+}
+
+// A string up to its zero byte; false when the stream ends first.
+bool ReadString(QIStream& in, std::string& text) {
+  text.clear();
+  for (;;) {
+    const int32_t c = in.Get();
+    if (c < 0) return false;
+    if (c == 0) return true;
+    text.push_back(static_cast<char>(c));
+  }
+}
+
+// Skips name/value pairs up to the empty name; false when the stream ends first.
+bool SkipProperties(QIStream& in) {
+  std::string name, value;
+  for (;;) {
+    if (!ReadString(in, name)) return false;
+    if (name.empty()) return true;
+    if (!ReadString(in, value)) return false;
+  }
+}
+
+}  // namespace
+
+QFBank::QFBank() : entries_(kInitialBuckets, NameCase::NoCase), plainFiles_(1, NameCase::NoCase) {}
+
+QFBank::~QFBank() = default;
+
+void QFBank::Close() {
+  entries_.Clear();
+  plainFiles_.Clear();
+  properties_.clear();
+  prefix_ = SharedString();
+  fileName_ = SharedString();
+  data_.Reset();
+  dataStart_ = 0;
+  loaded_ = false;
+  failed_ = true;
+  dataShort_ = false;
+}
+
+bool QFBank::Reject(const char* format) {
+  GAppFrame()->ErrorF(format, fileName_.Text());
+  entries_.Clear();
+  plainFiles_.Clear();
+  loaded_ = false;
+  failed_ = true;
+  return false;
+}
+
+bool QFBank::Open(const char* fileName, uint32_t start, uint32_t size) {
+  Close();
+  if (!fileName || !FileExists(fileName)) {
+    GAppFrame()->ErrorF("Cannot open file '%s'", fileName ? fileName : "");
+    return false;
+  }
+  fileName_ = fileName;
+  failed_ = false;
+  if (size != 0) {
+    GAppFrame()->LogF("Load bank %s", fileName);
+    RefPtr<IFileBuffer> whole(new FileBufferLoading(fileName));
+    data_ = new FileBufferSub(whole, start, size);
+    if (data_->IsError()) {
+      GAppFrame()->ErrorF("Error opening bank %s", fileName);
+      data_.Reset();
+      failed_ = true;
+      return false;
+    }
+  }
+  return ReadExtension();
+}
+
+bool QFBank::OpenFromBuffer(RefPtr<IFileBuffer> buffer) {
+  Close();
+  if (!buffer || buffer->IsError()) {
+    GAppFrame()->ErrorF("Error opening bank %s", "");
+    return false;
+  }
+  data_ = std::move(buffer);
+  failed_ = false;
+  return ReadExtension();
+}
+
+bool QFBank::SetData() {
+  if (data_) return true;
+  GAppFrame()->LogF("Load bank %s", fileName_.Text());
+  data_ = new FileBufferLoading(fileName_.Text());
+  if (data_->IsError()) {
+    GAppFrame()->ErrorF("Error opening bank %s", fileName_.Text());
+    data_.Reset();
+    failed_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool QFBank::ReadExtension() {
+  if (!SetData()) return false;
+  QIStreamDataSource in;
+  in.SetSource(data_);
+  std::string names;
+  RawEntry first;
+  switch (ReadEntry(in, names, first)) {
+    case EntryRead::kNameTooLong:
+      return Reject(kNameTooLong);
+    case EntryRead::kCut:
+      // Too short for an extension; reading the table says what is wrong.
+      return true;
+    case EntryRead::kOk:
+      break;
+  }
+  if (!IsExtension(first)) return true;
+  std::string name, value;
+  for (;;) {
+    if (!ReadString(in, name)) return Reject(kHeaderDamaged);
+    if (name.empty()) return true;
+    if (!ReadString(in, value)) return Reject(kHeaderDamaged);
+    if (EqualsNoCase(name, "prefix")) {
+      // Only the first prefix counts; an empty one would name the root.
+      if (prefix_.Empty() && !value.empty()) prefix_ = SharedString(value + "\\");
+      continue;
+    }
+    properties_.push_back({SharedString(name), SharedString(value)});
+  }
+}
+
+bool QFBank::ReadTable(QIStream& in, uint64_t& total, Table& table) {
+  table.names.clear();
+  table.entries.clear();
+  for (;;) {
+    RawEntry entry;
+    switch (ReadEntry(in, table.names, entry)) {
+      case EntryRead::kNameTooLong:
+        return Reject(kNameTooLong);
+      case EntryRead::kCut:
+        return Reject(kHeaderDamaged);
+      case EntryRead::kOk:
+        break;
+    }
+    entry.offset = total;
+    total += entry.storedSize;
+    if (entry.nameLength == 0) {
+      table.stop = entry;
+      return true;
+    }
+    table.entries.push_back(entry);
+  }
+}
+
+bool QFBank::ReadEncipheredTable(QIStream& in, uint64_t& total, Table& table) {
+  unsigned char lengths[8];
+  if (in.Read(lengths, 8) != 8) return Reject(kHeaderDamaged);
+  const int32_t plainLength = static_cast<int32_t>(Le32(lengths));
+  const int32_t storedLength = static_cast<int32_t>(Le32(lengths + 4));
+  const uint32_t left = data_->GetSize() - std::min(in.TellG(), data_->GetSize());
+  if (plainLength < 0 || storedLength < 0 || static_cast<uint32_t>(storedLength) > left)
+    return Reject(kHeaderDamaged);
+  Buffer<char> stored(static_cast<uint32_t>(storedLength));
+  if (stored.size != static_cast<uint32_t>(storedLength) ||
+      in.Read(stored.data, storedLength) != storedLength)
+    return Reject(kHeaderDamaged);
+  table.names.clear();
+  table.entries.clear();
+  RefPtr<IBankDecoder> decoder = FindEncryption(Property("encryption").Text());
+  if (!decoder) return true;  // no entries
+  const uint32_t plainSize = static_cast<uint32_t>(plainLength);
+  if (plainSize > CipherLimit(stored.size)) return Reject(kHeaderDamaged);
+  Buffer<char> plain(plainSize);
+  QIStrStream source(stored.data, stored.size);
+  if (plain.size != plainSize || !decoder->Decode(plain.data, plainSize, source))
+    return Reject(kHeaderDamaged);
+  QIStrStream tableIn(plain.data, plain.size);
+  return ReadTable(tableIn, total, table);
+}
+
+void QFBank::AddEntries(const Table& table, uint32_t dataStart) {
+  entries_.Reserve(static_cast<int>(table.entries.size()));
+  char lower[kBankMaxNameLength + 1];
+  for (const RawEntry& raw : table.entries) {
+    for (uint32_t i = 0; i < raw.nameLength; ++i)
+      lower[i] = LowerAscii(table.names[raw.nameOffset + i]);
+    BankEntry entry;
+    entry.name = BankedString(lower, static_cast<int>(raw.nameLength));
+    entry.packing = raw.packing;
+    entry.unpackedSize = raw.unpackedSize;
+    entry.offset = Clamp32(raw.offset + dataStart);
+    entry.timestamp = raw.timestamp;
+    entry.storedSize = raw.storedSize;
+    entries_.InsertOrReplace(std::move(entry));
+  }
+}
+
+bool QFBank::LoadHeader() {
+  if (failed_) return false;
+  if (loaded_) return true;
+  entries_.Clear();
+  plainFiles_.Clear();
+  dataShort_ = false;
+  if (!SetData()) return false;
+
+  QIStreamDataSource in;
+  in.SetSource(data_);
+  uint64_t total = 0;
+  Table table;
+  if (!ReadTable(in, total, table)) return false;
+  if (table.entries.empty() && IsExtension(table.stop)) {
+    if (!SkipProperties(in)) return Reject(kHeaderDamaged);
+    const bool ok = Property("encryption").Empty() ? ReadTable(in, total, table)
+                                                   : ReadEncipheredTable(in, total, table);
+    if (!ok) return false;
+  }
+  dataStart_ = in.TellG();
+  AddEntries(table, dataStart_);
+
+  if (dataStart_ + total > data_->GetSize()) {
+    dataShort_ = true;
+    GAppFrame()->ErrorF("Data file too short '%s'.", fileName_.Text());
+  }
+  FindPlainFiles();
+  entries_.ShrinkBuckets();
+  loaded_ = true;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Loose files below the prefix
+
+void QFBank::FindPlainFiles() {
+  if (prefix_.Empty()) return;
+  std::string directory = prefix_.Str();
+  directory.pop_back();  // the backslash that was appended
+  // The prefix comes from the bank: it may not lead outside the working
+  // directory.
+  if (!IsSafeBankPath(directory.c_str())) {
+    GAppFrame()->WarningF("Bank prefix %s ignored for loose files", prefix_.Text());
+    return;
+  }
+  FindPlainFilesIn(directory, std::string(), 0);
+}
+
+void QFBank::FindPlainFilesIn(const std::string& directory, const std::string& relative,
+                              int depth) {
+  std::vector<FileOps::DirEntry> list;
+  if (!FileOps::ListDirectory(directory, list)) return;
+  std::sort(list.begin(), list.end(),
+            [](const FileOps::DirEntry& a, const FileOps::DirEntry& b) { return a.name < b.name; });
+  for (const FileOps::DirEntry& item : list) {
+    const std::string path = directory + "\\" + item.name;
+    const std::string name = relative.empty() ? item.name : relative + "\\" + item.name;
+    if (item.isDirectory) {
+      if (depth < kMaxPlainFileDepth) FindPlainFilesIn(path, name, depth + 1);
+      continue;
+    }
+    BankEntry* entry = entries_.Find(name.c_str(), name.size());
+    if (!entry || entry->plainFile) continue;
+    entry->plainFile = true;
+    plainFiles_.InsertOrReplace({entry->name.Str(), path});
+    GAppFrame()->LogF("Plain file version of %s used", entry->name.Text());
+  }
+}
+
+RefPtr<IFileBuffer> QFBank::OpenPlainFile(const BankEntry& entry) {
+  const auto* found = plainFiles_.Find(entry.name.Text());
+  const std::string path = found ? found->value : prefix_.Str() + entry.name.Str();
+  RefPtr<IFileBuffer> file(new FileBufferLoading(path.c_str()));
+  if (file->IsError()) return RefPtr<IFileBuffer>();
+  return file;
+}
+
+// ---------------------------------------------------------------------------
+// Entries
+
+const BankEntry* QFBank::Lookup(const char* name) const {
+  if (!name) return nullptr;
+  size_t length = 0;
+  while (length < kLookupNameLength && name[length]) ++length;
+  return entries_.Find(name, length);
+}
+
+BankEntry QFBank::FindEntry(const char* name) {
+  if (!LoadHeader()) return BankEntry();
+  const BankEntry* entry = Lookup(name);
+  return entry ? *entry : BankEntry();
+}
+
+void QFBank::ForEachEntry(void (*callback)(const BankEntry& entry, void* context), void* context) {
+  if (!callback || !LoadHeader()) return;
+  entries_.ForEach([&](const BankEntry& entry) { callback(entry, context); });
+}
+
+SharedString QFBank::Property(const char* name) const {
+  for (const BankProperty& property : properties_)
+    if (property.name.EqualsNoCase(name ? name : "")) return property.value;
+  return SharedString();
+}
+
+RefPtr<IFileBuffer> QFBank::Unpack(const BankEntry& entry) {
+  const uint32_t size = data_->GetSize();
+  const uint32_t available = entry.offset < size ? size - entry.offset : 0;
+  Buffer<char> stored(std::min(entry.storedSize, available));
+  uint32_t got = 0;
+  if (stored.size > 0) got = data_->Read(stored.data, entry.offset, stored.size);
+  if (got < entry.storedSize)
+    GAppFrame()->ErrorF("Data file read error (%s, %s).", entry.name.Text(), fileName_.Text());
+  QIStrStream source(stored.data, got);
+
+  const bool lzss = entry.packing == BankPacking::kLzss;
+  const uint64_t limit = lzss ? LzssLimit(entry.storedSize) : CipherLimit(entry.storedSize);
+  bool ok = entry.unpackedSize <= limit && entry.unpackedSize <= INT32_MAX;
+  RefPtr<FileBufferMemory> out;
+  if (ok) {
+    out = new FileBufferMemory(entry.unpackedSize);
+    ok = out->GetSize() == entry.unpackedSize;
+  }
+  if (ok) {
+    if (lzss) {
+      LzssCoder coder;
+      ok = coder.Decode(out->Data(), static_cast<int32_t>(entry.unpackedSize), source);
+    } else {
+      RefPtr<IBankDecoder> decoder = FindEncryption(Property("encryption").Text());
+      ok = decoder && decoder->Decode(out->Data(), entry.unpackedSize, source);
+    }
+  }
+  if (!ok) {
+    GAppFrame()->WarningF("Error decoding %s from %s", entry.name.Text(), prefix_.Text());
+    return RefPtr<IFileBuffer>();
+  }
+  return out;
+}
+
+RefPtr<IFileBuffer> QFBank::OpenEntryBuffer(const char* name, uint32_t offset, uint32_t length) {
+  if (!LoadHeader()) return RefPtr<IFileBuffer>();
+  const BankEntry* found = Lookup(name);
+  if (!found) return RefPtr<IFileBuffer>();
+  const BankEntry& entry = *found;
+
+  if (entry.plainFile) {
+    if (RefPtr<IFileBuffer> file = OpenPlainFile(entry)) return Restrict(file, offset, length);
+  }
+  switch (entry.packing) {
+    case BankPacking::kStored: {
+      const uint32_t skip = std::min(offset, entry.storedSize);
+      const uint32_t take = std::min(entry.storedSize - skip, length);
+      return new FileBufferSub(data_, Clamp32(static_cast<uint64_t>(entry.offset) + skip), take);
+    }
+    case BankPacking::kLzss:
+    case BankPacking::kEnciphered: {
+      RefPtr<IFileBuffer> unpacked = Unpack(entry);
+      if (!unpacked) return unpacked;
+      return Restrict(unpacked, offset, length);
+    }
+    default:
+      GAppFrame()->ErrorAt(kSourceFile, __LINE__, "Unknown compression manager");
+      return RefPtr<IFileBuffer>();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// QIFStreamB
+
+bool QIFStreamB::Open(QFBank& bank, const char* name, uint32_t offset, uint32_t length) {
+  DropWindow();
+  window.start = 0;
+  readPos = 0;
+  eof = false;
+  fail = false;
+  error = LSNoError;
+  RefPtr<IFileBuffer> entry = bank.OpenEntryBuffer(name, offset, length);
+  if (!entry) {
+    source = new FileBufferError();
+    fail = true;
+    error = LSNoEntry;
+    return false;
+  }
+  source = entry;
+  return true;
+}

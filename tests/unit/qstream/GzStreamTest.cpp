@@ -315,9 +315,14 @@ TEST(GzStreamTest, LargeReadsAcrossBlocksMatchByteReads) {
 
 // --- producers outside this program, where the machine has them ----------------
 
-#ifndef _WIN32
+// Only natively: a Windows build (run under Wine) has neither tool.
 bool HaveTool(const char* name) {
+#ifdef _WIN32
+  (void)name;
+  return false;
+#else
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+#endif
 }
 
 TEST(GzStreamTest, UnpacksWhatGnuGzipMakes) {
@@ -354,6 +359,5 @@ TEST(GzStreamTest, UnpacksWhatPythonMakes) {
   if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "python3 has no gzip module";
   ExpectClean(ReadAll(dir.Read("py.gz")), data + data.substr(0, 1000));
 }
-#endif
 
 }  // namespace

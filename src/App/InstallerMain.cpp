@@ -1,14 +1,43 @@
 #include "App/InstallerMain.h"
 
+#include <memory>
+
 #include "Platform/SystemServices.h"
 #include "Setup/SetupApp.h"
+#include "Setup/SetupGlobals.h"
+#include "Setup/StringtableTextSource.h"
 #include "Ui/Headless/HeadlessDialogs.h"
+#include "Ui/Headless/Unattended.h"
 
-int RunInstaller(const std::vector<std::string>& arguments) {
+int RunInstaller(const std::vector<std::string>& commandLine) {
+  const UnattendedOptions options = ParseCommandLine(commandLine);
+  std::unique_ptr<RunLog> log;
+  if (!options.logFile.empty()) log = std::make_unique<RunLog>(options.logFile);
+
   PlatformServices platform;
+  SetupServices services = platform.Services();
+  SilentDialogs silentBoxes(log.get());
+  NoRestartSession noRestart(log.get());
+  if (options.silent) {
+    services.dialogs = &silentBoxes;
+    services.session = &noRestart;
+  }
+  StringtableTextSource strings;
+  ITextSource* previousStrings = SetTextSource(&strings);
+
   // The wizard's windows are not built yet: its pages keep their defaults.
   HeadlessDialogs dialogs;
-  CSetupApp app(platform.Services(), &dialogs);
-  app.InitInstance(arguments);
-  return app.ExitInstance();
+  if (options.hasInstallDir) dialogs.SetInstallDir(options.installDir);
+  CSetupApp app(services, &dialogs);
+  app.InitInstance(options.arguments);
+  const int result = app.setup.result;
+  if (log) {
+    log->Write("Result: " + std::to_string(result));
+    log->Write("Installed to: " + app.setup.installDir);
+    log->Write("Files: " + std::to_string(app.setup.filesStarted));
+    log->Write("Bytes: " + std::to_string(app.setup.bytesDone));
+  }
+  app.ExitInstance();
+  SetTextSource(previousStrings);
+  return ExitStatusFor(result);
 }

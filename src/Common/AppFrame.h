@@ -23,6 +23,8 @@ class AppFrameFunctions {
   void AssertionFailed(const char* file, int line, const char* expression);
 
   void VFormatLine(DiagLevel level, const char* format, va_list args);
+  // Passes a finished line (line feed included) to this sink's output.
+  void EmitLine(DiagLevel level, const char* line) { Emit(level, line); }
 
  protected:
   // Receives the finished line, line feed included.

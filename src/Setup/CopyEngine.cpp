@@ -141,6 +141,7 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
     return false;
   }
   for (const auto& log : logNames) AddLogEntry(log, 'F', destination);
+  ++filesStarted;
   return true;
 }
 

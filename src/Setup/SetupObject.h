@@ -209,6 +209,7 @@ class CSetupObject {
   } jobMessages;
 
   int32_t installForAllUsers = 0;
+  int32_t filesStarted = 0;  // files handed to a worker (for the run summary)
   std::vector<FileListEntry> fileList;
   bool fileListLoaded = false;
   std::string workerError;

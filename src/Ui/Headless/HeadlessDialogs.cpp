@@ -8,6 +8,7 @@
 bool HeadlessDialogs::RunWizard(CSetupObject& setup) {
   // The copy page's contract, driven without a timer: start at step 10, run
   // one step after the other, and wait for the worker while it copies.
+  if (hasInstallDir_) setup.installDir = installDir_;
   setup.step = STEP_COPY_BEGIN;
   for (;;) {
     const bool more = setup.Step();

@@ -3,6 +3,7 @@
 // runs the copy page's work back to back, the result dialog ticks nothing,
 // and the insert-disc prompt keeps looking for the disc for a while.
 #include <chrono>
+#include <string>
 
 #include "Setup/SetupDialogs.h"
 
@@ -12,6 +13,12 @@ class HeadlessDialogs : public ISetupDialogs {
                            std::chrono::milliseconds discPollPeriod = std::chrono::seconds(2))
       : discTimeout_(discTimeout), discPollPeriod_(discPollPeriod) {}
 
+  // The directory the directory page would have taken (unattended "/D=").
+  void SetInstallDir(const std::string& directory) {
+    installDir_ = directory;
+    hasInstallDir_ = true;
+  }
+
   bool RunWizard(CSetupObject& setup) override;
   void ShowResultDialog(CSetupObject& setup) override;
   int InsertDisc(CSetupObject& setup, const CCdRom& cd, std::string& root) override;
@@ -19,4 +26,6 @@ class HeadlessDialogs : public ISetupDialogs {
  private:
   std::chrono::milliseconds discTimeout_;
   std::chrono::milliseconds discPollPeriod_;
+  std::string installDir_;
+  bool hasInstallDir_ = false;
 };

@@ -1,15 +1,92 @@
-// The installer's temporary directory and its removal.
+// The installer's temporary directory: the banks stored as data resources
+// are unpacked into it, and it is removed at the end.
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "Common/AppFrame.h"
 #include "Platform/FileOps.h"
+#include "QStream/FileBuffer.h"
+#include "QStream/QBank.h"
+#include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
+
+namespace {
+constexpr size_t kMaxOutputPath = 1023;
+
+// A bank entry name that would leave the directory it is unpacked into:
+// absolute, with a drive letter, or with a ".." component.
+bool LeavesDirectory(const std::string& name) {
+  if (name.empty() || name[0] == '\\' || name[0] == '/') return true;
+  if (name.find(':') != std::string::npos) return true;
+  size_t start = 0;
+  while (start <= name.size()) {
+    const size_t end = name.find_first_of("\\/", start);
+    const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part == "..") return true;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return false;
+}
+
+// Creates every directory on the way to the file; failures (existing
+// directories among them) are ignored.
+void CreateDirectoriesFor(const std::string& path) {
+  const size_t last = path.find_last_of("\\/");
+  if (last == std::string::npos) return;
+  for (size_t i = 1; i < last; ++i)
+    if (path[i] == '\\' || path[i] == '/') FileOps::MakeDirectory(path.substr(0, i));
+  FileOps::MakeDirectory(path.substr(0, last));
+}
+}  // namespace
 
 std::string CSetupObject::TempDirFor(const std::string& name) const {
   std::string path;
   if (!services_.system->TempPath(path)) return std::string();
   return path + name + " - Installer";
 }
+
+void CSetupObject::ExtractResourceBank(const std::string& resourceName) {
+  const std::string target = TempDirFor(appName);
+  const unsigned char* data = nullptr;
+  uint32_t size = 0;
+  if (!LoadResourceData(resourceName, data, size)) return;
+  QFBank bank;
+  if (bank.OpenFromBuffer(RefPtr<IFileBuffer>(new FileBufferFromMemory(data, size))) && bank.LoadHeader()) {
+    std::vector<std::string> names;
+    bank.ForEachEntry([&](const BankEntry& entry) { names.push_back(entry.name.Str()); });
+    std::vector<char> block(4096);
+    for (const std::string& name : names) {
+      if (LeavesDirectory(name)) {
+        GAppFrame()->WarningF("Bank %s: entry %s would leave the temporary directory; not written",
+                              resourceName.c_str(), name.c_str());
+        continue;
+      }
+      QIFStreamB in;
+      in.Open(bank, name.c_str());
+      const std::string output = (target + "\\" + name).substr(0, kMaxOutputPath);
+      CreateDirectoriesFor(output);
+      FILE* out = std::fopen(FileOps::NativePath(output).c_str(), "wb");
+      if (!out) continue;  // its user falls back or fails in its own way
+      for (;;) {
+        const int32_t n = in.Read(block.data(), static_cast<int32_t>(block.size()));
+        if (n > 0) std::fwrite(block.data(), 1, static_cast<size_t>(n), out);
+        if (n < static_cast<int32_t>(block.size())) break;
+      }
+      std::fclose(out);
+    }
+  }
+  bank.Close();
+  supportFilesExtracted = true;
+}
+
+void CSetupObject::ExtractSupportFiles() {
+  if (!supportFilesExtracted) ExtractResourceBank("SETUP_3RD_PARTY_AND_DATA");
+  supportFilesExtracted = true;
+}
+
+void CSetupObject::ExtractDirectXInstaller() { ExtractResourceBank("DIRECTX_INSTALLER"); }
 
 void CSetupObject::RemoveTree(const std::string& path, bool removeRoot) {
   if (path.empty()) return;

@@ -5,6 +5,7 @@
 
 #include "Common/AppFrame.h"
 #include "Platform/FileOps.h"
+#include "QStream/QBank.h"
 #include "QStream/QFileStream.h"
 #include "QStream/QStream.h"
 #include "QStream/SerializeBin.h"
@@ -107,4 +108,24 @@ std::unique_ptr<QIStream> CSetupObject::OpenSourceStream(int volume, const std::
     return std::make_unique<QIStrStream>(data, size);
   }
   return OpenBankEntryStream(volume, sourceName, table, packagePath, volumeDirectory);
+}
+
+std::unique_ptr<QIStream> CSetupObject::OpenBankEntryStream(int volume, const std::string& sourceName,
+                                                           const VolumeTable& table,
+                                                           const std::string& packagePath,
+                                                           const std::string& volumeDirectory) {
+  VolumeTable selected = table;
+  SelectVolume(selected, volume);
+  QFBank bank;
+  const bool opened =
+      selected.current.size != 0
+          ? bank.Open(packagePath.c_str(), static_cast<uint32_t>(selected.current.start),
+                      static_cast<uint32_t>(selected.current.size))
+          : bank.Open((volumeDirectory + VolumeFileName(volume)).c_str());
+  if (!opened || !bank.LoadHeader()) return nullptr;
+  // An entry missing from a bank that opened must not become an empty file.
+  if (bank.FindEntry(sourceName.c_str()).Empty()) return nullptr;
+  auto stream = std::make_unique<QIFStreamB>();
+  if (!stream->Open(bank, sourceName.c_str())) return nullptr;
+  return stream;
 }

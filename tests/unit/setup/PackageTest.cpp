@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "Common/AppFrame.h"
+#include "Platform/FileOps.h"
+#include "QStream/BankWriter.h"
+#include "Setup/CopyCrc.h"
+#include "support/setup/SetupFixture.h"
+
+namespace {
+std::string Int32(uint32_t v) {
+  std::string s(4, '\0');
+  std::memcpy(&s[0], &v, 4);
+  return s;
+}
+
+std::string Bank(const std::vector<std::pair<std::string, std::string>>& files) {
+  BankWriter writer;
+  for (const auto& [name, bytes] : files) EXPECT_TRUE(writer.AddData(name.c_str(), bytes)) << name;
+  std::string out;
+  EXPECT_TRUE(writer.WriteToMemory(out));
+  return out;
+}
+
+// A bank written by hand, for names our writer refuses to write.
+std::string RawBank(const std::vector<std::pair<std::string, std::string>>& files) {
+  std::string header, data;
+  for (const auto& [name, bytes] : files) {
+    header += name + std::string(1, '\0') + Int32(0) + Int32(0) + Int32(0) + Int32(0) +
+              Int32(static_cast<uint32_t>(bytes.size()));
+    data += bytes;
+  }
+  header += std::string(1, '\0') + Int32(0) + Int32(0) + Int32(0) + Int32(0) + Int32(0);
+  return header + data;
+}
+
+std::string Gzip(const std::string& bytes) {
+  uLongf size = compressBound(bytes.size()) + 64;
+  std::string out(size, '\0');
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+uint32_t Crc(const std::string& bytes) {
+  CrcTable table;
+  BuildCrcTable(table);
+  return ~UpdateCrc(table, 0xFFFFFFFFu, bytes.data(), bytes.size());
+}
+}  // namespace
+
+class PackageTest : public SetupFixture {
+ protected:
+  void SetUp() override {
+    SetupFixture::SetUp();
+    appName = "Vantor";
+    setup->sourceDir = temp.Path() + kSep + "src" + kSep;
+    temp.Write("src/.keep", "");
+    setup->installDir = temp.Path() + kSep + "dest";
+    auto log = std::make_unique<CSetupLogFileItem>();
+    log->fileName = "UnInstall.log";
+    setup->logItems.push_back(std::move(log));
+  }
+  std::string Support(const std::string& relative) { return temp.Read("Vantor - Installer/" + relative); }
+  std::string CopyPacked(const std::string& source, int8_t volume, bool hasCrc = false, uint32_t crc = 0) {
+    CSetupFileItem item({"UnInstall.log"});
+    item.volume = volume;
+    EXPECT_TRUE(setup->StartCopy(item.logNames, setup->installDir + "\\out.bin", source, crc, hasCrc, &item));
+    while (setup->IsWorkerBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::string error;
+    setup->TakeWorkerError(error);
+    return error;
+  }
+};
+
+TEST_F(PackageTest, SupportBankIsExtractedOnceWithItsDirectories) {
+  fakes.resources.Add("SETUP_3RD_PARTY_AND_DATA",
+                      Bank({{"Data\\sub\\a.bmp", "BMa"}, {"setup.crc", "x 1\n"}}));
+  setup->ExtractSupportFiles();
+  EXPECT_EQ(Support("data/sub/a.bmp"), "BMa");
+  EXPECT_EQ(Support("setup.crc"), "x 1\n");
+  EXPECT_TRUE(setup->supportFilesExtracted);
+  FileOps::RemoveFile(temp.File("Vantor - Installer/setup.crc"));
+  setup->ExtractSupportFiles();
+  EXPECT_FALSE(FileOps::PathExists(temp.File("Vantor - Installer/setup.crc"))) << "extracted once only";
+}
+
+TEST_F(PackageTest, EntriesThatWouldLeaveTheTemporaryDirectoryAreNotWritten) {
+  fakes.resources.Add("SETUP_3RD_PARTY_AND_DATA",
+                      RawBank({{"..\\evil.txt", "EVIL"}, {"c:\\abs.txt", "ABS"}, {"ok.txt", "OK"},
+                               {"a\\..\\..\\up.txt", "UP"}}));
+  CapturingAppFrame capture;
+  setup->ExtractSupportFiles();
+  EXPECT_EQ(Support("ok.txt"), "OK");
+  EXPECT_FALSE(FileOps::PathExists(temp.File("evil.txt")));
+  EXPECT_FALSE(FileOps::PathExists(temp.File("up.txt")));
+  int refused = 0;
+  for (const auto& line : capture.lines) refused += line.find("would leave the temporary directory") != std::string::npos;
+  EXPECT_EQ(refused, 3);
+}
+
+TEST_F(PackageTest, NoSupportBankIsNoError) {
+  setup->ExtractSupportFiles();
+  EXPECT_TRUE(setup->supportFilesExtracted);
+  EXPECT_FALSE(FileOps::PathExists(temp.File("Vantor - Installer")));
+}
+
+TEST_F(PackageTest, PackedFilesFromAnEmbeddedVolumeAndAVolumeFile) {
+  const std::string level = std::string(100000, 'L') + "end";
+  const std::string volume1 = Bank({{"Levels\\a.pak.gz", Gzip(level)}, {"readme.txt", "read me"}});
+  const std::string volume2 = Bank({{"Movies\\intro.bik", "BIK"}});
+  const std::string record = std::string("BANK\0", 5) + Int32(1) + Int32(static_cast<uint32_t>(volume1.size()));
+  setup->commandLineModule =
+      temp.Write("pkg/package.exe", "MZ image" + volume1 + record + Int32(static_cast<uint32_t>(record.size())));
+  temp.Write("pkg/setup02.bin", volume2);
+  setup->fileList = {{"Levels\\a.pak.gz", 0, 1}, {"Movies\\intro.bik", 3, 2}};
+  setup->fileListLoaded = true;
+
+  EXPECT_EQ(CopyPacked("levels\\a.pak.gz", 1, true, Crc(level)), "");
+  EXPECT_EQ(temp.Read("dest/out.bin"), level);
+  // Only an embedded volume exists, so volume 2 is a volume file; it is
+  // looked for beside the installer (volumeDir) only.
+  setup->volumeDir = temp.Path() + kSep + "pkg" + kSep;
+  EXPECT_EQ(CopyPacked("Movies\\intro.bik", 2), "");
+  EXPECT_EQ(temp.Read("dest/out.bin"), "BIK");
+  EXPECT_EQ(CopyPacked("Levels\\missing.pak", 1), "File read error:\n" + setup->sourceDir + "Levels\\missing.pak");
+  EXPECT_EQ(CopyPacked("Movies\\intro.bik", 3), "File read error:\n" + setup->sourceDir + "Movies\\intro.bik")
+      << "setup03.bin does not exist";
+}
+
+TEST_F(PackageTest, MissingVolumeFilesEndTheCopy) {
+  texts.texts["SETUP_STR_BIN_FILE_NOT_FOUND"] = "Volume file missing";
+  setup->commandLineModule = temp.Write("pkg/package.exe", "MZ without a trailer");
+  setup->fileList = {{"a.bin", 3, 1}};
+  setup->fileListLoaded = true;
+  EXPECT_EQ(CopyPacked("a.bin", 1), "Volume file missing");
+  temp.Write("pkg/setup01.bin", Bank({{"a.bin", "AAA"}}));
+  // The volumes are looked for once per run, so the second file fails at the
+  // bank instead.
+  EXPECT_EQ(CopyPacked("a.bin", 1), "File read error:\n" + setup->sourceDir + "a.bin");
+}
+
+TEST_F(PackageTest, VolumeFilesInThePackageDirectory) {
+  setup->commandLineModule = temp.Write("pkg/package.exe", "MZ without a trailer");
+  temp.Write("pkg/setup01.bin", Bank({{"a.bin", "AAA"}}));
+  setup->fileList = {{"a.bin", 3, 1}};
+  setup->fileListLoaded = true;
+  EXPECT_EQ(CopyPacked("a.bin", 1), "");
+  EXPECT_EQ(temp.Read("dest/out.bin"), "AAA");
+  EXPECT_EQ(setup->volumeDir, temp.Path() + kSep + "pkg" + kSep);
+}

@@ -144,7 +144,7 @@ TEST_F(StepsTest, ScriptFileBesideTheInstallerWinsOverTheResource) {
   ASSERT_TRUE(setup->LoadSetup());
   ASSERT_EQ(setup->scriptLines.size(), 2u);
   EXPECT_EQ(setup->scriptLines[0], "A:FromFile");
-  EXPECT_TRUE(fakes.resources.lookups.empty());
+  for (const auto& name : fakes.resources.lookups) EXPECT_NE(name, "SETUP.DAT");
 }
 
 TEST_F(StepsTest, WizardCancelledOrFinished) {

@@ -486,7 +486,8 @@ RefPtr<IFileBuffer> QFBank::Unpack(const BankEntry& entry) {
   QIStrStream source(stored.data, got);
 
   const bool lzss = entry.packing == BankPacking::kLzss;
-  const uint64_t limit = lzss ? LzssLimit(entry.storedSize) : CipherLimit(entry.storedSize);
+  // Bounded by the bytes at hand, not by what the header claims.
+  const uint64_t limit = lzss ? LzssLimit(got) : CipherLimit(got);
   bool ok = entry.unpackedSize <= limit && entry.unpackedSize <= INT32_MAX;
   RefPtr<FileBufferMemory> out;
   if (ok) {

@@ -197,7 +197,7 @@ bool Preproc::Process(QOStream& out, const char* name) {
   line_ = 0;
   error_ = 0;
   fileName_ = SharedString(name ? name : "");
-  if (depth_ == 0) expanded_ = 0;
+  if (depth_ == 0) expanded_ = work_ = 0;
   if (depth_ >= kMaxDepth) {
     error_ = kErrTooDeep;
     return false;
@@ -485,7 +485,8 @@ bool Preproc::ExpandIdentifier(std::string& result) {
     Next();
     return true;
   }
-  if (depth_ >= kMaxDepth) {
+  // Expansions that produce little text can still take unbounded time.
+  if (depth_ >= kMaxDepth || ++work_ > expansionLimit_) {
     error_ = kErrTooDeep;
     return false;
   }
@@ -592,6 +593,11 @@ bool Preproc::ExpandBody(const DefineSymb& macro, std::string& result) {
   bool afterHash = false;
   Next();
   while (token_ != kTokEnd) {
+    if (++work_ > expansionLimit_) {
+      error_ = kErrTooDeep;
+      ok = false;
+      break;
+    }
     const bool quoteThis = afterHash;
     afterHash = false;
     if (inString) {

@@ -104,7 +104,8 @@ class Preproc {
   // The last of the recorded, non-fatal codes 8, 9 and 10; 0 when none.
   int32_t RecordedError() const { return recordedError_; }
   bool IsDefined(const char* name) const { return macros_.Find(name) != nullptr; }
-  // Bytes that macro expansion may produce for one file with its includes.
+  // Bytes that macro expansion may produce for one file with its includes;
+  // also the number of identifiers and body tokens it may look at.
   void SetExpansionLimit(size_t bytes) { expansionLimit_ = bytes; }
 
  protected:
@@ -157,7 +158,8 @@ class Preproc {
   bool branchEnded_ = false;
   CharSource* source_ = nullptr;
   int depth_ = 0;
-  size_t expanded_ = 0;
+  size_t expanded_ = 0;  // bytes written by macro expansion
+  size_t work_ = 0;      // identifiers expanded and body tokens read
   size_t expansionLimit_ = kDefaultExpansionLimit;
 };
 

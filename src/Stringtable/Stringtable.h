@@ -35,6 +35,10 @@ class Stringtable {
   // The entry of the key (any case), or null.
   const Entry* Find(const char* key) const { return entries_.Find(key); }
   int Count() const { return entries_.Count(); }
+  template <class F>
+  void ForEachEntry(F&& f) const {
+    entries_.ForEach(f);
+  }
   void Clear() { entries_.Clear(); }
   // Adds the pair unless the key is there already, in which case the first
   // text stays and a warning names the key.

@@ -283,6 +283,16 @@ TEST(Preproc, RunawayInputEndsWithError13) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(Preproc::kErrTooDeep, r.error);
 
+  // Each level doubles the work but makes no text at all.
+  std::string silent = "#define E0\n";
+  for (int i = 1; i < 40; ++i)
+    silent += "#define E" + std::to_string(i) + " E" + std::to_string(i - 1) + " E" +
+              std::to_string(i - 1) + "\n";
+  silent += "E39\n";
+  r = Preprocess(silent, MemoryEntries(), 64 << 10);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(Preproc::kErrTooDeep, r.error);
+
   std::string deep;
   for (int i = 0; i < 1000; ++i) deep += "#ifndef A\n";
   r = Preprocess(deep);

@@ -19,6 +19,9 @@ class IRegistry {
   // or the value is missing or does not fit.
   virtual bool ReadValue(RegistryRoot root, const std::string& key, const std::string& valueName,
                          std::string& data, uint32_t maxBytes = 256) = 0;
+  // Deletes the key (its values go with it) unless it has subkeys; false
+  // when it is missing, has subkeys, or cannot be deleted.
+  virtual bool DeleteKeyIfLeaf(RegistryRoot root, const std::string& key) = 0;
 };
 
 class ISystemInfo {
@@ -112,6 +115,23 @@ class IBitmaps {
   virtual void FreeBitmap(BitmapHandle bitmap) = 0;
 };
 
+// The instance identifier of a Game Explorer registration.
+struct InstanceGuid {
+  uint32_t data1 = 0;
+  uint16_t data2 = 0;
+  uint16_t data3 = 0;
+  uint8_t data4[8] = {};
+};
+
+class IGameExplorer {
+ public:
+  virtual ~IGameExplorer() = default;
+  // Loads the Game Explorer installation library at dllPath and removes the
+  // registration and its tasks (each entry only when the library exports
+  // it). False when the library cannot be loaded.
+  virtual bool Remove(const std::string& dllPath, const InstanceGuid& guid) = 0;
+};
+
 // Everything the installer core needs from the system, handed to
 // CSetupObject when it is made. Not owned.
 struct SetupServices {
@@ -124,6 +144,7 @@ struct SetupServices {
   IDirectXLibrary* directx = nullptr;
   IDrives* drives = nullptr;
   IBitmaps* bitmaps = nullptr;
+  IGameExplorer* gameExplorer = nullptr;
 };
 
 // The real implementations of the platform the program is built for

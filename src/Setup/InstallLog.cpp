@@ -6,6 +6,7 @@
 #include "Common/AppFrame.h"
 #include "Platform/FileOps.h"
 #include "Setup/SetupObject.h"
+#include "Setup/GuidText.h"
 #include "Setup/TextHelpers.h"
 
 namespace {
@@ -63,8 +64,21 @@ void CSetupObject::UndoEntry(const std::string& entry) {
       FileOps::SetCurrentDirectory("C:\\");
       FileOps::RemoveDirectory(argument);
       break;
+    case 'K':
+      services_.registry->DeleteKeyIfLeaf(RegistryRoot::LocalMachine, argument);
+      break;
+    case 'C':
+      services_.registry->DeleteKeyIfLeaf(RegistryRoot::ClassesRoot, argument);
+      break;
+    case 'G': {
+      // "{guid}:library path"
+      const size_t colon = argument.find(':');
+      InstanceGuid guid;
+      if (colon != std::string::npos && ParseGuid(argument.substr(0, colon), guid))
+        services_.gameExplorer->Remove(argument.substr(colon + 1), guid);
+      break;
+    }
     default:
-      UndoSystemEntry(entry[0], argument);
       break;
   }
 }

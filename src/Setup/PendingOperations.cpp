@@ -11,5 +11,4 @@ void CSetupObject::CreateShortcuts() {}
 void CSetupObject::WriteRegistryEntries() {}
 void CSetupObject::RegisterGameExplorer() {}
 void CSetupObject::RunFinishingActions() {}
-void CSetupObject::UndoSystemEntry(char, const std::string&) {}
 

@@ -144,8 +144,6 @@ class CSetupObject {
   void WriteLogs();
   void Rollback();
   void UndoEntry(const std::string& entry);
-  // Undoes a registry, file-type or Game Explorer entry.
-  void UndoSystemEntry(char type, const std::string& argument);
 
   const SetupServices& Services() const { return services_; }
   ISetupDialogs* Dialogs() const { return dialogs_; }

@@ -142,6 +142,7 @@ SetupServices FakeServices::Services() {
   s.directx = &directx;
   s.drives = &drives;
   s.bitmaps = &bitmaps;
+  s.gameExplorer = &gameExplorer;
   return s;
 }
 
@@ -171,4 +172,18 @@ BitmapHandle FakeBitmaps::LoadBitmapFile(const std::string &path) {
 
 void FakeBitmaps::FreeBitmap(BitmapHandle bitmap) {
   if (bitmap) ++freed;
+}
+
+bool FakeRegistry::HasKey(RegistryRoot root, const std::string &key) const {
+  return keys_.count(Fold(root, key)) != 0;
+}
+
+bool FakeRegistry::DeleteKeyIfLeaf(RegistryRoot root, const std::string &key) {
+  const std::string folded = Fold(root, key);
+  if (!keys_.count(folded)) return false;
+  for (const auto &entry : keys_)
+    if (entry.first.size() > folded.size() && entry.first.compare(0, folded.size() + 1, folded + "\\") == 0)
+      return false;
+  keys_.erase(folded);
+  return true;
 }

@@ -31,6 +31,9 @@ public:
   bool ReadValue(RegistryRoot root, const std::string &key,
                  const std::string &valueName, std::string &data,
                  uint32_t maxBytes = 256) override;
+  // Keys are leaves unless another key lies below them.
+  bool DeleteKeyIfLeaf(RegistryRoot root, const std::string &key) override;
+  bool HasKey(RegistryRoot root, const std::string &key) const;
 
   std::vector<Query> keyQueries;
   std::vector<Query> valueQueries;
@@ -173,6 +176,19 @@ private:
   std::vector<std::string> handles_;  // a handle is 1 + an index here
 };
 
+class FakeGameExplorer : public IGameExplorer {
+public:
+  struct Removal {
+    std::string dllPath;
+    InstanceGuid guid;
+  };
+  bool Remove(const std::string &dllPath, const InstanceGuid &guid) override {
+    removals.push_back({dllPath, guid});
+    return true;
+  }
+  std::vector<Removal> removals;
+};
+
 class FakeServices {
 public:
   SetupServices Services();
@@ -186,4 +202,5 @@ public:
   FakeDirectX directx;
   FakeDrives drives;
   FakeBitmaps bitmaps;
+  FakeGameExplorer gameExplorer;
 };

@@ -10,6 +10,7 @@ struct PlatformServices::Impl {
   PosixDirectX directx;
   PosixDrives drives;
   PosixBitmaps bitmaps;
+  PosixGameExplorer gameExplorer;
 };
 
 PlatformServices::PlatformServices() : impl_(new Impl) {
@@ -22,6 +23,7 @@ PlatformServices::PlatformServices() : impl_(new Impl) {
   services_.directx = &impl_->directx;
   services_.drives = &impl_->drives;
   services_.bitmaps = &impl_->bitmaps;
+  services_.gameExplorer = &impl_->gameExplorer;
 }
 
 PlatformServices::~PlatformServices() { delete impl_; }

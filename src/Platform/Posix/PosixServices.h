@@ -11,6 +11,7 @@
 class PosixRegistry : public IRegistry {
 public:
   bool KeyExists(RegistryRoot root, const std::string &key) override;
+  bool DeleteKeyIfLeaf(RegistryRoot, const std::string &) override { return false; }
   bool ReadValue(RegistryRoot root, const std::string &key,
                  const std::string &valueName, std::string &data,
                  uint32_t maxBytes) override;
@@ -74,4 +75,10 @@ class PosixBitmaps : public IBitmaps {
 public:
   BitmapHandle LoadBitmapFile(const std::string &) override { return nullptr; }
   void FreeBitmap(BitmapHandle) override {}
+};
+
+// No Game Explorer natively: nothing was registered, nothing to remove.
+class PosixGameExplorer : public IGameExplorer {
+public:
+  bool Remove(const std::string &, const InstanceGuid &) override { return false; }
 };

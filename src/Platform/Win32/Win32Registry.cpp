@@ -50,3 +50,18 @@ bool Win32Registry::ReadValue(RegistryRoot root, const std::string &key,
   data.assign(reinterpret_cast<const char *>(buffer.data()), size);
   return true;
 }
+
+bool Win32Registry::DeleteKeyIfLeaf(RegistryRoot root, const std::string &key) {
+  HKEY handle = nullptr;
+  if (RegOpenKeyA(RootKey(root), key.c_str(), &handle) != ERROR_SUCCESS)
+    return false;
+  DWORD subkeys = 0;
+  const LONG status =
+      RegQueryInfoKeyA(handle, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
+                       nullptr, nullptr, nullptr, nullptr, nullptr);
+  RegCloseKey(handle);
+  // A key that still has subkeys belongs to someone else as well.
+  if (status != ERROR_SUCCESS || subkeys != 0)
+    return false;
+  return RegDeleteKeyA(RootKey(root), key.c_str()) == ERROR_SUCCESS;
+}

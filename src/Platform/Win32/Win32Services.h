@@ -18,6 +18,7 @@ public:
   bool ReadValue(RegistryRoot root, const std::string &key,
                  const std::string &valueName, std::string &data,
                  uint32_t maxBytes) override;
+  bool DeleteKeyIfLeaf(RegistryRoot root, const std::string &key) override;
 };
 
 class Win32SystemInfo : public ISystemInfo {
@@ -85,4 +86,9 @@ class Win32Bitmaps : public IBitmaps {
 public:
   BitmapHandle LoadBitmapFile(const std::string &path) override;
   void FreeBitmap(BitmapHandle bitmap) override;
+};
+
+class Win32GameExplorer : public IGameExplorer {
+public:
+  bool Remove(const std::string &dllPath, const InstanceGuid &guid) override;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/FileOps.h"
+#include "Setup/GuidText.h"
 #include "support/setup/SetupFixture.h"
 
 class InstallLogTest : public SetupFixture {
@@ -62,4 +63,43 @@ TEST_F(InstallLogTest, RollbackDeletesTheFileBeforeItsEmptyDirectories) {
   EXPECT_FALSE(FileOps::PathExists(vantor));
   EXPECT_TRUE(FileOps::DirectoryExists(games)) << "a directory that is not empty stays";
   EXPECT_EQ(log.entries.size(), 6u) << "entries stay in the item";
+}
+
+TEST(GuidText, BlankFilledFieldsBothWays) {
+  InstanceGuid guid;
+  guid.data1 = 0xABCD;
+  guid.data2 = 0x12;
+  guid.data3 = 0xBEEF;
+  const uint8_t tail[8] = {0x1, 0x23, 0x0, 0xFF, 0xA, 0xB, 0xC, 0xD};
+  std::copy(tail, tail + 8, guid.data4);
+  const std::string text = FormatGuid(guid);
+  EXPECT_EQ(text, "{    ABCD-  12-BEEF- 123- 0FF A B C D}");
+  InstanceGuid back;
+  ASSERT_TRUE(ParseGuid(text, back));
+  EXPECT_EQ(FormatGuid(back), text);
+  ASSERT_TRUE(ParseGuid("{0000ABCD-0012-BEEF-0123-00FF0A0B0C0D}", back));
+  EXPECT_EQ(FormatGuid(back), text);
+  for (const char* bad : {"", "{}", "{    ABCD-  12-BEEF- 123- 0FF A B C D", "{    ABCX-  12-BEEF- 123- 0FF A B C D}",
+                          "{        -  12-BEEF- 123- 0FF A B C D}"})
+    EXPECT_FALSE(ParseGuid(bad, back)) << bad;
+}
+
+TEST_F(InstallLogTest, RollbackOfRegistryKeysAndGameExplorer) {
+  fakes.registry.AddKey(RegistryRoot::LocalMachine, "Software\\Larkspire\\Vantor");
+  fakes.registry.AddKey(RegistryRoot::LocalMachine, "Software\\Larkspire\\Vantor\\Other");
+  fakes.registry.AddKey(RegistryRoot::LocalMachine, "Software\\Larkspire\\Solo");
+  fakes.registry.AddKey(RegistryRoot::ClassesRoot, ".vsg");
+  auto& log = AddLog("UnInstall.log", "Vantor", {});
+  log.entries = {"K:Software\\Larkspire\\Vantor", "K:Software\\Larkspire\\Solo", "c:.vsg",
+                 "G:{    ABCD-  12-BEEF- 123- 0FF A B C D}:C:\\Games\\Vantor\\GameuxInstallHelper.dll",
+                 "G:not a guid:C:\\x.dll"};
+  setup->Rollback();
+  EXPECT_TRUE(fakes.registry.HasKey(RegistryRoot::LocalMachine, "Software\\Larkspire\\Vantor"))
+      << "a key with a subkey left by another product stays";
+  EXPECT_FALSE(fakes.registry.HasKey(RegistryRoot::LocalMachine, "Software\\Larkspire\\Solo"));
+  EXPECT_FALSE(fakes.registry.HasKey(RegistryRoot::ClassesRoot, ".vsg"));
+  ASSERT_EQ(fakes.gameExplorer.removals.size(), 1u);
+  EXPECT_EQ(fakes.gameExplorer.removals[0].dllPath, "C:\\Games\\Vantor\\GameuxInstallHelper.dll");
+  EXPECT_EQ(fakes.gameExplorer.removals[0].guid.data1, 0xABCDu);
+  EXPECT_EQ(fakes.gameExplorer.removals[0].guid.data4[3], 0xFF);
 }

@@ -105,6 +105,18 @@ TEST_F(RegistryFixture, KeyExistsForCreatedKeysOnly) {
   EXPECT_FALSE(registry.KeyExists(RegistryRoot::CurrentUser, nested));
 }
 
+TEST_F(RegistryFixture, DeleteKeyIfLeafKeepsKeysWithSubkeys) {
+  ASSERT_TRUE(Create(HKEY_LOCAL_MACHINE));
+  IRegistry &registry = *services.registry;
+  const std::string nested = std::string(kTestKey) + "\\Nested";
+  EXPECT_FALSE(registry.DeleteKeyIfLeaf(RegistryRoot::LocalMachine, kTestKey));
+  EXPECT_TRUE(registry.KeyExists(RegistryRoot::LocalMachine, kTestKey));
+  EXPECT_TRUE(registry.DeleteKeyIfLeaf(RegistryRoot::LocalMachine, nested));
+  EXPECT_TRUE(registry.DeleteKeyIfLeaf(RegistryRoot::LocalMachine, kTestKey)) << "values go with it";
+  EXPECT_FALSE(registry.KeyExists(RegistryRoot::LocalMachine, kTestKey));
+  EXPECT_FALSE(registry.DeleteKeyIfLeaf(RegistryRoot::LocalMachine, kTestKey));
+}
+
 TEST_F(RegistryFixture, ReadValueGivesTheBytesWithoutTheStringTerminator) {
   ASSERT_TRUE(Create(HKEY_CURRENT_USER));
   ASSERT_TRUE(Create(HKEY_LOCAL_MACHINE))

@@ -386,7 +386,9 @@ TEST_F(BankTest, MissingFileAndUnopenableBuffer) {
   EXPECT_TRUE(diag.Contains("Cannot open file '" + missing + "'"));
   EXPECT_FALSE(bank.LoadHeader());
   EXPECT_FALSE(bank.OpenFromBuffer(new FileBufferError()));
+  EXPECT_TRUE(diag.Contains("Error opening bank "));
   EXPECT_TRUE(bank.IsFailed());
+  EXPECT_FALSE(bank.LoadHeader());
 }
 
 TEST_F(BankTest, ByteRangeOfAFile) {

@@ -79,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool ok = preproc.Process(out, "main");
   if (!ok) {
     const int32_t e = preproc.Error();
-    GS_FUZZ_CHECK(e == 0 || e == 1 || e == 2 || e == 4 || e == 6 || e == 7 || e == 11 ||
-                  e == 12 || e == 13);
+    GS_FUZZ_CHECK(e == 0 || e == 1 || e == 2 || e == 4 || e == 6 || e == 7 || e == 11 || e == 12 ||
+                  e == 13);
   }
   // Text read from the files (UTF-16 grows by half at most, and a file may
   // be included up to the nesting limit), the line feeds that stand in for

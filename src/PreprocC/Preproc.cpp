@@ -24,14 +24,22 @@ const Keyword kKeywords[] = {
 
 int32_t CharToken(int c) {
   switch (c) {
-    case '(': return Preproc::kTokOpen;
-    case ')': return Preproc::kTokClose;
-    case ',': return Preproc::kTokComma;
-    case '\n': return Preproc::kTokLineEnd;
-    case '"': return Preproc::kTokQuote;
-    case '<': return Preproc::kTokLess;
-    case '>': return Preproc::kTokGreater;
-    default: return Preproc::kTokOther;
+    case '(':
+      return Preproc::kTokOpen;
+    case ')':
+      return Preproc::kTokClose;
+    case ',':
+      return Preproc::kTokComma;
+    case '\n':
+      return Preproc::kTokLineEnd;
+    case '"':
+      return Preproc::kTokQuote;
+    case '<':
+      return Preproc::kTokLess;
+    case '>':
+      return Preproc::kTokGreater;
+    default:
+      return Preproc::kTokOther;
   }
 }
 

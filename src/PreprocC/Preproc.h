@@ -45,16 +45,16 @@ class Preproc {
 
   // Error codes (Error()).
   enum : int32_t {
-    kErrEndInBranch = 0,       // end of input inside a conditional branch
-    kErrCannotInclude = 1,     // a file cannot be opened
-    kErrIncludeSyntax = 2,     // include not followed by a double quote or "<"
-    kErrParameterList = 4,     // define parameter list not closed by ")"
-    kErrBranchEnd = 6,         // else or endif outside a conditional
-    kErrUnknownDirective = 7,  // "#" at a line start followed by no directive
-    kErrEndInArguments = 8,    // end of input in a macro's arguments (recorded only)
-    kErrTooManyArguments = 9,  // recorded only
+    kErrEndInBranch = 0,        // end of input inside a conditional branch
+    kErrCannotInclude = 1,      // a file cannot be opened
+    kErrIncludeSyntax = 2,      // include not followed by a double quote or "<"
+    kErrParameterList = 4,      // define parameter list not closed by ")"
+    kErrBranchEnd = 6,          // else or endif outside a conditional
+    kErrUnknownDirective = 7,   // "#" at a line start followed by no directive
+    kErrEndInArguments = 8,     // end of input in a macro's arguments (recorded only)
+    kErrTooManyArguments = 9,   // recorded only
     kErrMissingArguments = 10,  // no "(" or too few arguments (recorded only)
-    kErrNoIdentifier = 11,     // ifdef, ifndef or undef without an identifier
+    kErrNoIdentifier = 11,      // ifdef, ifndef or undef without an identifier
     kErrSecondElse = 12,
     // Includes, conditionals or macro calls nested deeper than kMaxDepth, or
     // macro expansion beyond the expansion limit: damaged or hostile input.

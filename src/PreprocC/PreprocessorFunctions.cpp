@@ -20,9 +20,7 @@ void ReportFailure(const char* fileName, const Preproc& preproc) {
 }
 }  // namespace
 
-PreprocessorFunctions* GPreprocessorFunctions() {
-  return gInstalled ? gInstalled : &ProcessHook();
-}
+PreprocessorFunctions* GPreprocessorFunctions() { return gInstalled ? gInstalled : &ProcessHook(); }
 
 PreprocessorFunctions* SetPreprocessorFunctions(PreprocessorFunctions* hook) {
   PreprocessorFunctions* previous = GPreprocessorFunctions();

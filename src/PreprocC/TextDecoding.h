@@ -26,7 +26,7 @@ class Utf16ToUtf8 {
   static void Encode(uint32_t codePoint, QOStream& out);
 
   bool bigEndian_;
-  int oddByte_ = -1;       // first byte of a split code unit
+  int oddByte_ = -1;            // first byte of a split code unit
   uint32_t highSurrogate_ = 0;  // waiting for its low surrogate
 };
 

@@ -142,9 +142,8 @@ void AddStringtable(const char* tableName, QIStream& in, float priority, bool cl
     table = made.get();
     // Falling priority; a table goes after the ones of equal priority.
     auto& list = State().list;
-    auto at = std::find_if(list.begin(), list.end(), [priority](const auto& t) {
-      return t->GetPriority() < priority;
-    });
+    auto at = std::find_if(list.begin(), list.end(),
+                           [priority](const auto& t) { return t->GetPriority() < priority; });
     list.insert(at, std::move(made));
   }
   table->Parse(in);

@@ -17,7 +17,7 @@ struct Result {
 
 // Preprocesses "main" from memory; other files can be included by name.
 Result Preprocess(const std::string& text, MemoryEntries entries = MemoryEntries(),
-           size_t expansionLimit = Preproc::kDefaultExpansionLimit) {
+                  size_t expansionLimit = Preproc::kDefaultExpansionLimit) {
   entries.files["main"] = text;
   BankPreprocessor preproc(entries);
   preproc.SetExpansionLimit(expansionLimit);
@@ -44,7 +44,8 @@ void ExpectAll(const Case* begin, const Case* end) {
 
 TEST(Preproc, PlainTextComesOutUnchangedExceptCarriageReturnsAndLeadingBlanks) {
   const Case cases[] = {
-      {"KEY,Text with words: include else define.\n", "KEY,Text with words: include else define.\n"},
+      {"KEY,Text with words: include else define.\n",
+       "KEY,Text with words: include else define.\n"},
       {"a,b\r\nc,d\r\n", "a,b\nc,d\n"},
       {"a\rb", "ab"},
       {"x\n   indented\n", "x\nindented\n"},

@@ -67,9 +67,7 @@ TEST(Utf16ToUtf8, EncodesLikeTheSystemConversion) {
   }
 }
 
-TEST(Utf16ToUtf8, DropsAnOddLastByte) {
-  EXPECT_EQ("a", Convert(std::string("a\0b", 3), false, 2));
-}
+TEST(Utf16ToUtf8, DropsAnOddLastByte) { EXPECT_EQ("a", Convert(std::string("a\0b", 3), false, 2)); }
 
 TEST(TextDecoding, LittleEndianFileBecomesUtf8AcrossBlockBoundaries) {
   // The surrogate pair straddles the first 4096-byte block after the mark.
@@ -88,10 +86,14 @@ TEST(TextDecoding, BigEndianFileIsConvertedAsBigEndian) {
 }
 
 TEST(TextDecoding, Utf8MarkIsDroppedAndOtherBytesPassUnchanged) {
-  EXPECT_EQ("a,\xC3\xA9\n", PreprocessBytes("\xEF\xBB\xBF" "a,\xC3\xA9\n"));
+  EXPECT_EQ("a,\xC3\xA9\n", PreprocessBytes("\xEF\xBB\xBF"
+                                            "a,\xC3\xA9\n"));
   // Not a full mark, short files, and 8-bit text come out byte for byte.
-  for (std::string bytes : {std::string("\xEF\xBB" "x"), std::string("\xEF\xBB"), std::string("a"),
-                            std::string(""), std::string("\xFF" "a\xE9\n")})
+  for (std::string bytes : {std::string("\xEF\xBB"
+                                        "x"),
+                            std::string("\xEF\xBB"), std::string("a"), std::string(""),
+                            std::string("\xFF"
+                                        "a\xE9\n")})
     EXPECT_EQ(bytes, PreprocessBytes(bytes));
 }
 

@@ -157,9 +157,10 @@ TEST_F(StringtableTest, ReloadingClearsOrAdds) {
 TEST_F(StringtableTest, ReloadingWithAnotherPriorityIsReported) {
   Add("global", "LANGUAGE,English\nK,a\n", 1.0f);
   Add("global", "LANGUAGE,English\nL,b\n", 2.0f);
-  EXPECT_EQ((std::vector<std::string>{
-                "Stringtable/stringtable(262) : Assertion failed 'table.GetPriority() == priority'"}),
-            log.lines);
+  EXPECT_EQ(
+      (std::vector<std::string>{
+          "Stringtable/stringtable(262) : Assertion failed 'table.GetPriority() == priority'"}),
+      log.lines);
   EXPECT_EQ(1.0f, StringtableList().at(0)->GetPriority());
   EXPECT_EQ("b", Text("L"));
 }
@@ -186,11 +187,11 @@ TEST_F(StringtableTest, RegisteredStringsOutliveTheirTable) {
   EXPECT_EQ("more", LocalizeStringId(1).Str());
   EXPECT_EQ("", LocalizeStringId(2).Str());
   EXPECT_EQ("", LocalizeStringId(-1).Str());
-  EXPECT_EQ((std::vector<std::string>{"Cannot register string K - global stringtable not found",
-                                      "Cannot register unknown string NOPE",
-                                      "String id 2 is not registered",
-                                      "String id -1 is not registered"}),
-            log.lines);
+  EXPECT_EQ(
+      (std::vector<std::string>{"Cannot register string K - global stringtable not found",
+                                "Cannot register unknown string NOPE",
+                                "String id 2 is not registered", "String id -1 is not registered"}),
+      log.lines);
   EXPECT_EQ(DiagLevel::Error, log.levels.back());
 
   ClearStringtables();
@@ -234,8 +235,9 @@ TEST_F(StringtableTest, LocalizedFormatFillsStringArguments) {
   EXPECT_TRUE(log.lines.empty());
 
   EXPECT_EQ("", LocalizedFormat().Format().Str());
-  EXPECT_EQ((std::vector<std::string>{"Stringtable/stringtable(490) : No localization format string"}),
-            log.lines);
+  EXPECT_EQ(
+      (std::vector<std::string>{"Stringtable/stringtable(490) : No localization format string"}),
+      log.lines);
 }
 
 // ------------------------------------------------------ loading from files
@@ -252,17 +254,19 @@ std::string Utf16Le(const std::u16string& text) {
 TEST_F(StringtableTest, LoadsAPreprocessedUtf16File) {
   TempDir dir;
   std::string path = dir.Write(
-      "setup.csv",
-      Utf16Le(u"// shipped table\r\n#define GAME Racer\r\nLANGUAGE,English,German\r\n"
-              u"SETUP_STR_APP_NAME,GAME Setup,GAME Installation\r\n"
-              u"SETUP_STR_URL,\"http://example.com/\u00fcber\",x\r\n"));
+      "setup.csv", Utf16Le(u"// shipped table\r\n#define GAME Racer\r\nLANGUAGE,English,German\r\n"
+                           u"SETUP_STR_APP_NAME,GAME Setup,GAME Installation\r\n"
+                           u"SETUP_STR_URL,\"http://example.com/\u00fcber\",x\r\n"));
   SetStringtableLanguage("German");
   EXPECT_TRUE(LoadStringtable("global", path.c_str(), 0.0f, true));
   EXPECT_EQ("Racer Installation", Text("setup_str_app_name"));
   EXPECT_EQ("x", Text("SETUP_STR_URL"));
   SetStringtableLanguage("English");
   EXPECT_TRUE(LoadStringtable("global", path.c_str(), 0.0f, true));
-  EXPECT_EQ("http://example.com/\xC3\xBC" "ber", Text("SETUP_STR_URL"));
+  EXPECT_EQ(
+      "http://example.com/\xC3\xBC"
+      "ber",
+      Text("SETUP_STR_URL"));
   EXPECT_TRUE(log.lines.empty());
 }
 

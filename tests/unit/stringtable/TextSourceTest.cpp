@@ -23,8 +23,8 @@ class StringtableTextSourceTest : public ::testing::Test {
 
 TEST_F(StringtableTextSourceTest, InstallerTextSourceLoadsTheGlobalTableInItsLanguage) {
   TempDir dir;
-  std::string path =
-      dir.Write("setup.csv", "LANGUAGE,English,Czech\nSETUP_STR_APP_NAME,%0 Setup,Instalace\nE,,\n");
+  std::string path = dir.Write(
+      "setup.csv", "LANGUAGE,English,Czech\nSETUP_STR_APP_NAME,%0 Setup,Instalace\nE,,\n");
   const std::string savedLanguage = languageName;
   languageName = "Czech";
   StringtableTextSource source;
@@ -46,7 +46,8 @@ TEST_F(StringtableTextSourceTest, InstallerTextSourceLoadsTheGlobalTableInItsLan
 // includes resolve next to it.
 TEST_F(StringtableTextSourceTest, LoadsTheTableBesideTheInstallerWithItsIncludes) {
   TempDir dir;
-  dir.Write("setup.csv", "#include \"names.csv\"\nLANGUAGE,English\nSETUP_STR_APP_NAME,GAME Setup\n");
+  dir.Write("setup.csv",
+            "#include \"names.csv\"\nLANGUAGE,English\nSETUP_STR_APP_NAME,GAME Setup\n");
   dir.Write("names.csv", "#define GAME Racer\n");
   const std::string savedDirectory = FileOps::CurrentDirectory();
   ASSERT_TRUE(FileOps::SetCurrentDirectory(dir.Path()));

@@ -1,0 +1,218 @@
+#include "Tools/setup-check/ModelReport.h"
+
+#include <cstdio>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "Platform/FileOps.h"
+#include "Setup/SetupGlobals.h"
+
+namespace SetupCheck {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const char* RootName(uint32_t root) {
+  return root == kRegistryRootLocalMachine ? "HKEY_LOCAL_MACHINE" : nullptr;
+}
+const char* TypeName(uint32_t type) { return type == kRegTypeString ? "REG_SZ" : nullptr; }
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", value);
+  return text;
+}
+
+std::string Join(const StringList& items, const char* separator) {
+  std::string joined;
+  for (const auto& item : items) joined += (joined.empty() ? "" : separator) + item;
+  return joined;
+}
+
+// Index of each disc in cdList, so that items can name theirs.
+std::map<const CCdRom*, size_t> DiscIndexes(const CSetupObject& setup) {
+  std::map<const CCdRom*, size_t> indexes;
+  for (size_t i = 0; i < setup.cdList.size(); ++i) indexes[setup.cdList[i].get()] = i;
+  return indexes;
+}
+
+Json ItemsJson(const OwnedList<CSetupFileItem>& items, const std::map<const CCdRom*, size_t>& discs) {
+  Json list = Json::array();
+  for (const auto& item : items) {
+    Json cd = nullptr;
+    const auto found = discs.find(item->cd);
+    if (item->cd && found != discs.end()) cd = found->second;
+    list.push_back({{"source", item->source},
+                    {"destination", item->destination},
+                    {"logNames", item->logNames},
+                    {"cd", cd},
+                    {"isDirectory", item->isDirectory},
+                    {"volume", item->volume},
+                    {"storedSize", item->storedSize},
+                    {"hasCrc", item->hasCrc},
+                    {"expectedCrc", item->expectedCrc}});
+  }
+  return list;
+}
+
+Json RegistryJson(const std::vector<RegistryEntry>& entries) {
+  Json list = Json::array();
+  for (const auto& entry : entries) {
+    Json root = RootName(entry.root) ? Json(RootName(entry.root)) : Json(entry.root);
+    Json type = TypeName(entry.type) ? Json(TypeName(entry.type)) : Json(entry.type);
+    list.push_back({{"root", root},
+                    {"key", entry.key},
+                    {"valueName", entry.valueName},
+                    {"type", type},
+                    {"data", entry.data}});
+  }
+  return list;
+}
+
+// A fixed-width label followed by the value.
+void Row(std::string& out, const std::string& label, const std::string& value) {
+  char line[64];
+  std::snprintf(line, sizeof line, "  %-18s", label.c_str());
+  out += line + value + "\n";
+}
+
+void ItemsSummary(std::string& out, const char* title, const OwnedList<CSetupFileItem>& items,
+                  const std::map<const CCdRom*, size_t>& discs, bool files) {
+  out += std::string(title) + " (" + std::to_string(items.size()) + ")\n";
+  for (const auto& item : items) {
+    std::string line = "  " + item->source + (files ? " -> " : " -> target ") + item->destination;
+    if (item->isDirectory) line += "  [directory, expanded from the disc]";
+    if (files && item->volume != -1)
+      line += "  [volume " + std::to_string(item->volume) + ", " +
+              std::to_string(item->storedSize) + " bytes stored]";
+    if (item->hasCrc) line += "  [crc " + Hex(item->expectedCrc) + "]";
+    if (item->cd) line += "  [disc " + std::to_string(discs.at(item->cd) + 1) + "]";
+    line += item->logNames.empty() ? "  [no log]" : "  [logs: " + Join(item->logNames, ", ") + "]";
+    out += line + "\n";
+  }
+}
+
+}  // namespace
+
+std::string WarningLine(const LintWarning& warning) {
+  if (warning.line == 0) return "setup.dat: " + warning.text;
+  return "setup.dat line " + std::to_string(warning.line) + ": " + warning.text;
+}
+
+std::string ModelJson(ProductCheck& check, bool valid, const std::vector<LintWarning>& warnings) {
+  const CSetupObject& setup = check.Setup();
+  const auto discs = DiscIndexes(setup);
+  Json model;
+  model["appName"] = appName;
+  model["appTitle"] = check.App().appTitle;
+  model["installDir"] = setup.installDir;
+  model["productFolder"] = setup.productFolder;
+  model["groupName"] = setup.groupName;
+  model["registryKey"] = setup.registryKey;
+  model["totalSize"] = setup.totalSize;
+  model["directxMode"] = setup.directxMode;
+  model["installOpenAL"] = setup.installOpenAL;
+  model["testVolumeLabel"] = testVolumeLabel;
+  model["gameExplorerGdf"] = setup.gameExplorerGdf;
+  model["gePlayTasks"] = setup.gePlayTasks;
+  model["geSupportTasks"] = setup.geSupportTasks;
+  model["fileTypes"] = setup.fileTypes;
+  model["registryEntries"] = RegistryJson(setup.registryEntries);
+  model["integrationLogs"] = setup.integrationLogs;
+  model["finishingActions"] = setup.finishingActions;
+  model["logStack"] = setup.logStack;
+  Json logs = Json::array();
+  for (const auto& log : setup.logItems)
+    logs.push_back({{"fileName", log->fileName},
+                    {"parentLogs", log->parentLogs},
+                    {"uninstaller", log->uninstaller},
+                    {"title", log->title},
+                    {"displayName", log->displayName},
+                    {"uninstallerInDestination", log->uninstallerInDestination != 0}});
+  model["logItems"] = logs;
+  Json cds = Json::array();
+  for (const auto& cd : setup.cdList)
+    cds.push_back({{"label", cd->label}, {"checkFile", cd->checkFile}, {"packageDir", cd->packageDir}});
+  model["cdList"] = cds;
+  Json crcs = Json::array();
+  for (const auto& crc : setup.crcList) crcs.push_back({{"name", crc->fileName}, {"crc", crc->crc}});
+  model["crcList"] = crcs;
+  Json pictures = Json::array();
+  for (const auto& picture : setup.pictures)
+    pictures.push_back(
+        {{"path", picture->path}, {"weight", picture->weight}, {"threshold", picture->threshold}});
+  model["pictures"] = pictures;
+  model["menuShortcuts"] = ItemsJson(setup.menuShortcuts, discs);
+  model["desktopShortcuts"] = ItemsJson(setup.desktopShortcuts, discs);
+  model["fileQueue"] = ItemsJson(setup.fileQueue, discs);
+  model["valid"] = valid;
+  model["result"] = setup.result;
+  Json lint = Json::array();
+  for (const auto& warning : warnings)
+    lint.push_back({{"line", warning.line}, {"text", warning.text}});
+  model["warnings"] = lint;
+  // Script texts are 8-bit and need not be UTF-8.
+  return model.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+std::string ModelSummary(ProductCheck& check, bool valid, const std::vector<LintWarning>& warnings) {
+  const CSetupObject& setup = check.Setup();
+  const auto discs = DiscIndexes(setup);
+  static const char* const kDirectx[] = {"dialog", "silent", "no"};
+  std::string out;
+  out += (appName.empty() ? std::string("(no application name)") : appName) + " - title \"" +
+         check.App().appTitle + "\", language " + languageName + "\n";
+  Row(out, "script", FileOps::NativePath(setup.scriptPath) + ": " + (valid ? "valid" : "INVALID") +
+                         " (result " + std::to_string(setup.result) + ")");
+  Row(out, "install directory", setup.installDir);
+  Row(out, "product folder", setup.productFolder);
+  Row(out, "program group", setup.groupName);
+  Row(out, "registry key", setup.registryKey);
+  Row(out, "total size", std::to_string(setup.totalSize) + " bytes");
+  Row(out, "DirectX", setup.directxMode >= 0 && setup.directxMode <= 2
+                          ? kDirectx[setup.directxMode]
+                          : std::to_string(setup.directxMode));
+  Row(out, "OpenAL", setup.installOpenAL ? "install" : "no");
+  Row(out, "disc label test", testVolumeLabel ? "yes" : "no");
+  Row(out, "Game Explorer", setup.gameExplorerGdf.empty() ? "no registration" : setup.gameExplorerGdf);
+  for (const auto& task : setup.gePlayTasks) Row(out, "  play task", task);
+  for (const auto& task : setup.geSupportTasks) Row(out, "  support task", task);
+  for (const auto& type : setup.fileTypes) Row(out, "file type", type);
+  for (const auto& entry : setup.registryEntries)
+    Row(out, "registry value",
+        std::string(RootName(entry.root) ? RootName(entry.root) : "?") + "\\" + entry.key + " " +
+            entry.valueName + " = " + entry.data);
+  for (const auto& log : setup.logItems)
+    Row(out, "log " + log->fileName,
+        "uninstaller " + log->uninstaller +
+            (log->uninstallerInDestination ? " (in the destination)" : "") + ", title \"" +
+            log->title + "\", shown as \"" + log->displayName + "\", records into " +
+            Join(log->parentLogs, ", "));
+  Row(out, "integration logs", setup.integrationLogs.empty() ? "none" : Join(setup.integrationLogs, ", "));
+  if (!setup.logStack.empty()) Row(out, "logs left open", Join(setup.logStack, ", "));
+  Row(out, "CRC list", std::to_string(setup.crcList.size()) + " entries");
+
+  if (!setup.cdList.empty()) {
+    out += "Discs (" + std::to_string(setup.cdList.size()) + ")\n";
+    for (size_t i = 0; i < setup.cdList.size(); ++i)
+      out += "  " + std::to_string(i + 1) + ". label " + setup.cdList[i]->label + ", check file " +
+             setup.cdList[i]->checkFile + ", package directory " + setup.cdList[i]->packageDir + "\n";
+  }
+  ItemsSummary(out, "Files", setup.fileQueue, discs, true);
+  ItemsSummary(out, "Start-menu shortcuts", setup.menuShortcuts, discs, false);
+  ItemsSummary(out, "Desktop shortcuts", setup.desktopShortcuts, discs, false);
+  out += "Pictures (" + std::to_string(setup.pictures.size()) + ")\n";
+  for (const auto& picture : setup.pictures) {
+    char weight[64];
+    std::snprintf(weight, sizeof weight, "%g", picture->weight);
+    out += "  " + picture->path + "  weight " + weight + ", shown from byte " +
+           std::to_string(picture->threshold) + "\n";
+  }
+  out += "Finishing actions (" + std::to_string(setup.finishingActions.size()) + ")\n";
+  for (const auto& action : setup.finishingActions) out += "  " + action + "\n";
+  out += "Warnings (" + std::to_string(warnings.size()) + ")\n";
+  for (const auto& warning : warnings) out += "  " + WarningLine(warning) + "\n";
+  return out;
+}
+
+}  // namespace SetupCheck

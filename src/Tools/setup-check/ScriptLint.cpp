@@ -1,0 +1,307 @@
+#include "Tools/setup-check/ScriptLint.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "Platform/FileOps.h"
+#include "Setup/Localization.h"
+#include "Setup/SetupGlobals.h"
+#include "Setup/TextHelpers.h"
+
+namespace SetupCheck {
+namespace {
+
+// The longest line the installer supports, before its CR LF.
+constexpr size_t kMaxLineLength = 998;
+
+char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+bool IsKeyChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+  return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+bool IsOneOf(const std::string& value, std::initializer_list<const char*> listed) {
+  for (const char* item : listed)
+    if (EqualsNoCase(value, item)) return true;
+  return false;
+}
+
+// The installation log's name for an uninstaller, as the U line makes it.
+std::string LogNameFor(const std::string& uninstaller) {
+  const size_t dot = uninstaller.rfind('.');
+  if (dot != std::string::npos && dot > 0) return uninstaller.substr(0, dot) + ".log";
+  return uninstaller + ".log";
+}
+
+class Linter {
+ public:
+  explicit Linter(ProductCheck& check) : check_(check), setup_(check.Setup()) {}
+
+  std::vector<LintWarning> Run() {
+    for (const NumberedLine& line : SplitNumberedLines(check_.ScriptBytes())) {
+      if (line.text.empty()) continue;  // dropped by the installer
+      line_ = line.number;
+      CheckRawLine(line);
+      std::string expanded = line.text;
+      setup_.ExpandLine(expanded, false);
+      CheckLine(expanded);
+    }
+    line_ = 0;
+    if (!sawTotalSize_) Warn("no L line: the total size stays 0, which makes the script invalid");
+    if (!check_.HasStringTable())
+      Warn("no string table (setup.csv) beside the script: every \"$\" reference expands to nothing");
+    if (check_.HasFileList() && !check_.FileListIntact())
+      Warn("the file list is damaged: the installer uses only what it could read of it");
+    std::stable_sort(warnings_.begin(), warnings_.end(),
+                     [](const LintWarning& a, const LintWarning& b) { return a.line < b.line; });
+    return warnings_;
+  }
+
+ private:
+  void Warn(const std::string& text) { warnings_.push_back({line_, text}); }
+
+  // Checks that look at the line as written: its length, stray line ends and
+  // its "$" references.
+  void CheckRawLine(const NumberedLine& line) {
+    const std::string& text = line.text;
+    const size_t limit = kMaxLineLength + (line.endedByCrLf ? 0 : 1);
+    if (text.size() > limit)
+      Warn("the line has " + std::to_string(text.size()) + " characters; the installer supports " +
+           std::to_string(limit));
+    if (text.find('\n') != std::string::npos)
+      Warn("a line feed without a carriage return before it does not end a line (lines end with "
+           "CR LF): the text after it belongs to this line");
+    if (text.find('\r') != std::string::npos)
+      Warn("a carriage return without a line feed after it does not end a line");
+    if (!check_.HasStringTable()) return;
+    ITextSource* source = GTextSource();
+    // A "$" in the last position is never expanded.
+    for (size_t at = text.find('$'); at != std::string::npos && at + 1 < text.size();
+         at = text.find('$', at + 1)) {
+      size_t end = at + 1;
+      while (end < text.size() && IsKeyChar(text[end])) ++end;
+      const std::string key = text.substr(at + 1, end - at - 1);
+      std::string found;
+      if (key.empty())
+        Warn("a \"$\" without a key after it is replaced by nothing");
+      else if (!source || !source->Find(key, found))
+        Warn("the string table has no key " + key + ": \"$" + key + "\" expands to nothing");
+    }
+  }
+
+  void CheckLine(const std::string& line) {
+    if (line.size() < 2) {
+      Warn("a line of fewer than two characters is ignored");
+      return;
+    }
+    const char code = Upper(line[0]);
+    if (!std::isalpha(static_cast<unsigned char>(code))) return;  // a comment
+    const std::string argument = line.substr(2);
+    switch (code) {
+      case 'A':
+      case 'G':
+      case 'I':
+      case 'J':
+      case 'R': return;
+      case 'C': return CdLine(argument);
+      case 'D': return DirectoryLine(argument);
+      case 'E':
+      case 'O':
+      case 'W': return FinishingActionLine(line);
+      case 'F':
+      case 'X': return FileLine(argument, code);
+      case 'L': return TotalSizeLine(argument);
+      case 'P': return PictureLine(argument);
+      case 'Q': return OptionLine(argument);
+      case 'S': return ShortcutLine(line);
+      case 'U': return LogLine(line);
+      default:
+        Warn(std::string("unknown line code ") + line[0] + ": the line is ignored");
+        return;
+    }
+  }
+
+  void CdLine(const std::string& argument) {
+    std::string label, rest, checkFile, packageDir;
+    if (!SplitPair(argument, label, rest) || !SplitPair(rest, checkFile, packageDir)) {
+      Warn("a C line needs three fields (label:check file:package directory): the script is "
+           "invalid and the lines after it are not run");
+      return;
+    }
+    cdCurrent_ = true;
+  }
+
+  void DirectoryLine(const std::string& argument) {
+    std::string source, destination;
+    if (!SplitPair(argument, source, destination)) {
+      Warn("a D line without \":\" between source and destination is ignored");
+      return;
+    }
+    if (cdCurrent_) return;  // expanded from the disc during the copy
+    std::vector<FileOps::DirEntry> entries;
+    if (FileOps::ListDirectory(setup_.sourceDir + source, entries)) return;
+    // Not on disk: the installer turns to the file list.
+    if (check_.HasFileList()) fileListLoaded_ = true;
+    const auto& listed = check_.FileList();
+    const bool any = std::any_of(listed.begin(), listed.end(), [&](const ListedFile& file) {
+      return StartsWithNoCase(file.name, source);
+    });
+    if (any) return;
+    Warn("the directory " + source +
+         (check_.HasFileList() ? " is neither beside the script nor named by the file list"
+                               : " is not beside the script and no file list was given") +
+         ": the line adds no files");
+  }
+
+  void FinishingActionLine(const std::string& line) {
+    if (++actions_ > CSetupObject::kMaxFinishingActions) {
+      Warn("finishing action " + std::to_string(actions_) +
+           " is ignored: the installer keeps at most ten");
+      return;
+    }
+    if (line.size() <= 6 || line.find('|', 6) == std::string::npos) {
+      Warn("a finishing action without \"|\" before a caption is never offered");
+      return;
+    }
+    if (line[3] != '|' || line[5] != '|')
+      Warn("a finishing action is written as mark|base|file|caption after the colon");
+  }
+
+  void FileLine(const std::string& argument, char code) {
+    std::string source, destination;
+    if (!SplitPair(argument, source, destination)) {
+      Warn(std::string("an ") + code + " line without \":\" between source and destination is ignored");
+      return;
+    }
+    if (!check_.HasFileList() || fileListLoaded_) return;
+    for (const auto& file : check_.FileList()) {
+      if (!EqualsNoCase(file.name, source)) continue;
+      Warn("the installer has not loaded the file list yet at this line (only a directory line "
+           "that is not on disk loads it), so it takes " +
+           source + " as a loose file instead of the packed one");
+      return;
+    }
+  }
+
+  void TotalSizeLine(const std::string& argument) {
+    sawTotalSize_ = true;
+    const char* start = argument.c_str();
+    char* end = nullptr;
+    const long long value = std::strtoll(start, &end, 0);
+    if (end == start)
+      Warn("an L line without a number makes the script invalid; the lines after it are not run");
+    else if (value == 0)
+      Warn("a total size of 0 makes the script invalid");
+  }
+
+  void PictureLine(const std::string& argument) {
+    std::string file, weightText;
+    if (!SplitPair(argument, file, weightText)) {
+      Warn("a P line without \":\" between bitmap and weight is ignored");
+      return;
+    }
+    float weight = 0;
+    if (std::sscanf(weightText.c_str(), "%f", &weight) != 1)
+      Warn("the picture weight " + weightText + " is not a number: it counts as 0");
+  }
+
+  void OptionLine(const std::string& argument) {
+    std::string option, value;
+    if (!SplitPair(argument, option, value)) {
+      Warn("a Q line without \":\" between option and value is ignored");
+      return;
+    }
+    auto unlisted = [&](const char* listed) {
+      Warn("the value " + value + " of the option " + option + " is not " + listed +
+           ": the line is ignored");
+    };
+    if (EqualsNoCase(option, "directx")) {
+      if (!IsOneOf(value, {"dialog", "silent", "no"})) unlisted("dialog, silent or no");
+    } else if (EqualsNoCase(option, "testVolumeLabel")) {
+      if (!IsOneOf(value, {"yes", "no"})) unlisted("yes or no");
+    } else if (EqualsNoCase(option, "openAL")) {
+      if (!IsOneOf(value, {"silent", "no"})) unlisted("silent or no");
+    } else if (EqualsNoCase(option, "geplaytask") || EqualsNoCase(option, "gesupporttask")) {
+      if (value.find(':') == std::string::npos)
+        Warn("a Game Explorer task without \":\" between name and path is skipped");
+    } else if (EqualsNoCase(option, "filetype")) {
+      if (std::count(value.begin(), value.end(), ':') < 3)
+        Warn("a file type needs four fields (extension:class:program:icon)");
+    } else if (EqualsNoCase(option, "registry")) {
+      RegistryEntry entry;
+      if (!CSetupObject::ParseRegistryEntry(value, entry))
+        Warn("the registry value is not name:string:hklm:key:data: no entry is made");
+    } else if (!EqualsNoCase(option, "gameexplorer")) {
+      Warn("unknown Q option " + option + ": the line is ignored");
+    }
+  }
+
+  void ShortcutLine(const std::string& line) {
+    const bool desktop = Upper(line[1]) == 'D';
+    if (desktop && line.size() < 3) {
+      Warn("an SD line without its fields stops the installer: it reads past the end of the line");
+      return;
+    }
+    std::string name, target;
+    if (!SplitPair(line.substr(desktop ? 3 : 2), name, target))
+      Warn("a shortcut line without \":\" between name and target is ignored");
+  }
+
+  void LogLine(const std::string& line) {
+    if (line.size() > 2 && line[2] == 'N') {
+      if (logStack_.empty())
+        Warn("U:N closes no log: none is open");
+      else
+        logStack_.pop_back();
+      return;
+    }
+    const size_t c1 = line.size() <= 4 ? std::string::npos : line.find(':', 4);
+    const size_t c2 = c1 == std::string::npos ? std::string::npos : line.find(':', c1 + 1);
+    if (c2 == std::string::npos) {
+      Warn(line.size() == 3 && line[2] == 'n'
+               ? "only an upper-case U:N closes a log: the line is ignored"
+               : "a U line needs mode:uninstaller:title:display name: the line is ignored");
+      return;
+    }
+    logStack_.push_back(LogNameFor(line.substr(4, c1 - 4)));
+  }
+
+  ProductCheck& check_;
+  CSetupObject& setup_;
+  std::vector<LintWarning> warnings_;
+  int line_ = 0;
+  bool cdCurrent_ = false;
+  bool fileListLoaded_ = false;
+  bool sawTotalSize_ = false;
+  size_t actions_ = 0;
+  std::vector<std::string> logStack_;
+};
+
+}  // namespace
+
+std::vector<NumberedLine> SplitNumberedLines(const std::string& bytes) {
+  std::vector<NumberedLine> lines;
+  std::string text;
+  int number = 1;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' && !text.empty() && text.back() == '\r') {
+      text.pop_back();
+      lines.push_back({number++, text, true});
+      text.clear();
+      continue;
+    }
+    text += bytes[i];
+  }
+  if (!text.empty()) lines.push_back({number, text, false});
+  return lines;
+}
+
+std::vector<LintWarning> LintScript(ProductCheck& check) { return Linter(check).Run(); }
+
+}  // namespace SetupCheck

@@ -29,7 +29,10 @@ void CSetupObject::LoadFileList() {
   fileListLoaded = true;
 }
 
-int CSetupObject::FileListVolume(const std::string& name) const {
+int CSetupObject::FileListVolume(const std::string& name) {
+  // Loaded on first use: an F line must find its volume even when no
+  // directory line has needed the list before it.
+  LoadFileList();
   if (!fileListLoaded) return -1;
   for (const auto& entry : fileList)
     if (EqualsNoCase(entry.name, name)) return entry.volume;

@@ -97,7 +97,7 @@ class CSetupObject {
   void AttachCrcs(size_t first, size_t end);
   // The install file list (SETUP_FILE_LIST), loaded once.
   void LoadFileList();
-  int FileListVolume(const std::string& name) const;
+  int FileListVolume(const std::string& name);
   bool AnyFileListVolume() const;
 
   // --- package file and volumes ---

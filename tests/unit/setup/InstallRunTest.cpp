@@ -1,0 +1,242 @@
+// Whole installations through the step sequence: a package directory with
+// loose files, banks and volume files, installed unattended, and the
+// roll-back after failures and a cancel.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "Platform/FileOps.h"
+#include "QStream/BankWriter.h"
+#include "Setup/CopyCrc.h"
+#include "Setup/SetupApp.h"
+#include "Ui/Headless/HeadlessDialogs.h"
+#include "support/setup/SetupFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string Int32(uint32_t v) {
+  std::string s(4, '\0');
+  std::memcpy(&s[0], &v, 4);
+  return s;
+}
+
+std::string Gzip(const std::string& bytes) {
+  std::string out(compressBound(bytes.size()) + 64, '\0');
+  z_stream z{};
+  deflateInit2(&z, 6, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+std::string Hex(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", v);
+  return text;
+}
+
+uint32_t Crc(const std::string& bytes) {
+  CrcTable table;
+  BuildCrcTable(table);
+  return ~UpdateCrc(table, 0xFFFFFFFFu, bytes.data(), bytes.size());
+}
+
+std::string Bank(const std::vector<std::pair<std::string, std::string>>& files) {
+  BankWriter writer;
+  for (const auto& [name, bytes] : files) writer.AddData(name.c_str(), bytes);
+  std::string out;
+  writer.WriteToMemory(out);
+  return out;
+}
+
+// Every file and directory below root with its bytes ("<dir>" for directories).
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+  std::map<std::string, std::string> tree;
+  std::error_code ec;
+  if (!fs::exists(root, ec)) return tree;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it); it.increment(ec)) {
+    const std::string relative = fs::relative(it->path(), root).generic_string();
+    if (it->is_directory()) {
+      tree[relative] = "<dir>";
+    } else {
+      std::ifstream in(it->path(), std::ios::binary);
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      tree[relative] = bytes.str();
+    }
+  }
+  return tree;
+}
+}  // namespace
+
+class InstallRunTest : public SetupFixture {
+ protected:
+  void SetUp() override {
+    SetupFixture::SetUp();
+    texts.texts["SETUP_STR_ERR_FILE_CRC"] = "CRC does not match.\\n%1";
+    texts.texts["SETUP_STR_ERR_FILE_WRITE"] = "Cannot write file.\\n%1";
+    texts.texts["SETUP_STR_UNABLE_CREATE_PATH"] = "Cannot create directory.\\n%1";
+    pkg = temp.Path() + kSep + "pkg";
+    dest = temp.Path() + kSep + "games" + kSep + "Vantor";
+    temp.Write("games/keep.txt", "already there");
+    fakes.system.currentDirectory = pkg;
+  }
+
+  // Runs the whole installation as the program does, unattended.
+  int Install(ISetupDialogs* dialogs = nullptr) {
+    HeadlessDialogs headless(std::chrono::milliseconds(50), std::chrono::milliseconds(10));
+    headless.SetInstallDir(dest);
+    CSetupApp app(fakes.Services(), dialogs ? dialogs : &headless);
+    app.InitInstance(arguments);
+    files = app.setup.filesStarted;
+    bytes = app.setup.bytesDone;
+    return app.setup.result;
+  }
+
+  // A product: loose files, a directory line, an embedded volume with a
+  // gzip entry, a volume file, an X line, and its CRC list.
+  void MakePackage(const std::string& extraLines = "") {
+    level = std::string(300000, 'L') + "level end";
+    movie = std::string(70000, 'M');
+    temp.Write("pkg/vantor.exe", "MZ game");
+    temp.Write("pkg/Data/core.pak", "core data");
+    temp.Write("pkg/Data/sub/more.pak", "more data");
+    temp.Write("pkg/redist/vcredist.exe", "redistributable");
+    const std::string volume1 = Bank({{"Levels\\level1.pak.gz", Gzip(level)}});
+    const std::string record = std::string("BANK\0", 5) + Int32(1) + Int32(static_cast<uint32_t>(volume1.size()));
+    const std::string package = temp.Write("pkg/package.exe", "MZ stub" + volume1 + record + Int32(static_cast<uint32_t>(record.size())));
+    temp.Write("pkg/setup02.bin", Bank({{"Movies\\intro.bik", movie}}));
+    // (The X line comes after a logged file: nothing creates directories for it.)
+    // The file list is a resource of the package module.
+    const std::string list = Int32(2) + "Levels\\level1.pak.gz" + std::string(1, '\0') + Int32(10) + "\x01" +
+                             "Movies\\intro.bik" + std::string(1, '\0') + Int32(70000) + "\x02";
+    fakes.resources.Add("SETUP_FILE_LIST", list, package);
+    temp.Write("pkg/setup.crc", "vantor.exe " + Hex(Crc("MZ game")) + "\nLevels\\level1.pak " + Hex(Crc(level)) +
+                                    "\nMovies\\intro.bik " + Hex(Crc(movie)) + "\n");
+    temp.Write("pkg/setup.dat", "A:Vantor\r\nL:380000\r\nR:Software\\Vantor\r\nU:D:UnInstall.exe:Vantor:Vantor\r\n"
+                                "F:vantor.exe:vantor.exe\r\nX:redist\\vcredist.exe:vcredist.exe\r\nD:Data:Data\r\n"
+                                "F:Levels\\level1.pak.gz:Levels\\level1.pak\r\nF:Movies\\intro.bik:Movies\\intro.bik\r\n" +
+                                    extraLines);
+    arguments = {package};
+  }
+
+  std::string pkg, dest, level, movie;
+  std::vector<std::string> arguments;
+  int files = 0;
+  int64_t bytes = 0;
+};
+
+TEST_F(InstallRunTest, InstallsLooseBankAndVolumeFileFiles) {
+  MakePackage();
+  ASSERT_EQ(Install(), RESULT_OK) << (fakes.dialogs.shown.empty() ? "" : fakes.dialogs.shown[0].text);
+  auto tree = Snapshot(dest);
+  EXPECT_EQ(tree["vantor.exe"], "MZ game");
+  EXPECT_EQ(tree["Data/core.pak"], "core data");
+  EXPECT_EQ(tree["Data/sub/more.pak"], "more data");
+  EXPECT_EQ(tree["Levels/level1.pak"], level);
+  EXPECT_EQ(tree["Movies/intro.bik"], movie);
+  EXPECT_EQ(tree["vcredist.exe"], "redistributable");
+  const std::string log = tree["UnInstall.log"];
+  EXPECT_EQ(log.substr(0, 8), "Vantor\r\n");
+  EXPECT_NE(log.find("F:" + dest + "\\Levels\\level1.pak\r\n"), std::string::npos);
+  EXPECT_EQ(log.find("vcredist"), std::string::npos) << "X lines are in no log";
+  EXPECT_EQ(files, 6);
+  EXPECT_EQ(bytes, static_cast<int64_t>(7 + 9 + 9 + level.size() + movie.size() + 15));
+  EXPECT_TRUE(fakes.dialogs.shown.empty());
+}
+
+TEST_F(InstallRunTest, CrcMismatchRollsBackEverythingButXFiles) {
+  MakePackage();
+  // Damage the loose level of the CRC list's view: a wrong checksum.
+  temp.Write("pkg/setup.crc", "Movies\\intro.bik 12345678\n");
+  const auto before = Snapshot(temp.Path() + kSep + "games");
+  EXPECT_EQ(Install(), RESULT_ERROR);
+  ASSERT_FALSE(fakes.dialogs.shown.empty());
+  EXPECT_EQ(fakes.dialogs.shown[0].text, "CRC does not match.\n" + dest + "\\Movies\\intro.bik");
+  auto after = Snapshot(temp.Path() + kSep + "games");
+  // The X file stays (and so does its directory); everything else is gone.
+  EXPECT_EQ(after["Vantor/vcredist.exe"], "redistributable");
+  after.erase("Vantor/vcredist.exe");
+  after.erase("Vantor");
+  EXPECT_EQ(after, before);
+}
+
+TEST_F(InstallRunTest, MissingVolumeFileFailsAndRollsBack) {
+  MakePackage();
+  FileOps::RemoveFile(temp.File("pkg/setup02.bin"));
+  EXPECT_EQ(Install(), RESULT_ERROR);
+  ASSERT_FALSE(fakes.dialogs.shown.empty());
+  EXPECT_EQ(fakes.dialogs.shown[0].text, "File read error:\n" + pkg + "\\Movies\\intro.bik");
+  auto after = Snapshot(dest);
+  EXPECT_EQ(after.count("vantor.exe"), 0u);
+  EXPECT_EQ(after.count("Levels/level1.pak"), 0u);
+}
+
+TEST_F(InstallRunTest, DestinationThatCannotBeCreatedFails) {
+  MakePackage();
+  temp.Write("games/Vantor", "a file in the way");
+  const auto before = Snapshot(temp.Path() + kSep + "games");
+  EXPECT_EQ(Install(), RESULT_ERROR);
+  EXPECT_EQ(Snapshot(temp.Path() + kSep + "games"), before);
+}
+
+#ifndef _WIN32
+TEST_F(InstallRunTest, FullDiskFailsWithTheWriteErrorAndRollsBack) {
+  MakePackage();
+  fs::create_directories(dest + "/Movies");
+  fs::create_symlink("/dev/full", dest + "/Movies/intro.bik");
+  EXPECT_EQ(Install(), RESULT_ERROR);
+  ASSERT_FALSE(fakes.dialogs.shown.empty());
+  EXPECT_EQ(fakes.dialogs.shown[0].text, "Cannot write file.\n" + dest + "\\Movies\\intro.bik");
+  EXPECT_FALSE(FileOps::PathExists(dest + "/vantor.exe"));
+  EXPECT_FALSE(FileOps::PathExists(dest + "/Levels"));
+}
+#endif
+
+namespace {
+// The wizard is cancelled while the large file is being copied.
+struct CancelDuringCopy : FakeSetupDialogs {
+  bool RunWizard(CSetupObject& setup) override {
+    setup.installDir = installDir;
+    setup.step = STEP_COPY_BEGIN;
+    while (setup.Step() && setup.step != STEP_RESULT) {
+      std::lock_guard<std::mutex> lock(setup.workerLock);
+      if (setup.workerBusy && setup.currentDestinationName.find("huge.bin") != std::string::npos) {
+        sawHuge = true;
+        return false;  // StopWorker follows in step 1
+      }
+    }
+    return true;
+  }
+  bool sawHuge = false;
+  std::string installDir;
+};
+}  // namespace
+
+TEST_F(InstallRunTest, CancelDuringALargeFileStopsTheWorkerAndRollsBack) {
+  MakePackage("F:huge.bin:huge.bin\r\n");
+  temp.Write("pkg/huge.bin", std::string(64 << 20, 'h'));
+  const auto before = Snapshot(temp.Path() + kSep + "games");
+  CancelDuringCopy cancel;
+  cancel.installDir = dest;
+  EXPECT_EQ(Install(&cancel), RESULT_CANCELUSER)
+      << (fakes.dialogs.shown.empty() ? "" : fakes.dialogs.shown[0].text);
+  EXPECT_TRUE(cancel.sawHuge);
+  auto after = Snapshot(temp.Path() + kSep + "games");
+  after.erase("Vantor/vcredist.exe");
+  after.erase("Vantor");
+  EXPECT_EQ(after, before);
+}

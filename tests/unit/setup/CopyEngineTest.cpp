@@ -9,29 +9,10 @@
 #include "Common/AppFrame.h"
 #include "Platform/FileOps.h"
 #include "Setup/CopyCrc.h"
+#include "support/setup/PackageBytes.h"
 #include "support/setup/SetupFixture.h"
 
 namespace {
-uint32_t Crc(const std::string& bytes) {
-  CrcTable table;
-  BuildCrcTable(table);
-  return ~UpdateCrc(table, 0xFFFFFFFFu, bytes.data(), bytes.size());
-}
-
-std::string Gzip(const std::string& bytes, int level = 9) {
-  z_stream z{};
-  deflateInit2(&z, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, bytes.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  z.avail_in = static_cast<uInt>(bytes.size());
-  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
 std::string Noise(size_t n, unsigned seed) {
   std::mt19937 random(seed);
   std::string bytes(n, '\0');
@@ -41,9 +22,9 @@ std::string Noise(size_t n, unsigned seed) {
 }  // namespace
 
 TEST(CopyCrc, CheckValueAndEmptyInput) {
-  EXPECT_EQ(Crc("123456789"), 0xFC891918u);
-  EXPECT_EQ(Crc(""), 0u) << "an empty file with a CRC entry of 0 passes";
-  EXPECT_NE(Crc("123456789"), static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>("123456789"), 9)))
+  EXPECT_EQ(InstallerCrc("123456789"), 0xFC891918u);
+  EXPECT_EQ(InstallerCrc(""), 0u) << "an empty file with a CRC entry of 0 passes";
+  EXPECT_NE(InstallerCrc("123456789"), static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>("123456789"), 9)))
       << "not zlib's reflected CRC";
 }
 
@@ -89,10 +70,10 @@ class CopyEngineTest : public SetupFixture {
 TEST_F(CopyEngineTest, LooseFilesPlainAndGzip) {
   const std::string data = Noise(600000, 1);
   temp.Write("src/plain.bin", data);
-  temp.Write("src/packed.dat", Gzip(data));  // unpacked whatever its name
-  ASSERT_TRUE(Copy("plain.bin", "Data\\plain.bin", -1, true, Crc(data)));
+  temp.Write("src/packed.dat", GzipBytes(data));  // unpacked whatever its name
+  ASSERT_TRUE(Copy("plain.bin", "Data\\plain.bin", -1, true, InstallerCrc(data)));
   EXPECT_EQ(Error(), "");
-  ASSERT_TRUE(Copy("packed.dat", "Data\\packed.dat", -1, true, Crc(data)));
+  ASSERT_TRUE(Copy("packed.dat", "Data\\packed.dat", -1, true, InstallerCrc(data)));
   EXPECT_EQ(Error(), "");
   EXPECT_EQ(Dest("Data/plain.bin"), data);
   EXPECT_EQ(Dest("Data/packed.dat"), data);
@@ -112,7 +93,7 @@ TEST_F(CopyEngineTest, LooseCrcMismatchIsRetriedTenTimesThenReported) {
 }
 
 TEST_F(CopyEngineTest, DamagedLooseGzipFailsInsteadOfLeavingATruncatedFile) {
-  std::string gz = Gzip(Noise(300000, 2));
+  std::string gz = GzipBytes(Noise(300000, 2));
   gz[gz.size() / 2] ^= 0x55;
   temp.Write("src/broken.gz", gz);
   ASSERT_TRUE(Copy("broken.gz", "broken", -1));
@@ -132,9 +113,9 @@ TEST_F(CopyEngineTest, MissingSourceFallsBackToTheSupportFiles) {
 
 TEST_F(CopyEngineTest, PackedFromADataResource) {
   const std::string data = "resource payload";
-  fakes.resources.Add("DATA\\A.TXT.GZ", Gzip(data));
+  fakes.resources.Add("DATA\\A.TXT.GZ", GzipBytes(data));
   fakes.resources.Add("DATA\\B.BIN", data);
-  ASSERT_TRUE(Copy("data\\a.txt.gz", "a.txt", 0, true, Crc(data)));
+  ASSERT_TRUE(Copy("data\\a.txt.gz", "a.txt", 0, true, InstallerCrc(data)));
   EXPECT_EQ(Error(), "");
   ASSERT_TRUE(Copy("Data\\b.bin", "b.bin", 0));
   EXPECT_EQ(Dest("a.txt"), data);
@@ -150,7 +131,7 @@ TEST_F(CopyEngineTest, PackedFromADataResource) {
 }
 
 TEST_F(CopyEngineTest, DamagedPackedGzipFails) {
-  std::string gz = Gzip(Noise(100000, 3));
+  std::string gz = GzipBytes(Noise(100000, 3));
   gz[gz.size() - 6] ^= 1;  // the CRC in the trailer
   fakes.resources.Add("BAD.GZ", gz);
   ASSERT_TRUE(Copy("bad.gz", "bad", 0));

@@ -17,49 +17,16 @@
 #include "Setup/CopyCrc.h"
 #include "Setup/SetupApp.h"
 #include "Ui/Headless/HeadlessDialogs.h"
+#include "support/setup/PackageBytes.h"
 #include "support/setup/SetupFixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-std::string Int32(uint32_t v) {
-  std::string s(4, '\0');
-  std::memcpy(&s[0], &v, 4);
-  return s;
-}
-
-std::string Gzip(const std::string& bytes) {
-  std::string out(compressBound(bytes.size()) + 64, '\0');
-  z_stream z{};
-  deflateInit2(&z, 6, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  z.avail_in = static_cast<uInt>(bytes.size());
-  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
 std::string Hex(uint32_t v) {
   char text[16];
   std::snprintf(text, sizeof text, "%08x", v);
   return text;
-}
-
-uint32_t Crc(const std::string& bytes) {
-  CrcTable table;
-  BuildCrcTable(table);
-  return ~UpdateCrc(table, 0xFFFFFFFFu, bytes.data(), bytes.size());
-}
-
-std::string Bank(const std::vector<std::pair<std::string, std::string>>& files) {
-  BankWriter writer;
-  for (const auto& [name, bytes] : files) writer.AddData(name.c_str(), bytes);
-  std::string out;
-  writer.WriteToMemory(out);
-  return out;
 }
 
 // Every file and directory below root with its bytes ("<dir>" for directories).
@@ -115,17 +82,17 @@ class InstallRunTest : public SetupFixture {
     temp.Write("pkg/Data/core.pak", "core data");
     temp.Write("pkg/Data/sub/more.pak", "more data");
     temp.Write("pkg/redist/vcredist.exe", "redistributable");
-    const std::string volume1 = Bank({{"Levels\\level1.pak.gz", Gzip(level)}});
-    const std::string record = std::string("BANK\0", 5) + Int32(1) + Int32(static_cast<uint32_t>(volume1.size()));
-    const std::string package = temp.Write("pkg/package.exe", "MZ stub" + volume1 + record + Int32(static_cast<uint32_t>(record.size())));
-    temp.Write("pkg/setup02.bin", Bank({{"Movies\\intro.bik", movie}}));
+    const std::string volume1 = BankBytes({{"Levels\\level1.pak.gz", GzipBytes(level)}});
+    const std::string record = std::string("BANK\0", 5) + Int32Bytes(1) + Int32Bytes(static_cast<uint32_t>(volume1.size()));
+    const std::string package = temp.Write("pkg/package.exe", "MZ stub" + volume1 + record + Int32Bytes(static_cast<uint32_t>(record.size())));
+    temp.Write("pkg/setup02.bin", BankBytes({{"Movies\\intro.bik", movie}}));
     // (The X line comes after a logged file: nothing creates directories for it.)
     // The file list is a resource of the package module.
-    const std::string list = Int32(2) + "Levels\\level1.pak.gz" + std::string(1, '\0') + Int32(10) + "\x01" +
-                             "Movies\\intro.bik" + std::string(1, '\0') + Int32(70000) + "\x02";
+    const std::string list = Int32Bytes(2) + "Levels\\level1.pak.gz" + std::string(1, '\0') + Int32Bytes(10) + "\x01" +
+                             "Movies\\intro.bik" + std::string(1, '\0') + Int32Bytes(70000) + "\x02";
     fakes.resources.Add("SETUP_FILE_LIST", list, package);
-    temp.Write("pkg/setup.crc", "vantor.exe " + Hex(Crc("MZ game")) + "\nLevels\\level1.pak " + Hex(Crc(level)) +
-                                    "\nMovies\\intro.bik " + Hex(Crc(movie)) + "\n");
+    temp.Write("pkg/setup.crc", "vantor.exe " + Hex(InstallerCrc("MZ game")) + "\nLevels\\level1.pak " + Hex(InstallerCrc(level)) +
+                                    "\nMovies\\intro.bik " + Hex(InstallerCrc(movie)) + "\n");
     temp.Write("pkg/setup.dat", "A:Vantor\r\nL:380000\r\nR:Software\\Vantor\r\nU:D:UnInstall.exe:Vantor:Vantor\r\n"
                                 "F:vantor.exe:vantor.exe\r\nX:redist\\vcredist.exe:vcredist.exe\r\nD:Data:Data\r\n"
                                 "F:Levels\\level1.pak.gz:Levels\\level1.pak\r\nF:Movies\\intro.bik:Movies\\intro.bik\r\n" +

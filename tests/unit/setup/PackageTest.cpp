@@ -9,56 +9,8 @@
 #include "Platform/FileOps.h"
 #include "QStream/BankWriter.h"
 #include "Setup/CopyCrc.h"
+#include "support/setup/PackageBytes.h"
 #include "support/setup/SetupFixture.h"
-
-namespace {
-std::string Int32(uint32_t v) {
-  std::string s(4, '\0');
-  std::memcpy(&s[0], &v, 4);
-  return s;
-}
-
-std::string Bank(const std::vector<std::pair<std::string, std::string>>& files) {
-  BankWriter writer;
-  for (const auto& [name, bytes] : files) EXPECT_TRUE(writer.AddData(name.c_str(), bytes)) << name;
-  std::string out;
-  EXPECT_TRUE(writer.WriteToMemory(out));
-  return out;
-}
-
-// A bank written by hand, for names our writer refuses to write.
-std::string RawBank(const std::vector<std::pair<std::string, std::string>>& files) {
-  std::string header, data;
-  for (const auto& [name, bytes] : files) {
-    header += name + std::string(1, '\0') + Int32(0) + Int32(0) + Int32(0) + Int32(0) +
-              Int32(static_cast<uint32_t>(bytes.size()));
-    data += bytes;
-  }
-  header += std::string(1, '\0') + Int32(0) + Int32(0) + Int32(0) + Int32(0) + Int32(0);
-  return header + data;
-}
-
-std::string Gzip(const std::string& bytes) {
-  uLongf size = compressBound(bytes.size()) + 64;
-  std::string out(size, '\0');
-  z_stream z{};
-  deflateInit2(&z, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  z.avail_in = static_cast<uInt>(bytes.size());
-  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
-uint32_t Crc(const std::string& bytes) {
-  CrcTable table;
-  BuildCrcTable(table);
-  return ~UpdateCrc(table, 0xFFFFFFFFu, bytes.data(), bytes.size());
-}
-}  // namespace
 
 class PackageTest : public SetupFixture {
  protected:
@@ -86,7 +38,7 @@ class PackageTest : public SetupFixture {
 
 TEST_F(PackageTest, SupportBankIsExtractedOnceWithItsDirectories) {
   fakes.resources.Add("SETUP_3RD_PARTY_AND_DATA",
-                      Bank({{"Data\\sub\\a.bmp", "BMa"}, {"setup.crc", "x 1\n"}}));
+                      BankBytes({{"Data\\sub\\a.bmp", "BMa"}, {"setup.crc", "x 1\n"}}));
   setup->ExtractSupportFiles();
   EXPECT_EQ(Support("data/sub/a.bmp"), "BMa");
   EXPECT_EQ(Support("setup.crc"), "x 1\n");
@@ -98,7 +50,7 @@ TEST_F(PackageTest, SupportBankIsExtractedOnceWithItsDirectories) {
 
 TEST_F(PackageTest, EntriesThatWouldLeaveTheTemporaryDirectoryAreNotWritten) {
   fakes.resources.Add("SETUP_3RD_PARTY_AND_DATA",
-                      RawBank({{"..\\evil.txt", "EVIL"}, {"c:\\abs.txt", "ABS"}, {"ok.txt", "OK"},
+                      RawBankBytes({{"..\\evil.txt", "EVIL"}, {"c:\\abs.txt", "ABS"}, {"ok.txt", "OK"},
                                {"a\\..\\..\\up.txt", "UP"}}));
   CapturingAppFrame capture;
   setup->ExtractSupportFiles();
@@ -118,16 +70,16 @@ TEST_F(PackageTest, NoSupportBankIsNoError) {
 
 TEST_F(PackageTest, PackedFilesFromAnEmbeddedVolumeAndAVolumeFile) {
   const std::string level = std::string(100000, 'L') + "end";
-  const std::string volume1 = Bank({{"Levels\\a.pak.gz", Gzip(level)}, {"readme.txt", "read me"}});
-  const std::string volume2 = Bank({{"Movies\\intro.bik", "BIK"}});
-  const std::string record = std::string("BANK\0", 5) + Int32(1) + Int32(static_cast<uint32_t>(volume1.size()));
+  const std::string volume1 = BankBytes({{"Levels\\a.pak.gz", GzipBytes(level)}, {"readme.txt", "read me"}});
+  const std::string volume2 = BankBytes({{"Movies\\intro.bik", "BIK"}});
+  const std::string record = std::string("BANK\0", 5) + Int32Bytes(1) + Int32Bytes(static_cast<uint32_t>(volume1.size()));
   setup->commandLineModule =
-      temp.Write("pkg/package.exe", "MZ image" + volume1 + record + Int32(static_cast<uint32_t>(record.size())));
+      temp.Write("pkg/package.exe", "MZ image" + volume1 + record + Int32Bytes(static_cast<uint32_t>(record.size())));
   temp.Write("pkg/setup02.bin", volume2);
   setup->fileList = {{"Levels\\a.pak.gz", 0, 1}, {"Movies\\intro.bik", 3, 2}};
   setup->fileListLoaded = true;
 
-  EXPECT_EQ(CopyPacked("levels\\a.pak.gz", 1, true, Crc(level)), "");
+  EXPECT_EQ(CopyPacked("levels\\a.pak.gz", 1, true, InstallerCrc(level)), "");
   EXPECT_EQ(temp.Read("dest/out.bin"), level);
   // Only an embedded volume exists, so volume 2 is a volume file; it is
   // looked for beside the installer (volumeDir) only.
@@ -145,7 +97,7 @@ TEST_F(PackageTest, MissingVolumeFilesEndTheCopy) {
   setup->fileList = {{"a.bin", 3, 1}};
   setup->fileListLoaded = true;
   EXPECT_EQ(CopyPacked("a.bin", 1), "Volume file missing");
-  temp.Write("pkg/setup01.bin", Bank({{"a.bin", "AAA"}}));
+  temp.Write("pkg/setup01.bin", BankBytes({{"a.bin", "AAA"}}));
   // The volumes are looked for once per run, so the second file fails at the
   // bank instead.
   EXPECT_EQ(CopyPacked("a.bin", 1), "File read error:\n" + setup->sourceDir + "a.bin");
@@ -153,7 +105,7 @@ TEST_F(PackageTest, MissingVolumeFilesEndTheCopy) {
 
 TEST_F(PackageTest, VolumeFilesInThePackageDirectory) {
   setup->commandLineModule = temp.Write("pkg/package.exe", "MZ without a trailer");
-  temp.Write("pkg/setup01.bin", Bank({{"a.bin", "AAA"}}));
+  temp.Write("pkg/setup01.bin", BankBytes({{"a.bin", "AAA"}}));
   setup->fileList = {{"a.bin", 3, 1}};
   setup->fileListLoaded = true;
   EXPECT_EQ(CopyPacked("a.bin", 1), "");

@@ -3,32 +3,13 @@
 #include <cstring>
 
 #include "Common/AppFrame.h"
+#include "support/setup/PackageBytes.h"
 #include "support/setup/SetupFixture.h"
-
-namespace {
-std::string Int32(int32_t v) {
-  std::string s(4, '\0');
-  std::memcpy(&s[0], &v, 4);
-  return s;
-}
-
-// An image, the volumes, and a trailer naming their sizes.
-std::string Package(const std::string& image, const std::vector<std::string>& volumes,
-                    const std::string& magic = std::string("BANK\0", 5)) {
-  std::string bytes = image;
-  std::string record = magic + Int32(static_cast<int32_t>(volumes.size()));
-  for (const auto& v : volumes) {
-    bytes += v;
-    record += Int32(static_cast<int32_t>(v.size()));
-  }
-  return bytes + record + Int32(static_cast<int32_t>(record.size()));
-}
-}  // namespace
 
 using VolumeTableTest = SetupFixture;
 
 TEST_F(VolumeTableTest, OneVolumeBeforeTheTrailer) {
-  const std::string path = temp.Write("p.exe", Package(std::string(1000, 'M'), {std::string(300, 'v')}));
+  const std::string path = temp.Write("p.exe", PackageBytes(std::string(1000, 'M'), {std::string(300, 'v')}));
   CapturingAppFrame capture;
   setup->ReadVolumeTable(path);
   ASSERT_EQ(setup->volumeTable.extents.size(), 1u);
@@ -39,7 +20,7 @@ TEST_F(VolumeTableTest, OneVolumeBeforeTheTrailer) {
 }
 
 TEST_F(VolumeTableTest, TwoVolumesCountBackFromTheTrailer) {
-  const std::string path = temp.Write("p.exe", Package("MZ", {std::string(7, 'a'), std::string(11, 'b')}));
+  const std::string path = temp.Write("p.exe", PackageBytes("MZ", {std::string(7, 'a'), std::string(11, 'b')}));
   setup->ReadVolumeTable(path);
   ASSERT_EQ(setup->volumeTable.extents.size(), 2u);
   EXPECT_EQ(setup->volumeTable.extents[0].start, 2);
@@ -54,19 +35,19 @@ TEST_F(VolumeTableTest, TwoVolumesCountBackFromTheTrailer) {
 TEST_F(VolumeTableTest, WhatIsNotATrailer) {
   const std::string image(64, 'M');
   const std::string volume(10, 'v');
-  std::string badCount = Package(image, {volume});
+  std::string badCount = PackageBytes(image, {volume});
   // Claims two sizes in a record long enough for one.
-  badCount.replace(badCount.size() - 4 - 8, 4, Int32(2));
-  std::string belowZero = Package("", {volume});
-  belowZero.replace(belowZero.size() - 8, 4, Int32(500));
+  badCount.replace(badCount.size() - 4 - 8, 4, Int32Bytes(2));
+  std::string belowZero = PackageBytes("", {volume});
+  belowZero.replace(belowZero.size() - 8, 4, Int32Bytes(500));
   const std::pair<const char*, std::string> cases[] = {
       {"plain executable", image},
-      {"lower-case magic", Package(image, {volume}, std::string("bank\0", 5))},
-      {"magic without its zero", Package(image, {volume}, "BANK\xff")},
+      {"lower-case magic", PackageBytes(image, {volume}, std::string("bank\0", 5))},
+      {"magic without its zero", PackageBytes(image, {volume}, "BANK\xff")},
       {"count that does not fit", badCount},
       {"sizes below the file's start", belowZero},
       {"empty file", ""},
-      {"length beyond the file", std::string("xy") + Int32(1000)},
+      {"length beyond the file", std::string("xy") + Int32Bytes(1000)},
   };
   for (const auto& [name, bytes] : cases) {
     CapturingAppFrame capture;

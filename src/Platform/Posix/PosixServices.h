@@ -4,7 +4,9 @@
 // nearest POSIX equivalent so the installer core and the tools run on Linux.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/SystemServices.h"
 
@@ -46,15 +48,24 @@ public:
   bool RequestRestart() override;
 };
 
+class PeModuleResources;
+
+// Reads the data resources of the selected module file itself. The running
+// program is no Windows executable natively, so without a selected module
+// nothing is found.
 class PosixResources : public IPackageResources {
 public:
-  void SelectModule(const std::string &path) override { path_ = path; }
+  void SelectModule(const std::string &path) override;
   bool Find(const std::string &name, const unsigned char *&data,
             uint32_t &size) override;
   const std::string &SelectedModule() const { return path_; }
 
 private:
   std::string path_;
+  bool opened_ = false;
+  std::shared_ptr<PeModuleResources> module_;
+  // Modules selected before: the bytes they handed out stay valid.
+  std::vector<std::shared_ptr<PeModuleResources>> earlier_;
 };
 
 class PosixDirectX : public IDirectXLibrary {

@@ -1,0 +1,301 @@
+#include "PeFile/PeResourceWriter.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+void Put16(std::string& out, size_t at, uint16_t value) {
+  out[at] = static_cast<char>(value & 0xFF);
+  out[at + 1] = static_cast<char>(value >> 8);
+}
+
+void Put32(std::string& out, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+uint32_t Get32(const std::string& in, size_t at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(in[at + i]);
+  return value;
+}
+
+char16_t Upper(char16_t c) { return (c >= u'a' && c <= u'z') ? c - (u'a' - u'A') : c; }
+
+// The order the loader's binary search expects: names first, compared
+// upper-cased code unit by code unit, then numbers ascending.
+bool IdLess(const PeResourceId& a, const PeResourceId& b) {
+  if (a.isName != b.isName) return a.isName;
+  if (!a.isName) return a.id < b.id;
+  const size_t n = std::min(a.name.size(), b.name.size());
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t x = Upper(a.name[i]), y = Upper(b.name[i]);
+    if (x != y) return x < y;
+  }
+  return a.name.size() < b.name.size();
+}
+
+constexpr uint32_t kHighBit = 0x80000000u;
+// Initialized data, readable.
+constexpr uint32_t kResourceSectionFlags = 0x40000040u;
+
+}  // namespace
+
+bool PeResourceWriter::Fail(const std::string& message) {
+  error_ = message;
+  return false;
+}
+
+bool PeResourceWriter::LoadStub(const std::string& bytes) {
+  error_.clear();
+  leaves_.clear();
+  offsets_.clear();
+  stub_ = bytes;
+  PeMemorySource source(stub_);
+  PeResourceReader reader(source);
+  if (!reader.Open()) return Fail(reader.Error());
+  headers_ = reader.Headers();
+  std::vector<PeResourceEntry> entries;
+  if (!reader.List(entries)) return Fail("the executable's resource tree is damaged");
+  for (const PeResourceEntry& entry : entries) {
+    Leaf leaf;
+    leaf.type = entry.type;
+    leaf.name = entry.name;
+    leaf.language = entry.language;
+    leaf.codePage = entry.codePage;
+    if (!reader.ReadData(entry, leaf.data)) return Fail("a resource lies outside the file");
+    leaves_.push_back(std::move(leaf));
+  }
+  return true;
+}
+
+void PeResourceWriter::SetRcData(const std::string& name, std::string data) {
+  Leaf leaf;
+  leaf.type = PeResourceId::Number(kPeResourceTypeRcData);
+  leaf.name = PeResourceId::Name(name);
+  leaf.language = PeResourceId::Number(0);
+  leaf.data = std::move(data);
+  leaf.key = leaf.name.Text();
+  leaves_.erase(std::remove_if(leaves_.begin(), leaves_.end(),
+                               [&](const Leaf& l) {
+                                 return l.type.Matches(leaf.type) && l.name.Matches(leaf.name);
+                               }),
+                leaves_.end());
+  leaves_.push_back(std::move(leaf));
+}
+
+std::string PeResourceWriter::Serialize(uint32_t rva, std::vector<uint32_t>& dataOffsets) {
+  std::stable_sort(leaves_.begin(), leaves_.end(), [](const Leaf& a, const Leaf& b) {
+    if (!a.type.Matches(b.type)) return IdLess(a.type, b.type);
+    if (!a.name.Matches(b.name)) return IdLess(a.name, b.name);
+    return IdLess(a.language, b.language);
+  });
+  // The tree: types -> names -> leaves (indices into leaves_).
+  struct NameNode {
+    size_t first = 0, count = 0;
+  };
+  struct TypeNode {
+    size_t firstLeaf = 0;
+    std::vector<NameNode> names;
+  };
+  std::vector<TypeNode> types;
+  for (size_t i = 0; i < leaves_.size(); ++i) {
+    if (types.empty() || !leaves_[types.back().firstLeaf].type.Matches(leaves_[i].type))
+      types.push_back(TypeNode{i, {}});
+    auto& names = types.back().names;
+    if (names.empty() || !leaves_[names.back().first].name.Matches(leaves_[i].name))
+      names.push_back(NameNode{i, 0});
+    ++names.back().count;
+  }
+  // Directories first (root, the type level, the name level), then the
+  // data entries, the name strings and the data.
+  auto dirSize = [](size_t entries) { return 16 + 8 * static_cast<uint32_t>(entries); };
+  uint32_t pos = dirSize(types.size());
+  std::vector<uint32_t> typeDir(types.size());
+  for (size_t t = 0; t < types.size(); ++t) {
+    typeDir[t] = pos;
+    pos += dirSize(types[t].names.size());
+  }
+  std::vector<std::vector<uint32_t>> nameDir(types.size());
+  for (size_t t = 0; t < types.size(); ++t)
+    for (const NameNode& n : types[t].names) {
+      nameDir[t].push_back(pos);
+      pos += dirSize(n.count);
+    }
+  const uint32_t dataEntries = pos;
+  pos += 16 * static_cast<uint32_t>(leaves_.size());
+  std::string strings;
+  const uint32_t stringsStart = pos;
+  auto nameField = [&](const PeResourceId& id) -> uint32_t {
+    if (!id.isName) return id.id;
+    const uint32_t at = stringsStart + static_cast<uint32_t>(strings.size());
+    const size_t base = strings.size();
+    strings.resize(base + 2 + 2 * id.name.size());
+    Put16(strings, base, static_cast<uint16_t>(id.name.size()));
+    for (size_t i = 0; i < id.name.size(); ++i)
+      Put16(strings, base + 2 + 2 * i, static_cast<uint16_t>(id.name[i]));
+    return kHighBit | at;
+  };
+  std::string out(pos, '\0');
+  auto writeDirHeader = [&](uint32_t at, const std::vector<const PeResourceId*>& ids) {
+    uint16_t named = 0, numbered = 0;
+    for (const PeResourceId* id : ids) (id->isName ? named : numbered)++;
+    Put16(out, at + 12, named);
+    Put16(out, at + 14, numbered);
+  };
+  std::vector<const PeResourceId*> ids;
+  for (const TypeNode& t : types) ids.push_back(&leaves_[t.firstLeaf].type);
+  writeDirHeader(0, ids);
+  for (size_t t = 0; t < types.size(); ++t) {
+    Put32(out, 16 + 8 * t, nameField(leaves_[types[t].firstLeaf].type));
+    Put32(out, 16 + 8 * t + 4, kHighBit | typeDir[t]);
+    ids.clear();
+    for (const NameNode& n : types[t].names) ids.push_back(&leaves_[n.first].name);
+    writeDirHeader(typeDir[t], ids);
+    for (size_t k = 0; k < types[t].names.size(); ++k) {
+      const NameNode& n = types[t].names[k];
+      Put32(out, typeDir[t] + 16 + 8 * k, nameField(leaves_[n.first].name));
+      Put32(out, typeDir[t] + 16 + 8 * k + 4, kHighBit | nameDir[t][k]);
+      ids.clear();
+      for (size_t l = 0; l < n.count; ++l) ids.push_back(&leaves_[n.first + l].language);
+      writeDirHeader(nameDir[t][k], ids);
+      for (size_t l = 0; l < n.count; ++l) {
+        const size_t leaf = n.first + l;
+        Put32(out, nameDir[t][k] + 16 + 8 * l, nameField(leaves_[leaf].language));
+        Put32(out, nameDir[t][k] + 16 + 8 * l + 4, dataEntries + 16 * static_cast<uint32_t>(leaf));
+      }
+    }
+  }
+  out += strings;
+  dataOffsets.assign(leaves_.size(), 0);
+  for (size_t i = 0; i < leaves_.size(); ++i) {
+    out.resize(PeAlignUp(static_cast<uint32_t>(out.size()), 8), '\0');
+    dataOffsets[i] = static_cast<uint32_t>(out.size());
+    const size_t entry = dataEntries + 16 * i;
+    Put32(out, entry, rva + dataOffsets[i]);
+    Put32(out, entry + 4, static_cast<uint32_t>(leaves_[i].data.size()));
+    Put32(out, entry + 8, leaves_[i].codePage);
+    out += leaves_[i].data;
+  }
+  return out;
+}
+
+bool PeResourceWriter::Build(std::string& image) {
+  error_.clear();
+  offsets_.clear();
+  image.clear();
+  const PeHeaders& h = headers_;
+  if (stub_.empty()) return Fail("no executable loaded");
+  if (h.dataDirectoryCount <= kPeDirResource)
+    return Fail("the executable has no slot for a resource directory");
+  if (h.fileAlignment == 0 || h.sectionAlignment == 0)
+    return Fail("the executable's alignments are zero");
+
+  // The section that holds the resources now, and whether it is the last
+  // one, so that it can be rewritten in place.
+  int last = -1;
+  for (size_t i = 0; i < h.sections.size(); ++i)
+    if (last < 0 || h.sections[i].virtualAddress > h.sections[static_cast<size_t>(last)].virtualAddress)
+      last = static_cast<int>(i);
+  const int current = h.resourceRva ? h.SectionOf(h.resourceRva) : -1;
+  const bool reuse = current >= 0 && current == last &&
+                     h.sections[static_cast<size_t>(current)].virtualAddress == h.resourceRva;
+
+  // Everything of the file that stays: headers, the other sections' data and
+  // the symbol table with its string table.
+  uint64_t keep = h.sizeOfHeaders;
+  uint64_t virtualEnd = PeAlignUp(h.sizeOfHeaders, h.sectionAlignment);
+  for (size_t i = 0; i < h.sections.size(); ++i) {
+    const PeSection& s = h.sections[i];
+    if (reuse && static_cast<int>(i) == current) continue;
+    if (s.rawSize) keep = std::max<uint64_t>(keep, static_cast<uint64_t>(s.rawPointer) + s.rawSize);
+    virtualEnd = std::max<uint64_t>(
+        virtualEnd, static_cast<uint64_t>(s.virtualAddress) +
+                        PeAlignUp(std::max(s.virtualSize, s.rawSize), h.sectionAlignment));
+  }
+  if (h.symbolTablePointer) {
+    uint64_t end = static_cast<uint64_t>(h.symbolTablePointer) + 18ull * h.symbolCount;
+    if (end + 4 <= stub_.size()) {
+      const uint32_t stringTable = Get32(stub_, static_cast<size_t>(end));
+      if (stringTable >= 4 && end + stringTable <= stub_.size()) end += stringTable;
+    }
+    if (end <= stub_.size()) keep = std::max(keep, end);
+  }
+  if (keep > stub_.size()) return Fail("the executable is cut short");
+
+  uint32_t rva;
+  if (reuse) {
+    rva = h.sections[static_cast<size_t>(current)].virtualAddress;
+  } else {
+    // Room for one more section header, in bytes that are still zero.
+    const uint64_t at = h.sectionTableOffset + static_cast<uint64_t>(h.sections.size()) * kPeSectionHeaderSize;
+    uint64_t firstData = h.sizeOfHeaders;
+    for (const PeSection& s : h.sections)
+      if (s.rawSize) firstData = std::min<uint64_t>(firstData, s.rawPointer);
+    if (at + kPeSectionHeaderSize > firstData ||
+        stub_.find_first_not_of('\0', static_cast<size_t>(at)) < at + kPeSectionHeaderSize)
+      return Fail("no room in the executable's headers for another section");
+    if (virtualEnd > UINT32_MAX) return Fail("the executable's image is too large");
+    rva = static_cast<uint32_t>(virtualEnd);
+  }
+
+  std::vector<uint32_t> dataOffsets;
+  const std::string section = Serialize(rva, dataOffsets);
+  const uint64_t rawPointer = PeAlignUp(static_cast<uint32_t>(keep), h.fileAlignment);
+  const uint64_t rawSize = PeAlignUp(static_cast<uint32_t>(section.size()), h.fileAlignment);
+  const uint64_t newImageSize = static_cast<uint64_t>(rva) + PeAlignUp(static_cast<uint32_t>(section.size()), h.sectionAlignment);
+  if (rawPointer + rawSize > UINT32_MAX || newImageSize > UINT32_MAX || section.size() > UINT32_MAX)
+    return Fail("the resources make the image pass 4 GiB");
+
+  image.assign(stub_, 0, static_cast<size_t>(keep));
+  image.resize(static_cast<size_t>(rawPointer), '\0');
+  image += section;
+  image.resize(static_cast<size_t>(rawPointer + rawSize), '\0');
+
+  // The section header.
+  size_t header;
+  uint32_t oldRawSize = 0;
+  if (reuse) {
+    header = h.sectionTableOffset + static_cast<size_t>(current) * kPeSectionHeaderSize;
+    oldRawSize = h.sections[static_cast<size_t>(current)].rawSize;
+  } else {
+    header = h.sectionTableOffset + h.sections.size() * kPeSectionHeaderSize;
+    std::memcpy(&image[header], ".rsrc\0\0\0", 8);
+    Put32(image, header + 36, kResourceSectionFlags);
+    Put16(image, h.peOffset + 6, static_cast<uint16_t>(h.sections.size() + 1));
+  }
+  Put32(image, header + 8, static_cast<uint32_t>(section.size()));
+  Put32(image, header + 12, rva);
+  Put32(image, header + 16, static_cast<uint32_t>(rawSize));
+  Put32(image, header + 20, static_cast<uint32_t>(rawPointer));
+
+  // The optional header: image size, initialized data, the directories.
+  Put32(image, h.SizeOfImageOffset(), static_cast<uint32_t>(std::max<uint64_t>(newImageSize, virtualEnd)));
+  const uint32_t initialized = Get32(image, h.SizeOfInitializedDataOffset());
+  Put32(image, h.SizeOfInitializedDataOffset(),
+        initialized - oldRawSize + static_cast<uint32_t>(rawSize));
+  Put32(image, h.DataDirectoryEntryOffset(kPeDirResource), rva);
+  Put32(image, h.DataDirectoryEntryOffset(kPeDirResource) + 4, static_cast<uint32_t>(section.size()));
+  // A signature would no longer match, and its bytes were behind the image.
+  if (h.dataDirectoryCount > kPeDirSecurity) {
+    Put32(image, h.DataDirectoryEntryOffset(kPeDirSecurity), 0);
+    Put32(image, h.DataDirectoryEntryOffset(kPeDirSecurity) + 4, 0);
+  }
+  UpdateChecksum(image, h);
+
+  for (size_t i = 0; i < leaves_.size(); ++i)
+    if (!leaves_[i].key.empty()) offsets_[leaves_[i].key] = rawPointer + dataOffsets[i];
+  return true;
+}
+
+bool PeResourceWriter::DataOffset(const std::string& name, uint64_t& offset) const {
+  const auto it = offsets_.find(PeResourceId::Name(name).Text());
+  if (it == offsets_.end()) return false;
+  offset = it->second;
+  return true;
+}
+
+void PeResourceWriter::UpdateChecksum(std::string& image, const PeHeaders& headers) {
+  if (headers.CheckSumOffset() + 4 > image.size()) return;
+  Put32(image, headers.CheckSumOffset(), ComputePeChecksum(image, headers.CheckSumOffset()));
+}

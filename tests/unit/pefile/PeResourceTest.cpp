@@ -1,0 +1,379 @@
+// The resource reader and writer on executables made in memory: round trips
+// through the writer, stubs that carry resources of their own, and damaged
+// headers and resource trees.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PeFile/PeImage.h"
+#include "PeFile/PeResourceWriter.h"
+#include "PeTestImages.h"
+#include "support/TempDir.h"
+
+using namespace pe_test;
+
+namespace {
+
+std::string Pattern(size_t n, unsigned seed) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 31 + seed * 7 + (i >> 5)) & 0xFF);
+  return s;
+}
+
+std::string Stub(bool is64) { return MakeImage(is64, {{".text", Pattern(3000, 1)}, {".data", Pattern(700, 2)}}); }
+
+// Builds stub + resources and fails the test when that does not work.
+std::string WithResources(const std::string& stub,
+                          const std::vector<std::pair<std::string, std::string>>& resources,
+                          PeResourceWriter* used = nullptr) {
+  PeResourceWriter local;
+  PeResourceWriter& writer = used ? *used : local;
+  EXPECT_TRUE(writer.LoadStub(stub)) << writer.Error();
+  for (const auto& r : resources) writer.SetRcData(r.first, r.second);
+  std::string image;
+  EXPECT_TRUE(writer.Build(image)) << writer.Error();
+  return image;
+}
+
+bool Find(const std::string& image, const std::string& name, std::string& bytes) {
+  PeMemorySource source(image);
+  PeResourceReader reader(source);
+  PeResourceEntry entry;
+  return reader.Open() && reader.FindRcData(name, entry) && reader.ReadData(entry, bytes);
+}
+
+class BothKinds : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BothKinds, WrittenResourcesAreFoundWithTheirBytesAndTheHeadersAgree) {
+  const bool is64 = GetParam();
+  const std::string stub = Stub(is64);
+  const std::string big = Pattern(100000, 3);
+  PeResourceWriter writer;
+  const std::string image = WithResources(
+      stub, {{"setup.dat", "A:Game\r\n"}, {"SETUP_FILE_LIST", std::string(4, '\0')}, {"Big", big}, {"EMPTY", ""}},
+      &writer);
+
+  std::string bytes;
+  ASSERT_TRUE(Find(image, "SETUP.DAT", bytes));
+  EXPECT_EQ(bytes, "A:Game\r\n");
+  ASSERT_TRUE(Find(image, "Setup.Dat", bytes));  // any case finds it
+  ASSERT_TRUE(Find(image, "BIG", bytes));
+  EXPECT_EQ(bytes, big);
+  ASSERT_TRUE(Find(image, "empty", bytes));
+  EXPECT_EQ(bytes, "");
+  EXPECT_FALSE(Find(image, "SETUP.CSV", bytes));
+  EXPECT_FALSE(Find(image, "SETUP.DA", bytes));  // a prefix is not the name
+
+  // Where the writer says the data lies, it lies.
+  uint64_t offset = 0;
+  ASSERT_TRUE(writer.DataOffset("big", offset));
+  EXPECT_EQ(image.substr(static_cast<size_t>(offset), big.size()), big);
+
+  PeMemorySource source(image);
+  PeHeaders h;
+  std::string error;
+  ASSERT_TRUE(ReadPeHeaders(source, h, error)) << error;
+  EXPECT_EQ(h.is64, is64);
+  ASSERT_EQ(h.sections.size(), 3u);  // a new section, as the stub had none
+  const PeSection& rsrc = h.sections.back();
+  EXPECT_EQ(rsrc.name, ".rsrc");
+  EXPECT_EQ(h.resourceRva, rsrc.virtualAddress);
+  EXPECT_EQ(rsrc.virtualAddress, 0x3000u);  // right behind .data
+  EXPECT_EQ(rsrc.rawPointer % kFileAlignment, 0u);
+  EXPECT_EQ(rsrc.rawPointer + rsrc.rawSize, image.size());
+  EXPECT_EQ(h.sizeOfImage, Align(rsrc.virtualAddress + rsrc.virtualSize, kSectionAlignment));
+  EXPECT_EQ(h.timeDateStamp, kTimeStamp);
+  EXPECT_EQ(h.checkSum, ComputePeChecksum(image, h.CheckSumOffset()));
+  EXPECT_NE(h.checkSum, 0u);
+  // The sections before it are untouched.
+  EXPECT_EQ(image.substr(0x400, 3000), stub.substr(0x400, 3000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pe32AndPe32Plus, BothKinds, ::testing::Values(false, true));
+
+TEST(PeResourceWriter, KeepsTheStubsResourcesAndReplacesOnesOfTheSameName) {
+  // A stub that already carries resources: its .rsrc is the last section.
+  const std::string first = WithResources(Stub(true), {{"SETUP.DAT", "old script"}, {"KEEP", "kept"}});
+  const std::string second = WithResources(first, {{"setup.dat", "new script"}, {"ADDED", "added"}});
+
+  std::string bytes;
+  ASSERT_TRUE(Find(second, "SETUP.DAT", bytes));
+  EXPECT_EQ(bytes, "new script");
+  ASSERT_TRUE(Find(second, "KEEP", bytes));
+  EXPECT_EQ(bytes, "kept");
+  ASSERT_TRUE(Find(second, "ADDED", bytes));
+
+  PeMemorySource source(second);
+  PeResourceReader reader(source);
+  ASSERT_TRUE(reader.Open());
+  std::vector<PeResourceEntry> all;
+  ASSERT_TRUE(reader.List(all));
+  ASSERT_EQ(all.size(), 3u);  // the old SETUP.DAT is gone, not doubled
+  // Rewritten in place: no new section, same address.
+  EXPECT_EQ(reader.Headers().sections.size(), 3u);
+  EXPECT_EQ(reader.Headers().resourceRva, 0x3000u);
+}
+
+TEST(PeResourceWriter, ResourcesOfOtherTypesAndLanguagesSurvive) {
+  // An icon-like resource (type 3, id 1, language 1033) and a named type,
+  // made by hand in a resource section, then the stub goes through the writer.
+  std::string section(0x200, '\0');
+  // root: 1 named type ("MYTYPE"), 1 numbered type (3)
+  Put16(section, 12, 1);
+  Put16(section, 14, 1);
+  Put32(section, 16, 0x80000000u | 0x100);  // name string
+  Put32(section, 20, 0x80000000u | 0x30);   // -> names dir A
+  Put32(section, 24, 3);
+  Put32(section, 28, 0x80000000u | 0x48);  // -> names dir B
+  // names dir A at 0x30: id 7 -> languages dir at 0x60
+  Put16(section, 0x30 + 14, 1);
+  Put32(section, 0x30 + 16, 7);
+  Put32(section, 0x30 + 20, 0x80000000u | 0x60);
+  // names dir B at 0x48: id 1 -> languages dir at 0x78
+  Put16(section, 0x48 + 14, 1);
+  Put32(section, 0x48 + 16, 1);
+  Put32(section, 0x48 + 20, 0x80000000u | 0x78);
+  // languages dir at 0x60: 1033 -> data entry 0xC0; at 0x78: 1031 -> 0xD0
+  Put16(section, 0x60 + 14, 1);
+  Put32(section, 0x60 + 16, 1033);
+  Put32(section, 0x60 + 20, 0xC0);
+  Put16(section, 0x78 + 14, 1);
+  Put32(section, 0x78 + 16, 1031);
+  Put32(section, 0x78 + 20, 0xD0);
+  const uint32_t rva = 0x3000;
+  Put32(section, 0xC0, rva + 0x140);
+  Put32(section, 0xC4, 5);
+  Put32(section, 0xC8, 1252);
+  Put32(section, 0xD0, rva + 0x150);
+  Put32(section, 0xD4, 4);
+  const std::string typeName = "MYTYPE";
+  Put16(section, 0x100, static_cast<uint32_t>(typeName.size()));
+  for (size_t i = 0; i < typeName.size(); ++i) Put16(section, 0x102 + 2 * i, typeName[i]);
+  section.replace(0x140, 5, "hello");
+  section.replace(0x150, 4, "ICON");
+  std::string stub = Stub(false);
+  AppendSection(stub, false, ".rsrc", section);
+  Put32(stub, DataDirectory(false, 2), rva);
+  Put32(stub, DataDirectory(false, 2) + 4, 0x200);
+  // Something behind the resources, so that the writer must add a section.
+  AppendSection(stub, false, ".reloc", Pattern(100, 9));
+
+  PeResourceWriter writer;
+  const std::string image = WithResources(stub, {{"SETUP.CSV", "strings"}}, &writer);
+  PeMemorySource source(image);
+  PeResourceReader reader(source);
+  ASSERT_TRUE(reader.Open());
+  std::vector<PeResourceEntry> all;
+  ASSERT_TRUE(reader.List(all));
+  ASSERT_EQ(all.size(), 3u);
+  // Named types first, then numbers; languages and code pages kept.
+  EXPECT_EQ(all[0].type.Text(), "MYTYPE");
+  EXPECT_EQ(all[0].name.id, 7);
+  EXPECT_EQ(all[0].language.id, 1033);
+  EXPECT_EQ(all[0].codePage, 1252u);
+  EXPECT_EQ(all[1].type.id, 3);
+  EXPECT_EQ(all[1].language.id, 1031);
+  EXPECT_EQ(all[2].type.id, kPeResourceTypeRcData);
+  std::string bytes;
+  ASSERT_TRUE(reader.ReadData(all[0], bytes));
+  EXPECT_EQ(bytes, "hello");
+  ASSERT_TRUE(reader.ReadData(all[1], bytes));
+  EXPECT_EQ(bytes, "ICON");
+
+  // The old section and .reloc stay; the new one is last and holds the tree.
+  const PeHeaders& h = reader.Headers();
+  ASSERT_EQ(h.sections.size(), 5u);
+  EXPECT_EQ(h.sections[2].virtualAddress, rva);
+  EXPECT_EQ(h.sections[4].name, ".rsrc");
+  EXPECT_EQ(h.resourceRva, h.sections[4].virtualAddress);
+  EXPECT_GT(h.resourceRva, h.sections[3].virtualAddress);
+  EXPECT_EQ(image.substr(h.sections[3].rawPointer, 100), Pattern(100, 9));
+}
+
+TEST(PeResourceWriter, RefusesStubsItCannotExtend) {
+  PeResourceWriter writer;
+  EXPECT_FALSE(writer.LoadStub("not an executable"));
+  EXPECT_FALSE(writer.Error().empty());
+
+  // Section headers up to the first section's data: no room for one more.
+  std::string full = Stub(true);
+  Put32(full, OptionalOffset() + 60, SectionTable(true) + 2 * 40);
+  Put32(full, SectionTable(true) + 20, SectionTable(true) + 2 * 40);
+  ASSERT_TRUE(writer.LoadStub(full)) << writer.Error();
+  writer.SetRcData("X", "y");
+  std::string image;
+  EXPECT_FALSE(writer.Build(image));
+  EXPECT_NE(writer.Error().find("no room"), std::string::npos) << writer.Error();
+}
+
+TEST(PeResourceWriter, TheSameInputGivesTheSameBytes) {
+  const std::string a = WithResources(Stub(true), {{"B", "2"}, {"A", "1"}, {"C", "3"}});
+  const std::string b = WithResources(Stub(true), {{"C", "3"}, {"A", "1"}, {"B", "2"}});
+  EXPECT_EQ(a, b);
+}
+
+// ---------------------------------------------------------------------------
+// Damage
+
+std::string Packaged() { return WithResources(Stub(true), {{"SETUP.DAT", "script"}, {"OTHER", "x"}}); }
+
+uint64_t ResourceArea(const std::string& image) {
+  PeMemorySource source(image);
+  PeHeaders h;
+  std::string error;
+  EXPECT_TRUE(ReadPeHeaders(source, h, error));
+  uint64_t offset = 0;
+  EXPECT_TRUE(h.RvaToOffset(h.resourceRva, 16, offset));
+  return offset;
+}
+
+TEST(PeResourceReaderDamage, EveryCutOfTheFileIsRefusedOrReadCorrectly) {
+  const std::string image = Packaged();
+  for (size_t length = 0; length < image.size(); length += (length < 0x500 ? 1 : 7)) {
+    const std::string cut = image.substr(0, length);
+    std::string bytes;
+    if (Find(cut, "SETUP.DAT", bytes)) {
+      EXPECT_EQ(bytes, "script") << length;
+    }
+    PeMemorySource source(cut);
+    PeResourceReader reader(source);
+    std::vector<PeResourceEntry> all;
+    if (reader.Open()) reader.List(all);
+    for (const auto& e : all) EXPECT_LE(e.offset + e.size, cut.size());
+  }
+}
+
+TEST(PeResourceReaderDamage, BrokenHeadersAreRefused) {
+  struct Case {
+    const char* what;
+    size_t at;
+    uint32_t value;
+    bool wide;
+  };
+  const std::vector<Case> cases = {
+      {"MZ missing", 0, 'X', false},
+      {"PE offset beyond the file", 0x3C, 0x7FFFFFF0, true},
+      {"PE signature wrong", kPeOffset, 0x00004550 ^ 0x100, true},
+      {"unknown optional magic", OptionalOffset(), 0x30b, false},
+      {"optional header too short", kPeOffset + 20, 40, false},
+      {"section table beyond the file", kPeOffset + 6, 0xFFFF, false},
+  };
+  for (const Case& c : cases) {
+    std::string image = Packaged();
+    if (c.wide)
+      Put32(image, c.at, c.value);
+    else
+      Put16(image, c.at, c.value);
+    PeMemorySource source(image);
+    PeResourceReader reader(source);
+    EXPECT_FALSE(reader.Open()) << c.what;
+    EXPECT_FALSE(reader.Error().empty()) << c.what;
+  }
+}
+
+TEST(PeResourceReaderDamage, DataOutsideTheSectionsIsNotRead) {
+  std::string image = Packaged();
+  const uint64_t area = ResourceArea(image);
+  PeMemorySource probe(image);
+  PeResourceReader reader(probe);
+  ASSERT_TRUE(reader.Open());
+  std::vector<PeResourceEntry> all;
+  ASSERT_TRUE(reader.List(all));
+  // Find the data entry of SETUP.DAT: the one whose RVA leads to "script".
+  size_t dataEntry = 0;
+  for (size_t at = area; at + 16 <= image.size(); at += 4) {
+    uint64_t offset = 0;
+    if (reader.Headers().RvaToOffset(Get32(image, at), 6, offset) && image.compare(offset, 6, "script") == 0 &&
+        Get32(image, at + 4) == 6) {
+      dataEntry = at;
+      break;
+    }
+  }
+  ASSERT_NE(dataEntry, 0u);
+  const std::vector<std::pair<uint32_t, uint32_t>> broken = {
+      {0x7FFFFFF0, 6},                            // RVA in no section
+      {0x100, 6},                                 // RVA inside the headers
+      {Get32(image, dataEntry), 0xFFFFFFF0},      // size far past the section
+      {reader.Headers().sections.back().virtualAddress + reader.Headers().sections.back().rawSize - 2, 6},
+  };
+  for (const auto& b : broken) {
+    std::string damaged = image;
+    Put32(damaged, dataEntry, b.first);
+    Put32(damaged, dataEntry + 4, b.second);
+    std::string bytes;
+    EXPECT_FALSE(Find(damaged, "SETUP.DAT", bytes)) << std::hex << b.first;
+    EXPECT_TRUE(Find(damaged, "OTHER", bytes));  // the rest stays readable
+  }
+}
+
+TEST(PeResourceReaderDamage, LoopsInTheDirectoryEndTheWalk) {
+  const std::string image = Packaged();
+  const uint64_t area = ResourceArea(image);
+  // Root: one entry (RCDATA) -> its name directory at some offset.
+  const uint32_t namesDir = Get32(image, area + 20) & 0x7FFFFFFF;
+  const std::vector<std::pair<size_t, uint32_t>> loops = {
+      {area + 20, 0x80000000u},                         // RCDATA's directory is the root
+      {area + namesDir + 16 + 4, 0x80000000u | namesDir},  // a name's language dir is its parent
+      {area + namesDir + 16 + 4, 0x80000000u},          // ... or the root
+  };
+  for (const auto& loop : loops) {
+    std::string damaged = image;
+    Put32(damaged, loop.first, loop.second);
+    PeMemorySource source(damaged);
+    PeResourceReader reader(source);
+    ASSERT_TRUE(reader.Open());
+    std::vector<PeResourceEntry> all;
+    EXPECT_FALSE(reader.List(all));
+    PeResourceEntry entry;
+    reader.FindRcData("OTHER", entry);  // ends; whatever it finds lies inside the file
+    EXPECT_LE(entry.offset + entry.size, damaged.size());
+  }
+}
+
+TEST(PeResourceReaderDamage, ImpossibleCountsAndNamesAreRefused) {
+  const std::string image = Packaged();
+  const uint64_t area = ResourceArea(image);
+  std::string damaged = image;
+  Put16(damaged, area + 14, 0xFFFF);  // more root entries than the section holds
+  std::string bytes;
+  EXPECT_FALSE(Find(damaged, "SETUP.DAT", bytes));
+
+  // Every single byte of the resource area changed: never a crash, and a hit
+  // gives bytes inside the file.
+  for (size_t at = area; at < area + 0x100 && at < image.size(); ++at) {
+    for (unsigned char value : {0x00, 0x7F, 0x80, 0xFF}) {
+      std::string flipped = image;
+      flipped[at] = static_cast<char>(value);
+      PeMemorySource source(flipped);
+      PeResourceReader reader(source);
+      if (!reader.Open()) continue;
+      std::vector<PeResourceEntry> all;
+      reader.List(all);
+      for (const auto& e : all) EXPECT_LE(e.offset + e.size, flipped.size());
+    }
+  }
+}
+
+TEST(PeModuleResources, ReadsAFileAndKeepsTheBytes) {
+  TempDir dir;
+  const std::string path = dir.Write("pkg.exe", WithResources(Stub(false), {{"SETUP.DAT", "script"}}));
+  PeModuleResources module;
+  ASSERT_TRUE(module.Open(path)) << module.Error();
+  const unsigned char* data = nullptr;
+  uint32_t size = 0;
+  ASSERT_TRUE(module.Find("setup.dat", data, size));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), "script");
+  const unsigned char* again = nullptr;
+  ASSERT_TRUE(module.Find("SETUP.DAT", again, size));
+  EXPECT_EQ(again, data);  // held, not read anew
+  EXPECT_FALSE(module.Find("SETUP.CSV", data, size));
+
+  PeModuleResources missing;
+  EXPECT_FALSE(missing.Open(dir.File("absent.exe")));
+  PeModuleResources notPe;
+  EXPECT_FALSE(notPe.Open(dir.Write("elf", "\x7f" "ELF and more")));
+  EXPECT_FALSE(notPe.Find("SETUP.DAT", data, size));
+}
+
+}  // namespace

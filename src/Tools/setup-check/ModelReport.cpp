@@ -71,9 +71,9 @@ Json RegistryJson(const std::vector<RegistryEntry>& entries) {
 
 // A fixed-width label followed by the value.
 void Row(std::string& out, const std::string& label, const std::string& value) {
-  char line[64];
-  std::snprintf(line, sizeof line, "  %-18s", label.c_str());
-  out += line + value + "\n";
+  std::string padded = "  " + label + " ";
+  if (padded.size() < 20) padded.resize(20, ' ');
+  out += padded + value + "\n";
 }
 
 void ItemsSummary(std::string& out, const char* title, const OwnedList<CSetupFileItem>& items,
@@ -196,7 +196,8 @@ std::string ModelSummary(ProductCheck& check, bool valid, const std::vector<Lint
     out += "Discs (" + std::to_string(setup.cdList.size()) + ")\n";
     for (size_t i = 0; i < setup.cdList.size(); ++i)
       out += "  " + std::to_string(i + 1) + ". label " + setup.cdList[i]->label + ", check file " +
-             setup.cdList[i]->checkFile + ", package directory " + setup.cdList[i]->packageDir + "\n";
+             setup.cdList[i]->checkFile + ", package directory " +
+             (setup.cdList[i]->packageDir.empty() ? "(the drive root)" : setup.cdList[i]->packageDir) + "\n";
   }
   ItemsSummary(out, "Files", setup.fileQueue, discs, true);
   ItemsSummary(out, "Start-menu shortcuts", setup.menuShortcuts, discs, false);

@@ -147,7 +147,6 @@ class Linter {
     std::vector<FileOps::DirEntry> entries;
     if (FileOps::ListDirectory(setup_.sourceDir + source, entries)) return;
     // Not on disk: the installer turns to the file list.
-    if (check_.HasFileList()) fileListLoaded_ = true;
     const auto& listed = check_.FileList();
     const bool any = std::any_of(listed.begin(), listed.end(), [&](const ListedFile& file) {
       return StartsWithNoCase(file.name, source);
@@ -175,18 +174,8 @@ class Linter {
 
   void FileLine(const std::string& argument, char code) {
     std::string source, destination;
-    if (!SplitPair(argument, source, destination)) {
+    if (!SplitPair(argument, source, destination))
       Warn(std::string("an ") + code + " line without \":\" between source and destination is ignored");
-      return;
-    }
-    if (!check_.HasFileList() || fileListLoaded_) return;
-    for (const auto& file : check_.FileList()) {
-      if (!EqualsNoCase(file.name, source)) continue;
-      Warn("the installer has not loaded the file list yet at this line (only a directory line "
-           "that is not on disk loads it), so it takes " +
-           source + " as a loose file instead of the packed one");
-      return;
-    }
   }
 
   void TotalSizeLine(const std::string& argument) {
@@ -277,7 +266,6 @@ class Linter {
   std::vector<LintWarning> warnings_;
   int line_ = 0;
   bool cdCurrent_ = false;
-  bool fileListLoaded_ = false;
   bool sawTotalSize_ = false;
   size_t actions_ = 0;
   std::vector<std::string> logStack_;

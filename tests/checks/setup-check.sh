@@ -1,0 +1,358 @@
+#!/usr/bin/env bash
+# setup-check on the example product and on small broken scripts: the model
+# it prints, the line warnings, the exit statuses; and the example's
+# generated files (string table, CRC list, bitmaps) against their sources.
+# Uses the native build (build/native, or $SETUP_CHECK); builds nothing itself.
+set -u
+root=$(cd "$(dirname "$0")/../.." && pwd)
+tool=${SETUP_CHECK:-$root/build/native/src/Tools/setup-check/setup-check}
+examples=$root/examples
+if [ ! -x "$tool" ]; then
+  echo "setup-check check: $tool is missing (build the native preset first)"
+  exit 1
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+failures=0
+fail() {
+  echo "setup-check check FAILED: $*"
+  failures=$((failures + 1))
+}
+# Runs the tool without the environment's %ProgramFiles%; keeps the status in
+# rc, the output in out.txt and the error output in err.txt.
+run() {
+  env -u ProgramFiles "$tool" "$@" >out.txt 2>err.txt
+  rc=$?
+  if [ "$rc" -ge 128 ]; then fail "setup-check $* crashed (status $rc)"; fi
+}
+# Runs python code (the first argument) on the JSON in out.txt; the code
+# raises AssertionError with a message on a mismatch.
+check_json() {
+  local what=$1 code=$2
+  shift 2
+  if ! python3 - "$@" >py.txt 2>&1 <<EOF; then
+import json, sys
+d = json.load(open('out.txt', encoding='utf-8'))
+$code
+EOF
+    fail "$what: $(tail -n 3 py.txt)"
+  fi
+}
+# Writes the script given as lines (one argument each) with CR LF line ends.
+write_script() {
+  local dir=$1
+  shift
+  mkdir -p "$dir"
+  printf '%s\r\n' "$@" >"$dir/setup.dat"
+}
+
+# --- the example's generated files match their sources ---
+utf16_bom=$(head -c 2 "$examples/setup.csv" | od -An -tx1 | tr -d ' \n')
+[ "$utf16_bom" = fffe ] || fail "setup.csv does not start with the UTF-16 LE byte-order mark"
+tail -c +3 "$examples/setup.csv" | iconv -f UTF-16LE -t UTF-8 >decoded.txt ||
+  fail "setup.csv is not UTF-16 LE"
+cmp -s decoded.txt "$examples/setup.csv.utf8.txt" ||
+  fail "setup.csv does not decode to setup.csv.utf8.txt (run examples/make-csv.sh)"
+payload_size=$(python3 "$examples/make-support.py" "$work/generated") ||
+  fail "make-support.py failed"
+for f in setup.crc support/setup.bmp support/Pictures/slide1.bmp support/Pictures/slide2.bmp \
+  support/Pictures/slide3.bmp; do
+  cmp -s "generated/$f" "$examples/$f" || fail "examples/$f differs from what make-support.py writes"
+done
+grep -q "^L:$payload_size"$'\r'"\$" "$examples/setup.dat" ||
+  fail "the L line of setup.dat is not the payload's size $payload_size"
+[ "$(grep -c $'\r$' "$examples/setup.dat")" = "$(wc -l <"$examples/setup.dat")" ] ||
+  fail "setup.dat has lines that do not end in CR LF"
+
+# The table: every key the installer looks up is there, every row has the
+# eight texts, and each translation keeps the English placeholders.
+if ! python3 - "$examples/setup.csv.utf8.txt" "$root/src" >py.txt 2>&1 <<'EOF'; then
+import csv, re, subprocess, sys
+rows = list(csv.reader(open(sys.argv[1], encoding='utf-8', newline='')))
+assert rows[0] == ['LANGUAGE', 'English', 'Czech', 'German', 'Spanish', 'French', 'Italian',
+                   'Polish', 'Russian'], rows[0]
+table = {}
+for row in rows[1:]:
+    assert len(row) == 9, row
+    if row[0] != 'COMMENT':
+        assert row[0] not in table, 'key twice: ' + row[0]
+        table[row[0]] = row[1:]
+used = set(re.findall(r'"(SETUP_(?:STR|WIZARD|DIALOG|RESULTOK|INSERT)_?[A-Z0-9_]*)"',
+                      subprocess.run(['grep', '-rh', 'SETUP_', sys.argv[2]], capture_output=True,
+                                     text=True).stdout))
+assert used, 'no keys found in the sources'
+missing = sorted(used - set(table))
+assert not missing, 'keys the installer uses are missing: %s' % missing
+assert table['SETUP_STR_RESULT_ERROR'][0] == \
+    'Setup encountered an error.\\nApplication may not work properly.'
+assert table['SETUP_STR_ERR_FILE_WRITE'][0] == \
+    'Cannot write file.\\n%1\\nMaybe there is no space left on disk?'
+for key, texts in table.items():
+    english = texts[0]
+    for text in texts[1:]:
+        assert bool(text) == bool(english), 'text missing or extra in ' + key
+        for mark in ('%0', '%1', '\\n'):
+            assert text.count(mark) == english.count(mark), '%s: %s in %r' % (key, mark, text)
+EOF
+  fail "setup.csv.utf8.txt: $(tail -n 2 py.txt)"
+fi
+
+# --- the example as it lies: valid, and every line code shows in the model ---
+run --json "$examples"
+[ "$rc" = 0 ] || fail "--json examples: status $rc: $(cat err.txt)"
+check_json "examples model" "
+import zlib, os
+e = sys.argv[1]
+assert d['valid'] is True and d['result'] == 0, (d['valid'], d['result'])
+assert d['appName'] == 'Vantor' and d['appTitle'] == 'Vantor Setup', (d['appName'], d['appTitle'])
+assert d['installDir'] == '%ProgramFiles%\\\\Vantor Games\\\\Vantor', d['installDir']
+assert d['productFolder'] == 'Vantor' and d['groupName'] == 'Vantor Games\\\\Vantor'
+assert d['registryKey'] == 'Software\\\\Vantor Games\\\\Vantor', d['registryKey']
+assert d['totalSize'] == int(sys.argv[2]), d['totalSize']
+assert d['directxMode'] == 2 and d['installOpenAL'] is False and d['testVolumeLabel'] is False
+assert d['gameExplorerGdf'] == ''
+assert d['gePlayTasks'] == ['Play Vantor:vantor.exe', 'Vantor Level Editor:Editor\\\\editor.exe:-new'], d['gePlayTasks']
+assert d['geSupportTasks'] == ['Vantor Readme:readme.txt'], d['geSupportTasks']
+assert d['fileTypes'] == ['.vtm:VantorMission:Editor\\\\editor.exe:0'], d['fileTypes']
+reg = [(r['root'], r['key'], r['valueName'], r['type'], r['data']) for r in d['registryEntries']]
+assert reg == [('HKEY_LOCAL_MACHINE', 'Software\\\\Vantor Games\\\\Vantor', 'InstallPath', 'REG_SZ', '%(INSTALL_PATH)'),
+               ('HKEY_LOCAL_MACHINE', 'Software\\\\Vantor Games\\\\Vantor', 'Language', 'REG_SZ', 'en')], reg
+logs = d['logItems']
+assert [l['fileName'] for l in logs] == ['UnInstall.log', 'Editor\\\\EditorUninstall.log'], logs
+assert logs[0]['parentLogs'] == ['UnInstall.log']
+assert logs[1]['parentLogs'] == ['UnInstall.log', 'Editor\\\\EditorUninstall.log']
+assert logs[0]['title'] == 'Vantor' and logs[0]['displayName'] == 'Uninstall Vantor'
+assert logs[1]['uninstaller'] == 'Editor\\\\EditorUninstall.exe' and logs[1]['uninstallerInDestination'] is True
+assert d['integrationLogs'] == ['UnInstall.log'] and d['logStack'] == ['UnInstall.log']
+assert d['finishingActions'] == ['E:+|D|vantor.exe|Play Vantor now',
+                                 'O:+|D|readme%L.txt|Show the readme file',
+                                 'W:-|D|vantorcfg.exe|Configure graphics and sound'], d['finishingActions']
+menu = [(s['source'], s['destination'], s['logNames']) for s in d['menuShortcuts']]
+assert menu == [('Vantor Level Editor', 'Editor\\\\editor.exe', ['UnInstall.log', 'Editor\\\\EditorUninstall.log']),
+                ('Play Vantor', 'vantor.exe', ['UnInstall.log']),
+                ('Vantor Readme', 'readme.txt', ['UnInstall.log']),
+                ('Uninstall Vantor', 'UnInstall.exe', ['UnInstall.log'])], menu
+assert [(s['source'], s['destination']) for s in d['desktopShortcuts']] == [('Play Vantor', 'vantor.exe')]
+assert [p['threshold'] for p in d['pictures']] == [0, 1407, 2813], d['pictures']
+assert [p['weight'] for p in d['pictures']] == [1, 1, 2]
+assert d['pictures'][0]['path'].replace('/', '\\\\').endswith('\\\\Pictures\\\\slide1.bmp'), d['pictures'][0]
+crcs = {}
+for top, _, names in os.walk(os.path.join(e, 'payload')):
+    for n in names:
+        p = os.path.join(top, n)
+        crcs[os.path.relpath(p, os.path.join(e, 'payload')).replace(os.sep, '\\\\')] = zlib.crc32(open(p, 'rb').read())
+assert {c['name']: c['crc'] for c in d['crcList']} == crcs, d['crcList']
+# Without a file list the D lines find nothing: the F and X lines remain.
+q = [(i['source'], i['destination'], i['logNames'], i['volume'], i['hasCrc']) for i in d['fileQueue']]
+assert q == [(n, n, ['UnInstall.log'], -1, True) for n in
+             ['vantor.exe', 'vantorcfg.exe', 'UnInstall.exe', 'readme.txt', 'readme.german.txt']] + \
+            [('Saves\\\\default.cfg', 'Saves\\\\default.cfg', [], -1, True)], q
+assert all(i['expectedCrc'] == crcs[i['source']] for i in d['fileQueue'])
+assert [w['line'] for w in d['warnings']] == [30, 31, 42], d['warnings']
+assert all('adds no files' in w['text'] for w in d['warnings']), d['warnings']
+" "$examples" "$payload_size"
+
+# Every line code of the script appears, and each shows in the model.
+check_json "line codes of examples/setup.dat" "
+lines = [l for l in open(sys.argv[1], encoding='ascii', newline='').read().split('\r\n') if l]
+codes = {('SD' if l[:2].upper() == 'SD' else l[0].upper()) for l in lines if l[0].isalpha()}
+expected = set('ADEFGIJLOPQRSUWX') | {'SD'}
+assert codes == expected, sorted(codes ^ expected)
+options = {l.split(':')[1].lower() for l in lines if l[0] == 'Q'}
+assert options == {'directx', 'gameexplorer', 'geplaytask', 'gesupporttask', 'filetype', 'registry',
+                   'testvolumelabel', 'openal'}, options
+assert any(l.startswith('U:N') for l in lines)
+" "$examples/setup.dat"
+
+# --- German texts ---
+run --json --lang German "$examples"
+[ "$rc" = 0 ] || fail "--lang German: status $rc"
+check_json "German texts" "
+assert d['appTitle'] == 'Installation von Vantor', d['appTitle']
+assert [s['source'] for s in d['menuShortcuts']] == ['Vantor Level-Editor', 'Vantor spielen',
+                                                     'Vantor - Liesmich', 'Vantor deinstallieren'], d['menuShortcuts']
+assert d['finishingActions'][1] == 'O:+|D|readme%L.txt|Liesmich-Datei anzeigen', d['finishingActions']
+assert d['registryEntries'][1]['data'] == 'de'
+assert d['logItems'][1]['displayName'] == 'Vantor Level-Editor deinstallieren'
+"
+
+# --- with the package's file list the D lines expand from it ---
+python3 - "$examples/payload" list.bin <<'EOF'
+import os, struct, sys
+files = []
+for top, dirs, names in os.walk(sys.argv[1]):
+    dirs.sort()
+    for n in sorted(names):
+        p = os.path.join(top, n)
+        files.append((os.path.relpath(p, sys.argv[1]).replace(os.sep, '\\'), os.path.getsize(p)))
+with open(sys.argv[2], 'wb') as f:
+    f.write(struct.pack('<I', len(files)))
+    for name, size in files:
+        f.write(name.encode() + b'\0' + struct.pack('<ib', size, 1))
+EOF
+run --json --file-list list.bin "$examples"
+[ "$rc" = 0 ] || fail "--file-list: status $rc: $(cat err.txt)"
+check_json "file queue from the file list" "
+import os
+payload = sys.argv[1]
+sizes = {}
+for top, _, names in os.walk(payload):
+    for n in names:
+        p = os.path.join(top, n)
+        sizes[os.path.relpath(p, payload).replace(os.sep, '\\\\')] = os.path.getsize(p)
+q = d['fileQueue']
+assert sorted(i['destination'] for i in q) == sorted(sizes), [i['destination'] for i in q]
+assert all(i['source'] == i['destination'] for i in q)
+assert all(i['volume'] == 1 for i in q), q
+# The stored size comes with the items of directory lines; F and X lines
+# take only the volume from the list.
+direct = {'vantor.exe', 'vantorcfg.exe', 'UnInstall.exe', 'readme.txt', 'readme.german.txt',
+          'Saves\\\\default.cfg'}
+assert all(i['storedSize'] == (0 if i['source'] in direct else sizes[i['source']]) for i in q), q
+assert all(i['hasCrc'] and i['cd'] is None and not i['isDirectory'] for i in q)
+order = [i['source'] for i in q]
+assert order[:4] == ['Data\\\\core.pak', 'Data\\\\Sounds\\\\ambient.pak', 'Levels\\\\level1.pak',
+                     'Levels\\\\level2.pak'], order
+assert sorted(order[-2:]) == ['Editor\\\\EditorUninstall.exe', 'Editor\\\\editor.exe'], order
+logs = {i['source']: i['logNames'] for i in q}
+assert logs['Saves\\\\default.cfg'] == []
+assert logs['Editor\\\\editor.exe'] == ['UnInstall.log', 'Editor\\\\EditorUninstall.log']
+assert logs['Levels\\\\level1.pak'] == ['UnInstall.log']
+assert d['warnings'] == [], d['warnings']
+" "$examples/payload"
+
+# A damaged list is used as far as it reads, with a warning.
+head -c 40 list.bin >short.bin
+run --json --file-list short.bin "$examples"
+[ "$rc" = 0 ] || fail "damaged file list: status $rc"
+check_json "damaged file list" "
+assert any(w['line'] == 0 and 'damaged' in w['text'] for w in d['warnings']), d['warnings']
+"
+run --file-list missing.bin "$examples"
+[ "$rc" = 2 ] || fail "missing file list: status $rc instead of 2"
+
+# --- loose files beside the script: the D lines expand from the disk ---
+mkdir loose
+cp -r "$examples"/payload/* loose/
+cp "$examples"/setup.dat "$examples"/setup.csv "$examples"/setup.crc loose/
+run --json loose
+[ "$rc" = 0 ] || fail "loose layout: status $rc"
+check_json "file queue from the disk" "
+q = d['fileQueue']
+assert len(q) == 12 and len({i['destination'] for i in q}) == 12, [i['destination'] for i in q]
+assert all(i['volume'] == -1 and i['hasCrc'] for i in q), q
+assert {i['source'] for i in q if i['source'].startswith('Data')} == {'Data\\\\core.pak', 'Data\\\\Sounds\\\\ambient.pak'}
+assert d['warnings'] == [], d['warnings']
+"
+
+# --- the multi-disc example: items belong to the disc of the C line before them ---
+run --json "$examples/multidisc"
+[ "$rc" = 0 ] || fail "multidisc: status $rc"
+check_json "multidisc" "
+assert [(c['label'], c['checkFile'], c['packageDir']) for c in d['cdList']] == \
+    [('VANTOR_1', 'vantor1.id', ''), ('VANTOR_2', 'vantor2.id', 'Package\\\\')], d['cdList']
+q = [(i['source'], i['cd'], i['isDirectory']) for i in d['fileQueue']]
+assert q == [('vantor.exe', None, False), ('UnInstall.exe', None, False), ('Editor', 0, True),
+             ('readme.txt', 0, False), ('readme.german.txt', 0, False), ('Levels', 1, True),
+             ('vantorcfg.exe', 1, False), ('Saves\\\\default.cfg', 1, False)], q
+assert d['installDir'] == 'C:\\\\Games\\\\Vantor' and d['directxMode'] == 1
+assert d['installOpenAL'] is True and d['testVolumeLabel'] is True
+assert d['gameExplorerGdf'] == 'Vantor.gdf.dll'
+"
+
+# --- statuses: invalid script 1, unreadable 2 ---
+grep -v '^L:' "$examples/setup.dat" >nolsize.dat
+mkdir nol && mv nolsize.dat nol/setup.dat
+run --json nol
+[ "$rc" = 1 ] || fail "script without L line: status $rc instead of 1"
+check_json "script without L line" "
+assert d['valid'] is False and d['result'] == 3 and d['totalSize'] == 0, (d['valid'], d['result'])
+assert any(w['line'] == 0 and 'no L line' in w['text'] for w in d['warnings']), d['warnings']
+"
+run --json "$work/no-such-directory"
+[ "$rc" = 2 ] || fail "missing directory: status $rc instead of 2"
+grep -q 'cannot read' err.txt || fail "missing directory: no reason given: $(cat err.txt)"
+[ -s out.txt ] && fail "missing directory: output on standard output"
+run --lang Klingon "$examples"
+[ "$rc" = 2 ] || fail "unknown language: status $rc instead of 2"
+
+# --- line warnings name the ignored lines, and only those ---
+mkdir lint
+cp "$examples/setup.csv" lint/
+write_script lint \
+  'A:Lint' \
+  'L:100' \
+  'Q:colour:blue' \
+  'F:readme.txt' \
+  'F:a.txt:a.txt' \
+  'O:+|D|a1|one' 'O:+|D|a2|two' 'O:+|D|a3|three' 'O:+|D|a4|four' 'O:+|D|a5|five' \
+  'O:+|D|a6|six' 'O:+|D|a7|seven' 'O:+|D|a8|eight' 'O:+|D|a9|nine' 'W:+|D|a10|ten' \
+  'E:+|D|a11|eleven' \
+  'Q:directx:maybe' \
+  'Q:registry:Name:dword:hklm:Software\Lint:1' \
+  'B:not a code' \
+  'Z' \
+  '; a comment is no warning' \
+  'U:n' \
+  'U:D:only.exe' \
+  'S:no target' \
+  'P:slide.bmp:heavy' \
+  'G:$NO_SUCH_KEY' \
+  'Q:openAL:silent'
+run --json lint
+[ "$rc" = 0 ] || fail "lint script: status $rc: $(cat err.txt)"
+check_json "line warnings" "
+want = {3: 'unknown Q option colour', 4: 'F line without', 16: 'finishing action 11 is ignored',
+        17: 'not dialog, silent or no', 18: 'registry value', 19: 'unknown line code B',
+        20: 'fewer than two characters', 22: 'upper-case U:N', 23: 'U line needs', 24: 'shortcut line without',
+        25: 'not a number', 26: 'no key NO_SUCH_KEY'}
+got = {w['line']: w['text'] for w in d['warnings']}
+assert sorted(got) == sorted(want), sorted(got.items())
+for line, text in want.items():
+    assert text in got[line], (line, got[line])
+assert len(d['finishingActions']) == 10
+"
+# The same warnings in the summary, with their line numbers.
+run lint
+grep -q '^  setup.dat line 16: finishing action 11 is ignored' out.txt ||
+  fail "summary: no warning for line 16: $(grep 'line 16' out.txt)"
+
+# Lines that make the script invalid or stop the installer.
+for case in 'C:label only|2|C line needs three fields' 'L:abc|2|without a number' \
+  'SD|2|stops the installer'; do
+  IFS='|' read -r line number text <<<"$case"
+  mkdir -p "bad$number-${line%%:*}"
+  write_script "bad$number-${line%%:*}" 'A:Bad' "$line" 'L:100'
+  run --json "bad$number-${line%%:*}"
+  [ "$rc" = 1 ] || fail "'$line': status $rc instead of 1"
+  check_json "'$line'" "
+assert d['valid'] is False
+assert any(w['line'] == int(sys.argv[1]) and sys.argv[2] in w['text'] for w in d['warnings']), d['warnings']
+" "$number" "$text"
+done
+
+# An F line before any directory line finds its volume in the file list.
+write_script early 'A:Early' 'L:10' 'F:vantor.exe:vantor.exe' 'D:Data:Data' 'F:readme.txt:readme.txt'
+run --json --file-list list.bin early
+check_json "F line before a directory line" "
+assert [w for w in d['warnings'] if w['line']] == [], d['warnings']
+assert [i['volume'] for i in d['fileQueue']] == [1, 1, 1, 1], d['fileQueue']
+"
+
+# A file of LF line ends is one long line.
+mkdir lf
+printf 'A:Unix\nL:100\n' >lf/setup.dat
+run --json lf
+[ "$rc" = 1 ] || fail "LF-only script: status $rc instead of 1"
+check_json "LF-only script" "
+assert d['appName'] == 'Unix\nL:100\n', repr(d['appName'])
+assert any(w['line'] == 1 and 'line feed' in w['text'] for w in d['warnings']), d['warnings']
+"
+
+if [ "$failures" = 0 ]; then
+  echo "setup-check check: all passed"
+  exit 0
+fi
+exit 1

@@ -213,13 +213,22 @@ bool PeResourceWriter::Build(std::string& image) {
         virtualEnd, static_cast<uint64_t>(s.virtualAddress) +
                         PeAlignUp(std::max(s.virtualSize, s.rawSize), h.sectionAlignment));
   }
+  // The COFF symbol table (with its string table) normally follows the
+  // sections; it moves behind the new section so that the section data stays
+  // in one run before it, as linkers lay it out.
+  std::string symbols;
   if (h.symbolTablePointer) {
     uint64_t end = static_cast<uint64_t>(h.symbolTablePointer) + 18ull * h.symbolCount;
     if (end + 4 <= stub_.size()) {
       const uint32_t stringTable = Get32(stub_, static_cast<size_t>(end));
       if (stringTable >= 4 && end + stringTable <= stub_.size()) end += stringTable;
     }
-    if (end <= stub_.size()) keep = std::max(keep, end);
+    if (end <= stub_.size()) {
+      if (h.symbolTablePointer >= keep)
+        symbols = stub_.substr(h.symbolTablePointer, static_cast<size_t>(end - h.symbolTablePointer));
+      else
+        keep = std::max(keep, end);
+    }
   }
   if (keep > stub_.size()) return Fail("the executable is cut short");
 
@@ -251,6 +260,11 @@ bool PeResourceWriter::Build(std::string& image) {
   image.resize(static_cast<size_t>(rawPointer), '\0');
   image += section;
   image.resize(static_cast<size_t>(rawPointer + rawSize), '\0');
+  if (!symbols.empty()) {
+    if (image.size() + symbols.size() > UINT32_MAX) return Fail("the image passes 4 GiB");
+    Put32(image, h.peOffset + 12, static_cast<uint32_t>(image.size()));
+    image += symbols;
+  }
 
   // The section header.
   size_t header;

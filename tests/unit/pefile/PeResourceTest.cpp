@@ -191,6 +191,28 @@ TEST(PeResourceWriter, ResourcesOfOtherTypesAndLanguagesSurvive) {
   EXPECT_EQ(image.substr(h.sections[3].rawPointer, 100), Pattern(100, 9));
 }
 
+TEST(PeResourceWriter, TheSymbolTableMovesBehindTheNewSection) {
+  std::string stub = Stub(true);
+  // Two symbols (18 bytes each) and a string table of 4 + 8 bytes after the
+  // sections, as unstripped MinGW programs have them.
+  const std::string symbols = Pattern(36, 5) + std::string("\x0c\0\0\0", 4) + "strings!";
+  Put32(stub, kPeOffset + 12, static_cast<uint32_t>(stub.size()));
+  Put32(stub, kPeOffset + 16, 2);
+  stub += symbols;
+  const std::string image = WithResources(stub, {{"SETUP.DAT", "script"}});
+  PeMemorySource source(image);
+  PeHeaders h;
+  std::string error;
+  ASSERT_TRUE(ReadPeHeaders(source, h, error));
+  const PeSection& rsrc = h.sections.back();
+  EXPECT_EQ(h.symbolTablePointer, rsrc.rawPointer + rsrc.rawSize);
+  EXPECT_EQ(image.substr(h.symbolTablePointer), symbols);
+  EXPECT_EQ(h.symbolCount, 2u);
+  std::string bytes;
+  ASSERT_TRUE(Find(image, "SETUP.DAT", bytes));
+  EXPECT_EQ(bytes, "script");
+}
+
 TEST(PeResourceWriter, RefusesStubsItCannotExtend) {
   PeResourceWriter writer;
   EXPECT_FALSE(writer.LoadStub("not an executable"));

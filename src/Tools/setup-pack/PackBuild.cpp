@@ -1,0 +1,703 @@
+// setup-pack build: payload tree -> banks -> volumes, support banks and the
+// file list as data resources of a copy of the installer executable.
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "PeFile/PeResourceWriter.h"
+#include "QStream/BankWriter.h"
+#include "QStream/QBank.h"
+#include "QStream/QFileStream.h"
+#include "QStream/QStream.h"
+#include "QStream/SerializeBin.h"
+#include "Setup/CopyCrc.h"
+#include "Tools/setup-pack/SetupPack.h"
+
+namespace fs = std::filesystem;
+
+namespace SetupPack {
+
+namespace {
+
+enum class Packing { Stored, Gzip, Lzss };
+
+struct PackFile {
+  std::string name;     // in the bank and the file list, with backslashes
+  std::string crcName;  // in the CRC list: the name without ".gz"
+  std::string source;   // the payload file
+  std::string data;     // the file the bank reads: the source or its gzip copy
+  Packing packing = Packing::Stored;
+  uint64_t size = 0;
+  uint32_t mtime = 0;
+  uint64_t estimate = 0;  // bytes in the volume; exact but for LZSS (worst case)
+  uint32_t crc = 0;
+  int disc = 0;
+  int volume = 0;
+  uint32_t storedSize = 0;
+  std::string error;
+};
+
+constexpr size_t kChunk = 1 << 18;
+constexpr uint64_t kEntryHeader = 1 + kBankEntryFieldsSize;
+// A package file's trailer gives volume offsets as signed 32-bit numbers.
+constexpr uint64_t kPackageLimit = 0x80000000ull;
+constexpr int kMaxVolumes = 127;  // the file list keeps the volume in a signed byte
+// The installer reads at most 1023 characters of a CRC list line.
+constexpr size_t kMaxCrcLine = 1023;
+
+class BuildError {
+ public:
+  explicit BuildError(std::string m) : message(std::move(m)) {}
+  std::string message;
+};
+
+[[noreturn]] void Throw(const std::string& message) { throw BuildError(message); }
+
+uint64_t LzssWorstCase(uint64_t n) { return n + n / 8 + 1 + 4; }
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return s;
+}
+
+bool EqualsNoCase(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
+
+uint32_t FileTime(const fs::path& path) {
+  // Seconds since 1970, as the bank writer takes them from the file server.
+  return FileTimestamp(path.string().c_str());
+}
+
+std::string ReadWhole(const std::string& path, const char* what) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Throw(std::string("cannot read the ") + what + " " + path);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) Throw(std::string("cannot read the ") + what + " " + path);
+  return bytes;
+}
+
+// Every regular file below dir, with its name relative to dir in
+// backslashes, sorted without regard to case (then by bytes).
+std::vector<std::pair<std::string, fs::path>> ListTree(const std::string& dir, const char* what) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) Throw(std::string("the ") + what + " directory " + dir + " does not exist");
+  std::vector<std::pair<std::string, fs::path>> files;
+  fs::recursive_directory_iterator it(dir, ec), end;
+  if (ec) Throw("cannot read " + dir + ": " + ec.message());
+  for (; it != end; it.increment(ec)) {
+    if (ec) Throw("cannot read " + dir + ": " + ec.message());
+    const fs::path& path = it->path();
+    if (it->is_directory(ec)) continue;
+    if (!it->is_regular_file(ec)) Throw(path.string() + " is not a regular file");
+    std::string name = path.lexically_relative(dir).generic_string();
+    std::replace(name.begin(), name.end(), '/', '\\');
+    files.emplace_back(name, path);
+  }
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+    const std::string x = Lower(a.first), y = Lower(b.first);
+    return x != y ? x < y : a.first < b.first;
+  });
+  return files;
+}
+
+void CheckName(const std::string& name) {
+  if (name.size() > kBankMaxNameLength)
+    Throw("name too long for a bank (" + std::to_string(name.size()) + " bytes, at most " +
+          std::to_string(kBankMaxNameLength) + "): " + name.substr(0, 60) + "...");
+  if (!IsSafeBankPath(name.c_str())) Throw("name not usable in a bank: " + name);
+}
+
+// The file list resource: count, then name, stored size and volume of each.
+std::string FileListBytes(const std::vector<PackFile>& files) {
+  std::vector<FileListRecord> records(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    records[i].name = SharedString(files[i].name.c_str());
+    records[i].size = static_cast<int32_t>(files[i].storedSize);
+    records[i].volume = static_cast<int8_t>(files[i].volume);
+  }
+  QOStrStream out;
+  SerializeBinStream writer(out);
+  writer.TransferArray(records);
+  return std::string(out.Data(), out.Length());
+}
+
+// Reads the file through zlib's gzip reader (which passes other data
+// through), as the installer unpacks a ".gz" file, or as it is.
+bool CrcOfFile(const std::string& path, bool gunzip, uint32_t& crc, std::string& error) {
+  CrcTable table;
+  BuildCrcTable(table);
+  uint32_t reg = 0xFFFFFFFF;
+  std::vector<char> buffer(kChunk);
+  if (gunzip) {
+    gzFile in = gzopen(path.c_str(), "rb");
+    if (!in) {
+      error = "cannot read " + path;
+      return false;
+    }
+    int n;
+    while ((n = gzread(in, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0)
+      reg = UpdateCrc(table, reg, buffer.data(), static_cast<size_t>(n));
+    gzclose(in);
+    if (n < 0) {
+      error = path + " ends in the name \".gz\" but is damaged gzip data (the installer unpacks such files)";
+      return false;
+    }
+  } else {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) {
+      error = "cannot read " + path;
+      return false;
+    }
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) reg = UpdateCrc(table, reg, buffer.data(), n);
+    const bool bad = std::ferror(in) != 0;
+    std::fclose(in);
+    if (bad) {
+      error = "cannot read " + path;
+      return false;
+    }
+  }
+  crc = ~reg;
+  return true;
+}
+
+// Writes a gzip file of source at level (fixed header: the source's time, no
+// name, unknown system) and the CRC of the unpacked bytes.
+bool GzipFile(const PackFile& file, const std::string& target, int level, uint32_t& crc,
+              std::string& error) {
+  std::FILE* in = std::fopen(file.source.c_str(), "rb");
+  if (!in) {
+    error = "cannot read " + file.source;
+    return false;
+  }
+  std::FILE* out = std::fopen(target.c_str(), "wb");
+  if (!out) {
+    std::fclose(in);
+    error = "cannot write " + target + ": " + std::strerror(errno);
+    return false;
+  }
+  z_stream z{};
+  gz_header header{};
+  header.time = file.mtime;
+  header.os = 255;
+  bool ok = deflateInit2(&z, level, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) == Z_OK &&
+            deflateSetHeader(&z, &header) == Z_OK;
+  CrcTable table;
+  BuildCrcTable(table);
+  uint32_t reg = 0xFFFFFFFF;
+  std::vector<unsigned char> input(kChunk), output(kChunk);
+  int flush = Z_NO_FLUSH;
+  while (ok && flush != Z_FINISH) {
+    const size_t n = std::fread(input.data(), 1, input.size(), in);
+    if (std::ferror(in)) {
+      error = "cannot read " + file.source;
+      ok = false;
+      break;
+    }
+    reg = UpdateCrc(table, reg, input.data(), n);
+    flush = n < input.size() ? Z_FINISH : Z_NO_FLUSH;
+    z.next_in = input.data();
+    z.avail_in = static_cast<uInt>(n);
+    do {
+      z.next_out = output.data();
+      z.avail_out = static_cast<uInt>(output.size());
+      if (deflate(&z, flush) == Z_STREAM_ERROR) ok = false;
+      const size_t have = output.size() - z.avail_out;
+      if (have && std::fwrite(output.data(), 1, have, out) != have) {
+        error = "cannot write " + target;
+        ok = false;
+      }
+    } while (ok && z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  std::fclose(in);
+  if (std::fclose(out) != 0 && ok) {
+    error = "cannot write " + target;
+    ok = false;
+  }
+  if (ok) crc = ~reg;
+  if (!ok && error.empty()) error = "cannot compress " + file.source;
+  return ok;
+}
+
+// Removes what a failed or finished build leaves behind.
+struct Cleanup {
+  std::vector<std::string> files;
+  std::string directory;
+  ~Cleanup() {
+    std::error_code ec;
+    for (const auto& f : files) fs::remove(f, ec);
+    if (!directory.empty()) fs::remove_all(directory, ec);
+  }
+};
+
+std::string TempName(const std::string& path) {
+  return path + ".part" + std::to_string(static_cast<unsigned>(
+                              std::chrono::steady_clock::now().time_since_epoch().count() & 0xFFFFFF));
+}
+
+// Which disc each file goes on: the script's C lines open discs, and the
+// files its D, F and X lines name belong to the disc open at that line.
+// Files no disc line names go on the first disc.
+void AssignDiscs(const std::string& script, const std::vector<DiscOption>& discs,
+                 std::vector<PackFile>& files, bool quiet) {
+  if (script.find("\r\n") == std::string::npos && script.find('\n') != std::string::npos)
+    Complain("warning: the script's lines end in LF alone; the installer splits lines at CR LF only");
+  std::vector<int> assigned(files.size(), -1);
+  int disc = -1;
+  size_t start = 0;
+  bool anyDiscLine = false;
+  while (start < script.size()) {
+    size_t end = script.find("\r\n", start);
+    if (end == std::string::npos) end = script.size();
+    const std::string line = script.substr(start, end - start);
+    start = end + 2;
+    if (line.size() < 3) continue;
+    const char code = static_cast<char>(line[0] & ~0x20);
+    const std::string argument = line.substr(2);
+    if (code == 'C') {
+      const std::string label = argument.substr(0, argument.find(':'));
+      disc = -1;
+      for (size_t d = 0; d < discs.size(); ++d)
+        if (EqualsNoCase(discs[d].label, label)) disc = static_cast<int>(d);
+      if (disc < 0) Throw("the script's disc \"" + label + "\" has no --disc option");
+      anyDiscLine = true;
+      continue;
+    }
+    if (code != 'D' && code != 'F' && code != 'X') continue;
+    const size_t colon = argument.find(':');
+    if (colon == std::string::npos) continue;
+    const std::string source = Lower(argument.substr(0, colon));
+    const int target = disc < 0 ? 0 : disc;
+    for (size_t i = 0; i < files.size(); ++i) {
+      const std::string name = Lower(files[i].name);
+      const bool named = code == 'D' ? name.compare(0, source.size(), source) == 0 : name == source;
+      if (!named) continue;
+      if (assigned[i] >= 0 && assigned[i] != target)
+        Throw(files[i].name + " is named under two discs (\"" + discs[static_cast<size_t>(assigned[i])].label +
+              "\" and \"" + discs[static_cast<size_t>(target)].label + "\")");
+      assigned[i] = target;
+    }
+  }
+  if (!anyDiscLine && !quiet) Complain("warning: the script has no disc line; every file goes on the first disc");
+  for (size_t i = 0; i < files.size(); ++i) files[i].disc = assigned[i] < 0 ? 0 : assigned[i];
+}
+
+// Splits the files into volumes: in name order, disc after disc, a new
+// volume whenever the next file would pass the volume size.
+int AssignVolumes(std::vector<PackFile>& files, uint64_t volumeSize, int discCount) {
+  int volume = 0;
+  for (int disc = 0; disc < discCount; ++disc) {
+    uint64_t used = 0;
+    bool open = false;
+    for (PackFile& f : files) {
+      if (f.disc != disc) continue;
+      const uint64_t need = kEntryHeader + f.name.size() + f.estimate;
+      if (volumeSize && kEntryHeader + need > volumeSize)
+        Throw(f.name + " needs " + std::to_string(need) + " bytes, more than a volume of " +
+              std::to_string(volumeSize));
+      if (!open || (volumeSize && used + need > volumeSize)) {
+        ++volume;
+        used = kEntryHeader;  // the terminator entry
+        open = true;
+      }
+      used += need;
+      f.volume = volume;
+    }
+  }
+  if (volume > kMaxVolumes)
+    Throw("the payload needs " + std::to_string(volume) + " volumes; at most " +
+          std::to_string(kMaxVolumes) + " can be numbered (choose a larger --volume-size)");
+  return volume;
+}
+
+// The bank of one volume.
+void AddVolumeFiles(BankWriter& bank, const std::vector<PackFile>& files, int volume) {
+  for (const PackFile& f : files) {
+    if (f.volume != volume) continue;
+    if (!bank.AddFile(f.name.c_str(), f.data.c_str(),
+                      f.packing == Packing::Lzss ? BankWriter::Packing::Lzss : BankWriter::Packing::Stored))
+      Throw(bank.Error());
+  }
+}
+
+// The stored sizes the banks were written with, read back as the installer
+// will read them.
+void ReadStoredSizes(std::vector<PackFile>& files, int volume, const std::string& path, uint32_t start,
+                     uint32_t size) {
+  Diagnostics diagnostics;
+  QFBank bank;
+  if (!bank.Open(path.c_str(), start, size) || !bank.LoadHeader())
+    Throw("cannot read back volume " + std::to_string(volume) + ": " + diagnostics.Take());
+  for (PackFile& f : files) {
+    if (f.volume != volume) continue;
+    const BankEntry entry = bank.FindEntry(f.name.c_str());
+    if (entry.Empty()) Throw("volume " + std::to_string(volume) + " lacks " + f.name);
+    f.storedSize = entry.storedSize;
+  }
+}
+
+std::string BankOfTree(const std::string& dir, const char* what, const std::string* crcList) {
+  BankWriter bank;
+  if (crcList && !bank.AddData("setup.crc", *crcList)) Throw(bank.Error());
+  if (!dir.empty()) {
+    for (const auto& file : ListTree(dir, what)) {
+      CheckName(file.first);
+      if (crcList && EqualsNoCase(file.first, "setup.crc"))
+        Throw("the support directory holds a setup.crc; setup-pack makes that file itself");
+      if (!bank.AddFile(file.first.c_str(), file.second.string().c_str())) Throw(bank.Error());
+    }
+  }
+  std::string bytes;
+  if (!bank.WriteToMemory(bytes)) Throw(std::string("cannot build the ") + what + " bank: " + bank.Error());
+  return bytes;
+}
+
+void WriteAt(const std::string& path, uint64_t offset, const std::string& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "r+b");
+  bool ok = file != nullptr;
+  if (ok) {
+#ifdef _WIN32
+    ok = _fseeki64(file, static_cast<long long>(offset), SEEK_SET) == 0;
+#else
+    ok = fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+    ok = ok && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    ok = (std::fclose(file) == 0) && ok;
+  }
+  if (!ok) Throw("cannot write " + path);
+}
+
+void WriteNew(const std::string& path, const std::string& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  bool ok = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (file) ok = (std::fclose(file) == 0) && ok;
+  if (!ok) Throw("cannot write " + path);
+}
+
+class Builder {
+ public:
+  explicit Builder(const BuildOptions& options) : o_(options) {}
+  void Run();
+
+ private:
+  void CollectPayload();
+  void PackInThreads(const std::string& tempDir);
+  std::string CrcList();
+  void PrepareResources();
+  std::string Image();
+  void WriteEmbedded();
+  void WriteVolumeFiles();
+  // Where volume files of a disc go.
+  std::string VolumeDirectory(int disc) const;
+  void Say(const std::string& text) const {
+    if (!o_.quiet) std::printf("%s\n", text.c_str());
+  }
+
+  const BuildOptions& o_;
+  Cleanup cleanup_;
+  std::vector<PackFile> files_;
+  int volumes_ = 0;
+  PeResourceWriter writer_;
+  std::string script_, strings_, support_, directx_;
+  std::vector<std::pair<int, int>> discVolumes_;  // first and last volume of each disc
+};
+
+void Builder::CollectPayload() {
+  for (const auto& file : ListTree(o_.payload, "payload")) {
+    PackFile f;
+    f.source = file.second.string();
+    const bool gzip = std::any_of(o_.gzipPatterns.begin(), o_.gzipPatterns.end(),
+                                  [&](const std::string& p) { return WildcardMatch(p, file.first); });
+    const bool lzss = std::any_of(o_.lzssPatterns.begin(), o_.lzssPatterns.end(),
+                                  [&](const std::string& p) { return WildcardMatch(p, file.first); });
+    if (gzip && lzss) Throw(file.first + " matches both a --gzip and an --lzss pattern");
+    f.packing = gzip ? Packing::Gzip : lzss ? Packing::Lzss : Packing::Stored;
+    f.name = gzip ? file.first + ".gz" : file.first;
+    f.crcName = StripGz(f.name);
+    CheckName(f.name);
+    std::error_code ec;
+    f.size = fs::file_size(file.second, ec);
+    if (ec) Throw("cannot read " + f.source);
+    if (f.size > UINT32_MAX) Throw(f.source + " is 4 GiB or more; a bank cannot hold it");
+    f.mtime = FileTime(file.second);
+    f.data = f.source;
+    files_.push_back(std::move(f));
+  }
+  // Names compare without regard to case in banks and in the file list.
+  for (size_t i = 1; i < files_.size(); ++i)
+    if (EqualsNoCase(files_[i - 1].name, files_[i].name))
+      Throw("two payload files have the same name but for case: " + files_[i - 1].name + ", " + files_[i].name);
+}
+
+void Builder::PackInThreads(const std::string& tempDir) {
+  // Largest first, so that the threads finish together.
+  std::vector<size_t> order(files_.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return files_[a].size > files_[b].size; });
+  std::atomic<size_t> next{0};
+  auto work = [&]() {
+    for (size_t k; (k = next.fetch_add(1)) < order.size();) {
+      PackFile& f = files_[order[k]];
+      if (f.packing == Packing::Gzip) {
+        f.data = tempDir + "/" + std::to_string(order[k]) + ".gz";
+        if (!GzipFile(f, f.data, o_.gzipLevel, f.crc, f.error)) continue;
+        std::error_code ec;
+        f.estimate = fs::file_size(f.data, ec);
+        // The bank takes the entry's time from the file it reads.
+        fs::last_write_time(f.data, fs::last_write_time(f.source, ec), ec);
+        if (ec) f.error = "cannot set the time of " + f.data;
+      } else {
+        CrcOfFile(f.source, EndsWithGz(f.name), f.crc, f.error);
+        f.estimate = f.packing == Packing::Lzss ? LzssWorstCase(f.size) : f.size;
+      }
+    }
+  };
+  unsigned threads = o_.threads > 0 ? static_cast<unsigned>(o_.threads) : std::thread::hardware_concurrency();
+  threads = std::max(1u, std::min<unsigned>(threads, 16));
+  std::vector<std::thread> pool;
+  for (unsigned i = 1; i < threads; ++i) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
+  for (const PackFile& f : files_)
+    if (!f.error.empty()) Throw(f.error);
+  // Gzip data whose time could not be set would make the package differ run by run.
+}
+
+std::string Builder::CrcList() {
+  std::string list;
+  char line[kMaxCrcLine + 16];
+  for (const PackFile& f : files_) {
+    if (f.crcName.find(' ') != std::string::npos) {
+      // The installer splits a line at its first blank: such a name cannot be listed.
+      Complain("warning: " + f.crcName + " has a blank in its name; the installer cannot check it");
+      continue;
+    }
+    if (f.crcName.size() + 9 > kMaxCrcLine) Throw("name too long for the CRC list: " + f.crcName.substr(0, 60) + "...");
+    std::snprintf(line, sizeof line, " %08x\r\n", f.crc);
+    list += f.crcName + line;
+  }
+  return list;
+}
+
+std::string Builder::VolumeDirectory(int disc) const {
+  if (o_.discs.empty()) {
+    const fs::path dir = fs::path(o_.output).parent_path();
+    return dir.empty() ? std::string(".") : dir.string();
+  }
+  // The installer looks for volume files in the directory it was started
+  // from, on whichever disc is in the drive: the same place on every disc.
+  const fs::path first = fs::absolute(o_.discs[0].directory).lexically_normal();
+  const fs::path out = fs::absolute(o_.output).parent_path().lexically_normal();
+  const fs::path relative = out.lexically_relative(first);
+  return (fs::path(o_.discs[static_cast<size_t>(disc)].directory) / relative).lexically_normal().string();
+}
+
+void Builder::PrepareResources() {
+  std::string stub = ReadWhole(o_.stub, "stub");
+  if (!writer_.LoadStub(stub)) Throw("the stub " + o_.stub + " cannot be used: " + writer_.Error());
+  script_ = ReadWhole(o_.script, "script");
+  strings_ = ReadWhole(o_.strings, "string table");
+  const std::string crcList = CrcList();
+  support_ = BankOfTree(o_.support, "support", &crcList);
+  if (!o_.directx.empty()) directx_ = BankOfTree(o_.directx, "DirectX", nullptr);
+}
+
+std::string Builder::Image() {
+  writer_.SetRcData("SETUP.DAT", script_);
+  writer_.SetRcData("SETUP.CSV", strings_);
+  writer_.SetRcData("SETUP_FILE_LIST", FileListBytes(files_));
+  writer_.SetRcData("SETUP_3RD_PARTY_AND_DATA", support_);
+  if (!o_.directx.empty()) writer_.SetRcData("DIRECTX_INSTALLER", directx_);
+  std::string image;
+  if (!writer_.Build(image)) Throw("cannot add the resources to the stub: " + writer_.Error());
+  return image;
+}
+
+void Builder::WriteEmbedded() {
+  // The file list's sizes are known only once the volumes are written; its
+  // length does not depend on them, so it is written twice.
+  std::string image = Image();
+  uint64_t low = image.size() + 4 + 9 + 4ull * volumes_, high = low;
+  for (int v = 1; v <= volumes_; ++v) {
+    low += kEntryHeader;
+    high += kEntryHeader;
+  }
+  for (const PackFile& f : files_) {
+    low += kEntryHeader + f.name.size() + (f.packing == Packing::Lzss ? f.size / 9 : f.estimate);
+    high += kEntryHeader + f.name.size() + f.estimate;
+  }
+  const std::string advice =
+      "a package file of 2 GiB or more cannot describe its volumes; use --volumes files "
+      "(with --volume-size) to write setup01.bin, setup02.bin, ... beside it";
+  if (low >= kPackageLimit || high > UINT32_MAX)
+    Throw("the package would be about " + std::to_string(low) + " bytes: " + advice);
+
+  const std::string temp = TempName(o_.output);
+  cleanup_.files.push_back(temp);
+  std::vector<int32_t> sizes;
+  {
+    QOFStream out(temp.c_str());
+    if (out.Fail()) Throw("cannot create " + temp);
+    out.Write(image.data(), static_cast<int32_t>(image.size()));
+    for (int v = 1; v <= volumes_; ++v) {
+      BankWriter bank;
+      AddVolumeFiles(bank, files_, v);
+      const uint32_t start = out.TellP();
+      if (!bank.Write(out)) Throw("cannot write volume " + std::to_string(v) + ": " + bank.Error());
+      const uint64_t size = out.TellP() - start;
+      if (start + size >= kPackageLimit) Throw("the package passes 2 GiB: " + advice);
+      sizes.push_back(static_cast<int32_t>(size));
+    }
+    PackageTrailerRecord trailer;
+    trailer.magic = SharedString("BANK");
+    trailer.sizes = sizes;
+    SerializeBinStream serializer(out);
+    trailer.Transfer(serializer);
+    int32_t length = 9 + 4 * static_cast<int32_t>(sizes.size());
+    serializer.TransferInt(length);
+    if (static_cast<uint64_t>(out.TellP()) >= kPackageLimit) Throw("the package passes 2 GiB: " + advice);
+    out.Close();
+    if (out.Fail()) Throw("cannot write " + temp);
+  }
+  uint32_t start = static_cast<uint32_t>(image.size());
+  for (int v = 1; v <= volumes_; ++v) {
+    ReadStoredSizes(files_, v, temp, start, static_cast<uint32_t>(sizes[static_cast<size_t>(v - 1)]));
+    start += static_cast<uint32_t>(sizes[static_cast<size_t>(v - 1)]);
+  }
+  const std::string final = Image();
+  if (final.size() != image.size()) Throw("internal error: the image changed its size");
+  WriteAt(temp, 0, final);
+  std::error_code ec;
+  fs::rename(temp, o_.output, ec);
+  if (ec) Throw("cannot rename " + temp + " to " + o_.output + ": " + ec.message());
+  Say(o_.output + ": " + std::to_string(fs::file_size(o_.output, ec)) + " bytes, " +
+      std::to_string(volumes_) + " embedded volume(s), " + std::to_string(files_.size()) + " file(s)");
+}
+
+void Builder::WriteVolumeFiles() {
+  std::vector<std::pair<std::string, std::string>> renames;  // temp -> final
+  for (int v = 1; v <= volumes_; ++v) {
+    int disc = 0;
+    for (const PackFile& f : files_)
+      if (f.volume == v) disc = f.disc;
+    const std::string dir = VolumeDirectory(disc);
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    const std::string final = (fs::path(dir) / VolumeFileName(v)).string();
+    const std::string temp = TempName(final);
+    cleanup_.files.push_back(temp);
+    BankWriter bank;
+    AddVolumeFiles(bank, files_, v);
+    if (!bank.WriteFile(temp.c_str())) Throw("cannot write " + final + ": " + bank.Error());
+    ReadStoredSizes(files_, v, temp, 0, 0);
+    renames.emplace_back(temp, final);
+  }
+  const std::string temp = TempName(o_.output);
+  cleanup_.files.push_back(temp);
+  WriteNew(temp, Image());
+  renames.emplace_back(temp, o_.output);
+  for (const auto& r : renames) {
+    std::error_code ec;
+    fs::rename(r.first, r.second, ec);
+    if (ec) Throw("cannot rename " + r.first + " to " + r.second + ": " + ec.message());
+  }
+  // The check file that tells the installer which disc is in the drive.
+  for (const DiscOption& d : o_.discs) {
+    std::string check = d.checkFile;
+    std::replace(check.begin(), check.end(), '\\', '/');
+    const fs::path path = fs::path(d.directory) / check;
+    std::error_code ec;
+    if (fs::exists(path, ec)) continue;
+    fs::create_directories(path.parent_path(), ec);
+    WriteNew(path.string(), std::string());
+  }
+  for (size_t d = 0; d < std::max<size_t>(o_.discs.size(), 1); ++d) {
+    std::string list;
+    for (int v = 1; v <= volumes_; ++v)
+      for (const PackFile& f : files_)
+        if (f.volume == v) {
+          if (f.disc == static_cast<int>(d)) list += " " + VolumeFileName(v);
+          break;
+        }
+    Say((o_.discs.empty() ? std::string("volume files") : "disc \"" + o_.discs[d].label + "\"") + " in " +
+        VolumeDirectory(static_cast<int>(d)) + ":" + (list.empty() ? " none" : list));
+  }
+  Say(o_.output + ": " + std::to_string(volumes_) + " volume file(s), " + std::to_string(files_.size()) +
+      " file(s)");
+}
+
+void Builder::Run() {
+  if (!o_.discs.empty()) {
+    for (const DiscOption& d : o_.discs) {
+      std::string check = d.checkFile;
+      if (check.empty() || !IsSafeBankPath(check.c_str()))
+        Throw("the check file of disc \"" + d.label + "\" must be a path relative to the disc's root");
+    }
+    const fs::path first = fs::absolute(o_.discs[0].directory).lexically_normal();
+    const fs::path relative = fs::absolute(o_.output).parent_path().lexically_normal().lexically_relative(first);
+    if (relative.empty() || *relative.begin() == "..")
+      Throw("with --disc, the package (-o) must lie in the first disc's directory " + o_.discs[0].directory);
+  }
+  std::error_code ec;
+  if (!fs::is_regular_file(o_.stub, ec)) Throw("the stub " + o_.stub + " does not exist");
+  CollectPayload();
+  if (!o_.volumeFiles) {
+    // Refused before anything is read when the files kept as they are
+    // already pass the limit.
+    uint64_t stored = 0;
+    for (const PackFile& f : files_)
+      if (f.packing == Packing::Stored) stored += f.size;
+    if (stored >= kPackageLimit)
+      Throw("the payload holds " + std::to_string(stored) +
+            " bytes stored as they are: a package file of 2 GiB or more cannot describe its "
+            "volumes; use --volumes files (with --volume-size) to write setup01.bin, "
+            "setup02.bin, ... beside it");
+  }
+  if (!o_.discs.empty()) {
+    AssignDiscs(ReadWhole(o_.script, "script"), o_.discs, files_, o_.quiet);
+  }
+  // The gzip copies go into a directory beside the package (same file
+  // system; removed at the end).
+  fs::path outDir = fs::path(o_.output).parent_path();
+  if (outDir.empty()) outDir = ".";
+  if (!fs::is_directory(outDir, ec)) Throw("the directory of " + o_.output + " does not exist");
+  cleanup_.directory = TempName((outDir / ".setup-pack").string());
+  if (!fs::create_directory(cleanup_.directory, ec)) Throw("cannot create " + cleanup_.directory);
+  PackInThreads(cleanup_.directory);
+  volumes_ = AssignVolumes(files_, o_.volumeSize, std::max<int>(1, static_cast<int>(o_.discs.size())));
+  PrepareResources();
+  if (o_.volumeFiles)
+    WriteVolumeFiles();
+  else
+    WriteEmbedded();
+}
+
+}  // namespace
+
+int Build(const BuildOptions& options) {
+  try {
+    Builder builder(options);
+    builder.Run();
+  } catch (const BuildError& e) {
+    Complain(e.message);
+    return 1;
+  } catch (const std::exception& e) {
+    Complain(e.what());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace SetupPack

@@ -1,0 +1,351 @@
+// setup-pack inspect: reads a package as the installer does (its resources,
+// the trailer or the volume files, the file list, the banks, gzip entries
+// and the CRC list) and checks every packed file.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "PeFile/PeImage.h"
+#include "QStream/FileBuffer.h"
+#include "QStream/GzStream.h"
+#include "QStream/QBank.h"
+#include "QStream/QFileStream.h"
+#include "QStream/QStream.h"
+#include "QStream/SerializeBin.h"
+#include "Setup/CopyCrc.h"
+#include "Tools/setup-pack/SetupPack.h"
+
+namespace fs = std::filesystem;
+
+namespace SetupPack {
+
+namespace {
+
+std::string TypeName(const PeResourceId& type) {
+  if (type.isName) return type.Text();
+  switch (type.id) {
+    case 2: return "BITMAP";
+    case 3: return "ICON";
+    case 4: return "MENU";
+    case 5: return "DIALOG";
+    case 6: return "STRING";
+    case 10: return "RCDATA";
+    case 14: return "GROUP_ICON";
+    case 16: return "VERSION";
+    case 24: return "MANIFEST";
+    default: return type.Text();
+  }
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return s;
+}
+
+struct Extent {
+  uint32_t start = 0;
+  uint32_t size = 0;
+};
+
+class Inspector {
+ public:
+  Inspector(const std::string& package, const std::vector<std::string>& dirs)
+      : package_(package), dirs_(dirs) {}
+  int Run();
+
+ private:
+  void Problem(const std::string& text) {
+    std::printf("PROBLEM %s\n", text.c_str());
+    ++problems_;
+  }
+  bool Resource(const char* name, std::string& bytes);
+  void ReadTrailer(uint64_t imageEnd);
+  void ReadCrcList(const std::string& support);
+  QFBank* Bank(int volume);
+  void Check(const FileListRecord& record);
+
+  std::string package_;
+  std::vector<std::string> dirs_;
+  PeFileSource file_;
+  std::unique_ptr<PeResourceReader> reader_;
+  std::vector<Extent> extents_;
+  std::map<std::string, uint32_t> crcs_;  // lower-case name -> CRC
+  std::map<std::string, bool> crcUsed_;
+  std::map<int, std::unique_ptr<QFBank>> banks_;
+  int problems_ = 0;
+  int ok_ = 0;
+  int unchecked_ = 0;
+};
+
+bool Inspector::Resource(const char* name, std::string& bytes) {
+  PeResourceEntry entry;
+  return reader_->FindRcData(name, entry) && reader_->ReadData(entry, bytes);
+}
+
+// The trailer, read the way the installer reads it: the last four bytes give
+// the record's length, the record the magic and the volume sizes.
+void Inspector::ReadTrailer(uint64_t imageEnd) {
+  QIFStream in;
+  in.Open(package_.c_str());
+  const int64_t size = in.Fail() ? 0 : in.GetTotalSize();
+  if (size < 4) return;
+  in.SeekG(static_cast<uint32_t>(size - 4));
+  int32_t length = 0;
+  if (in.Read(&length, 4) != 4) return;
+  const int64_t trailer = size - 4 - static_cast<int64_t>(length);
+  if (length < 9 || trailer < 0) return;
+  in.SeekG(static_cast<uint32_t>(trailer));
+  SerializeBinStream reader(in);
+  PackageTrailerRecord record;
+  record.Transfer(reader);
+  if (std::strcmp(record.magic.Text(), "BANK") != 0) return;
+  if (reader.Fail() || static_cast<int64_t>(record.sizes.size()) * 4 + 9 != length) {
+    Problem("the trailer's count does not fit its length");
+    return;
+  }
+  std::vector<Extent> extents(record.sizes.size());
+  int64_t start = trailer;
+  for (size_t i = record.sizes.size(); i-- > 0;) {
+    start -= record.sizes[i];
+    if (record.sizes[i] < 0 || start < 0) {
+      Problem("the trailer's volume sizes run below the start of the file");
+      return;
+    }
+    extents[i] = {static_cast<uint32_t>(start), static_cast<uint32_t>(record.sizes[i])};
+  }
+  if (!extents.empty() && extents[0].start < imageEnd)
+    Problem("the first volume starts inside the executable image");
+  extents_ = extents;
+}
+
+void Inspector::ReadCrcList(const std::string& support) {
+  QFBank bank;
+  Diagnostics diagnostics;
+  if (!bank.OpenFromBuffer(RefPtr<IFileBuffer>(new FileBufferFromMemory(support.data(), static_cast<uint32_t>(support.size())))) ||
+      !bank.LoadHeader()) {
+    Problem("the support bank cannot be read: " + diagnostics.Take());
+    return;
+  }
+  std::printf("support bank:\n");
+  bank.ForEachEntry([&](const BankEntry& entry) {
+    std::printf("  %s\t%u\n", entry.name.Text(), entry.Size());
+  });
+  QIFStreamB in;
+  if (!in.Open(bank, "setup.crc")) {
+    std::printf("no setup.crc in the support bank: no file can be checked\n");
+    return;
+  }
+  std::string text;
+  char buffer[4096];
+  for (int32_t n; (n = in.Read(buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    std::string name;
+    uint32_t crc = 0;
+    if (ParseCrcLine(text.substr(start, end - start), name, crc)) {
+      crcs_[Lower(name)] = crc;
+      crcUsed_[Lower(name)] = false;
+    }
+    start = end;
+  }
+}
+
+QFBank* Inspector::Bank(int volume) {
+  auto it = banks_.find(volume);
+  if (it != banks_.end()) return it->second.get();
+  auto bank = std::make_unique<QFBank>();
+  Diagnostics diagnostics;
+  bool opened = false;
+  std::string where;
+  if (volume >= 1 && static_cast<size_t>(volume) <= extents_.size()) {
+    const Extent& e = extents_[static_cast<size_t>(volume - 1)];
+    where = "embedded volume " + std::to_string(volume);
+    opened = bank->Open(package_.c_str(), e.start, e.size);
+  } else {
+    const std::string name = VolumeFileName(volume);
+    for (const std::string& dir : dirs_) {
+      const std::string path = (fs::path(dir) / name).string();
+      if (!FileExists(path.c_str())) continue;
+      where = path;
+      opened = bank->Open(path.c_str());
+      break;
+    }
+    if (where.empty()) {
+      Problem("volume file " + name + " not found");
+      banks_[volume] = nullptr;
+      return nullptr;
+    }
+  }
+  if (!opened || !bank->LoadHeader()) {
+    Problem(where + " cannot be read: " + diagnostics.Take());
+    bank.reset();
+  } else if (bank->IsDataShort()) {
+    Problem(where + " is cut short");
+  }
+  return (banks_[volume] = std::move(bank)).get();
+}
+
+void Inspector::Check(const FileListRecord& record) {
+  const std::string name = record.name.Str();
+  std::unique_ptr<QIStream> stream;
+  std::string resource;
+  Diagnostics diagnostics;
+  if (record.volume == 0) {
+    if (!Resource(name.c_str(), resource)) {
+      Problem(name + ": no data resource of that name");
+      return;
+    }
+    stream = std::make_unique<QIStrStream>(resource.data(), static_cast<uint32_t>(resource.size()));
+  } else if (record.volume < 0) {
+    Problem(name + ": volume number " + std::to_string(record.volume));
+    return;
+  } else {
+    QFBank* bank = Bank(record.volume);
+    if (!bank) {
+      Problem(name + ": its volume cannot be read");
+      return;
+    }
+    const BankEntry entry = bank->FindEntry(name.c_str());
+    if (entry.Empty()) {
+      Problem(name + ": not in volume " + std::to_string(record.volume));
+      return;
+    }
+    if (entry.storedSize != static_cast<uint32_t>(record.size))
+      Problem(name + ": stored size " + std::to_string(entry.storedSize) + ", the file list says " +
+              std::to_string(static_cast<uint32_t>(record.size)));
+    auto entryStream = std::make_unique<QIFStreamB>();
+    if (!entryStream->Open(*bank, name.c_str())) {
+      Problem(name + ": cannot be unpacked: " + diagnostics.Take());
+      return;
+    }
+    stream = std::move(entryStream);
+  }
+  QIGzStream* gz = nullptr;
+  if (EndsWithGz(name)) {
+    gz = new QIGzStream(std::move(stream));
+    stream.reset(gz);
+  }
+  CrcTable table;
+  BuildCrcTable(table);
+  uint32_t reg = 0xFFFFFFFF;
+  uint64_t total = 0;
+  std::vector<char> buffer(1 << 18);
+  for (int32_t n; (n = stream->Read(buffer.data(), static_cast<int32_t>(buffer.size()))) > 0;) {
+    reg = UpdateCrc(table, reg, buffer.data(), static_cast<size_t>(n));
+    total += static_cast<uint64_t>(n);
+  }
+  const uint32_t crc = ~reg;
+  if (gz && gz->IsDamaged()) {
+    Problem(name + ": damaged gzip data");
+    return;
+  }
+  const std::string key = Lower(StripGz(name));
+  const auto it = crcs_.find(key);
+  if (it == crcs_.end()) {
+    std::printf("unchecked %s (%llu bytes, crc %08x): not in the CRC list\n", name.c_str(),
+                static_cast<unsigned long long>(total), crc);
+    ++unchecked_;
+    return;
+  }
+  crcUsed_[key] = true;
+  if (it->second != crc) {
+    Problem(name + ": crc " + [&] {
+      char text[64];
+      std::snprintf(text, sizeof text, "%08x, the CRC list says %08x", crc, it->second);
+      return std::string(text);
+    }());
+    return;
+  }
+  std::printf("ok %s\t%llu\t%08x\n", name.c_str(), static_cast<unsigned long long>(total), crc);
+  ++ok_;
+}
+
+int Inspector::Run() {
+  if (!file_.Open(package_)) {
+    Complain("cannot open " + package_);
+    return 1;
+  }
+  reader_ = std::make_unique<PeResourceReader>(file_);
+  if (!reader_->Open()) {
+    Complain(package_ + " is no package: " + reader_->Error());
+    return 1;
+  }
+  std::printf("package %s: %llu bytes, %s\n", package_.c_str(), static_cast<unsigned long long>(file_.Size()),
+              reader_->Headers().is64 ? "PE32+" : "PE32");
+
+  std::vector<PeResourceEntry> resources;
+  if (!reader_->List(resources)) Problem("the resource tree is damaged");
+  std::printf("resources:\n");
+  for (const PeResourceEntry& r : resources)
+    std::printf("  %s\t%s\tlanguage %s\t%u bytes\n", TypeName(r.type).c_str(), r.name.Text().c_str(),
+                r.language.Text().c_str(), r.size);
+
+  std::string script, strings, list, support;
+  if (!Resource("SETUP.DAT", script)) Problem("no SETUP.DAT resource");
+  if (!Resource("SETUP.CSV", strings)) Problem("no SETUP.CSV resource");
+  if (!Resource("SETUP_FILE_LIST", list)) Problem("no SETUP_FILE_LIST resource");
+  if (!Resource("SETUP_3RD_PARTY_AND_DATA", support)) Problem("no SETUP_3RD_PARTY_AND_DATA resource");
+
+  // The image ends with the last section's data (or the symbol table).
+  uint64_t imageEnd = reader_->Headers().sizeOfHeaders;
+  for (const PeSection& s : reader_->Headers().sections)
+    imageEnd = std::max<uint64_t>(imageEnd, static_cast<uint64_t>(s.rawPointer) + s.rawSize);
+  ReadTrailer(imageEnd);
+
+  std::vector<FileListRecord> records;
+  {
+    QIStrStream in(list.data(), static_cast<uint32_t>(list.size()));
+    SerializeBinStream reader(in);
+    reader.TransferArray(records);
+    if (reader.Fail() || in.TellG() != list.size()) Problem("the file list is damaged");
+  }
+  int highest = 0;
+  for (const auto& r : records) highest = std::max<int>(highest, r.volume);
+  if (!extents_.empty()) {
+    std::printf("volumes: %zu embedded\n", extents_.size());
+    for (size_t i = 0; i < extents_.size(); ++i)
+      std::printf("  volume %zu: start %u, %u bytes\n", i + 1, extents_[i].start, extents_[i].size);
+  } else {
+    // As the installer, beside the package; then the directories given.
+    const fs::path dir = fs::path(package_).parent_path();
+    dirs_.insert(dirs_.begin(), dir.empty() ? std::string(".") : dir.string());
+    std::printf("volumes: in volume files\n");
+    for (int v = 1; v <= highest; ++v) {
+      std::string where = "missing";
+      for (const std::string& d : dirs_) {
+        const fs::path path = fs::path(d) / VolumeFileName(v);
+        std::error_code ec;
+        if (fs::is_regular_file(path, ec)) {
+          where = path.string() + ", " + std::to_string(fs::file_size(path, ec)) + " bytes";
+          break;
+        }
+      }
+      std::printf("  %s: %s\n", VolumeFileName(v).c_str(), where.c_str());
+    }
+  }
+  std::printf("file list: %zu entries\n", records.size());
+  for (const auto& r : records)
+    std::printf("  %s\t%u\tvolume %d\n", r.name.Text(), static_cast<uint32_t>(r.size), r.volume);
+
+  if (!support.empty()) ReadCrcList(support);
+  std::printf("check:\n");
+  for (const auto& r : records) Check(r);
+  for (const auto& used : crcUsed_)
+    if (!used.second) Problem("the CRC list names " + used.first + ", which the package does not hold");
+  std::printf("%d ok, %d unchecked, %d problem(s)\n", ok_, unchecked_, problems_);
+  return problems_ == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int Inspect(const std::string& package, const std::vector<std::string>& extraVolumeDirs) {
+  Inspector inspector(package, extraVolumeDirs);
+  return inspector.Run();
+}
+
+}  // namespace SetupPack

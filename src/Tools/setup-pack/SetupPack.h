@@ -1,0 +1,91 @@
+#pragma once
+// setup-pack: builds an installer package from a product tree (a copy of the
+// installer executable carrying the script, the string table, the file list
+// and the support banks as data resources, with the payload in volumes
+// appended to it or in volume files beside it), and inspects a package the
+// way the installer reads it.
+//
+// Each command returns the process exit status: 0 when all went right, 1
+// when something could not be read or written or a package is not whole.
+// Problems are told on standard error, one line each, starting "setup-pack: ".
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Common/AppFrame.h"
+
+namespace SetupPack {
+
+struct DiscOption {
+  std::string label;
+  std::string checkFile;  // relative to the disc's root
+  std::string directory;  // where the disc's files are written
+};
+
+struct BuildOptions {
+  std::string stub;
+  std::string script;
+  std::string strings;
+  std::string payload;
+  std::string support;  // may be empty
+  std::string directx;   // may be empty
+  std::vector<std::string> gzipPatterns;
+  std::vector<std::string> lzssPatterns;
+  bool volumeFiles = false;  // setupNN.bin beside the package instead of embedded
+  uint64_t volumeSize = 0;   // 0: no limit
+  int gzipLevel = 9;
+  int threads = 0;  // 0: one per processor
+  std::vector<DiscOption> discs;
+  std::string output;
+  bool quiet = false;
+};
+
+int Build(const BuildOptions& options);
+
+// Lists the package's resources, volumes and file list, and checks every
+// packed file against the CRC list. extraVolumeDirs are searched for volume
+// files after the package's own directory (the other discs' directories).
+int Inspect(const std::string& package, const std::vector<std::string>& extraVolumeDirs);
+
+// ---------------------------------------------------------------------------
+// Shared helpers
+
+// "setup-pack: " + message, on standard error.
+void Complain(const std::string& message);
+
+// Keeps the library's diagnostic lines instead of printing them, so that a
+// failure can be told in one line with its reason.
+class Diagnostics : public AppFrameFunctions {
+ public:
+  Diagnostics();
+  ~Diagnostics() override;
+  Diagnostics(const Diagnostics&) = delete;
+  Diagnostics& operator=(const Diagnostics&) = delete;
+  // The last warning or error line since the last Take, then forgets it.
+  std::string Take();
+
+ protected:
+  void Emit(DiagLevel level, const char* line) override;
+
+ private:
+  AppFrameFunctions* previous_;
+  std::string last_;
+};
+
+// Shell-style wildcard match ("*", "?", "[set]", "[!set]") of a relative path;
+// "/" and "\" are the same character, letters match in either case, and "*"
+// also crosses directories.
+bool WildcardMatch(const std::string& pattern, const std::string& path);
+
+bool EndsWithGz(const std::string& name);
+// The name without a final ".gz" (any case), as the installer strips it.
+std::string StripGz(const std::string& name);
+// "setup%02d.bin".
+std::string VolumeFileName(int volume);
+
+// One line of the CRC list as the installer reads it: split at the first
+// blank, the value read as hexadecimal. False for a line without a blank.
+bool ParseCrcLine(std::string line, std::string& name, uint32_t& crc);
+
+}  // namespace SetupPack

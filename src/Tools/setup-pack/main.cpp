@@ -1,0 +1,156 @@
+// setup-pack: builds installer packages and checks them.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Tools/setup-pack/SetupPack.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: setup-pack build --stub STUB.exe --script setup.dat --strings setup.csv\n"
+    "                        --payload DIR [--support DIR] [--directx DIR]\n"
+    "                        [--gzip PATTERN...] [--lzss PATTERN...] [--level 1-9]\n"
+    "                        [--volumes embedded|files] [--volume-size BYTES]\n"
+    "                        [--disc LABEL:CHECKFILE:DIR ...] [--threads N] [--quiet]\n"
+    "                        -o OUT.exe\n"
+    "       setup-pack inspect OUT.exe [--volume-dir DIR ...]\n"
+    "\n"
+    "Payload files become bank entries named by their path below DIR. Files that\n"
+    "match a --gzip pattern are stored gzip-packed with \".gz\" appended, files that\n"
+    "match an --lzss pattern as compressed entries, the rest as they are. Patterns\n"
+    "are shell wildcards on the relative path (\"*\" also crosses directories,\n"
+    "\"/\" and \"\\\" are the same, letters match in either case); several patterns\n"
+    "may follow one option.\n"
+    "\n"
+    "--disc (repeated, in disc order) writes volume files per disc: each disc's\n"
+    "volumes go into its DIR, at the place OUT.exe has in the first disc's DIR,\n"
+    "and an empty CHECKFILE is made there unless it exists. The script's C lines\n"
+    "say which disc a D, F or X line's files come from; files no such line names\n"
+    "go on the first disc. Volumes never span two discs; --volume-size limits each.\n";
+
+int Usage(const std::string& problem) {
+  if (!problem.empty()) SetupPack::Complain(problem);
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+bool ParseSize(const std::string& text, uint64_t& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  value = std::strtoull(text.c_str(), &end, 10);
+  uint64_t unit = 1;
+  const std::string suffix = end;
+  if (suffix == "K" || suffix == "k") unit = 1024;
+  else if (suffix == "M" || suffix == "m") unit = 1024 * 1024;
+  else if (suffix == "G" || suffix == "g") unit = 1024ull * 1024 * 1024;
+  else if (!suffix.empty()) return false;
+  value *= unit;
+  return value > 0;
+}
+
+int BuildCommand(const std::vector<std::string>& args) {
+  SetupPack::BuildOptions o;
+  bool volumesGiven = false;
+  std::vector<std::string>* patterns = nullptr;  // the list that bare words go to
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= args.size()) return false;
+      into = args[++i];
+      return true;
+    };
+    if (arg.empty() || arg[0] != '-') {
+      if (!patterns) return Usage("unexpected argument " + arg);
+      patterns->push_back(arg);
+      continue;
+    }
+    patterns = nullptr;
+    std::string v;
+    if (arg == "--stub") {
+      if (!value(o.stub)) return Usage("--stub needs a file");
+    } else if (arg == "--script") {
+      if (!value(o.script)) return Usage("--script needs a file");
+    } else if (arg == "--strings") {
+      if (!value(o.strings)) return Usage("--strings needs a file");
+    } else if (arg == "--payload") {
+      if (!value(o.payload)) return Usage("--payload needs a directory");
+    } else if (arg == "--support") {
+      if (!value(o.support)) return Usage("--support needs a directory");
+    } else if (arg == "--directx") {
+      if (!value(o.directx)) return Usage("--directx needs a directory");
+    } else if (arg == "--gzip" || arg == "--lzss") {
+      patterns = arg == "--gzip" ? &o.gzipPatterns : &o.lzssPatterns;
+      if (!value(v)) return Usage(arg + " needs a pattern");
+      patterns->push_back(v);
+    } else if (arg == "--level") {
+      if (!value(v) || v.size() != 1 || v[0] < '1' || v[0] > '9') return Usage("--level needs 1 to 9");
+      o.gzipLevel = v[0] - '0';
+    } else if (arg == "--volumes") {
+      if (!value(v) || (v != "embedded" && v != "files")) return Usage("--volumes needs embedded or files");
+      o.volumeFiles = v == "files";
+      volumesGiven = true;
+    } else if (arg == "--volume-size") {
+      if (!value(v) || !ParseSize(v, o.volumeSize)) return Usage("--volume-size needs a number of bytes (K, M, G allowed)");
+    } else if (arg == "--threads") {
+      if (!value(v) || std::atoi(v.c_str()) < 1) return Usage("--threads needs a number");
+      o.threads = std::atoi(v.c_str());
+    } else if (arg == "--disc") {
+      if (!value(v)) return Usage("--disc needs LABEL:CHECKFILE:DIR");
+      const size_t a = v.find(':');
+      const size_t b = a == std::string::npos ? a : v.find(':', a + 1);
+      if (b == std::string::npos || a == 0 || b == a + 1 || b + 1 == v.size())
+        return Usage("--disc needs LABEL:CHECKFILE:DIR");
+      o.discs.push_back({v.substr(0, a), v.substr(a + 1, b - a - 1), v.substr(b + 1)});
+    } else if (arg == "-o" || arg == "--output") {
+      if (!value(o.output)) return Usage("-o needs a file");
+    } else if (arg == "--quiet" || arg == "-q") {
+      o.quiet = true;
+    } else {
+      return Usage("unknown option " + arg);
+    }
+  }
+  if (o.stub.empty() || o.script.empty() || o.strings.empty() || o.payload.empty() || o.output.empty())
+    return Usage("build needs --stub, --script, --strings, --payload and -o");
+  if (!o.discs.empty()) {
+    if (volumesGiven && !o.volumeFiles) return Usage("--disc writes volume files; it cannot go with --volumes embedded");
+    o.volumeFiles = true;
+  }
+  return SetupPack::Build(o);
+}
+
+int InspectCommand(const std::vector<std::string>& args) {
+  std::string package;
+  std::vector<std::string> dirs;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--volume-dir") {
+      if (i + 1 >= args.size()) return Usage("--volume-dir needs a directory");
+      dirs.push_back(args[++i]);
+    } else if (!args[i].empty() && args[i][0] == '-') {
+      return Usage("unknown option " + args[i]);
+    } else if (package.empty()) {
+      package = args[i];
+    } else {
+      return Usage("inspect takes one package");
+    }
+  }
+  if (package.empty()) return Usage("inspect needs a package");
+  return SetupPack::Inspect(package, dirs);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage("");
+  const std::string command = argv[1];
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  if (command == "build") return BuildCommand(args);
+  if (command == "inspect") return InspectCommand(args);
+  if (command == "-h" || command == "--help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  return Usage("unknown command " + command);
+}

@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# setup-pack end to end: a package built from a small generated product with
+# the win64 installer as stub is inspected, read by objdump and wrestool,
+# installed natively and under wine64 and compared with the product; the
+# same inputs give the same bytes; a damaged volume, a missing volume file
+# and bad input fail as they should.
+# Uses build/native and build/win64 (or $SETUP_PACK, $NATIVE_SETUP,
+# $WIN64_SETUP); builds nothing itself.
+set -u
+root=$(cd "$(dirname "$0")/../.." && pwd)
+pack=${SETUP_PACK:-$root/build/native/src/Tools/setup-pack/setup-pack}
+native=${NATIVE_SETUP:-$root/build/native/src/App/setup}
+stub=${WIN64_SETUP:-$root/build/win64/src/App/setup.exe}
+for f in "$pack" "$native" "$stub"; do
+  if [ ! -f "$f" ]; then
+    echo "setup-pack check: $f is missing (build the native and win64 presets first)"
+    exit 1
+  fi
+done
+pack=$(readlink -f "$pack")
+native=$(readlink -f "$native")
+stub=$(readlink -f "$stub")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+failures=0
+fail() {
+  echo "setup-pack check FAILED: $*"
+  failures=$((failures + 1))
+}
+# Runs setup-pack; keeps its status in rc, its output in out.txt and err.txt.
+run() {
+  "$pack" "$@" >out.txt 2>err.txt
+  rc=$?
+  if [ "$rc" -ge 128 ]; then fail "setup-pack $* crashed (status $rc)"; fi
+}
+# Compares an installed tree with the product (the installation log aside).
+same_tree() {
+  diff -r --exclude=UnInstall.log product "$1" >diff.txt 2>&1
+}
+crlf() { printf '%s\r\n' "$@"; }
+
+# --- the product ---
+mkdir -p product/Data/sub product/Levels product/Movies support/Pictures
+printf 'MZ not really a game\n' >product/game.exe
+printf 'MARKER-STORED-0123456789 kept as it is\n' >product/Data/stored.txt
+seq 1 40000 >product/Data/numbers.txt       # LZSS entry
+head -c 50000 /dev/urandom >product/Data/sub/noise.bin
+: >product/Data/sub/empty.dat
+seq 1 30000 | sed 's/^/level line /' >product/Levels/level1.pak  # gzip entry
+head -c 70000 /dev/urandom >product/Movies/intro.bik
+printf 'picture' >support/Pictures/slide1.bmp
+crlf 'A:Testgame' 'L:400000' 'I:N:C:\Games\Test' 'R:Software\Testgame' \
+  'U:D:UnInstall.exe:Testgame:Testgame' 'Q:directx:no' 'Q:openAL:no' \
+  'D:Data:Data' 'D:Levels:Levels' 'D:Movies:Movies' 'F:game.exe:game.exe' >setup.dat
+# The copy errors need their texts: an empty error text reads as no error.
+crlf 'LANGUAGE,English' 'SETUP_STR_APP_NAME,"%0 Setup"' 'SETUP_STR_ERR_FILE_CRC,"CRC error: %1"' \
+  'SETUP_STR_ERR_FILE_READ,"Cannot read %1"' 'SETUP_STR_BIN_FILE_NOT_FOUND,"setup01.bin is missing"' \
+  'SETUP_STR_RESULT_ERROR,"Setup failed"' >setup.csv
+common=(--stub "$stub" --script setup.dat --strings setup.csv --payload product --support support
+  --gzip 'Levels/*' --lzss 'Data\numbers.txt' --quiet)
+
+# --- build and inspect ---
+mkdir -p pkg pkg2
+run build "${common[@]}" -o pkg/setup.exe
+if [ "$rc" != 0 ]; then
+  fail "build: status $rc: $(cat err.txt)"
+  exit 1
+fi
+run inspect pkg/setup.exe
+[ "$rc" = 0 ] || fail "inspect of a whole package: status $rc: $(grep PROBLEM out.txt)"
+grep -q '^7 ok, 0 unchecked, 0 problem' out.txt || fail "inspect: not all 7 files checked: $(tail -n1 out.txt)"
+grep -q 'Levels\\level1.pak.gz	[0-9]*	volume 1' out.txt || fail "inspect: no gzip entry in the file list"
+grep -q 'support bank:' out.txt && grep -q 'pictures\\slide1.bmp' out.txt || fail "inspect: no support file"
+
+# --- the resources as other readers see them ---
+wrestool -l pkg/setup.exe >wrestool.txt 2>&1 || fail "wrestool -l: $(cat wrestool.txt)"
+for name in SETUP.DAT SETUP.CSV SETUP_FILE_LIST SETUP_3RD_PARTY_AND_DATA; do
+  grep -q "type=10 --name='$name'" wrestool.txt || fail "wrestool does not list $name"
+done
+x86_64-w64-mingw32-objdump -p pkg/setup.exe >objdump.txt 2>&1 || fail "objdump -p failed"
+grep -qE 'Entry 2 [0-9a-f]+ [0-9a-f]+ Resource Directory \[\.rsrc\]' objdump.txt ||
+  fail "objdump: no resource directory"
+grep -q 'SETUP_3RD_PARTY_AND_DATA' objdump.txt || fail "objdump: resource names not shown"
+[ "$(grep -c '^Entry 2 0000000000000000' objdump.txt)" = 0 ] || fail "objdump: empty resource directory"
+
+# --- reproducible ---
+run build "${common[@]}" -o pkg2/setup.exe
+cmp -s pkg/setup.exe pkg2/setup.exe || fail "two builds of the same inputs differ"
+
+# --- native install ---
+"$native" /S /LOG="$work/native.log" pkg/setup.exe /D="$work/native" >/dev/null 2>&1
+status=$?
+[ "$status" = 0 ] || fail "native install: status $status: $(grep -i message native.log)"
+same_tree native || fail "native install differs from the product: $(head -n5 diff.txt)"
+
+# --- wine64 install in a fresh prefix, started from the package's directory ---
+. "$root/scripts/wine-env.sh"
+prefix=$work/wineprefix
+wine_prefix "$prefix"
+(cd pkg && WINEPREFIX="$prefix" timeout 300 "$WINELOADER" setup.exe /S /LOG=wine.log '/D=C:\Games\Test' \
+  >/dev/null 2>&1)
+status=$?
+[ "$status" = 0 ] || fail "wine install: status $status: $(grep -i message pkg/wine.log 2>/dev/null)"
+same_tree "$prefix/drive_c/Games/Test" || fail "wine install differs from the product: $(head -n5 diff.txt)"
+rm -f pkg/wine.log
+
+# --- a flipped byte in a stored file of the embedded volume ---
+cp pkg/setup.exe bad.exe
+offset=$(grep -obUa 'MARKER-STORED' bad.exe | head -n1 | cut -d: -f1)
+printf 'X' | dd of=bad.exe bs=1 seek=$((offset + 3)) conv=notrunc 2>/dev/null
+run inspect bad.exe
+[ "$rc" = 1 ] || fail "inspect of a damaged package: status $rc"
+grep -q 'PROBLEM Data\\stored.txt: crc' out.txt || fail "inspect does not name the damaged file"
+mkdir -p before && printf 'was here\n' >before/old.txt && cp -a before damaged
+"$native" /S /LOG="$work/damaged.log" bad.exe /D="$work/damaged" >/dev/null 2>&1
+status=$?
+[ "$status" = 3 ] || fail "install of a damaged package: status $status instead of 3"
+grep -q 'CRC error' damaged.log || fail "install of a damaged package: no CRC message"
+diff -r before damaged >/dev/null || fail "the failed install did not roll back: $(diff -r before damaged | head -n3)"
+
+# --- volume files, split, and one of them missing ---
+mkdir -p files
+run build "${common[@]}" --volumes files --volume-size 300K -o files/setup.exe
+[ "$rc" = 0 ] || fail "build with volume files: status $rc: $(cat err.txt)"
+nvol=$(ls files/setup*.bin 2>/dev/null | wc -l)
+[ "$nvol" -ge 2 ] || fail "--volume-size 300K gave $nvol volume files"
+for v in files/setup*.bin; do
+  [ "$(stat -c %s "$v")" -le 307200 ] || fail "$v is larger than the volume size"
+done
+run inspect files/setup.exe
+[ "$rc" = 0 ] || fail "inspect with volume files: status $rc: $(grep PROBLEM out.txt)"
+"$native" /S files/setup.exe /D="$work/fromfiles" >/dev/null 2>&1
+status=$?
+[ "$status" = 0 ] || fail "install from volume files: status $status"
+same_tree fromfiles || fail "install from volume files differs: $(head -n5 diff.txt)"
+mv files/setup01.bin files/away.bin
+run inspect files/setup.exe
+[ "$rc" = 1 ] || fail "inspect without setup01.bin: status $rc"
+"$native" /S /LOG="$work/missing.log" files/setup.exe /D="$work/missing" >/dev/null 2>&1
+status=$?
+[ "$status" = 3 ] || fail "install without setup01.bin: status $status instead of 3"
+grep -q 'setup01.bin is missing' missing.log || fail "install without setup01.bin: no message"
+[ ! -e missing/Data ] || fail "install without setup01.bin left files behind"
+
+# --- two discs: volumes per disc, check files made ---
+mkdir -p disc1 disc2
+printf '%s\r\n' 'A:Testgame' 'L:400000' 'U:D:UnInstall.exe:Testgame:Testgame' 'F:game.exe:game.exe' \
+  'C:TEST_1:disc1.id:' 'D:Data:Data' 'C:TEST_2:disc2.id:' 'D:Levels:Levels' 'D:Movies:Movies' >discs.dat
+run build --stub "$stub" --script discs.dat --strings setup.csv --payload product --gzip 'Levels/*' \
+  --disc TEST_1:disc1.id:disc1 --disc TEST_2:disc2.id:disc2 --quiet -o disc1/setup.exe
+[ "$rc" = 0 ] || fail "build for two discs: status $rc: $(cat err.txt)"
+[ -f disc1/disc1.id ] && [ -f disc2/disc2.id ] || fail "two discs: check files not made"
+[ -f disc1/setup01.bin ] && [ -f disc2/setup02.bin ] && [ ! -e disc1/setup02.bin ] ||
+  fail "two discs: volumes not placed per disc: $(ls disc1 disc2 | tr '\n' ' ')"
+run inspect disc1/setup.exe --volume-dir disc2
+[ "$rc" = 0 ] || fail "inspect of two discs: status $rc: $(grep PROBLEM out.txt)"
+grep -q 'Movies\\intro.bik	[0-9]*	volume 2' out.txt || fail "two discs: a second disc's file is not in volume 2"
+
+# --- bad input: a clear message, a non-zero status and no package ---
+head -c 3000 /dev/urandom >notpe.exe
+long=$(printf 'd%.0s' $(seq 1 200))
+mkdir -p longname/$long/$long/$long/$long/$long/$long && : >longname/$long/$long/$long/$long/$long/$long/f
+mkdir -p huge && truncate -s 2G huge/big.bin
+declare -a cases=(
+  "missing payload|--payload nowhere|payload directory nowhere does not exist"
+  "stub no executable|--stub notpe.exe|cannot be used"
+  "missing stub|--stub absent.exe|does not exist"
+  "name too long|--payload longname|name too long for a bank"
+  "2 GiB|--payload huge|use --volumes files"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r what option message <<<"$c"
+  read -r -a extra <<<"$option"
+  rm -rf bad && mkdir bad
+  run build "${common[@]}" "${extra[@]}" -o bad/setup.exe
+  [ "$rc" = 1 ] || fail "$what: status $rc"
+  grep -q "$message" err.txt || fail "$what: message '$(cat err.txt)'"
+  [ -z "$(ls -A bad)" ] || fail "$what: left $(ls -A bad | tr '\n' ' ')"
+done
+
+if [ "$failures" = 0 ]; then
+  echo "setup-pack check: all passed"
+  exit 0
+fi
+exit 1

@@ -351,6 +351,28 @@ assert d['appName'] == 'Unix\nL:100\n', repr(d['appName'])
 assert any(w['line'] == 1 and 'line feed' in w['text'] for w in d['warnings']), d['warnings']
 "
 
+# --- the Windows build reads the example the same way (under wine64) ---
+exe=${SETUP_CHECK_EXE:-$root/build/win64/src/Tools/setup-check/setup-check.exe}
+prefix=${SETUP_CHECK_WINEPREFIX:-$root/build/win64/wineprefix}
+loader=${WINELOADER:-/usr/lib/wine/wine64}
+if [ -f "$exe" ] && [ -d "$prefix" ] && [ -x "$loader" ]; then
+  (cd "$root" && env -u ProgramFiles "$tool" --json --lang German --file-list "$work/list.bin" \
+    examples >"$work/native.json" 2>/dev/null)
+  (cd "$root" && WINEPREFIX=$prefix WINEDEBUG=-all timeout 300 "$loader" "$exe" --json --lang German \
+    --file-list "$work/list.bin" examples >"$work/out.txt" 2>"$work/err.txt")
+  rc=$?
+  [ "$rc" = 0 ] || fail "Windows build: status $rc: $(tail -n 3 "$work/err.txt")"
+  check_json "Windows build against the native one" "
+native = json.load(open('native.json', encoding='utf-8'))
+assert d['installDir'].endswith('\\\\Vantor Games\\\\Vantor') and '%' not in d['installDir'], d['installDir']
+for key in native:
+    if key != 'installDir':
+        assert d[key] == native[key], (key, d[key], native[key])
+"
+else
+  echo "setup-check check: the Windows build is not run here ($exe or $prefix missing)"
+fi
+
 if [ "$failures" = 0 ]; then
   echo "setup-check check: all passed"
   exit 0

@@ -119,6 +119,14 @@ status=$?
 [ "$status" = 3 ] || fail "install of a damaged package: status $status instead of 3"
 grep -q 'CRC error' damaged.log || fail "install of a damaged package: no CRC message"
 diff -r before damaged >/dev/null || fail "the failed install did not roll back: $(diff -r before damaged | head -n3)"
+# Under Windows the CRC list is read in text mode: the same damage is caught.
+mkdir -p badpkg && cp bad.exe badpkg/setup.exe
+(cd badpkg && WINEPREFIX="$prefix" timeout 300 "$WINELOADER" setup.exe /S /LOG=wine.log '/D=C:\Games\Damaged' \
+  >/dev/null 2>&1)
+status=$?
+[ "$status" = 3 ] || fail "wine install of a damaged package: status $status instead of 3"
+grep -q 'CRC error' badpkg/wine.log || fail "wine install of a damaged package: no CRC message"
+[ ! -e "$prefix/drive_c/Games/Damaged/Data" ] || fail "the failed wine install did not roll back"
 
 # --- volume files, split, and one of them missing ---
 mkdir -p files

@@ -89,6 +89,12 @@ assert table['SETUP_STR_RESULT_ERROR'][0] == \
     'Setup encountered an error.\\nApplication may not work properly.'
 assert table['SETUP_STR_ERR_FILE_WRITE'][0] == \
     'Cannot write file.\\n%1\\nMaybe there is no space left on disk?'
+# The copy step takes an empty error text for no error, and the final
+# messages would show empty boxes: these keys need a text in every language.
+for key in table:
+    if key.startswith('SETUP_STR_ERR_') or key.startswith('SETUP_STR_RESULT_') or \
+            key in ('SETUP_STR_BIN_FILE_NOT_FOUND', 'SETUP_STR_OPEN_AL_ERROR', 'SETUP_STR_OPEN_AL_ERROR_PATH'):
+        assert all(table[key]), 'an empty text for ' + key
 for key, texts in table.items():
     english = texts[0]
     for text in texts[1:]:

@@ -652,6 +652,12 @@ void Builder::Run() {
   }
   std::error_code ec;
   if (!fs::is_regular_file(o_.stub, ec)) Throw("the stub " + o_.stub + " does not exist");
+  // A package written into the payload would be packed into the next one.
+  const fs::path payload = fs::weakly_canonical(fs::absolute(o_.payload), ec);
+  const fs::path target = fs::weakly_canonical(fs::absolute(o_.output), ec).parent_path();
+  const fs::path inside = target.lexically_relative(payload);
+  if (!inside.empty() && *inside.begin() != "..")
+    Throw("the package must not be written into the payload directory " + o_.payload);
   CollectPayload();
   if (!o_.volumeFiles) {
     // Refused before anything is read when the files kept as they are

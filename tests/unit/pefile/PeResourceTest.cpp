@@ -399,3 +399,38 @@ TEST(PeModuleResources, ReadsAFileAndKeepsTheBytes) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+#include "Platform/Posix/PosixServices.h"
+
+namespace {
+
+TEST(PosixResources, FindsTheSelectedModulesDataResources) {
+  TempDir dir;
+  const std::string first = dir.Write("first.exe", WithResources(Stub(true), {{"SETUP.DAT", "one"}}));
+  const std::string second = dir.Write("second.exe", WithResources(Stub(false), {{"SETUP.DAT", "two"}}));
+  PosixResources resources;
+  const unsigned char* data = nullptr;
+  uint32_t size = 0;
+  // The running program is no Windows executable: nothing without a module.
+  EXPECT_FALSE(resources.Find("SETUP.DAT", data, size));
+
+  resources.SelectModule(first);
+  ASSERT_TRUE(resources.Find("SETUP.DAT", data, size));
+  const unsigned char* kept = data;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), "one");
+
+  resources.SelectModule(second);
+  ASSERT_TRUE(resources.Find("SETUP.DAT", data, size));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), "two");
+  // Bytes handed out for the first module stay readable.
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(kept), 3), "one");
+
+  resources.SelectModule(dir.Write("plain.txt", "no executable"));
+  EXPECT_FALSE(resources.Find("SETUP.DAT", data, size));
+  resources.SelectModule(dir.File("absent.exe"));
+  EXPECT_FALSE(resources.Find("SETUP.DAT", data, size));
+}
+
+}  // namespace
+#endif

@@ -154,7 +154,7 @@ assert {c['name']: c['crc'] for c in d['crcList']} == crcs, d['crcList']
 q = [(i['source'], i['destination'], i['logNames'], i['volume'], i['hasCrc']) for i in d['fileQueue']]
 assert q == [(n, n, ['UnInstall.log'], -1, True) for n in
              ['vantor.exe', 'vantorcfg.exe', 'UnInstall.exe', 'readme.txt', 'readme.german.txt']] + \
-            [('Saves\\\\default.cfg', 'Saves\\\\default.cfg', [], -1, True)], q
+            [('vantor.cfg', 'vantor.cfg', [], -1, True)], q
 assert all(i['expectedCrc'] == crcs[i['source']] for i in d['fileQueue'])
 assert [w['line'] for w in d['warnings']] == [30, 31, 42], d['warnings']
 assert all('adds no files' in w['text'] for w in d['warnings']), d['warnings']
@@ -215,7 +215,7 @@ assert all(i['volume'] == 1 for i in q), q
 # The stored size comes with the items of directory lines; F and X lines
 # take only the volume from the list.
 direct = {'vantor.exe', 'vantorcfg.exe', 'UnInstall.exe', 'readme.txt', 'readme.german.txt',
-          'Saves\\\\default.cfg'}
+          'vantor.cfg'}
 assert all(i['storedSize'] == (0 if i['source'] in direct else sizes[i['source']]) for i in q), q
 assert all(i['hasCrc'] and i['cd'] is None and not i['isDirectory'] for i in q)
 order = [i['source'] for i in q]
@@ -223,7 +223,7 @@ assert order[:4] == ['Data\\\\core.pak', 'Data\\\\Sounds\\\\ambient.pak', 'Level
                      'Levels\\\\level2.pak'], order
 assert sorted(order[-2:]) == ['Editor\\\\EditorUninstall.exe', 'Editor\\\\editor.exe'], order
 logs = {i['source']: i['logNames'] for i in q}
-assert logs['Saves\\\\default.cfg'] == []
+assert logs['vantor.cfg'] == []
 assert logs['Editor\\\\editor.exe'] == ['UnInstall.log', 'Editor\\\\EditorUninstall.log']
 assert logs['Levels\\\\level1.pak'] == ['UnInstall.log']
 assert d['warnings'] == [], d['warnings']
@@ -262,7 +262,7 @@ assert [(c['label'], c['checkFile'], c['packageDir']) for c in d['cdList']] == \
 q = [(i['source'], i['cd'], i['isDirectory']) for i in d['fileQueue']]
 assert q == [('vantor.exe', None, False), ('UnInstall.exe', None, False), ('Editor', 0, True),
              ('readme.txt', 0, False), ('readme.german.txt', 0, False), ('Levels', 1, True),
-             ('vantorcfg.exe', 1, False), ('Saves\\\\default.cfg', 1, False)], q
+             ('vantorcfg.exe', 1, False), ('vantor.cfg', 1, False)], q
 assert d['installDir'] == 'C:\\\\Games\\\\Vantor' and d['directxMode'] == 1
 assert d['installOpenAL'] is True and d['testVolumeLabel'] is True
 assert d['gameExplorerGdf'] == 'Vantor.gdf.dll'

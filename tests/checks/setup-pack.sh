@@ -128,6 +128,15 @@ status=$?
 grep -q 'CRC error' badpkg/wine.log || fail "wine install of a damaged package: no CRC message"
 [ ! -e "$prefix/drive_c/Games/Damaged/Data" ] || fail "the failed wine install did not roll back"
 
+# --- several embedded volumes ---
+run build "${common[@]}" --volume-size 300K -o pkg2/split.exe
+[ "$rc" = 0 ] || fail "build with split embedded volumes: status $rc: $(cat err.txt)"
+run inspect pkg2/split.exe
+[ "$rc" = 0 ] && grep -q '^volumes: [2-9] embedded' out.txt || fail "split embedded volumes: $(grep -E 'volumes|PROBLEM' out.txt)"
+"$native" /S pkg2/split.exe /D="$work/split" >/dev/null 2>&1
+status=$?
+[ "$status" = 0 ] && same_tree split || fail "install from split embedded volumes: status $status"
+
 # --- volume files, split, and one of them missing ---
 mkdir -p files
 run build "${common[@]}" --volumes files --volume-size 300K -o files/setup.exe

@@ -347,6 +347,18 @@ assert [w for w in d['warnings'] if w['line']] == [], d['warnings']
 assert [i['volume'] for i in d['fileQueue']] == [1, 1, 1, 1], d['fileQueue']
 "
 
+# A string table that the preprocessor refuses: no texts, and a warning
+# that says why (not that the file is missing).
+write_script badcsv 'A:Bad table' 'L:1' 'G:$K'
+printf 'LANGUAGE,English\n#include "nothere.csv"\nK,v\n' >badcsv/setup.csv
+run --json badcsv
+[ "$rc" = 0 ] || fail "unreadable setup.csv: status $rc"
+check_json "unreadable setup.csv" "
+assert d['groupName'] == '', d['groupName']
+assert [w['text'][:29] for w in d['warnings']] == ['setup.csv could not be read ('], d['warnings']
+"
+grep -q 'preprocessor error' err.txt || fail "unreadable setup.csv: no diagnostic line: $(cat err.txt)"
+
 # A file of LF line ends is one long line.
 mkdir lf
 printf 'A:Unix\nL:100\n' >lf/setup.dat

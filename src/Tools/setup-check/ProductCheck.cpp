@@ -114,7 +114,8 @@ LoadOutcome ProductCheck::Run() {
   // Start-up: the string table beside the script, then the title.
   setup.sourceDir = SetWithTrailingSlash(options_.directory);
   const std::string table = setup.sourceDir + "setup.csv";
-  if (FileOps::FileExists(table)) hasStringTable_ = strings_.LoadGlobalTable(table);
+  stringTableFileFound_ = FileOps::FileExists(table);
+  if (stringTableFileFound_) hasStringTable_ = strings_.LoadGlobalTable(table);
   app_->appTitle = setup.LocalizedText("SETUP_STR_APP_NAME");
 
   // Step 0: the script, read and interpreted.

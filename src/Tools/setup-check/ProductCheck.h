@@ -92,6 +92,8 @@ class ProductCheck {
   // Whether the file list's bytes were read whole and nothing followed them.
   bool FileListIntact() const { return fileListIntact_; }
   bool HasStringTable() const { return hasStringTable_; }
+  // setup.csv lies beside the script (whether or not it could be loaded).
+  bool StringTableFileFound() const { return stringTableFileFound_; }
 
  private:
   bool ReadFileList();
@@ -109,6 +111,7 @@ class ProductCheck {
   std::vector<ListedFile> listedFiles_;
   bool fileListIntact_ = true;
   bool hasStringTable_ = false;
+  bool stringTableFileFound_ = false;
 };
 
 // The language row of the installer for a name given in any case; false for

@@ -55,7 +55,11 @@ class Linter {
     line_ = 0;
     if (!sawTotalSize_) Warn("no L line: the total size stays 0, which makes the script invalid");
     if (!check_.HasStringTable())
-      Warn("no string table (setup.csv) beside the script: every \"$\" reference expands to nothing");
+      Warn(check_.StringTableFileFound()
+               ? "setup.csv could not be read (see the diagnostic lines): every \"$\" reference "
+                 "expands to nothing"
+               : "no string table (setup.csv) beside the script: every \"$\" reference expands "
+                 "to nothing");
     if (check_.HasFileList() && !check_.FileListIntact())
       Warn("the file list is damaged: the installer uses only what it could read of it");
     std::stable_sort(warnings_.begin(), warnings_.end(),

@@ -30,10 +30,10 @@ class FixedTexts : public ITextSource {
   bool LoadGlobalTable(const std::string&) override { return false; }
   bool Find(const std::string& key, std::string& text) override {
     static const std::map<std::string, std::string> kTexts = {
-        {"APP", "Vantor"},         {"COLON", "a:b"},           {"BAR", "|"},
-        {"DIR", "Levels"},         {"ESC", "tab\\there\\n"},   {"EMPTY", ""},
-        {"LOOP", "x$LOOP"},        {"PING", "$PONG!"},         {"PONG", "$PING?"},
-        {"TWICE", "$LOOP$LOOP"},   {"PERCENT", "100%0 %"},     {"SETUP_STR_APP_NAME", "%0 Setup"},
+        {"APP", "Vantor"},       {"COLON", "a:b"},         {"BAR", "|"},
+        {"DIR", "Levels"},       {"ESC", "tab\\there\\n"}, {"EMPTY", ""},
+        {"LOOP", "x$LOOP"},      {"PING", "$PONG!"},       {"PONG", "$PING?"},
+        {"TWICE", "$LOOP$LOOP"}, {"PERCENT", "100%0 %"},   {"SETUP_STR_APP_NAME", "%0 Setup"},
     };
     const auto found = kTexts.find(key);
     if (found == kTexts.end()) return false;
@@ -47,7 +47,9 @@ class FuzzResources : public IPackageResources {
  public:
   void SelectModule(const std::string&) override {}
   bool Find(const std::string& name, const unsigned char*& data, uint32_t& size) override {
-    const std::string* bytes = name == "SETUP.DAT" ? &script : name == "SETUP_FILE_LIST" ? &fileList : nullptr;
+    const std::string* bytes = name == "SETUP.DAT"         ? &script
+                               : name == "SETUP_FILE_LIST" ? &fileList
+                                                           : nullptr;
     if (!bytes) return false;
     data = reinterpret_cast<const unsigned char*>(bytes->data());
     size = static_cast<uint32_t>(bytes->size());
@@ -153,7 +155,8 @@ std::vector<std::string> Seeds() {
       "Q:geplaytask:Play:v.exe:-x\r\nQ:filetype:.vtm:Cls:v.exe:0\r\n"
       "Q:registry:Path:string:hklm:Software\\Vantor:%(INSTALL_PATH)\r\nD:$DIR:Game\\Levels\r\n"
       "F:readme.txt:readme.txt\r\nX:cfg.ini:cfg.ini\r\nU:N\r\nS:$APP:v.exe\r\nSd:$APP:v.exe\r\n"
-      "P:ok.bmp:1\r\nP:missing.bmp:2\r\nE:+|D|v.exe|$APP\r\nO:-|S|readme%L.txt|$BAR\r\nW:+|x|w.exe\r\n"
+      "P:ok.bmp:1\r\nP:missing.bmp:2\r\nE:+|D|v.exe|$APP\r\nO:-|S|readme%L.txt|$BAR\r\nW:+|x|w."
+      "exe\r\n"
       "C:DISC1:disc1.id:Pkg\\\r\nD:Levels:Levels\r\nF:b:b\r\n",
       "A:$LOOP\r\nL:$TWICE 12\r\nQ:$COLON:$PING\r\nI:N:C:\\Games:Software\\Old:MAIN:\r\n"
       "U:D:.hidden:t:d\r\nU:n\r\nP:a:$ESC\r\nE\r\n$EMPTY\r\nL:-5\r\n",

@@ -36,7 +36,8 @@ std::map<const CCdRom*, size_t> DiscIndexes(const CSetupObject& setup) {
   return indexes;
 }
 
-Json ItemsJson(const OwnedList<CSetupFileItem>& items, const std::map<const CCdRom*, size_t>& discs) {
+Json ItemsJson(const OwnedList<CSetupFileItem>& items,
+               const std::map<const CCdRom*, size_t>& discs) {
   Json list = Json::array();
   for (const auto& item : items) {
     Json cd = nullptr;
@@ -132,10 +133,12 @@ std::string ModelJson(ProductCheck& check, bool valid, const std::vector<LintWar
   model["logItems"] = logs;
   Json cds = Json::array();
   for (const auto& cd : setup.cdList)
-    cds.push_back({{"label", cd->label}, {"checkFile", cd->checkFile}, {"packageDir", cd->packageDir}});
+    cds.push_back(
+        {{"label", cd->label}, {"checkFile", cd->checkFile}, {"packageDir", cd->packageDir}});
   model["cdList"] = cds;
   Json crcs = Json::array();
-  for (const auto& crc : setup.crcList) crcs.push_back({{"name", crc->fileName}, {"crc", crc->crc}});
+  for (const auto& crc : setup.crcList)
+    crcs.push_back({{"name", crc->fileName}, {"crc", crc->crc}});
   model["crcList"] = crcs;
   Json pictures = Json::array();
   for (const auto& picture : setup.pictures)
@@ -155,26 +158,29 @@ std::string ModelJson(ProductCheck& check, bool valid, const std::vector<LintWar
   return model.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-std::string ModelSummary(ProductCheck& check, bool valid, const std::vector<LintWarning>& warnings) {
+std::string ModelSummary(ProductCheck& check, bool valid,
+                         const std::vector<LintWarning>& warnings) {
   const CSetupObject& setup = check.Setup();
   const auto discs = DiscIndexes(setup);
   static const char* const kDirectx[] = {"dialog", "silent", "no"};
   std::string out;
   out += (appName.empty() ? std::string("(no application name)") : appName) + " - title \"" +
          check.App().appTitle + "\", language " + languageName + "\n";
-  Row(out, "script", FileOps::NativePath(setup.scriptPath) + ": " + (valid ? "valid" : "INVALID") +
-                         " (result " + std::to_string(setup.result) + ")");
+  Row(out, "script",
+      FileOps::NativePath(setup.scriptPath) + ": " + (valid ? "valid" : "INVALID") + " (result " +
+          std::to_string(setup.result) + ")");
   Row(out, "install directory", setup.installDir);
   Row(out, "product folder", setup.productFolder);
   Row(out, "program group", setup.groupName);
   Row(out, "registry key", setup.registryKey);
   Row(out, "total size", std::to_string(setup.totalSize) + " bytes");
-  Row(out, "DirectX", setup.directxMode >= 0 && setup.directxMode <= 2
-                          ? kDirectx[setup.directxMode]
-                          : std::to_string(setup.directxMode));
+  Row(out, "DirectX",
+      setup.directxMode >= 0 && setup.directxMode <= 2 ? kDirectx[setup.directxMode]
+                                                       : std::to_string(setup.directxMode));
   Row(out, "OpenAL", setup.installOpenAL ? "install" : "no");
   Row(out, "disc label test", testVolumeLabel ? "yes" : "no");
-  Row(out, "Game Explorer", setup.gameExplorerGdf.empty() ? "no registration" : setup.gameExplorerGdf);
+  Row(out, "Game Explorer",
+      setup.gameExplorerGdf.empty() ? "no registration" : setup.gameExplorerGdf);
   for (const auto& task : setup.gePlayTasks) Row(out, "  play task", task);
   for (const auto& task : setup.geSupportTasks) Row(out, "  support task", task);
   for (const auto& type : setup.fileTypes) Row(out, "file type", type);
@@ -188,16 +194,19 @@ std::string ModelSummary(ProductCheck& check, bool valid, const std::vector<Lint
             (log->uninstallerInDestination ? " (in the destination)" : "") + ", title \"" +
             log->title + "\", shown as \"" + log->displayName + "\", records into " +
             Join(log->parentLogs, ", "));
-  Row(out, "integration logs", setup.integrationLogs.empty() ? "none" : Join(setup.integrationLogs, ", "));
+  Row(out, "integration logs",
+      setup.integrationLogs.empty() ? "none" : Join(setup.integrationLogs, ", "));
   if (!setup.logStack.empty()) Row(out, "logs left open", Join(setup.logStack, ", "));
   Row(out, "CRC list", std::to_string(setup.crcList.size()) + " entries");
 
   if (!setup.cdList.empty()) {
     out += "Discs (" + std::to_string(setup.cdList.size()) + ")\n";
     for (size_t i = 0; i < setup.cdList.size(); ++i)
-      out += "  " + std::to_string(i + 1) + ". label " + setup.cdList[i]->label + ", check file " +
-             setup.cdList[i]->checkFile + ", package directory " +
-             (setup.cdList[i]->packageDir.empty() ? "(the drive root)" : setup.cdList[i]->packageDir) + "\n";
+      out +=
+          "  " + std::to_string(i + 1) + ". label " + setup.cdList[i]->label + ", check file " +
+          setup.cdList[i]->checkFile + ", package directory " +
+          (setup.cdList[i]->packageDir.empty() ? "(the drive root)" : setup.cdList[i]->packageDir) +
+          "\n";
   }
   ItemsSummary(out, "Files", setup.fileQueue, discs, true);
   ItemsSummary(out, "Start-menu shortcuts", setup.menuShortcuts, discs, false);

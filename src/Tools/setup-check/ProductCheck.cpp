@@ -20,8 +20,7 @@ int PrintedMessageBoxes::MessageBox(const std::string& text, const std::string& 
   return (type & 0xF) == kMbYesNo ? kIdYes : kIdOk;
 }
 
-bool FileListResources::Find(const std::string& name, const unsigned char*& data,
-                             uint32_t& size) {
+bool FileListResources::Find(const std::string& name, const unsigned char*& data, uint32_t& size) {
   data = nullptr;
   size = 0;
   if (!hasFileList_ || name != "SETUP_FILE_LIST") return false;
@@ -35,7 +34,9 @@ PrintedDiagnostics::PrintedDiagnostics() : previous_(SetAppFrame(this)) {}
 PrintedDiagnostics::~PrintedDiagnostics() { SetAppFrame(previous_); }
 
 void PrintedDiagnostics::Emit(DiagLevel level, const char* line) {
-  const char* kind = level == DiagLevel::Error ? "error" : level == DiagLevel::Warning ? "warning" : "log";
+  const char* kind = level == DiagLevel::Error     ? "error"
+                     : level == DiagLevel::Warning ? "warning"
+                                                   : "log";
   std::fprintf(stderr, "setup-check: diagnostic %s: %s", kind, line);
 }
 

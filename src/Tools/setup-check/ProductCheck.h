@@ -59,7 +59,7 @@ class PrintedDiagnostics : public AppFrameFunctions {
 struct CheckOptions {
   std::string directory;
   std::string language = "English";  // one of the installer's eight
-  std::string fileListPath;           // empty: no install file list
+  std::string fileListPath;          // empty: no install file list
 };
 
 enum class LoadOutcome { Valid, Invalid, Unreadable };

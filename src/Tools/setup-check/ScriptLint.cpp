@@ -79,8 +79,9 @@ class Linter {
       Warn("the line has " + std::to_string(text.size()) + " characters; the installer supports " +
            std::to_string(limit));
     if (text.find('\n') != std::string::npos)
-      Warn("a line feed without a carriage return before it does not end a line (lines end with "
-           "CR LF): the text after it belongs to this line");
+      Warn(
+          "a line feed without a carriage return before it does not end a line (lines end with "
+          "CR LF): the text after it belongs to this line");
     if (text.find('\r') != std::string::npos)
       Warn("a carriage return without a line feed after it does not end a line");
     if (!check_.HasStringTable()) return;
@@ -112,19 +113,29 @@ class Linter {
       case 'G':
       case 'I':
       case 'J':
-      case 'R': return;
-      case 'C': return CdLine(argument);
-      case 'D': return DirectoryLine(argument);
+      case 'R':
+        return;
+      case 'C':
+        return CdLine(argument);
+      case 'D':
+        return DirectoryLine(argument);
       case 'E':
       case 'O':
-      case 'W': return FinishingActionLine(line);
+      case 'W':
+        return FinishingActionLine(line);
       case 'F':
-      case 'X': return FileLine(argument, code);
-      case 'L': return TotalSizeLine(argument);
-      case 'P': return PictureLine(argument);
-      case 'Q': return OptionLine(argument);
-      case 'S': return ShortcutLine(line);
-      case 'U': return LogLine(line);
+      case 'X':
+        return FileLine(argument, code);
+      case 'L':
+        return TotalSizeLine(argument);
+      case 'P':
+        return PictureLine(argument);
+      case 'Q':
+        return OptionLine(argument);
+      case 'S':
+        return ShortcutLine(line);
+      case 'U':
+        return LogLine(line);
       default:
         Warn(std::string("unknown line code ") + line[0] + ": the line is ignored");
         return;
@@ -134,8 +145,9 @@ class Linter {
   void CdLine(const std::string& argument) {
     std::string label, rest, checkFile, packageDir;
     if (!SplitPair(argument, label, rest) || !SplitPair(rest, checkFile, packageDir)) {
-      Warn("a C line needs three fields (label:check file:package directory): the script is "
-           "invalid and the lines after it are not run");
+      Warn(
+          "a C line needs three fields (label:check file:package directory): the script is "
+          "invalid and the lines after it are not run");
       return;
     }
     cdCurrent_ = true;
@@ -179,7 +191,8 @@ class Linter {
   void FileLine(const std::string& argument, char code) {
     std::string source, destination;
     if (!SplitPair(argument, source, destination))
-      Warn(std::string("an ") + code + " line without \":\" between source and destination is ignored");
+      Warn(std::string("an ") + code +
+           " line without \":\" between source and destination is ignored");
   }
 
   void TotalSizeLine(const std::string& argument) {

@@ -191,7 +191,7 @@ bool GzipFile(const PackFile& file, const std::string& target, int level, uint32
   gz_header header{};
   header.time = file.mtime;
   header.os = 255;
-  bool ok = deflateInit2(&z, level, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) == Z_OK &&
+  bool ok = deflateInit2(&z, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK &&
             deflateSetHeader(&z, &header) == Z_OK;
   CrcTable table;
   BuildCrcTable(table);

@@ -188,8 +188,11 @@ bool PeResourceWriter::Build(std::string& image) {
   if (stub_.empty()) return Fail("no executable loaded");
   if (h.dataDirectoryCount <= kPeDirResource)
     return Fail("the executable has no slot for a resource directory");
-  if (h.fileAlignment == 0 || h.sectionAlignment == 0)
-    return Fail("the executable's alignments are zero");
+  // Linkers write powers of two, the file alignment at most 64 KiB; anything
+  // else is a damaged header, and would make the copy grow without bound.
+  auto powerOfTwo = [](uint32_t v) { return v != 0 && (v & (v - 1)) == 0; };
+  if (!powerOfTwo(h.fileAlignment) || h.fileAlignment > 0x10000 || !powerOfTwo(h.sectionAlignment))
+    return Fail("the executable's alignments are damaged");
 
   // The section that holds the resources now, and whether it is the last
   // one, so that it can be rewritten in place.

@@ -227,6 +227,15 @@ TEST(PeResourceWriter, RefusesStubsItCannotExtend) {
   std::string image;
   EXPECT_FALSE(writer.Build(image));
   EXPECT_NE(writer.Error().find("no room"), std::string::npos) << writer.Error();
+
+  // A damaged file alignment would make the copy grow without bound.
+  for (uint32_t alignment : {0u, 0x300u, 0x80000000u}) {
+    std::string odd = Stub(true);
+    Put32(odd, OptionalOffset() + 36, alignment);
+    ASSERT_TRUE(writer.LoadStub(odd)) << writer.Error();
+    EXPECT_FALSE(writer.Build(image)) << alignment;
+    EXPECT_NE(writer.Error().find("alignment"), std::string::npos) << writer.Error();
+  }
 }
 
 TEST(PeResourceWriter, TheSameInputGivesTheSameBytes) {

@@ -164,51 +164,6 @@ std::vector<std::string> Seeds() {
   };
 }
 
-char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
-// Whether some slide-show threshold would not fit its 32-bit integer (total
-// sizes above 2 GiB, huge or infinite weights): the conversion is undefined.
-// Reckoned from every P and L line, as if all lines ran.
-bool ThresholdOverflows(const StringList& lines) {
-  long long totalSize = 0;
-  std::vector<double> weights;
-  for (const auto& line : lines) {
-    if (line.size() < 2) continue;
-    const std::string argument = line.substr(2);
-    if (Upper(line[0]) == 'L') {
-      char* end = nullptr;
-      const long long value = std::strtoll(argument.c_str(), &end, 0);
-      if (end != argument.c_str()) totalSize = value;
-    } else if (Upper(line[0]) == 'P') {
-      std::string file, weightText;
-      float weight = 0;
-      if (!SplitPair(argument, file, weightText)) continue;
-      if (std::sscanf(weightText.c_str(), "%f", &weight) != 1) weight = 0;
-      weights.push_back(weight);
-    }
-  }
-  double sum = 0;
-  for (double weight : weights) sum += weight;
-  const double scale = sum != 0 ? static_cast<double>(totalSize) / sum : 0;
-  double running = 0;
-  for (double weight : weights) {
-    const double threshold = running * scale + 0.5;
-    if (!(threshold > -2147483649.0 && threshold < 2147483648.0)) return true;
-    running += weight;
-  }
-  return false;
-}
-
-// Scripts on which the interpreter is known to fail, kept out of the run
-// until it handles them: an "SD" line of two characters makes the shortcut
-// line read its argument past the end of the line (an exception ends the
-// installer), and thresholds that do not fit their integer.
-bool HasKnownFault(const StringList& lines) {
-  for (const auto& line : lines)
-    if (line.size() == 2 && Upper(line[0]) == 'S' && Upper(line[1]) == 'D') return true;
-  return ThresholdOverflows(lines);
-}
-
 FuzzResources* gResources;
 SetupServices gServices;
 
@@ -247,7 +202,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setup.sourceDir = "/nonexistent-gs-fuzz/source/";
   setup.scriptPath = setup.sourceDir + "setup.dat";
   GS_FUZZ_CHECK(setup.LoadScript());
-  if (HasKnownFault(setup.scriptLines)) return 0;
   const bool valid = setup.InterpretScript();
 
   if (valid) {
@@ -274,12 +228,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& item : *shortcuts) GS_FUZZ_CHECK(item->cd == nullptr && !item->isDirectory);
   if (!setup.pictures.empty()) GS_FUZZ_CHECK(setup.pictures.front()->threshold == 0);
 
-  // A dialog text expanded with the application name, as the wizard does;
-  // not with a name that holds "%0" itself: the expansion would insert it
-  // again and again without end (a known fault, kept out of the run).
-  if (appName.find("%0") == std::string::npos) {
-    std::string title = "$SETUP_STR_APP_NAME - %0";
-    setup.ExpandLine(title, true);
-  }
+  // A dialog text expanded with the application name, as the wizard does.
+  std::string title = "$SETUP_STR_APP_NAME - %0";
+  setup.ExpandLine(title, true);
   return 0;
 }

@@ -88,6 +88,14 @@ bool CSetupObject::CreatePath(const std::string& logName, const std::string& pat
   return true;
 }
 
+std::string CSetupObject::WorkerMessage(const std::string& key, bool withPath) const {
+  // An empty text would read as "no error" at the copy step: a table without
+  // the key must not turn a failed copy into a success.
+  const std::string text = LocalizedText(key);
+  if (!text.empty()) return text;
+  return withPath ? key + "\n%1" : key;
+}
+
 bool CSetupObject::StartCopy(const StringList& logNames, const std::string& destination,
                              const std::string& sourceName, uint32_t expectedCrc, bool hasCrc,
                              CSetupFileItem* item) {
@@ -116,9 +124,9 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
     jobVolume = volume;
     jobStoredSize = item ? item->storedSize : 0;
     jobSourceName = sourceName;
-    jobMessages = {LocalizedText("SETUP_STR_ERR_FILE_READ"), LocalizedText("SETUP_STR_ERR_CREATE_FILE"),
-                   LocalizedText("SETUP_STR_ERR_FILE_WRITE"), LocalizedText("SETUP_STR_ERR_FILE_CRC"),
-                   LocalizedText("SETUP_STR_BIN_FILE_NOT_FOUND")};
+    jobMessages = {WorkerMessage("SETUP_STR_ERR_FILE_READ"), WorkerMessage("SETUP_STR_ERR_CREATE_FILE"),
+                   WorkerMessage("SETUP_STR_ERR_FILE_WRITE"), WorkerMessage("SETUP_STR_ERR_FILE_CRC"),
+                   WorkerMessage("SETUP_STR_BIN_FILE_NOT_FOUND", false)};
   }
   for (const auto& log : logNames) {
     if (!CreatePath(log, destination, true)) {

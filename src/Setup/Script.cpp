@@ -8,7 +8,8 @@
 #include "Setup/SetupObject.h"
 
 namespace {
-// A text that refers to itself through "$" would expand without end.
+// A text that refers to itself through "$" (or an application name holding
+// "%0") would expand without end.
 constexpr int kMaxReplacementsPerLine = 1000;
 
 // Lines end with CR LF only; a lone CR or LF belongs to the line. The rest
@@ -73,19 +74,20 @@ bool CSetupObject::ExpandLine(std::string& text, bool expandAppName) const {
   while (text.size() >= 2 && pos < text.size() - 1) {
     const size_t at = text.find_first_of("$%", pos);
     if (at == std::string::npos || at >= text.size() - 1) break;
+    const bool appNameHere = text[at] == '%' && text[at + 1] == '0' && expandAppName;
+    if ((text[at] == '$' || appNameHere) && ++replacements > kMaxReplacementsPerLine) {
+      GAppFrame()->WarningF("Text expansion stopped after %d replacements: %.200s",
+                            kMaxReplacementsPerLine, text.c_str());
+      break;
+    }
     if (text[at] == '$') {
-      if (++replacements > kMaxReplacementsPerLine) {
-        GAppFrame()->WarningF("Text expansion stopped after %d replacements: %.200s",
-                              kMaxReplacementsPerLine, text.c_str());
-        break;
-      }
       size_t end = at + 1;
       while (end < text.size() && IsKeyChar(text[end])) ++end;
       const std::string value = LocalizedText(text.substr(at + 1, end - at - 1));
       text.replace(at, end - at, value);
       replaced = true;
       pos = at;  // references inside the inserted text are expanded too
-    } else if (text[at + 1] == '0' && expandAppName) {
+    } else if (appNameHere) {
       text.replace(at, 2, appName);
       replaced = true;
       pos = at;

@@ -1,5 +1,6 @@
 // Running the lines of the setup script into the model.
 #include <cctype>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -229,7 +230,8 @@ bool CSetupObject::ParseRegistryEntry(const std::string& value, RegistryEntry& e
 void CSetupObject::ScriptShortcutLine(const std::string& line) {
   // "SD" (second character D in any case) makes a desktop shortcut.
   const bool desktop = Upper(line[1]) == 'D';
-  const std::string argument = line.substr(desktop ? 3 : 2);
+  const size_t start = desktop ? 3 : 2;
+  const std::string argument = line.size() > start ? line.substr(start) : std::string();
   std::string name, target;
   if (!SplitPair(argument, name, target)) return;
   auto item = std::make_unique<CSetupFileItem>(logStack);
@@ -261,7 +263,8 @@ void CSetupObject::ReadCrcList() {
   FILE* file = std::fopen(FileOps::NativePath(sourceDir + "setup.crc").c_str(), "r");
   if (!file) {
     ExtractSupportFiles();
-    file = std::fopen(FileOps::NativePath(TempDirFor(appName) + "\\" + "setup.crc").c_str(), "r");
+    const std::string tempDir = TempDirFor(appName);
+    if (!tempDir.empty()) file = std::fopen(FileOps::NativePath(tempDir + "\\" + "setup.crc").c_str(), "r");
   }
   if (!file) return;  // no CRC list: files are copied unchecked
   char buffer[1024];
@@ -286,7 +289,11 @@ void CSetupObject::ComputePictureThresholds() {
   const double scale = sum != 0 ? static_cast<double>(totalSize) / sum : 0;
   double running = 0;
   for (auto& picture : pictures) {
-    picture->threshold = static_cast<int32_t>(running * scale + 0.5);
+    // Products beyond 2 GiB or odd weights must not overflow the threshold.
+    const double threshold = running * scale + 0.5;
+    picture->threshold = !(threshold > INT32_MIN) ? (threshold < 0 ? INT32_MIN : 0)
+                         : threshold >= INT32_MAX ? INT32_MAX
+                                                  : static_cast<int32_t>(threshold);
     running += picture->weight;
   }
 }

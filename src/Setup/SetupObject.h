@@ -232,6 +232,8 @@ class CSetupObject {
   // Adds n read bytes to bytesDone; true when a stop was requested.
   bool ReportProgress(int64_t n);
   void SetWorkerError(const std::string& text, const std::string& path);
+  // The localized text of a worker error, never empty.
+  std::string WorkerMessage(const std::string& key, bool withPath = true) const;
   std::string packagePath_;  // cached by PackagePath()
 
   // One script line of each kind; false when the line makes the script invalid.

@@ -174,3 +174,9 @@ TEST_F(CopyEngineTest, CreatePathRecordsEveryLevelOnceInOrder) {
   std::set<std::string> unique(entries.begin(), entries.end());
   EXPECT_EQ(unique.size(), entries.size());
 }
+
+TEST_F(CopyEngineTest, AMissingMessageTextStillReportsTheFailure) {
+  texts.texts.erase("SETUP_STR_ERR_FILE_READ");
+  ASSERT_TRUE(Copy("Data\\missing.bin", "m.bin", 0));
+  EXPECT_EQ(Error(), "SETUP_STR_ERR_FILE_READ\n" + setup->sourceDir + "Data\\missing.bin");
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "Common/AppFrame.h"
 #include "Setup/SetupApp.h"
 #include "Setup/TextHelpers.h"
@@ -268,4 +270,20 @@ TEST_F(ScriptTest, ExpansionHappensBeforeFieldsAreSplit) {
   ASSERT_EQ(setup->menuShortcuts.size(), 1u);
   EXPECT_EQ(setup->menuShortcuts[0]->source, "Play");
   EXPECT_EQ(setup->menuShortcuts[0]->destination, "vantor.exe");
+}
+
+TEST_F(ScriptTest, ShortLinesAndHugeTotalsDoNotBreakTheInterpreter) {
+  ASSERT_TRUE(Run({"SD", "Sd", "S:", "P:a.bmp:1", "P:b.bmp:1", "L:5000000000"}));
+  EXPECT_TRUE(setup->desktopShortcuts.empty());
+  EXPECT_TRUE(setup->menuShortcuts.empty());
+  ASSERT_EQ(setup->pictures.size(), 2u);
+  EXPECT_EQ(setup->pictures[1]->threshold, INT32_MAX) << "held at the largest threshold";
+}
+
+TEST_F(ScriptTest, AnApplicationNameHoldingPercentZeroStopsExpanding) {
+  appName = "%0 Deluxe";
+  CapturingAppFrame capture;
+  std::string text = "%0 Setup";
+  EXPECT_TRUE(setup->ExpandLine(text, true));
+  EXPECT_FALSE(capture.lines.empty());
 }

@@ -91,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GS_FUZZ_CHECK(rereader.Open());
   std::vector<PeResourceEntry> reread;
   GS_FUZZ_CHECK(rereader.List(reread));
-  GS_FUZZ_CHECK(rereader.FindRcData("fuzz", found) && rereader.ReadData(found, bytes) && bytes == "added");
+  GS_FUZZ_CHECK(rereader.FindRcData("fuzz", found) && rereader.ReadData(found, bytes) &&
+                bytes == "added");
   return 0;
 }

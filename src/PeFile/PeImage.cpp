@@ -396,8 +396,7 @@ bool PeModuleResources::Open(const std::string& path) {
   return true;
 }
 
-bool PeModuleResources::Find(const std::string& name, const unsigned char*& data,
-                             uint32_t& size) {
+bool PeModuleResources::Find(const std::string& name, const unsigned char*& data, uint32_t& size) {
   data = nullptr;
   size = 0;
   if (!reader_) return false;

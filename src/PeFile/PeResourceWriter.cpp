@@ -198,7 +198,8 @@ bool PeResourceWriter::Build(std::string& image) {
   // one, so that it can be rewritten in place.
   int last = -1;
   for (size_t i = 0; i < h.sections.size(); ++i)
-    if (last < 0 || h.sections[i].virtualAddress > h.sections[static_cast<size_t>(last)].virtualAddress)
+    if (last < 0 ||
+        h.sections[i].virtualAddress > h.sections[static_cast<size_t>(last)].virtualAddress)
       last = static_cast<int>(i);
   const int current = h.resourceRva ? h.SectionOf(h.resourceRva) : -1;
   const bool reuse = current >= 0 && current == last &&
@@ -228,7 +229,8 @@ bool PeResourceWriter::Build(std::string& image) {
     }
     if (end <= stub_.size()) {
       if (h.symbolTablePointer >= keep)
-        symbols = stub_.substr(h.symbolTablePointer, static_cast<size_t>(end - h.symbolTablePointer));
+        symbols =
+            stub_.substr(h.symbolTablePointer, static_cast<size_t>(end - h.symbolTablePointer));
       else
         keep = std::max(keep, end);
     }
@@ -240,7 +242,8 @@ bool PeResourceWriter::Build(std::string& image) {
     rva = h.sections[static_cast<size_t>(current)].virtualAddress;
   } else {
     // Room for one more section header, in bytes that are still zero.
-    const uint64_t at = h.sectionTableOffset + static_cast<uint64_t>(h.sections.size()) * kPeSectionHeaderSize;
+    const uint64_t at =
+        h.sectionTableOffset + static_cast<uint64_t>(h.sections.size()) * kPeSectionHeaderSize;
     uint64_t firstData = h.sizeOfHeaders;
     for (const PeSection& s : h.sections)
       if (s.rawSize) firstData = std::min<uint64_t>(firstData, s.rawPointer);
@@ -255,7 +258,9 @@ bool PeResourceWriter::Build(std::string& image) {
   const std::string section = Serialize(rva, dataOffsets);
   const uint64_t rawPointer = PeAlignUp(static_cast<uint32_t>(keep), h.fileAlignment);
   const uint64_t rawSize = PeAlignUp(static_cast<uint32_t>(section.size()), h.fileAlignment);
-  const uint64_t newImageSize = static_cast<uint64_t>(rva) + PeAlignUp(static_cast<uint32_t>(section.size()), h.sectionAlignment);
+  const uint64_t newImageSize =
+      static_cast<uint64_t>(rva) +
+      PeAlignUp(static_cast<uint32_t>(section.size()), h.sectionAlignment);
   if (rawPointer + rawSize > UINT32_MAX || newImageSize > UINT32_MAX || section.size() > UINT32_MAX)
     return Fail("the resources make the image pass 4 GiB");
 
@@ -287,12 +292,14 @@ bool PeResourceWriter::Build(std::string& image) {
   Put32(image, header + 20, static_cast<uint32_t>(rawPointer));
 
   // The optional header: image size, initialized data, the directories.
-  Put32(image, h.SizeOfImageOffset(), static_cast<uint32_t>(std::max<uint64_t>(newImageSize, virtualEnd)));
+  Put32(image, h.SizeOfImageOffset(),
+        static_cast<uint32_t>(std::max<uint64_t>(newImageSize, virtualEnd)));
   const uint32_t initialized = Get32(image, h.SizeOfInitializedDataOffset());
   Put32(image, h.SizeOfInitializedDataOffset(),
         initialized - oldRawSize + static_cast<uint32_t>(rawSize));
   Put32(image, h.DataDirectoryEntryOffset(kPeDirResource), rva);
-  Put32(image, h.DataDirectoryEntryOffset(kPeDirResource) + 4, static_cast<uint32_t>(section.size()));
+  Put32(image, h.DataDirectoryEntryOffset(kPeDirResource) + 4,
+        static_cast<uint32_t>(section.size()));
   // A signature would no longer match, and its bytes were behind the image.
   if (h.dataDirectoryCount > kPeDirSecurity) {
     Put32(image, h.DataDirectoryEntryOffset(kPeDirSecurity), 0);

@@ -1,25 +1,20 @@
-#include "Platform/Posix/PosixServices.h"
-
 #include "Common/AppFrame.h"
 #include "PeFile/PeImage.h"
 #include "Platform/FileOps.h"
+#include "Platform/Posix/PosixServices.h"
 
 void PosixResources::SelectModule(const std::string &path) {
-  if (path == path_)
-    return;
-  if (module_)
-    earlier_.push_back(module_);
+  if (path == path_) return;
+  if (module_) earlier_.push_back(module_);
   module_.reset();
   opened_ = false;
   path_ = path;
 }
 
-bool PosixResources::Find(const std::string &name, const unsigned char *&data,
-                          uint32_t &size) {
+bool PosixResources::Find(const std::string &name, const unsigned char *&data, uint32_t &size) {
   data = nullptr;
   size = 0;
-  if (path_.empty())
-    return false;
+  if (path_.empty()) return false;
   if (!opened_) {
     // Opened once, on the first lookup, like the module on Windows.
     opened_ = true;
@@ -27,8 +22,8 @@ bool PosixResources::Find(const std::string &name, const unsigned char *&data,
     if (module->Open(FileOps::NativePath(path_)))
       module_ = module;
     else
-      GAppFrame()->WarningF("Package module '%s' cannot be opened (%s)",
-                            path_.c_str(), module->Error().c_str());
+      GAppFrame()->WarningF("Package module '%s' cannot be opened (%s)", path_.c_str(),
+                            module->Error().c_str());
   }
   return module_ && module_->Find(name, data, size);
 }

@@ -91,7 +91,8 @@ std::string ReadWhole(const std::string& path, const char* what) {
 // backslashes, sorted without regard to case (then by bytes).
 std::vector<std::pair<std::string, fs::path>> ListTree(const std::string& dir, const char* what) {
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) Throw(std::string("the ") + what + " directory " + dir + " does not exist");
+  if (!fs::is_directory(dir, ec))
+    Throw(std::string("the ") + what + " directory " + dir + " does not exist");
   std::vector<std::pair<std::string, fs::path>> files;
   fs::recursive_directory_iterator it(dir, ec), end;
   if (ec) Throw("cannot read " + dir + ": " + ec.message());
@@ -150,7 +151,9 @@ bool CrcOfFile(const std::string& path, bool gunzip, uint32_t& crc, std::string&
       reg = UpdateCrc(table, reg, buffer.data(), static_cast<size_t>(n));
     gzclose(in);
     if (n < 0) {
-      error = path + " ends in the name \".gz\" but is damaged gzip data (the installer unpacks such files)";
+      error =
+          path +
+          " ends in the name \".gz\" but is damaged gzip data (the installer unpacks such files)";
       return false;
     }
   } else {
@@ -160,7 +163,8 @@ bool CrcOfFile(const std::string& path, bool gunzip, uint32_t& crc, std::string&
       return false;
     }
     size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) reg = UpdateCrc(table, reg, buffer.data(), n);
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
+      reg = UpdateCrc(table, reg, buffer.data(), n);
     const bool bad = std::ferror(in) != 0;
     std::fclose(in);
     if (bad) {
@@ -243,8 +247,9 @@ struct Cleanup {
 };
 
 std::string TempName(const std::string& path) {
-  return path + ".part" + std::to_string(static_cast<unsigned>(
-                              std::chrono::steady_clock::now().time_since_epoch().count() & 0xFFFFFF));
+  return path + ".part" +
+         std::to_string(static_cast<unsigned>(
+             std::chrono::steady_clock::now().time_since_epoch().count() & 0xFFFFFF));
 }
 
 // Which disc each file goes on: the script's C lines open discs, and the
@@ -253,7 +258,8 @@ std::string TempName(const std::string& path) {
 void AssignDiscs(const std::string& script, const std::vector<DiscOption>& discs,
                  std::vector<PackFile>& files, bool quiet) {
   if (script.find("\r\n") == std::string::npos && script.find('\n') != std::string::npos)
-    Complain("warning: the script's lines end in LF alone; the installer splits lines at CR LF only");
+    Complain(
+        "warning: the script's lines end in LF alone; the installer splits lines at CR LF only");
   std::vector<int> assigned(files.size(), -1);
   int disc = -1;
   size_t start = 0;
@@ -285,12 +291,14 @@ void AssignDiscs(const std::string& script, const std::vector<DiscOption>& discs
       const bool named = code == 'D' ? name.compare(0, source.size(), source) == 0 : name == source;
       if (!named) continue;
       if (assigned[i] >= 0 && assigned[i] != target)
-        Throw(files[i].name + " is named under two discs (\"" + discs[static_cast<size_t>(assigned[i])].label +
-              "\" and \"" + discs[static_cast<size_t>(target)].label + "\")");
+        Throw(files[i].name + " is named under two discs (\"" +
+              discs[static_cast<size_t>(assigned[i])].label + "\" and \"" +
+              discs[static_cast<size_t>(target)].label + "\")");
       assigned[i] = target;
     }
   }
-  if (!anyDiscLine && !quiet) Complain("warning: the script has no disc line; every file goes on the first disc");
+  if (!anyDiscLine && !quiet)
+    Complain("warning: the script has no disc line; every file goes on the first disc");
   for (size_t i = 0; i < files.size(); ++i) files[i].disc = assigned[i] < 0 ? 0 : assigned[i];
 }
 
@@ -326,16 +334,17 @@ int AssignVolumes(std::vector<PackFile>& files, uint64_t volumeSize, int discCou
 void AddVolumeFiles(BankWriter& bank, const std::vector<PackFile>& files, int volume) {
   for (const PackFile& f : files) {
     if (f.volume != volume) continue;
-    if (!bank.AddFile(f.name.c_str(), f.data.c_str(),
-                      f.packing == Packing::Lzss ? BankWriter::Packing::Lzss : BankWriter::Packing::Stored))
+    if (!bank.AddFile(
+            f.name.c_str(), f.data.c_str(),
+            f.packing == Packing::Lzss ? BankWriter::Packing::Lzss : BankWriter::Packing::Stored))
       Throw(bank.Error());
   }
 }
 
 // The stored sizes the banks were written with, read back as the installer
 // will read them.
-void ReadStoredSizes(std::vector<PackFile>& files, int volume, const std::string& path, uint32_t start,
-                     uint32_t size) {
+void ReadStoredSizes(std::vector<PackFile>& files, int volume, const std::string& path,
+                     uint32_t start, uint32_t size) {
   Diagnostics diagnostics;
   QFBank bank;
   if (!bank.Open(path.c_str(), start, size) || !bank.LoadHeader())
@@ -360,7 +369,8 @@ std::string BankOfTree(const std::string& dir, const char* what, const std::stri
     }
   }
   std::string bytes;
-  if (!bank.WriteToMemory(bytes)) Throw(std::string("cannot build the ") + what + " bank: " + bank.Error());
+  if (!bank.WriteToMemory(bytes))
+    Throw(std::string("cannot build the ") + what + " bank: " + bank.Error());
   return bytes;
 }
 
@@ -418,10 +428,12 @@ void Builder::CollectPayload() {
   for (const auto& file : ListTree(o_.payload, "payload")) {
     PackFile f;
     f.source = file.second.string();
-    const bool gzip = std::any_of(o_.gzipPatterns.begin(), o_.gzipPatterns.end(),
-                                  [&](const std::string& p) { return WildcardMatch(p, file.first); });
-    const bool lzss = std::any_of(o_.lzssPatterns.begin(), o_.lzssPatterns.end(),
-                                  [&](const std::string& p) { return WildcardMatch(p, file.first); });
+    const bool gzip =
+        std::any_of(o_.gzipPatterns.begin(), o_.gzipPatterns.end(),
+                    [&](const std::string& p) { return WildcardMatch(p, file.first); });
+    const bool lzss =
+        std::any_of(o_.lzssPatterns.begin(), o_.lzssPatterns.end(),
+                    [&](const std::string& p) { return WildcardMatch(p, file.first); });
     if (gzip && lzss) Throw(file.first + " matches both a --gzip and an --lzss pattern");
     f.packing = gzip ? Packing::Gzip : lzss ? Packing::Lzss : Packing::Stored;
     f.name = gzip ? file.first + ".gz" : file.first;
@@ -438,14 +450,16 @@ void Builder::CollectPayload() {
   // Names compare without regard to case in banks and in the file list.
   for (size_t i = 1; i < files_.size(); ++i)
     if (EqualsNoCase(files_[i - 1].name, files_[i].name))
-      Throw("two payload files have the same name but for case: " + files_[i - 1].name + ", " + files_[i].name);
+      Throw("two payload files have the same name but for case: " + files_[i - 1].name + ", " +
+            files_[i].name);
 }
 
 void Builder::PackInThreads(const std::string& tempDir) {
   // Largest first, so that the threads finish together.
   std::vector<size_t> order(files_.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return files_[a].size > files_[b].size; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return files_[a].size > files_[b].size; });
   std::atomic<size_t> next{0};
   auto work = [&]() {
     for (size_t k; (k = next.fetch_add(1)) < order.size();) {
@@ -464,7 +478,8 @@ void Builder::PackInThreads(const std::string& tempDir) {
       }
     }
   };
-  unsigned threads = o_.threads > 0 ? static_cast<unsigned>(o_.threads) : std::thread::hardware_concurrency();
+  unsigned threads =
+      o_.threads > 0 ? static_cast<unsigned>(o_.threads) : std::thread::hardware_concurrency();
   threads = std::max(1u, std::min<unsigned>(threads, 16));
   std::vector<std::thread> pool;
   for (unsigned i = 1; i < threads; ++i) pool.emplace_back(work);
@@ -484,7 +499,8 @@ std::string Builder::CrcList() {
       Complain("warning: " + f.crcName + " has a blank in its name; the installer cannot check it");
       continue;
     }
-    if (f.crcName.size() + 9 > kMaxCrcLine) Throw("name too long for the CRC list: " + f.crcName.substr(0, 60) + "...");
+    if (f.crcName.size() + 9 > kMaxCrcLine)
+      Throw("name too long for the CRC list: " + f.crcName.substr(0, 60) + "...");
     std::snprintf(line, sizeof line, " %08x\r\n", f.crc);
     list += f.crcName + line;
   }
@@ -501,7 +517,9 @@ std::string Builder::VolumeDirectory(int disc) const {
   const fs::path first = fs::absolute(o_.discs[0].directory).lexically_normal();
   const fs::path out = fs::absolute(o_.output).parent_path().lexically_normal();
   const fs::path relative = out.lexically_relative(first);
-  return (fs::path(o_.discs[static_cast<size_t>(disc)].directory) / relative).lexically_normal().string();
+  return (fs::path(o_.discs[static_cast<size_t>(disc)].directory) / relative)
+      .lexically_normal()
+      .string();
 }
 
 void Builder::PrepareResources() {
@@ -567,13 +585,15 @@ void Builder::WriteEmbedded() {
     trailer.Transfer(serializer);
     int32_t length = 9 + 4 * static_cast<int32_t>(sizes.size());
     serializer.TransferInt(length);
-    if (static_cast<uint64_t>(out.TellP()) >= kPackageLimit) Throw("the package passes 2 GiB: " + advice);
+    if (static_cast<uint64_t>(out.TellP()) >= kPackageLimit)
+      Throw("the package passes 2 GiB: " + advice);
     out.Close();
     if (out.Fail()) Throw("cannot write " + temp);
   }
   uint32_t start = static_cast<uint32_t>(image.size());
   for (int v = 1; v <= volumes_; ++v) {
-    ReadStoredSizes(files_, v, temp, start, static_cast<uint32_t>(sizes[static_cast<size_t>(v - 1)]));
+    ReadStoredSizes(files_, v, temp, start,
+                    static_cast<uint32_t>(sizes[static_cast<size_t>(v - 1)]));
     start += static_cast<uint32_t>(sizes[static_cast<size_t>(v - 1)]);
   }
   const std::string final = Image();
@@ -583,7 +603,8 @@ void Builder::WriteEmbedded() {
   fs::rename(temp, o_.output, ec);
   if (ec) Throw("cannot rename " + temp + " to " + o_.output + ": " + ec.message());
   Say(o_.output + ": " + std::to_string(fs::file_size(o_.output, ec)) + " bytes, " +
-      std::to_string(volumes_) + " embedded volume(s), " + std::to_string(files_.size()) + " file(s)");
+      std::to_string(volumes_) + " embedded volume(s), " + std::to_string(files_.size()) +
+      " file(s)");
 }
 
 void Builder::WriteVolumeFiles() {
@@ -631,11 +652,11 @@ void Builder::WriteVolumeFiles() {
           if (f.disc == static_cast<int>(d)) list += " " + VolumeFileName(v);
           break;
         }
-    Say((o_.discs.empty() ? std::string("volume files") : "disc \"" + o_.discs[d].label + "\"") + " in " +
-        VolumeDirectory(static_cast<int>(d)) + ":" + (list.empty() ? " none" : list));
+    Say((o_.discs.empty() ? std::string("volume files") : "disc \"" + o_.discs[d].label + "\"") +
+        " in " + VolumeDirectory(static_cast<int>(d)) + ":" + (list.empty() ? " none" : list));
   }
-  Say(o_.output + ": " + std::to_string(volumes_) + " volume file(s), " + std::to_string(files_.size()) +
-      " file(s)");
+  Say(o_.output + ": " + std::to_string(volumes_) + " volume file(s), " +
+      std::to_string(files_.size()) + " file(s)");
 }
 
 void Builder::Run() {
@@ -643,12 +664,15 @@ void Builder::Run() {
     for (const DiscOption& d : o_.discs) {
       std::string check = d.checkFile;
       if (check.empty() || !IsSafeBankPath(check.c_str()))
-        Throw("the check file of disc \"" + d.label + "\" must be a path relative to the disc's root");
+        Throw("the check file of disc \"" + d.label +
+              "\" must be a path relative to the disc's root");
     }
     const fs::path first = fs::absolute(o_.discs[0].directory).lexically_normal();
-    const fs::path relative = fs::absolute(o_.output).parent_path().lexically_normal().lexically_relative(first);
+    const fs::path relative =
+        fs::absolute(o_.output).parent_path().lexically_normal().lexically_relative(first);
     if (relative.empty() || *relative.begin() == "..")
-      Throw("with --disc, the package (-o) must lie in the first disc's directory " + o_.discs[0].directory);
+      Throw("with --disc, the package (-o) must lie in the first disc's directory " +
+            o_.discs[0].directory);
   }
   std::error_code ec;
   if (!fs::is_regular_file(o_.stub, ec)) Throw("the stub " + o_.stub + " does not exist");
@@ -682,7 +706,8 @@ void Builder::Run() {
   cleanup_.directory = TempName((outDir / ".setup-pack").string());
   if (!fs::create_directory(cleanup_.directory, ec)) Throw("cannot create " + cleanup_.directory);
   PackInThreads(cleanup_.directory);
-  volumes_ = AssignVolumes(files_, o_.volumeSize, std::max<int>(1, static_cast<int>(o_.discs.size())));
+  volumes_ =
+      AssignVolumes(files_, o_.volumeSize, std::max<int>(1, static_cast<int>(o_.discs.size())));
   PrepareResources();
   if (o_.volumeFiles)
     WriteVolumeFiles();

@@ -26,16 +26,26 @@ namespace {
 std::string TypeName(const PeResourceId& type) {
   if (type.isName) return type.Text();
   switch (type.id) {
-    case 2: return "BITMAP";
-    case 3: return "ICON";
-    case 4: return "MENU";
-    case 5: return "DIALOG";
-    case 6: return "STRING";
-    case 10: return "RCDATA";
-    case 14: return "GROUP_ICON";
-    case 16: return "VERSION";
-    case 24: return "MANIFEST";
-    default: return type.Text();
+    case 2:
+      return "BITMAP";
+    case 3:
+      return "ICON";
+    case 4:
+      return "MENU";
+    case 5:
+      return "DIALOG";
+    case 6:
+      return "STRING";
+    case 10:
+      return "RCDATA";
+    case 14:
+      return "GROUP_ICON";
+    case 16:
+      return "VERSION";
+    case 24:
+      return "MANIFEST";
+    default:
+      return type.Text();
   }
 }
 
@@ -124,15 +134,15 @@ void Inspector::ReadTrailer(uint64_t imageEnd) {
 void Inspector::ReadCrcList(const std::string& support) {
   QFBank bank;
   Diagnostics diagnostics;
-  if (!bank.OpenFromBuffer(RefPtr<IFileBuffer>(new FileBufferFromMemory(support.data(), static_cast<uint32_t>(support.size())))) ||
+  if (!bank.OpenFromBuffer(RefPtr<IFileBuffer>(
+          new FileBufferFromMemory(support.data(), static_cast<uint32_t>(support.size())))) ||
       !bank.LoadHeader()) {
     Problem("the support bank cannot be read: " + diagnostics.Take());
     return;
   }
   std::printf("support bank:\n");
-  bank.ForEachEntry([&](const BankEntry& entry) {
-    std::printf("  %s\t%u\n", entry.name.Text(), entry.Size());
-  });
+  bank.ForEachEntry(
+      [&](const BankEntry& entry) { std::printf("  %s\t%u\n", entry.name.Text(), entry.Size()); });
   QIFStreamB in;
   if (!in.Open(bank, "setup.crc")) {
     std::printf("no setup.crc in the support bank: no file can be checked\n");
@@ -140,7 +150,8 @@ void Inspector::ReadCrcList(const std::string& support) {
   }
   std::string text;
   char buffer[4096];
-  for (int32_t n; (n = in.Read(buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  for (int32_t n; (n = in.Read(buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(n));
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -275,21 +286,23 @@ int Inspector::Run() {
     Complain(package_ + " is no package: " + reader_->Error());
     return 1;
   }
-  std::printf("package %s: %llu bytes, %s\n", package_.c_str(), static_cast<unsigned long long>(file_.Size()),
+  std::printf("package %s: %llu bytes, %s\n", package_.c_str(),
+              static_cast<unsigned long long>(file_.Size()),
               reader_->Headers().is64 ? "PE32+" : "PE32");
 
   std::vector<PeResourceEntry> resources;
   if (!reader_->List(resources)) Problem("the resource tree is damaged");
   std::printf("resources:\n");
   for (const PeResourceEntry& r : resources)
-    std::printf("  %s\t%s\tlanguage %s\t%u bytes\n", TypeName(r.type).c_str(), r.name.Text().c_str(),
-                r.language.Text().c_str(), r.size);
+    std::printf("  %s\t%s\tlanguage %s\t%u bytes\n", TypeName(r.type).c_str(),
+                r.name.Text().c_str(), r.language.Text().c_str(), r.size);
 
   std::string script, strings, list, support;
   if (!Resource("SETUP.DAT", script)) Problem("no SETUP.DAT resource");
   if (!Resource("SETUP.CSV", strings)) Problem("no SETUP.CSV resource");
   if (!Resource("SETUP_FILE_LIST", list)) Problem("no SETUP_FILE_LIST resource");
-  if (!Resource("SETUP_3RD_PARTY_AND_DATA", support)) Problem("no SETUP_3RD_PARTY_AND_DATA resource");
+  if (!Resource("SETUP_3RD_PARTY_AND_DATA", support))
+    Problem("no SETUP_3RD_PARTY_AND_DATA resource");
 
   // The image ends with the last section's data (or the symbol table).
   uint64_t imageEnd = reader_->Headers().sizeOfHeaders;
@@ -336,7 +349,8 @@ int Inspector::Run() {
   std::printf("check:\n");
   for (const auto& r : records) Check(r);
   for (const auto& used : crcUsed_)
-    if (!used.second) Problem("the CRC list names " + used.first + ", which the package does not hold");
+    if (!used.second)
+      Problem("the CRC list names " + used.first + ", which the package does not hold");
   std::printf("%d ok, %d unchecked, %d problem(s)\n", ok_, unchecked_, problems_);
   return problems_ == 0 ? 0 : 1;
 }

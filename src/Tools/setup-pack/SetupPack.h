@@ -29,7 +29,7 @@ struct BuildOptions {
   std::string strings;
   std::string payload;
   std::string support;  // may be empty
-  std::string directx;   // may be empty
+  std::string directx;  // may be empty
   std::vector<std::string> gzipPatterns;
   std::vector<std::string> lzssPatterns;
   bool volumeFiles = false;  // setupNN.bin beside the package instead of embedded

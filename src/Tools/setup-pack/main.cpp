@@ -43,10 +43,14 @@ bool ParseSize(const std::string& text, uint64_t& value) {
   value = std::strtoull(text.c_str(), &end, 10);
   uint64_t unit = 1;
   const std::string suffix = end;
-  if (suffix == "K" || suffix == "k") unit = 1024;
-  else if (suffix == "M" || suffix == "m") unit = 1024 * 1024;
-  else if (suffix == "G" || suffix == "g") unit = 1024ull * 1024 * 1024;
-  else if (!suffix.empty()) return false;
+  if (suffix == "K" || suffix == "k")
+    unit = 1024;
+  else if (suffix == "M" || suffix == "m")
+    unit = 1024 * 1024;
+  else if (suffix == "G" || suffix == "g")
+    unit = 1024ull * 1024 * 1024;
+  else if (!suffix.empty())
+    return false;
   value *= unit;
   return value > 0;
 }
@@ -86,14 +90,17 @@ int BuildCommand(const std::vector<std::string>& args) {
       if (!value(v)) return Usage(arg + " needs a pattern");
       patterns->push_back(v);
     } else if (arg == "--level") {
-      if (!value(v) || v.size() != 1 || v[0] < '1' || v[0] > '9') return Usage("--level needs 1 to 9");
+      if (!value(v) || v.size() != 1 || v[0] < '1' || v[0] > '9')
+        return Usage("--level needs 1 to 9");
       o.gzipLevel = v[0] - '0';
     } else if (arg == "--volumes") {
-      if (!value(v) || (v != "embedded" && v != "files")) return Usage("--volumes needs embedded or files");
+      if (!value(v) || (v != "embedded" && v != "files"))
+        return Usage("--volumes needs embedded or files");
       o.volumeFiles = v == "files";
       volumesGiven = true;
     } else if (arg == "--volume-size") {
-      if (!value(v) || !ParseSize(v, o.volumeSize)) return Usage("--volume-size needs a number of bytes (K, M, G allowed)");
+      if (!value(v) || !ParseSize(v, o.volumeSize))
+        return Usage("--volume-size needs a number of bytes (K, M, G allowed)");
     } else if (arg == "--threads") {
       if (!value(v) || std::atoi(v.c_str()) < 1) return Usage("--threads needs a number");
       o.threads = std::atoi(v.c_str());
@@ -112,10 +119,12 @@ int BuildCommand(const std::vector<std::string>& args) {
       return Usage("unknown option " + arg);
     }
   }
-  if (o.stub.empty() || o.script.empty() || o.strings.empty() || o.payload.empty() || o.output.empty())
+  if (o.stub.empty() || o.script.empty() || o.strings.empty() || o.payload.empty() ||
+      o.output.empty())
     return Usage("build needs --stub, --script, --strings, --payload and -o");
   if (!o.discs.empty()) {
-    if (volumesGiven && !o.volumeFiles) return Usage("--disc writes volume files; it cannot go with --volumes embedded");
+    if (volumesGiven && !o.volumeFiles)
+      return Usage("--disc writes volume files; it cannot go with --volumes embedded");
     o.volumeFiles = true;
   }
   return SetupPack::Build(o);

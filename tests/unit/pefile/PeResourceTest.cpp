@@ -21,7 +21,9 @@ std::string Pattern(size_t n, unsigned seed) {
   return s;
 }
 
-std::string Stub(bool is64) { return MakeImage(is64, {{".text", Pattern(3000, 1)}, {".data", Pattern(700, 2)}}); }
+std::string Stub(bool is64) {
+  return MakeImage(is64, {{".text", Pattern(3000, 1)}, {".data", Pattern(700, 2)}});
+}
 
 // Builds stub + resources and fails the test when that does not work.
 std::string WithResources(const std::string& stub,
@@ -50,9 +52,12 @@ TEST_P(BothKinds, WrittenResourcesAreFoundWithTheirBytesAndTheHeadersAgree) {
   const std::string stub = Stub(is64);
   const std::string big = Pattern(100000, 3);
   PeResourceWriter writer;
-  const std::string image = WithResources(
-      stub, {{"setup.dat", "A:Game\r\n"}, {"SETUP_FILE_LIST", std::string(4, '\0')}, {"Big", big}, {"EMPTY", ""}},
-      &writer);
+  const std::string image = WithResources(stub,
+                                          {{"setup.dat", "A:Game\r\n"},
+                                           {"SETUP_FILE_LIST", std::string(4, '\0')},
+                                           {"Big", big},
+                                           {"EMPTY", ""}},
+                                          &writer);
 
   std::string bytes;
   ASSERT_TRUE(Find(image, "SETUP.DAT", bytes));
@@ -94,8 +99,10 @@ INSTANTIATE_TEST_SUITE_P(Pe32AndPe32Plus, BothKinds, ::testing::Values(false, tr
 
 TEST(PeResourceWriter, KeepsTheStubsResourcesAndReplacesOnesOfTheSameName) {
   // A stub that already carries resources: its .rsrc is the last section.
-  const std::string first = WithResources(Stub(true), {{"SETUP.DAT", "old script"}, {"KEEP", "kept"}});
-  const std::string second = WithResources(first, {{"setup.dat", "new script"}, {"ADDED", "added"}});
+  const std::string first =
+      WithResources(Stub(true), {{"SETUP.DAT", "old script"}, {"KEEP", "kept"}});
+  const std::string second =
+      WithResources(first, {{"setup.dat", "new script"}, {"ADDED", "added"}});
 
   std::string bytes;
   ASSERT_TRUE(Find(second, "SETUP.DAT", bytes));
@@ -247,7 +254,9 @@ TEST(PeResourceWriter, TheSameInputGivesTheSameBytes) {
 // ---------------------------------------------------------------------------
 // Damage
 
-std::string Packaged() { return WithResources(Stub(true), {{"SETUP.DAT", "script"}, {"OTHER", "x"}}); }
+std::string Packaged() {
+  return WithResources(Stub(true), {{"SETUP.DAT", "script"}, {"OTHER", "x"}});
+}
 
 uint64_t ResourceArea(const std::string& image) {
   PeMemorySource source(image);
@@ -315,18 +324,20 @@ TEST(PeResourceReaderDamage, DataOutsideTheSectionsIsNotRead) {
   size_t dataEntry = 0;
   for (size_t at = area; at + 16 <= image.size(); at += 4) {
     uint64_t offset = 0;
-    if (reader.Headers().RvaToOffset(Get32(image, at), 6, offset) && image.compare(offset, 6, "script") == 0 &&
-        Get32(image, at + 4) == 6) {
+    if (reader.Headers().RvaToOffset(Get32(image, at), 6, offset) &&
+        image.compare(offset, 6, "script") == 0 && Get32(image, at + 4) == 6) {
       dataEntry = at;
       break;
     }
   }
   ASSERT_NE(dataEntry, 0u);
   const std::vector<std::pair<uint32_t, uint32_t>> broken = {
-      {0x7FFFFFF0, 6},                            // RVA in no section
-      {0x100, 6},                                 // RVA inside the headers
-      {Get32(image, dataEntry), 0xFFFFFFF0},      // size far past the section
-      {reader.Headers().sections.back().virtualAddress + reader.Headers().sections.back().rawSize - 2, 6},
+      {0x7FFFFFF0, 6},                        // RVA in no section
+      {0x100, 6},                             // RVA inside the headers
+      {Get32(image, dataEntry), 0xFFFFFFF0},  // size far past the section
+      {reader.Headers().sections.back().virtualAddress + reader.Headers().sections.back().rawSize -
+           2,
+       6},
   };
   for (const auto& b : broken) {
     std::string damaged = image;
@@ -344,9 +355,9 @@ TEST(PeResourceReaderDamage, LoopsInTheDirectoryEndTheWalk) {
   // Root: one entry (RCDATA) -> its name directory at some offset.
   const uint32_t namesDir = Get32(image, area + 20) & 0x7FFFFFFF;
   const std::vector<std::pair<size_t, uint32_t>> loops = {
-      {area + 20, 0x80000000u},                         // RCDATA's directory is the root
+      {area + 20, 0x80000000u},                            // RCDATA's directory is the root
       {area + namesDir + 16 + 4, 0x80000000u | namesDir},  // a name's language dir is its parent
-      {area + namesDir + 16 + 4, 0x80000000u},          // ... or the root
+      {area + namesDir + 16 + 4, 0x80000000u},             // ... or the root
   };
   for (const auto& loop : loops) {
     std::string damaged = image;
@@ -388,7 +399,8 @@ TEST(PeResourceReaderDamage, ImpossibleCountsAndNamesAreRefused) {
 
 TEST(PeModuleResources, ReadsAFileAndKeepsTheBytes) {
   TempDir dir;
-  const std::string path = dir.Write("pkg.exe", WithResources(Stub(false), {{"SETUP.DAT", "script"}}));
+  const std::string path =
+      dir.Write("pkg.exe", WithResources(Stub(false), {{"SETUP.DAT", "script"}}));
   PeModuleResources module;
   ASSERT_TRUE(module.Open(path)) << module.Error();
   const unsigned char* data = nullptr;
@@ -403,7 +415,9 @@ TEST(PeModuleResources, ReadsAFileAndKeepsTheBytes) {
   PeModuleResources missing;
   EXPECT_FALSE(missing.Open(dir.File("absent.exe")));
   PeModuleResources notPe;
-  EXPECT_FALSE(notPe.Open(dir.Write("elf", "\x7f" "ELF and more")));
+  EXPECT_FALSE(notPe.Open(dir.Write("elf",
+                                    "\x7f"
+                                    "ELF and more")));
   EXPECT_FALSE(notPe.Find("SETUP.DAT", data, size));
 }
 
@@ -416,8 +430,10 @@ namespace {
 
 TEST(PosixResources, FindsTheSelectedModulesDataResources) {
   TempDir dir;
-  const std::string first = dir.Write("first.exe", WithResources(Stub(true), {{"SETUP.DAT", "one"}}));
-  const std::string second = dir.Write("second.exe", WithResources(Stub(false), {{"SETUP.DAT", "two"}}));
+  const std::string first =
+      dir.Write("first.exe", WithResources(Stub(true), {{"SETUP.DAT", "one"}}));
+  const std::string second =
+      dir.Write("second.exe", WithResources(Stub(false), {{"SETUP.DAT", "two"}}));
   PosixResources resources;
   const unsigned char* data = nullptr;
   uint32_t size = 0;

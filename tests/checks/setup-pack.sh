@@ -51,6 +51,7 @@ head -c 50000 /dev/urandom >product/Data/sub/noise.bin
 seq 1 30000 | sed 's/^/level line /' >product/Levels/level1.pak  # gzip entry
 head -c 70000 /dev/urandom >product/Movies/intro.bik
 printf 'picture' >support/Pictures/slide1.bmp
+mkdir -p directx && printf 'not really a library' >directx/dsetup.dll
 crlf 'A:Testgame' 'L:400000' 'I:N:C:\Games\Test' 'R:Software\Testgame' \
   'U:D:UnInstall.exe:Testgame:Testgame' 'Q:directx:no' 'Q:openAL:no' \
   'D:Data:Data' 'D:Levels:Levels' 'D:Movies:Movies' 'F:game.exe:game.exe' >setup.dat
@@ -59,7 +60,7 @@ crlf 'LANGUAGE,English' 'SETUP_STR_APP_NAME,"%0 Setup"' 'SETUP_STR_ERR_FILE_CRC,
   'SETUP_STR_ERR_FILE_READ,"Cannot read %1"' 'SETUP_STR_BIN_FILE_NOT_FOUND,"setup01.bin is missing"' \
   'SETUP_STR_RESULT_ERROR,"Setup failed"' >setup.csv
 common=(--stub "$stub" --script setup.dat --strings setup.csv --payload product --support support
-  --gzip 'Levels/*' --lzss 'Data\numbers.txt' --quiet)
+  --directx directx --gzip 'Levels/*' --lzss 'Data\numbers.txt' --quiet)
 
 # --- build and inspect ---
 mkdir -p pkg pkg2
@@ -76,7 +77,7 @@ grep -q 'support bank:' out.txt && grep -q 'pictures\\slide1.bmp' out.txt || fai
 
 # --- the resources as other readers see them ---
 wrestool -l pkg/setup.exe >wrestool.txt 2>&1 || fail "wrestool -l: $(cat wrestool.txt)"
-for name in SETUP.DAT SETUP.CSV SETUP_FILE_LIST SETUP_3RD_PARTY_AND_DATA; do
+for name in SETUP.DAT SETUP.CSV SETUP_FILE_LIST SETUP_3RD_PARTY_AND_DATA DIRECTX_INSTALLER; do
   grep -q "type=10 --name='$name'" wrestool.txt || fail "wrestool does not list $name"
 done
 x86_64-w64-mingw32-objdump -p pkg/setup.exe >objdump.txt 2>&1 || fail "objdump -p failed"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The main job: builds everything and runs the installer setup.exe under
-# wine64 and Xvfb in a fresh prefix, with a screenshot of every message box it
-# shows (each is answered with its default button).
+# The main job: builds everything, packs the example product examples/ into
+# one setup.exe, checks the package, and installs it unattended under wine64
+# in a fresh prefix and natively, then shows what was installed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -12,57 +12,81 @@ bash scripts/install-deps.sh
 
 for preset in native win64 win32; do
   echo "== build $preset"
-  cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j"$jobs" >/dev/null ||
-    { echo "build of $preset failed"; exit 1; }
+  if ! { cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j"$jobs" >/dev/null; }; then
+    echo "build of $preset failed"
+    exit 1
+  fi
 done
 
 out=$root/build/main
 rm -rf "$out"
-mkdir -p "$out/run"
-cp build/win64/src/App/setup.exe "$out/run/"
+mkdir -p "$out"
+pack=build/native/src/Tools/setup-pack/setup-pack
+
+# The package: the 64-bit stub runs here; the 32-bit one is what ships.
+pack_example() {
+  "$pack" build --quiet --stub "$1" --script examples/setup.dat --strings examples/setup.csv \
+    --payload examples/payload --support examples/support --gzip 'Levels/*' 'Data/*' \
+    --lzss '*.txt' -o "$2"
+}
+echo "== pack examples/ into $out/setup.exe (and setup-win32.exe for shipping)"
+pack_example build/win64/src/App/setup.exe "$out/setup.exe" || exit 1
+pack_example build/win32/src/App/setup.exe "$out/setup-win32.exe" || exit 1
+ls -l "$out/setup.exe" "$out/setup-win32.exe" | awk '{print "   " $5 " bytes  " $9}'
+
+echo "== inspect the package"
+"$pack" inspect "$out/setup.exe" | sed 's/^/   /' || exit 1
+
+# Lists the installed files with their sizes and checks them against the payload.
+show_install() {
+  local dir=$1 log=$2
+  echo "   files installed:"
+  (cd "$dir" && find . -type f | sort | while read -r f; do
+    printf '     %8d  %s\n' "$(stat -c %s "$f")" "${f#./}"
+  done)
+  echo "   $(find "$dir" -type f | wc -l) files, $(du -sb "$dir" | cut -f1) bytes"
+  if diff -r examples/payload "$dir" -x UnInstall.log -x EditorUninstall.log >/dev/null; then
+    echo "   every payload file is installed byte for byte"
+  else
+    echo "   INSTALLED FILES DIFFER FROM THE PAYLOAD"
+    diff -rq examples/payload "$dir" -x UnInstall.log -x EditorUninstall.log | sed 's/^/     /'
+    return 1
+  fi
+  echo "   run log ($log):"
+  grep -E '^(Message|Result|Installed to|Files|Bytes|Restart)' "$log" | sed 's/^/     /'
+  echo "   installation log UnInstall.log:"
+  tr -d '\r' <"$dir/UnInstall.log" | sed 's/^/     /'
+}
 
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null; WINEPREFIX=$out/wineprefix "$(dirname "$WINELOADER")/wineserver" -k 2>/dev/null' EXIT
+prefix=$out/wineprefix
+trap 'kill $xvfb 2>/dev/null; WINEPREFIX=$prefix "$(dirname "$WINELOADER")/wineserver" -k 2>/dev/null' EXIT
 export DISPLAY=$display
 
-echo "== fresh wine prefix $out/wineprefix"
-wine_prefix "$out/wineprefix"
-
-echo "== run setup.exe in $out/run"
-(cd "$out/run" && WINEDEBUG=+debugstr WINEPREFIX="$out/wineprefix" "$WINELOADER" ./setup.exe) \
-  >"$out/setup.log" 2>&1 &
-pid=$!
-shots=0
-deadline=$((SECONDS + 120))
-while kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do
-  win=$(xdotool search --onlyvisible --classname 'setup.exe' 2>/dev/null | head -n1)
-  if [ -n "$win" ]; then
-    sleep 0.5
-    shots=$((shots + 1))
-    import -window root "$out/shot-$shots.png" 2>/dev/null
-    echo "   message box $shots: screenshot $out/shot-$shots.png"
-    xdotool key --window "$win" Return 2>/dev/null
-    # Wait for this box to close before looking for the next one.
-    for _ in $(seq 1 20); do
-      xdotool search --onlyvisible --classname 'setup.exe' 2>/dev/null | grep -qx "$win" || break
-      sleep 0.2
-    done
-  fi
-  sleep 0.3
-done
-if kill -0 "$pid" 2>/dev/null; then
-  echo "setup.exe did not end within two minutes"
-  kill "$pid"
-  exit 1
-fi
-wait "$pid"
+echo "== install under wine64 into a fresh prefix ($prefix)"
+wine_prefix "$prefix"
+(cd "$out" && WINEPREFIX="$prefix" "$WINELOADER" ./setup.exe /S '/LOG=Z:'"${out//\//\\}"'\wine-run.log' \
+  '/D=C:\Games\Vantor') >"$out/wine-stdout.log" 2>&1
 status=$?
+echo "   setup.exe exit status $status"
+wine_dir="$prefix/drive_c/Games/Vantor"
+show_install "$wine_dir" "$out/wine-run.log" || status=1
+echo "   registry keys written (wine reg query HKLM\\Software\\Vantor Games):"
+WINEPREFIX="$prefix" "$WINELOADER" reg query 'HKLM\Software\Vantor Games' /s 2>/dev/null | tr -d '\r' |
+  sed 's/^/     /' | grep . || echo "     none: this build does not write registry entries yet"
 
-echo "== steps the installer ran (from its diagnostic output)"
-grep -oE 'Setup step [0-9]+ -> [0-9]+ \(result -?[0-9]+\)' "$out/setup.log" | sed 's/^/   /'
-echo "   exit status $status, $shots message box(es)"
-if grep -q 'Setup step 0 -> 100 (result 1)' "$out/setup.log"; then
-  echo "The installer ended at step 100: the script \"setup.dat\" is missing (no package yet)."
+echo "== install natively (build/native/src/App/setup)"
+native_dir=$out/native-install
+build/native/src/App/setup /S "/LOG=$out/native-run.log" "$out/setup.exe" "/D=$native_dir"
+nstatus=$?
+echo "   setup exit status $nstatus"
+show_install "$native_dir" "$out/native-run.log" || nstatus=1
+
+if [ "$status" = 0 ] && [ "$nstatus" = 0 ]; then
+  echo "The example product was packed into one setup.exe and installed under wine64 and natively."
+else
+  echo "The main job failed (wine64 status $status, native status $nstatus)."
+  exit 1
 fi

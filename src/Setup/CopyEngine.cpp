@@ -195,8 +195,11 @@ void CSetupObject::CopyWorker() {
     if (job.volume == -1) CopyLooseFile(job);
     else CopyPackedFile(job);
   }
-  std::lock_guard<std::mutex> lock(workerLock);
-  workerBusy = 0;
+  {
+    std::lock_guard<std::mutex> lock(workerLock);
+    workerBusy = 0;
+  }
+  workerIdle.notify_all();
 }
 
 void CSetupObject::CopyLooseFile(const CopyJob& job) {

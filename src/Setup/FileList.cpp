@@ -1,4 +1,6 @@
 // The install file list and the expansion of directory lines into file items.
+#include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "Platform/FileOps.h"
@@ -8,6 +10,12 @@
 #include "Setup/TextHelpers.h"
 
 namespace {
+std::string FoldCase(std::string text) {
+  for (auto& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return text;
+}
+
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
   return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
@@ -87,13 +95,18 @@ void CSetupObject::EnumerateDirectory(const StringList& logNames, const std::str
 
 void CSetupObject::AttachCrcs(size_t first, size_t end) {
   end = std::min(end, fileQueue.size());
+  // The first file item of the range for each unpacked name (".gz" removed,
+  // case folded): the item a CRC entry of that name goes to. One hash lookup
+  // per entry instead of a pass over the queue.
+  std::unordered_map<std::string, CSetupFileItem*> firstItem;
+  for (size_t i = first; i < end; ++i) {
+    CSetupFileItem& item = *fileQueue[i];
+    if (!item.isDirectory) firstItem.emplace(FoldCase(StripGzExtension(item.source)), &item);
+  }
   for (const auto& crc : crcList) {
-    for (size_t i = first; i < end; ++i) {
-      CSetupFileItem& item = *fileQueue[i];
-      if (item.isDirectory || !EqualsNoCase(StripGzExtension(item.source), crc->fileName)) continue;
-      item.expectedCrc = crc->crc;
-      item.hasCrc = true;
-      break;
-    }
+    const auto found = firstItem.find(FoldCase(crc->fileName));
+    if (found == firstItem.end()) continue;
+    found->second->expectedCrc = crc->crc;
+    found->second->hasCrc = true;
   }
 }

@@ -17,10 +17,7 @@ constexpr size_t kMaxEntryArgument = 999;
 void CSetupObject::AddLogEntry(const std::string& logName, char type, const std::string& path) {
   for (auto& item : logItems) {
     if (item->fileName != logName) continue;
-    std::string entry = std::string(1, type) + ":" + path;
-    for (const auto& existing : item->entries)
-      if (existing == entry) return;
-    item->entries.push_back(std::move(entry));
+    item->AddEntryOnce(std::string(1, type) + ":" + path);
     return;
   }
 }

@@ -116,13 +116,24 @@ std::unique_ptr<QIStream> CSetupObject::OpenBankEntryStream(int volume, const st
                                                            const std::string& volumeDirectory) {
   VolumeTable selected = table;
   SelectVolume(selected, volume);
-  QFBank bank;
-  const bool opened =
-      selected.current.size != 0
-          ? bank.Open(packagePath.c_str(), static_cast<uint32_t>(selected.current.start),
-                      static_cast<uint32_t>(selected.current.size))
-          : bank.Open((volumeDirectory + VolumeFileName(volume)).c_str());
-  if (!opened || !bank.LoadHeader()) return nullptr;
+  const bool embedded = selected.current.size != 0;
+  BankCache key;
+  key.path = embedded ? packagePath : volumeDirectory + VolumeFileName(volume);
+  key.start = embedded ? static_cast<uint32_t>(selected.current.start) : 0;
+  key.size = embedded ? static_cast<uint32_t>(selected.current.size) : 0;
+  // Files of one volume follow each other: its header is read once for
+  // them, not once per file (a bank of thousands of entries would make the
+  // copy quadratic). Only the worker uses the cache, one file at a time.
+  if (!bankCache_.bank || bankCache_.path != key.path || bankCache_.start != key.start ||
+      bankCache_.size != key.size) {
+    key.bank = std::make_shared<QFBank>();
+    if (!key.bank->Open(key.path.c_str(), key.start, key.size) || !key.bank->LoadHeader()) {
+      bankCache_ = BankCache();
+      return nullptr;
+    }
+    bankCache_ = std::move(key);
+  }
+  QFBank& bank = *bankCache_.bank;
   // An entry missing from a bank that opened must not become an empty file.
   if (bank.FindEntry(sourceName.c_str()).Empty()) return nullptr;
   auto stream = std::make_unique<QIFStreamB>();

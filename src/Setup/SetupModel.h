@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Platform/SystemServices.h"
@@ -66,6 +67,24 @@ class CSetupLogFileItem {
   std::string uninstaller;
   std::string title;
   std::string displayName;
+
+  // Appends the entry unless the log holds it already (case-sensitive). A
+  // hash index keeps this fast for logs of thousands of files; it is rebuilt
+  // when entries was changed directly.
+  bool AddEntryOnce(std::string entry) {
+    if (indexed_ != entries.size()) {
+      index_.clear();
+      index_.insert(entries.begin(), entries.end());
+    }
+    const bool added = index_.insert(entry).second;
+    if (added) entries.push_back(std::move(entry));
+    indexed_ = entries.size();
+    return added;
+  }
+
+ private:
+  std::unordered_set<std::string> index_;
+  size_t indexed_ = 0;
 };
 
 constexpr uint32_t kRegistryRootLocalMachine = 0x80000002u;  // HKEY_LOCAL_MACHINE

@@ -111,6 +111,11 @@ void CSetupObject::StopWorker() {
   if (workerThread.joinable()) workerThread.join();
 }
 
+void CSetupObject::WaitForWorker() {
+  std::unique_lock<std::mutex> lock(workerLock);
+  workerIdle.wait(lock, [this] { return workerBusy == 0; });
+}
+
 bool CSetupObject::LoadResourceData(const std::string& name, const unsigned char*& data,
                                     uint32_t& size) {
   if (!resourceModuleSelected_) {

@@ -2,6 +2,7 @@
 // CSetupObject: the one object that holds the setup model, runs the numbered
 // installation steps and controls the copy worker.
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -15,6 +16,7 @@
 
 class CSetupApp;
 class QIStream;
+class QFBank;
 class ISetupDialogs;
 
 enum SetupStep : int32_t {
@@ -75,6 +77,9 @@ class CSetupObject {
   bool IsWorkerBusy();
   bool TakeWorkerError(std::string& text);
   void StopWorker();
+  // Waits until no worker is copying (unattended runs wait here instead of
+  // polling on a timer).
+  void WaitForWorker();
 
   // --- setup script ---
   bool LoadScript();
@@ -187,6 +192,7 @@ class CSetupObject {
   // Guards workerBusy, stopRequested, bytesDone, the current names,
   // workerError and the volume table while a worker exists.
   std::mutex workerLock;
+  std::condition_variable workerIdle;  // signalled when workerBusy drops to 0
   std::thread workerThread;
   int32_t workerBusy = 0;
   int32_t stopRequested = 0;
@@ -235,6 +241,14 @@ class CSetupObject {
   // The localized text of a worker error, never empty.
   std::string WorkerMessage(const std::string& key, bool withPath = true) const;
   std::string packagePath_;  // cached by PackagePath()
+  // The bank the worker read its last packed file from (shared_ptr: the
+  // bank's type is not needed here).
+  struct BankCache {
+    std::string path;
+    uint32_t start = 0;
+    uint32_t size = 0;
+    std::shared_ptr<QFBank> bank;
+  } bankCache_;
 
   // One script line of each kind; false when the line makes the script invalid.
   bool RunScriptLine(const std::string& line);

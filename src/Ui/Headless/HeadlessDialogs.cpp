@@ -13,9 +13,7 @@ bool HeadlessDialogs::RunWizard(CSetupObject& setup) {
   for (;;) {
     const bool more = setup.Step();
     if (!more || setup.step == STEP_RESULT) break;
-    if (setup.step == STEP_COPY) {
-      while (setup.IsWorkerBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    if (setup.step == STEP_COPY) setup.WaitForWorker();
   }
   setup.StopWorker();
   return true;

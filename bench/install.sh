@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Installs generated payloads natively in silent mode and measures them beside
+# cp -r and tar -xzf of the same payload in the same run.
+#   bash bench/install.sh [BUILD_DIR]     (default build/native, Release is best)
+# Prints one table: MB/s, ratio to tar -xzf, files per second, peak memory.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/native}
+setup=$build/src/App/setup
+pack=$build/src/Tools/setup-pack/setup-pack
+stub=build/win64/src/App/setup.exe
+[ -x "$setup" ] && [ -x "$pack" ] || { echo "build $build first (setup and setup-pack)"; exit 1; }
+[ -f "$stub" ] || { echo "build the win64 preset first (the package stub)"; exit 1; }
+[ -x /usr/bin/time ] || { echo "GNU time is needed: bash scripts/install-deps.sh"; exit 1; }
+
+work=$(mktemp -d /tmp/gs-bench-install.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+python3 - "$work" <<'PY'
+import os, random, sys
+work = sys.argv[1]
+rnd = random.Random(7)
+# Large files: game data that compresses about 2:1 (random runs and repeats).
+big = os.path.join(work, "large", "Data")
+os.makedirs(big)
+chunk = bytes(rnd.getrandbits(8) for _ in range(1 << 16))
+for i in range(4):
+    with open(os.path.join(big, f"pack{i}.pak"), "wb") as f:
+        for j in range(1024):  # 64 KiB of random bytes and zeros at a time: 64 MiB
+            f.write(chunk[(j * 4096) % 32768:][:32768] + bytes(32768))
+# Many small files.
+small = os.path.join(work, "small")
+for d in range(30):
+    dd = os.path.join(small, "Data", f"dir{d:02d}")
+    os.makedirs(dd)
+    for i in range(100):
+        with open(os.path.join(dd, f"f{i:03d}.dat"), "wb") as f:
+            f.write(chunk[(d * 100 + i) % 60000:][:4096])
+PY
+
+run_measured() {  # prints "seconds peak_kib" (GNU time measures the program itself)
+  local report=$work/time.out
+  /usr/bin/time -f '%e %M' -o "$report" "$@" >/dev/null 2>&1 ||
+    { echo "command failed: $*" >&2; exit 1; }
+  cat "$report"
+}
+
+printf '%-8s %-7s %10s %9s %8s %10s %9s\n' payload variant "MB/s" "vs tar" "files/s" "peak MiB" seconds
+for payload in large small; do
+  src=$work/$payload
+  bytes=$(du -sb "$src/Data" | cut -f1)
+  files=$(find "$src/Data" -type f | wc -l)
+  mb=$(python3 -c "print($bytes/1e6)")
+  tar -czf "$work/$payload.tgz" -C "$src" Data
+  sync
+  read -r tar_s tar_kib < <(mkdir -p "$work/t-$payload" && run_measured tar -xzf "$work/$payload.tgz" -C "$work/t-$payload")
+  read -r cp_s cp_kib < <(run_measured cp -r "$src/Data" "$work/c-$payload")
+  for variant in stored gzip; do
+    script=$work/$payload-$variant.dat
+    printf 'A:Bench\r\nL:%s\r\nU:D:UnInstall.exe:Bench:Bench\r\nD:Data:Data\r\n' "$bytes" >"$script"
+    printf 'LANGUAGE,English\r\n' >"$work/setup.csv"
+    gz=()
+    [ "$variant" = gzip ] && gz=(--gzip '*')
+    "$pack" build --stub "$stub" --script "$script" --strings "$work/setup.csv" \
+      --payload "$src" "${gz[@]}" -o "$work/$payload-$variant.exe" >/dev/null
+    rm -rf "$work/dest"
+    read -r s kib < <(run_measured "$setup" /S "$work/$payload-$variant.exe" "/D=$work/dest")
+    cmp -s "$src/Data/$(cd "$src/Data" && find . -type f | head -n1)" "$work/dest/Data/$(cd "$src/Data" && find . -type f | head -n1)" ||
+      { echo "installed bytes differ"; exit 1; }
+    python3 -c "
+mb=$mb; s=$s; tar=$tar_s
+print(f'%-8s %-7s %10.1f %9.2f %8.0f %10.1f %9.3f' % ('$payload', '$variant', mb/s, (mb/s)/(mb/tar), $files/s, $kib/1024, s))"
+  done
+  python3 -c "
+mb=$mb
+print(f'%-8s %-7s %10.1f %9.2f %8.0f %10.1f %9.3f' % ('$payload', 'tar-xzf', mb/$tar_s, 1.0, $files/$tar_s, $tar_kib/1024, $tar_s))
+print(f'%-8s %-7s %10.1f %9.2f %8.0f %10.1f %9.3f' % ('$payload', 'cp-r', mb/$cp_s, (mb/$cp_s)/(mb/$tar_s), $files/$cp_s, $cp_kib/1024, $cp_s))"
+done

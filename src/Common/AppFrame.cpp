@@ -62,3 +62,18 @@ bool CapturingAppFrame::Contains(const std::string& line) const {
     if (l == line) return true;
   return false;
 }
+
+LastDiagnostic::LastDiagnostic() : previous_(SetAppFrame(this)) {}
+LastDiagnostic::~LastDiagnostic() { SetAppFrame(previous_); }
+
+void LastDiagnostic::Emit(DiagLevel level, const char* line) {
+  if (level == DiagLevel::Log) return;
+  last_ = line;
+  while (!last_.empty() && (last_.back() == '\n' || last_.back() == '\r')) last_.pop_back();
+}
+
+std::string LastDiagnostic::Take() {
+  std::string line;
+  line.swap(last_);
+  return line;
+}

@@ -68,6 +68,27 @@ class CapturingAppFrame : public AppFrameFunctions {
   AppFrameFunctions* previous_;
 };
 
+// Keeps the last warning or error line instead of printing it, so that a
+// tool can tell a failure in one line with its reason. Installs itself for
+// its lifetime.
+class LastDiagnostic : public AppFrameFunctions {
+ public:
+  LastDiagnostic();
+  ~LastDiagnostic() override;
+  LastDiagnostic(const LastDiagnostic&) = delete;
+  LastDiagnostic& operator=(const LastDiagnostic&) = delete;
+  // The last warning or error line since the last Take (without its line
+  // end), then forgets it.
+  std::string Take();
+
+ protected:
+  void Emit(DiagLevel level, const char* line) override;
+
+ private:
+  AppFrameFunctions* previous_;
+  std::string last_;
+};
+
 #define GS_DIAG_ERROR(message) GAppFrame()->ErrorAt(__FILE__, __LINE__, (message))
 #define GS_ASSERT(expr) \
   ((expr) ? (void)0 : GAppFrame()->AssertionFailed(__FILE__, __LINE__, #expr))

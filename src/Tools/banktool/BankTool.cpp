@@ -225,21 +225,6 @@ bool Collect(const std::string& directory, const std::string& relative, int dept
 
 }  // namespace
 
-Diagnostics::Diagnostics() : previous_(SetAppFrame(this)) {}
-Diagnostics::~Diagnostics() { SetAppFrame(previous_); }
-
-void Diagnostics::Emit(DiagLevel level, const char* line) {
-  if (level == DiagLevel::Log) return;
-  last_ = line;
-  while (!last_.empty() && (last_.back() == '\n' || last_.back() == '\r')) last_.pop_back();
-}
-
-std::string Diagnostics::Take() {
-  std::string line;
-  line.swap(last_);
-  return line;
-}
-
 void Complain(const std::string& message) {
   std::fprintf(stderr, "banktool: %s\n", message.c_str());
 }

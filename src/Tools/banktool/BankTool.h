@@ -10,25 +10,8 @@
 
 namespace BankTool {
 
-// Keeps the library's diagnostic lines instead of printing them, so that a
-// failure can be told in one line with its reason.
-class Diagnostics : public AppFrameFunctions {
- public:
-  Diagnostics();
-  ~Diagnostics() override;
-  Diagnostics(const Diagnostics&) = delete;
-  Diagnostics& operator=(const Diagnostics&) = delete;
-
-  // The last warning or error line since the last Take, then forgets it.
-  std::string Take();
-
- protected:
-  void Emit(DiagLevel level, const char* line) override;
-
- private:
-  AppFrameFunctions* previous_;
-  std::string last_;
-};
+// The library's last warning or error line, for one-line failure reports.
+using Diagnostics = LastDiagnostic;
 
 // "banktool: " + message, on standard error.
 void Complain(const std::string& message);

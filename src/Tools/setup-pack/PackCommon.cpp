@@ -9,21 +9,6 @@ void Complain(const std::string& message) {
   std::fprintf(stderr, "setup-pack: %s\n", message.c_str());
 }
 
-Diagnostics::Diagnostics() : previous_(SetAppFrame(this)) {}
-Diagnostics::~Diagnostics() { SetAppFrame(previous_); }
-
-std::string Diagnostics::Take() {
-  std::string line;
-  line.swap(last_);
-  return line;
-}
-
-void Diagnostics::Emit(DiagLevel level, const char* line) {
-  if (level == DiagLevel::Log) return;
-  last_ = line;
-  while (!last_.empty() && (last_.back() == '\n' || last_.back() == '\r')) last_.pop_back();
-}
-
 namespace {
 
 char Fold(char c) {

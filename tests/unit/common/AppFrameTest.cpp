@@ -40,3 +40,11 @@ TEST(AppFrame, CapturingSinkRestoresThePreviousOne) {
   }
   EXPECT_EQ(GAppFrame(), before);
 }
+
+TEST(AppFrame, LastDiagnosticKeepsTheLastWarningOrErrorOnly) {
+  LastDiagnostic last;
+  GAppFrame()->ErrorF("Cannot open file '%s'", "a.bin");
+  GAppFrame()->LogF("Load bank %s", "a.bin");
+  EXPECT_EQ(last.Take(), "Cannot open file 'a.bin'");
+  EXPECT_EQ(last.Take(), "");
+}

@@ -21,6 +21,9 @@ bool MakeWritable(const std::string& path);     // clears the read-only attribut
 bool SetCurrentDirectory(const std::string& path);
 std::string CurrentDirectory();
 
+// Reads a whole file into bytes; false when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& bytes);
+
 struct DirEntry {
   std::string name;
   bool isDirectory = false;

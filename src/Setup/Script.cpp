@@ -28,17 +28,6 @@ void SplitScriptLines(const char* data, size_t size, StringList& lines) {
   if (!line.empty()) lines.push_back(line);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  FILE* file = std::fopen(FileOps::NativePath(path).c_str(), "rb");
-  if (!file) return false;
-  char block[65536];
-  size_t n;
-  while ((n = std::fread(block, 1, sizeof block, file)) > 0) bytes.append(block, n);
-  const bool ok = !std::ferror(file);
-  std::fclose(file);
-  return ok;
-}
-
 bool IsKeyChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
@@ -48,7 +37,7 @@ bool CSetupObject::LoadScript() {
   scriptLines.clear();
   if (FileOps::FileExists(scriptPath)) {
     std::string bytes;
-    if (!ReadWholeFile(scriptPath, bytes)) {
+    if (!FileOps::ReadWholeFile(scriptPath, bytes)) {
       ReportFileReadError(scriptPath, true);
       return false;
     }

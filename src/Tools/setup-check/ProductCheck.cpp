@@ -55,18 +55,6 @@ bool FindLanguage(const std::string& name, std::string& canonicalName, std::stri
   return false;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  bytes.clear();
-  FILE* file = std::fopen(FileOps::NativePath(path).c_str(), "rb");
-  if (!file) return false;
-  char block[65536];
-  size_t n;
-  while ((n = std::fread(block, 1, sizeof block, file)) > 0) bytes.append(block, n);
-  const bool ok = !std::ferror(file);
-  std::fclose(file);
-  return ok;
-}
-
 ProductCheck::ProductCheck(const CheckOptions& options)
     : options_(options), previousStrings_(SetTextSource(&strings_)) {}
 
@@ -78,7 +66,7 @@ ProductCheck::~ProductCheck() {
 bool ProductCheck::ReadFileList() {
   if (options_.fileListPath.empty()) return true;
   std::string bytes;
-  if (!ReadWholeFile(options_.fileListPath, bytes)) return false;
+  if (!FileOps::ReadWholeFile(options_.fileListPath, bytes)) return false;
   // The installer reads what it can of a damaged list; the checks want to
   // know whether the list was whole, so read it once more and write it back.
   QIStrStream in(bytes.data(), static_cast<uint32_t>(bytes.size()));
@@ -123,7 +111,7 @@ LoadOutcome ProductCheck::Run() {
   langSuffix = suffix;
   setup.volumeDir = setup.sourceDir;
   setup.scriptPath = setup.sourceDir + "setup.dat";
-  if (!setup.LoadScript() || !ReadWholeFile(setup.scriptPath, scriptBytes_)) {
+  if (!setup.LoadScript() || !FileOps::ReadWholeFile(setup.scriptPath, scriptBytes_)) {
     problem_ = "cannot read " + FileOps::NativePath(setup.scriptPath);
     return LoadOutcome::Unreadable;
   }

@@ -54,7 +54,7 @@ if build_preset native; then
   if [ "$total" = 0 ]; then
     fail_step "ctest ran no tests"
   else
-    grep -E 'Failed|\*\*\*|tests passed' build/native/ctest.log | tail -n 20
+    grep -E '\*\*\*Failed|tests passed|tests failed' build/native/ctest.log | tail -n 20
     passed=$((passed + total - nfail))
     failed=$((failed + nfail))
   fi

@@ -2,6 +2,8 @@
 # Builds every fuzz target (fuzz/build.sh) and runs each for a short while on
 # the seed corpus it writes itself. Fails on any crash, leak, sanitizer report
 # or failed check. GS_FUZZ_SECONDS changes the time per target (default 20).
+# The random seed is fixed so that a run tries the same inputs each time (up
+# to where the time runs out); long random runs are made by hand.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$root/build/fuzz
@@ -30,7 +32,7 @@ for target in "$out"/bin/*; do
     failed=1
     continue
   fi
-  (cd "$out" && "$target" "$corpus" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=5 \
+  (cd "$out" && "$target" "$corpus" -seed="${GS_FUZZ_RANDOM_SEED:-1}" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=5 \
     -print_final_stats=1 >"$log" 2>&1)
   rc=$?
   if [ $rc -ne 0 ]; then

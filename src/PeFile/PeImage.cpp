@@ -41,7 +41,7 @@ constexpr uint32_t kHighBit = 0x80000000u;
 
 }  // namespace
 
-uint32_t PeAlignUp(uint32_t value, uint32_t alignment) {
+uint64_t PeAlignUp(uint64_t value, uint32_t alignment) {
   if (alignment == 0) return value;
   return (value + alignment - 1) / alignment * alignment;
 }

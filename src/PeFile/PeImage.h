@@ -202,4 +202,6 @@ class PeModuleResources {
 // length), the checksum field itself counted as zero.
 uint32_t ComputePeChecksum(const std::string& image, uint32_t checkSumOffset);
 
-uint32_t PeAlignUp(uint32_t value, uint32_t alignment);
+// Computed in 64 bits: a header's sizes rounded up may pass 4 GiB, and the
+// caller must see that rather than a wrapped-round small value.
+uint64_t PeAlignUp(uint64_t value, uint32_t alignment);

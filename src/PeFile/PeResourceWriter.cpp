@@ -169,7 +169,7 @@ std::string PeResourceWriter::Serialize(uint32_t rva, std::vector<uint32_t>& dat
   out += strings;
   dataOffsets.assign(leaves_.size(), 0);
   for (size_t i = 0; i < leaves_.size(); ++i) {
-    out.resize(PeAlignUp(static_cast<uint32_t>(out.size()), 8), '\0');
+    out.resize(static_cast<size_t>(PeAlignUp(out.size(), 8)), '\0');
     dataOffsets[i] = static_cast<uint32_t>(out.size());
     const size_t entry = dataEntries + 16 * i;
     Put32(out, entry, rva + dataOffsets[i]);
@@ -236,6 +236,9 @@ bool PeResourceWriter::Build(std::string& image) {
     }
   }
   if (keep > stub_.size()) return Fail("the executable is cut short");
+  // A section reaching the top of the address space leaves no room behind it,
+  // and the size of image could not say where the sections end.
+  if (virtualEnd > UINT32_MAX) return Fail("the executable's image is too large");
 
   uint32_t rva;
   if (reuse) {
@@ -250,17 +253,15 @@ bool PeResourceWriter::Build(std::string& image) {
     if (at + kPeSectionHeaderSize > firstData ||
         stub_.find_first_not_of('\0', static_cast<size_t>(at)) < at + kPeSectionHeaderSize)
       return Fail("no room in the executable's headers for another section");
-    if (virtualEnd > UINT32_MAX) return Fail("the executable's image is too large");
     rva = static_cast<uint32_t>(virtualEnd);
   }
 
   std::vector<uint32_t> dataOffsets;
   const std::string section = Serialize(rva, dataOffsets);
-  const uint64_t rawPointer = PeAlignUp(static_cast<uint32_t>(keep), h.fileAlignment);
-  const uint64_t rawSize = PeAlignUp(static_cast<uint32_t>(section.size()), h.fileAlignment);
+  const uint64_t rawPointer = PeAlignUp(keep, h.fileAlignment);
+  const uint64_t rawSize = PeAlignUp(section.size(), h.fileAlignment);
   const uint64_t newImageSize =
-      static_cast<uint64_t>(rva) +
-      PeAlignUp(static_cast<uint32_t>(section.size()), h.sectionAlignment);
+      static_cast<uint64_t>(rva) + PeAlignUp(section.size(), h.sectionAlignment);
   if (rawPointer + rawSize > UINT32_MAX || newImageSize > UINT32_MAX || section.size() > UINT32_MAX)
     return Fail("the resources make the image pass 4 GiB");
 

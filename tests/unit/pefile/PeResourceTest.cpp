@@ -245,6 +245,38 @@ TEST(PeResourceWriter, RefusesStubsItCannotExtend) {
   }
 }
 
+TEST(PeResourceWriter, ASectionNearTheTopOfTheAddressSpaceLeavesNoRoomForAnother) {
+  // The first section's virtual size is raised towards 4 GiB. Rounded up to
+  // the section alignment, a size within one alignment of 4 GiB once wrapped
+  // round to 0, so the new section went inside that one, where the reader
+  // refuses to look for a resource directory.
+  const struct {
+    uint32_t virtualSize;
+    bool builds;
+  } cases[] = {
+      {0x7FFFF000u, true},   // ends below 4 GiB: the new section goes behind it
+      {0xFFFFE000u, false},  // the new section would end at 4 GiB
+      {0xFFFFF001u, false},  // rounds up to 4 GiB
+      {0xFFFFFFF7u, false},
+  };
+  for (const auto& c : cases) {
+    std::string stub = Stub(false);
+    Put32(stub, SectionTable(false) + 8, c.virtualSize);
+    PeResourceWriter writer;
+    ASSERT_TRUE(writer.LoadStub(stub)) << writer.Error();
+    writer.SetRcData("SETUP.DAT", "script");
+    std::string image;
+    ASSERT_EQ(writer.Build(image), c.builds) << std::hex << c.virtualSize;
+    if (!c.builds) {
+      EXPECT_FALSE(writer.Error().empty());
+      continue;
+    }
+    std::string bytes;
+    EXPECT_TRUE(Find(image, "SETUP.DAT", bytes)) << std::hex << c.virtualSize;
+    EXPECT_EQ(bytes, "script");
+  }
+}
+
 TEST(PeResourceWriter, TheSameInputGivesTheSameBytes) {
   const std::string a = WithResources(Stub(true), {{"B", "2"}, {"A", "1"}, {"C", "3"}});
   const std::string b = WithResources(Stub(true), {{"C", "3"}, {"A", "1"}, {"B", "2"}});

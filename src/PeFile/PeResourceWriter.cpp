@@ -193,6 +193,11 @@ bool PeResourceWriter::Build(std::string& image) {
   auto powerOfTwo = [](uint32_t v) { return v != 0 && (v & (v - 1)) == 0; };
   if (!powerOfTwo(h.fileAlignment) || h.fileAlignment > 0x10000 || !powerOfTwo(h.sectionAlignment))
     return Fail("the executable's alignments are damaged");
+  // The copy keeps the first SizeOfHeaders bytes as the headers and edits the
+  // section table there; a size short of the table would drop the headers.
+  if (h.sizeOfHeaders <
+      h.sectionTableOffset + static_cast<uint64_t>(h.sections.size()) * kPeSectionHeaderSize)
+    return Fail("the executable's size of headers does not cover its section table");
 
   // The section that holds the resources now, and whether it is the last
   // one, so that it can be rewritten in place.

@@ -243,6 +243,19 @@ TEST(PeResourceWriter, RefusesStubsItCannotExtend) {
     EXPECT_FALSE(writer.Build(image)) << alignment;
     EXPECT_NE(writer.Error().find("alignment"), std::string::npos) << writer.Error();
   }
+
+  // A size of headers short of the section table, with the resource section
+  // last so that it is rewritten in place: the copy once kept only that many
+  // bytes and lost the headers themselves.
+  const std::string packaged = WithResources(Stub(true), {{"A", "1"}});
+  for (uint32_t sizeOfHeaders : {0u, SectionTable(true) + 40}) {
+    std::string shortHeaders = packaged;
+    Put32(shortHeaders, OptionalOffset() + 60, sizeOfHeaders);
+    ASSERT_TRUE(writer.LoadStub(shortHeaders)) << writer.Error();
+    writer.SetRcData("B", "2");
+    EXPECT_FALSE(writer.Build(image)) << sizeOfHeaders;
+    EXPECT_NE(writer.Error().find("size of headers"), std::string::npos) << writer.Error();
+  }
 }
 
 TEST(PeResourceWriter, ASectionNearTheTopOfTheAddressSpaceLeavesNoRoomForAnother) {

@@ -183,6 +183,8 @@ int32_t QIGzStream::Inflate(unsigned char* dst, uint32_t n) {
         break;
       }
     }
+    const uInt inBefore = zs.avail_in;
+    const uInt outBefore = zs.avail_out;
     status_ = inflate(&zs, Z_NO_FLUSH);
     if (status_ == Z_STREAM_END) {
       // Member complete: check its CRC, then look for another member.
@@ -201,7 +203,11 @@ int32_t QIGzStream::Inflate(unsigned char* dst, uint32_t n) {
         }
       }
     }
-    if (status_ != Z_OK || inputEnded_) break;
+    // Once the whole input is in, go on while inflate still makes progress:
+    // a block header can take input without giving output, and stopping
+    // there would end the data early and then resume it on the next read.
+    if (status_ != Z_OK) break;
+    if (inputEnded_ && zs.avail_in == inBefore && zs.avail_out == outBefore) break;
   }
   crc_ = crc32(crc_, start, static_cast<uInt>(zs.next_out - start));
   return static_cast<int32_t>(n - zs.avail_out);

@@ -361,3 +361,24 @@ TEST(GzStreamTest, UnpacksWhatPythonMakes) {
 }
 
 }  // namespace
+
+// Found by fuzzing: input on which inflate took bytes without giving any
+// output once the whole input was in, so a read ended the data early and the
+// next read went on with more.
+TEST(GzStreamTest, EndOfDataIsFinal) {
+  const unsigned char bytes[] = {0x1f, 0x8b, 0x08, 0x1e, 0x00, 0x41, 0x00, 0x00, 0x80, 0x03, 0x04,
+                                 0x00, 0x5b, 0x00, 0x00, 0x1e, 0x00, 0x41, 0x00, 0x00, 0x80, 0x03,
+                                 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x6d, 0x51, 0x00, 0x00};
+  std::string byRead;
+  {
+    QIGzStream gz(new QIStrStream(bytes, sizeof bytes));
+    char buffer[64];
+    for (int32_t got; (got = gz.Read(buffer, 3)) > 0;) byRead.append(buffer, static_cast<size_t>(got));
+    EXPECT_TRUE(gz.Eof());
+    EXPECT_EQ(gz.Get(), -1) << "nothing follows the end";
+  }
+  std::string byGet;
+  QIGzStream gz(new QIStrStream(bytes, sizeof bytes));
+  for (int c; (c = gz.Get()) >= 0;) byGet += static_cast<char>(c);
+  EXPECT_EQ(byRead, byGet);
+}

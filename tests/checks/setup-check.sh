@@ -326,8 +326,7 @@ grep -q '^  setup.dat line 16: finishing action 11 is ignored' out.txt ||
   fail "summary: no warning for line 16: $(grep 'line 16' out.txt)"
 
 # Lines that make the script invalid or stop the installer.
-for case in 'C:label only|2|C line needs three fields' 'L:abc|2|without a number' \
-  'SD|2|stops the installer'; do
+for case in 'C:label only|2|C line needs three fields' 'L:abc|2|without a number'; do
   IFS='|' read -r line number text <<<"$case"
   mkdir -p "bad$number-${line%%:*}"
   write_script "bad$number-${line%%:*}" 'A:Bad' "$line" 'L:100'
@@ -338,6 +337,16 @@ assert d['valid'] is False
 assert any(w['line'] == int(sys.argv[1]) and sys.argv[2] in w['text'] for w in d['warnings']), d['warnings']
 " "$number" "$text"
 done
+
+# A desktop shortcut line without its fields is ignored, like any shortcut
+# line without ":".
+write_script shortsd 'A:Short' 'SD' 'L:100'
+run --json shortsd
+[ "$rc" = 0 ] || fail "'SD': status $rc instead of 0"
+check_json "'SD'" "
+assert d['valid'] is True and d['desktopShortcuts'] == []
+assert any(w['line'] == 2 and 'shortcut line without' in w['text'] for w in d['warnings']), d['warnings']
+"
 
 # An F line before any directory line finds its volume in the file list.
 write_script early 'A:Early' 'L:10' 'F:vantor.exe:vantor.exe' 'D:Data:Data' 'F:readme.txt:readme.txt'

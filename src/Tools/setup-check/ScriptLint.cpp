@@ -250,12 +250,9 @@ class Linter {
 
   void ShortcutLine(const std::string& line) {
     const bool desktop = Upper(line[1]) == 'D';
-    if (desktop && line.size() < 3) {
-      Warn("an SD line without its fields stops the installer: it reads past the end of the line");
-      return;
-    }
+    const size_t start = desktop ? 3 : 2;
     std::string name, target;
-    if (!SplitPair(line.substr(desktop ? 3 : 2), name, target))
+    if (line.size() <= start || !SplitPair(line.substr(start), name, target))
       Warn("a shortcut line without \":\" between name and target is ignored");
   }
 

@@ -9,15 +9,8 @@ if [ ! -x "$tool" ]; then
   echo "banktool check: $tool is missing (build the native preset first)"
   exit 1
 fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-
-failures=0
-fail() {
-  echo "banktool check FAILED: $*"
-  failures=$((failures + 1))
-}
+check_name=banktool
+. "$root/tests/checks/common.bash"
 # Runs the tool; keeps its status in rc and its error output in err.txt.
 run() {
   "$tool" "$@" >out.txt 2>err.txt
@@ -125,8 +118,4 @@ run create only-one-operand
 run create x.bank no-such-dir
 [ "$rc" = 1 ] || fail "create from a missing directory: status $rc"
 
-if [ "$failures" = 0 ]; then
-  echo "banktool check passed"
-  exit 0
-fi
-exit 1
+finish_check

@@ -11,15 +11,8 @@ if [ ! -x "$tool" ]; then
   echo "setup-check check: $tool is missing (build the native preset first)"
   exit 1
 fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-
-failures=0
-fail() {
-  echo "setup-check check FAILED: $*"
-  failures=$((failures + 1))
-}
+check_name=setup-check
+. "$root/tests/checks/common.bash"
 # Runs the tool without the environment's %ProgramFiles%; keeps the status in
 # rc, the output in out.txt and the error output in err.txt.
 run() {
@@ -400,8 +393,4 @@ else
   echo "setup-check check: the Windows build is not run here ($exe or $prefix missing)"
 fi
 
-if [ "$failures" = 0 ]; then
-  echo "setup-check check: all passed"
-  exit 0
-fi
-exit 1
+finish_check

@@ -20,15 +20,8 @@ done
 pack=$(readlink -f "$pack")
 native=$(readlink -f "$native")
 stub=$(readlink -f "$stub")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-
-failures=0
-fail() {
-  echo "setup-pack check FAILED: $*"
-  failures=$((failures + 1))
-}
+check_name=setup-pack
+. "$root/tests/checks/common.bash"
 # Runs setup-pack; keeps its status in rc, its output in out.txt and err.txt.
 run() {
   "$pack" "$@" >out.txt 2>err.txt
@@ -198,8 +191,4 @@ for c in "${cases[@]}"; do
   [ -z "$(ls -A bad)" ] || fail "$what: left $(ls -A bad | tr '\n' ' ')"
 done
 
-if [ "$failures" = 0 ]; then
-  echo "setup-pack check: all passed"
-  exit 0
-fi
-exit 1
+finish_check

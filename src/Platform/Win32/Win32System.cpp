@@ -2,6 +2,8 @@
 
 #include "Platform/Win32/Win32Services.h"
 
+#include "Platform/FileOps.h"
+
 namespace {
 // The installer's own buffer sizes for these calls.
 constexpr DWORD kExpandBufferSize = 260;
@@ -37,17 +39,7 @@ bool Win32SystemInfo::TempPath(std::string &path) {
   return true;
 }
 
-std::string Win32SystemInfo::CurrentDirectory() {
-  DWORD length = GetCurrentDirectoryA(0, nullptr);
-  if (length == 0)
-    return std::string();
-  std::vector<char> buffer(length + 1);
-  DWORD written =
-      GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
-  if (written == 0 || written >= buffer.size())
-    return std::string();
-  return std::string(buffer.data(), written);
-}
+std::string Win32SystemInfo::CurrentDirectory() { return FileOps::CurrentDirectory(); }
 
 bool Win32SystemInfo::ChangeCurrentDirectory(const std::string &path) {
   return SetCurrentDirectoryA(path.c_str()) != 0;

@@ -46,6 +46,18 @@ inline void WriteSeedsIfAsked(const std::vector<std::string>& seeds) {
   std::exit(failures == 0 ? 0 : 1);
 }
 
+}  // namespace fuzz
+
+// The usual start of a target: diagnostics silenced, seeds written when asked.
+#define GS_FUZZ_INITIALIZE_WITH_SEEDS(seeds)            \
+  extern "C" int LLVMFuzzerInitialize(int*, char***) { \
+    fuzz::InstallSilentSink();                          \
+    fuzz::WriteSeedsIfAsked(seeds);                     \
+    return 0;                                           \
+  }
+
+namespace fuzz {
+
 // Varied readable text with repeats, for seeds.
 inline std::string SampleText(size_t n) {
   static const char* const words[] = {"Levels\\", "units.pak", " copy ", "the ",

@@ -50,11 +50,7 @@ std::vector<std::string> Seeds() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::InstallSilentSink();
-  fuzz::WriteSeedsIfAsked(Seeds());
-  return 0;
-}
+GS_FUZZ_INITIALIZE_WITH_SEEDS(Seeds())
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;

@@ -90,9 +90,9 @@ class FuzzSystem : public ISystemInfo {
   std::string ModulePath() override { return "/nonexistent-gs-fuzz/setup.exe"; }
 };
 
-class QuietDialogs : public IUserDialogs {
+class QuietMessageBoxes : public IMessageBoxes {
  public:
-  int MessageBox(const std::string&, const std::string&, unsigned type) override {
+  int Show(const std::string&, const std::string&, unsigned type) override {
     return (type & 0xF) == kMbYesNo ? kIdYes : kIdOk;
   }
   void BeginWaitCursor() override {}
@@ -177,7 +177,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static FuzzResources resources;
   static FuzzRegistry registry;
   static FuzzSystem system;
-  static QuietDialogs dialogs;
+  static QuietMessageBoxes boxes;
   static FuzzBitmaps bitmaps;
   SetTextSource(&texts);
   resources.fileList = FileListBytes();
@@ -190,7 +190,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gServices.resources = &resources;
   gServices.registry = &registry;
   gServices.system = &system;
-  gServices.dialogs = &dialogs;
+  gServices.messageBoxes = &boxes;
   gServices.bitmaps = &bitmaps;
   return 0;
 }

@@ -6,7 +6,7 @@
 #include "Setup/SetupApp.h"
 #include "Setup/SetupGlobals.h"
 #include "Setup/StringtableTextSource.h"
-#include "Ui/Headless/HeadlessDialogs.h"
+#include "Ui/Headless/HeadlessWindows.h"
 #include "Ui/Headless/Unattended.h"
 
 int RunInstaller(const std::vector<std::string>& commandLine) {
@@ -16,19 +16,19 @@ int RunInstaller(const std::vector<std::string>& commandLine) {
 
   PlatformServices platform;
   SetupServices services = platform.Services();
-  SilentDialogs silentBoxes(log.get());
+  SilentMessageBoxes silentBoxes(log.get());
   NoRestartSession noRestart(log.get());
   if (options.silent) {
-    services.dialogs = &silentBoxes;
+    services.messageBoxes = &silentBoxes;
     services.session = &noRestart;
   }
   StringtableTextSource strings;
   ITextSource* previousStrings = SetTextSource(&strings);
 
   // The wizard's windows are not built yet: its pages keep their defaults.
-  HeadlessDialogs dialogs;
-  if (options.hasInstallDir) dialogs.SetInstallDir(options.installDir);
-  CSetupApp app(services, &dialogs);
+  HeadlessWindows windows;
+  if (options.hasInstallDir) windows.SetInstallDir(options.installDir);
+  CSetupApp app(services, &windows);
   app.InitInstance(options.arguments);
   const int result = app.setup.result;
   if (log) {

@@ -10,7 +10,7 @@ SetupServices WireServices(Impl& impl) {
   services.registry = &impl.registry;
   services.system = &impl.system;
   services.access = &impl.access;
-  services.dialogs = &impl.dialogs;
+  services.messageBoxes = &impl.messageBoxes;
   services.session = &impl.session;
   services.resources = &impl.resources;
   services.directx = &impl.directx;

@@ -60,11 +60,11 @@ enum : unsigned {
 };
 enum : int { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
 
-class IUserDialogs {
+class IMessageBoxes {
  public:
-  virtual ~IUserDialogs() = default;
+  virtual ~IMessageBoxes() = default;
   // Shows a modal message box and returns the button pressed.
-  virtual int MessageBox(const std::string& text, const std::string& caption, unsigned type) = 0;
+  virtual int Show(const std::string& text, const std::string& caption, unsigned type) = 0;
   virtual void BeginWaitCursor() = 0;
   virtual void EndWaitCursor() = 0;
 };
@@ -138,7 +138,7 @@ struct SetupServices {
   IRegistry* registry = nullptr;
   ISystemInfo* system = nullptr;
   IAccessCheck* access = nullptr;
-  IUserDialogs* dialogs = nullptr;
+  IMessageBoxes* messageBoxes = nullptr;
   ISessionControl* session = nullptr;
   IPackageResources* resources = nullptr;
   IDirectXLibrary* directx = nullptr;

@@ -20,8 +20,8 @@ bool WriteBytes(const std::string& path, const unsigned char* data, uint32_t siz
 }
 }  // namespace
 
-CSetupApp::CSetupApp(const SetupServices& services, ISetupDialogs* dialogs)
-    : setup(services, dialogs, this), services_(services) {}
+CSetupApp::CSetupApp(const SetupServices& services, ISetupWindows* windows)
+    : setup(services, windows, this), services_(services) {}
 
 bool CSetupApp::InitInstance(const std::vector<std::string>& arguments) {
   if (arguments.size() == 1) setup.commandLineModule = arguments[0];
@@ -38,7 +38,7 @@ void CSetupApp::LoadLanguageAndStrings() {
   languageName = LanguageFor(services_.system->UserDefaultLanguage()).name;
   ITextSource* source = GTextSource();
   if (!source) return;
-  services_.dialogs->BeginWaitCursor();
+  services_.messageBoxes->BeginWaitCursor();
   if (FILE* probe = std::fopen(kTableFile, "rb")) {
     std::fclose(probe);
     source->LoadGlobalTable(std::string(".\\") + kTableFile);
@@ -55,5 +55,5 @@ void CSetupApp::LoadLanguageAndStrings() {
       }
     }
   }
-  services_.dialogs->EndWaitCursor();
+  services_.messageBoxes->EndWaitCursor();
 }

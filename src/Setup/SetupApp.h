@@ -8,7 +8,7 @@
 
 class CSetupApp {
  public:
-  CSetupApp(const SetupServices& services, ISetupDialogs* dialogs);
+  CSetupApp(const SetupServices& services, ISetupWindows* windows);
 
   // Runs the whole installation. arguments: the command-line arguments after
   // the program name. Always returns false (no message loop follows).

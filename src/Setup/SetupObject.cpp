@@ -16,9 +16,9 @@ void ReplaceAll(std::string& text, const std::string& what, const std::string& w
 }
 }  // namespace
 
-CSetupObject::CSetupObject(const SetupServices& services, ISetupDialogs* dialogs,
+CSetupObject::CSetupObject(const SetupServices& services, ISetupWindows* windows,
                            CSetupApp* application)
-    : services_(services), dialogs_(dialogs), application_(application) {}
+    : services_(services), windows_(windows), application_(application) {}
 
 CSetupObject::~CSetupObject() {
   // The worker reads the job and writes the shared fields: stop it before any
@@ -35,7 +35,7 @@ std::string CSetupObject::Title() const {
 int CSetupObject::ShowMessage(const std::string& text, unsigned type) {
   std::string shown = text;
   ReplaceAll(shown, "%0", appName);
-  return services_.dialogs->MessageBox(shown, Title(), type);
+  return services_.messageBoxes->Show(shown, Title(), type);
 }
 
 std::string CSetupObject::LocalizedText(const std::string& key) const {

@@ -17,7 +17,7 @@
 class CSetupApp;
 class QIStream;
 class QFBank;
-class ISetupDialogs;
+class ISetupWindows;
 
 enum SetupStep : int32_t {
   STEP_CHECKS = 0,
@@ -49,9 +49,9 @@ using OwnedList = std::deque<std::unique_ptr<T>>;
 
 class CSetupObject {
  public:
-  // services: the operating system behind the seam; dialogs: the wizard, the
+  // services: the operating system behind the seam; windows: the wizard, the
   // result dialog and the insert-disc prompt. Neither is owned.
-  CSetupObject(const SetupServices& services, ISetupDialogs* dialogs, CSetupApp* application = nullptr);
+  CSetupObject(const SetupServices& services, ISetupWindows* windows, CSetupApp* application = nullptr);
   ~CSetupObject();
   CSetupObject(const CSetupObject&) = delete;
   CSetupObject& operator=(const CSetupObject&) = delete;
@@ -151,7 +151,7 @@ class CSetupObject {
   void UndoEntry(const std::string& entry);
 
   const SetupServices& Services() const { return services_; }
-  ISetupDialogs* Dialogs() const { return dialogs_; }
+  ISetupWindows* Windows() const { return windows_; }
   CSetupApp* Application() const { return application_; }
 
   // ---------------- the model, in declaration order ----------------
@@ -265,7 +265,7 @@ class CSetupObject {
   void ComputePictureThresholds();
 
   SetupServices services_;
-  ISetupDialogs* dialogs_;
+  ISetupWindows* windows_;
   CSetupApp* application_;
   bool resourceModuleSelected_ = false;
 };

@@ -4,7 +4,7 @@
 
 #include "Common/AppFrame.h"
 #include "Setup/Language.h"
-#include "Setup/SetupDialogs.h"
+#include "Setup/SetupWindows.h"
 #include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
@@ -100,17 +100,17 @@ int32_t CSetupObject::StepChecks() {
 
 bool CSetupObject::LoadSetup() {
   langSuffix = LanguageFor(services_.system->UserDefaultLanguage()).suffix;
-  services_.dialogs->BeginWaitCursor();
+  services_.messageBoxes->BeginWaitCursor();
   sourceDir = SetWithTrailingSlash(services_.system->CurrentDirectory().substr(0, 260));
   volumeDir = sourceDir;
   scriptPath = sourceDir + "setup.dat";
   if (!LoadScript()) {
-    services_.dialogs->EndWaitCursor();
+    services_.messageBoxes->EndWaitCursor();
     return false;
   }
   if (!InterpretScript()) {
     result = RESULT_ERROR;
-    services_.dialogs->EndWaitCursor();
+    services_.messageBoxes->EndWaitCursor();
     return false;
   }
   dxVersion = dxRevision = 0;
@@ -120,13 +120,13 @@ bool CSetupObject::LoadSetup() {
     dxVersion = version;
     dxRevision = revision;
   }
-  services_.dialogs->EndWaitCursor();
+  services_.messageBoxes->EndWaitCursor();
   return true;
 }
 
 int32_t CSetupObject::StepWizard() {
   ExtractSupportFiles();
-  if (!dialogs_->RunWizard(*this)) result = RESULT_CANCELUSER;
+  if (!windows_->RunWizard(*this)) result = RESULT_CANCELUSER;
   // A wizard cancelled during the copy leaves a worker running.
   StopWorker();
   return STEP_RESULT;
@@ -145,7 +145,7 @@ int32_t CSetupObject::StepCopy() {
   fileQueue.pop_front();
   for (;;) {
     if (item->cd && item->cd != currentCd) {
-      if (!FindDisc(*item->cd, cdRoot) && dialogs_->InsertDisc(*this, *item->cd, cdRoot) != kIdOk) {
+      if (!FindDisc(*item->cd, cdRoot) && windows_->InsertDisc(*this, *item->cd, cdRoot) != kIdOk) {
         result = RESULT_ERROR;
         return STEP_RESULT;
       }
@@ -188,7 +188,7 @@ int32_t CSetupObject::StepResult() {
     result = RESULT_OK;
   }
   if (succeeded) {
-    dialogs_->ShowResultDialog(*this);
+    windows_->ShowResultDialog(*this);
     RunFinishingActions();
   }
   const std::string tempDir = TempDirFor(appName);

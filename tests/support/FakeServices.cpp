@@ -75,7 +75,7 @@ std::string FakeSystemInfo::ExpandEnvironment(const std::string &text) {
       });
 }
 
-int FakeDialogs::MessageBox(const std::string &text, const std::string &caption,
+int FakeMessageBoxes::Show(const std::string &text, const std::string &caption,
                             unsigned type) {
   shown.push_back({text, caption, type});
   if (!answers.empty()) {
@@ -86,12 +86,12 @@ int FakeDialogs::MessageBox(const std::string &text, const std::string &caption,
   return (type & 0xF) == kMbYesNo ? kIdYes : kIdOk;
 }
 
-void FakeDialogs::BeginWaitCursor() {
+void FakeMessageBoxes::BeginWaitCursor() {
   ++waitBegins;
   maxWaitDepth = std::max(maxWaitDepth, ++waitDepth);
 }
 
-void FakeDialogs::EndWaitCursor() {
+void FakeMessageBoxes::EndWaitCursor() {
   ++waitEnds;
   if (waitDepth > 0)
     --waitDepth;
@@ -136,7 +136,7 @@ SetupServices FakeServices::Services() {
   s.registry = &registry;
   s.system = &system;
   s.access = &access;
-  s.dialogs = &dialogs;
+  s.messageBoxes = &messageBoxes;
   s.session = &session;
   s.resources = &resources;
   s.directx = &directx;

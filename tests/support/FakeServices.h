@@ -79,7 +79,7 @@ public:
   int calls = 0;
 };
 
-class FakeDialogs : public IUserDialogs {
+class FakeMessageBoxes : public IMessageBoxes {
 public:
   struct Shown {
     std::string text;
@@ -88,7 +88,7 @@ public:
   };
   // Answers the next box with the front of `answers`; once they are used up,
   // IDYES for Yes/No boxes and IDOK for all others.
-  int MessageBox(const std::string &text, const std::string &caption,
+  int Show(const std::string &text, const std::string &caption,
                  unsigned type) override;
   void BeginWaitCursor() override;
   void EndWaitCursor() override;
@@ -196,7 +196,7 @@ public:
   FakeRegistry registry;
   FakeSystemInfo system;
   FakeAccessCheck access;
-  FakeDialogs dialogs;
+  FakeMessageBoxes messageBoxes;
   FakeSession session;
   FakeResources resources;
   FakeDirectX directx;

@@ -5,7 +5,7 @@ struct PlatformServices::Impl {
   PosixRegistry registry;
   PosixSystemInfo system;
   PosixAccessCheck access;
-  PosixDialogs dialogs;
+  PosixMessageBoxes messageBoxes;
   PosixSession session;
   PosixResources resources;
   PosixDirectX directx;

@@ -35,9 +35,9 @@ public:
   bool MayInstallForMachine() override;
 };
 
-class PosixDialogs : public IUserDialogs {
+class PosixMessageBoxes : public IMessageBoxes {
 public:
-  int MessageBox(const std::string &text, const std::string &caption,
+  int Show(const std::string &text, const std::string &caption,
                  unsigned type) override;
   void BeginWaitCursor() override {}
   void EndWaitCursor() override {}

@@ -5,7 +5,7 @@ struct PlatformServices::Impl {
   Win32Registry registry;
   Win32SystemInfo system;
   Win32AccessCheck access;
-  Win32Dialogs dialogs;
+  Win32MessageBoxes messageBoxes;
   Win32Session session;
   Win32Resources resources;
   Win32DirectX directx;

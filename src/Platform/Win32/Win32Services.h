@@ -5,7 +5,6 @@
 #include <windows.h>
 // <windows.h> maps these names to their ANSI/wide variants, which would
 // rename the interface operations in this translation unit.
-#undef MessageBox
 
 #include <cstdint>
 #include <string>
@@ -37,9 +36,9 @@ public:
   bool MayInstallForMachine() override;
 };
 
-class Win32Dialogs : public IUserDialogs {
+class Win32MessageBoxes : public IMessageBoxes {
 public:
-  int MessageBox(const std::string &text, const std::string &caption,
+  int Show(const std::string &text, const std::string &caption,
                  unsigned type) override;
   void BeginWaitCursor() override;
   void EndWaitCursor() override;

@@ -13,7 +13,7 @@
 
 namespace SetupCheck {
 
-int PrintedMessageBoxes::MessageBox(const std::string& text, const std::string& caption,
+int PrintedMessageBoxes::Show(const std::string& text, const std::string& caption,
                                     unsigned type) {
   std::fprintf(stderr, "setup-check: message box%s%s: %s\n", caption.empty() ? "" : " ",
                caption.c_str(), text.empty() ? "(no text)" : text.c_str());
@@ -95,7 +95,7 @@ LoadOutcome ProductCheck::Run() {
     return LoadOutcome::Unreadable;
   }
   SetupServices services = platform_.Services();
-  services.dialogs = &messageBoxes_;
+  services.messageBoxes = &messageBoxes_;
   services.resources = &resources_;
   app_ = std::make_unique<CSetupApp>(services, nullptr);
   CSetupObject& setup = app_->setup;

@@ -18,9 +18,9 @@ namespace SetupCheck {
 
 // Message boxes without a user: each text goes to standard error; questions
 // are answered Yes, everything else OK (as in an unattended install).
-class PrintedMessageBoxes : public IUserDialogs {
+class PrintedMessageBoxes : public IMessageBoxes {
  public:
-  int MessageBox(const std::string& text, const std::string& caption, unsigned type) override;
+  int Show(const std::string& text, const std::string& caption, unsigned type) override;
   void BeginWaitCursor() override {}
   void EndWaitCursor() override {}
 };

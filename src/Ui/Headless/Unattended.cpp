@@ -55,7 +55,7 @@ void RunLog::Emit(DiagLevel level, const char* line) {
   previous_->EmitLine(level, line);
 }
 
-int SilentDialogs::MessageBox(const std::string& text, const std::string& caption, unsigned type) {
+int SilentMessageBoxes::Show(const std::string& text, const std::string& caption, unsigned type) {
   const bool question = (type & 0xF) == kMbYesNo;
   if (log_) log_->Write("Message" + (caption.empty() ? std::string() : " [" + caption + "]") + ": " + text +
                         (question ? " -> Yes" : ""));

@@ -43,10 +43,10 @@ class RunLog : public AppFrameFunctions {
 
 // Message boxes without a user: questions are answered Yes, everything else
 // OK; each text goes to the run log (when there is one).
-class SilentDialogs : public IUserDialogs {
+class SilentMessageBoxes : public IMessageBoxes {
  public:
-  explicit SilentDialogs(RunLog* log) : log_(log) {}
-  int MessageBox(const std::string& text, const std::string& caption, unsigned type) override;
+  explicit SilentMessageBoxes(RunLog* log) : log_(log) {}
+  int Show(const std::string& text, const std::string& caption, unsigned type) override;
   void BeginWaitCursor() override {}
   void EndWaitCursor() override {}
 

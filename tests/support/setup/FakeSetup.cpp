@@ -6,15 +6,15 @@
 #include "Platform/FileOps.h"
 #include "Setup/SetupObject.h"
 
-bool FakeSetupDialogs::RunWizard(CSetupObject& setup) {
+bool FakeSetupWindows::RunWizard(CSetupObject& setup) {
   ++wizardRuns;
   if (onWizard) onWizard(setup);
   return wizardFinishes;
 }
 
-void FakeSetupDialogs::ShowResultDialog(CSetupObject&) { ++resultDialogs; }
+void FakeSetupWindows::ShowResultDialog(CSetupObject&) { ++resultDialogs; }
 
-int FakeSetupDialogs::InsertDisc(CSetupObject&, const CCdRom& cd, std::string& root) {
+int FakeSetupWindows::InsertDisc(CSetupObject&, const CCdRom& cd, std::string& root) {
   discPrompts.push_back(cd.label);
   if (insertDiscAnswer == 1) root = insertDiscRoot;
   return insertDiscAnswer;

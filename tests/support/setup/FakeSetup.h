@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "Setup/Localization.h"
-#include "Setup/SetupDialogs.h"
+#include "Setup/SetupWindows.h"
 #include "Setup/SetupModel.h"
 
-class FakeSetupDialogs : public ISetupDialogs {
+class FakeSetupWindows : public ISetupWindows {
  public:
   bool wizardFinishes = true;      // what RunWizard returns
   int insertDiscAnswer = 2;        // IDCANCEL unless a test says otherwise

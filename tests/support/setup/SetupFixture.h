@@ -27,7 +27,7 @@ class SetupFixture : public ::testing::Test {
   // The texts of the messages shown so far.
   std::vector<std::string> ShownTexts() const {
     std::vector<std::string> texts;
-    for (const auto& box : fakes.dialogs.shown) texts.push_back(box.text);
+    for (const auto& box : fakes.messageBoxes.shown) texts.push_back(box.text);
     return texts;
   }
 
@@ -39,7 +39,7 @@ class SetupFixture : public ::testing::Test {
 
   TempDir temp;
   FakeServices fakes;
-  FakeSetupDialogs ui;
+  FakeSetupWindows ui;
   FakeTextSource texts{{
       {"SETUP_STR_NO_ACCESS", "no access"},
       {"SETUP_STR_NOT_ENOUGH_SPACE", "Not enough space to install %0."},

@@ -4,29 +4,29 @@
 
 #include <gtest/gtest.h>
 
-TEST(FakeServices, DialogsAnswerFromTheScriptThenByBoxType) {
+TEST(FakeServices, MessageBoxesAnswerFromTheScriptThenByBoxType) {
   FakeServices fake;
-  IUserDialogs *dialogs = fake.Services().dialogs;
-  fake.dialogs.answers = {kIdNo};
-  EXPECT_EQ(dialogs->MessageBox("Again?", "Setup", kMbYesNo | kMbIconQuestion),
+  IMessageBoxes *boxes = fake.Services().messageBoxes;
+  fake.messageBoxes.answers = {kIdNo};
+  EXPECT_EQ(boxes->Show("Again?", "Setup", kMbYesNo | kMbIconQuestion),
             kIdNo);
-  EXPECT_EQ(dialogs->MessageBox("Again?", "Setup", kMbYesNo | kMbIconQuestion),
+  EXPECT_EQ(boxes->Show("Again?", "Setup", kMbYesNo | kMbIconQuestion),
             kIdYes);
-  EXPECT_EQ(dialogs->MessageBox("Done", "Setup", kMbOk | kMbIconExclamation),
+  EXPECT_EQ(boxes->Show("Done", "Setup", kMbOk | kMbIconExclamation),
             kIdOk);
-  ASSERT_EQ(fake.dialogs.shown.size(), 3u);
-  EXPECT_EQ(fake.dialogs.shown[2].text, "Done");
-  EXPECT_EQ(fake.dialogs.shown[2].type, kMbOk | kMbIconExclamation);
+  ASSERT_EQ(fake.messageBoxes.shown.size(), 3u);
+  EXPECT_EQ(fake.messageBoxes.shown[2].text, "Done");
+  EXPECT_EQ(fake.messageBoxes.shown[2].type, kMbOk | kMbIconExclamation);
 
-  dialogs->BeginWaitCursor();
-  dialogs->BeginWaitCursor();
-  dialogs->EndWaitCursor();
-  dialogs->EndWaitCursor();
-  dialogs->EndWaitCursor();
-  EXPECT_EQ(fake.dialogs.waitBegins, 2);
-  EXPECT_EQ(fake.dialogs.waitEnds, 3);
-  EXPECT_EQ(fake.dialogs.maxWaitDepth, 2);
-  EXPECT_EQ(fake.dialogs.waitDepth, 0);
+  boxes->BeginWaitCursor();
+  boxes->BeginWaitCursor();
+  boxes->EndWaitCursor();
+  boxes->EndWaitCursor();
+  boxes->EndWaitCursor();
+  EXPECT_EQ(fake.messageBoxes.waitBegins, 2);
+  EXPECT_EQ(fake.messageBoxes.waitEnds, 3);
+  EXPECT_EQ(fake.messageBoxes.maxWaitDepth, 2);
+  EXPECT_EQ(fake.messageBoxes.waitDepth, 0);
 }
 
 TEST(FakeServices, RegistryComparesWithoutCaseAndHonoursTheBufferSize) {

@@ -128,7 +128,7 @@ TEST_F(PosixServicesTest, MessageBoxIsOneLineOnStandardErrorAndAnsweredAtOnce) {
   for (const auto &c : cases) {
     ::testing::internal::CaptureStderr();
     int answer =
-        services.dialogs->MessageBox("first\nsecond", "Vantor Setup", c.type);
+        services.messageBoxes->Show("first\nsecond", "Vantor Setup", c.type);
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(answer, c.answer) << c.type;
     EXPECT_EQ(err, "[Vantor Setup] first second\n");

@@ -106,8 +106,8 @@ TEST_F(CopyEngineTest, MissingSourceFallsBackToTheSupportFiles) {
   EXPECT_EQ(Dest("setup.wav"), "RIFF");
 
   EXPECT_FALSE(Copy("nowhere.bin", "nowhere.bin"));
-  ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
-  EXPECT_EQ(fakes.dialogs.shown[0].text, "File not found:\n" + temp.Path() + kSep + " - Installer\\nowhere.bin");
+  ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
+  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "File not found:\n" + temp.Path() + kSep + " - Installer\\nowhere.bin");
   EXPECT_EQ(setup->result, RESULT_INTERERR);
 }
 
@@ -151,8 +151,8 @@ TEST_F(CopyEngineTest, DestinationThatCannotBeCreated) {
   temp.Write("src/a.bin", "x");
   temp.Write("dest/blocker", "a file where a directory should be");
   ASSERT_FALSE(Copy("a.bin", "blocker\\sub\\a.bin"));
-  ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
-  EXPECT_EQ(fakes.dialogs.shown[0].text, "Cannot create directory.\n" + setup->installDir + "\\blocker\\sub\\a.bin");
+  ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
+  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "Cannot create directory.\n" + setup->installDir + "\\blocker\\sub\\a.bin");
 
   // Without a log no directory is created: the destination directory must exist.
   CSetupFileItem item;

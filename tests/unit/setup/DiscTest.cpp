@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "Ui/Headless/HeadlessDialogs.h"
+#include "Ui/Headless/HeadlessWindows.h"
 #include "support/setup/SetupFixture.h"
 
 class DiscTest : public SetupFixture {
@@ -106,7 +106,7 @@ TEST_F(DiscTest, PromptThatFindsTheDiscLetsTheCopyGoOn) {
 }
 
 TEST_F(DiscTest, HeadlessPromptWaitsForTheDiscThenGivesUp) {
-  HeadlessDialogs headless(std::chrono::milliseconds(40), std::chrono::milliseconds(5));
+  HeadlessWindows headless(std::chrono::milliseconds(40), std::chrono::milliseconds(5));
   std::string root;
   EXPECT_EQ(headless.InsertDisc(*setup, Disc(), root), kIdCancel);
   EXPECT_GT(fakes.drives.enumerations, 1);

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "Ui/Headless/HeadlessDialogs.h"
+#include "Ui/Headless/HeadlessWindows.h"
 #include "support/setup/SetupFixture.h"
 
 using HeadlessTest = SetupFixture;
 
 TEST_F(HeadlessTest, WizardRunsTheCopyAndIntegrationStepsToTheResult) {
-  HeadlessDialogs headless;
+  HeadlessWindows headless;
   setup->installDir = temp.Path();
   auto log = std::make_unique<CSetupLogFileItem>();
   log->fileName = "UnInstall.log";

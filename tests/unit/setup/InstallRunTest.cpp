@@ -16,7 +16,7 @@
 #include "QStream/BankWriter.h"
 #include "Setup/CopyCrc.h"
 #include "Setup/SetupApp.h"
-#include "Ui/Headless/HeadlessDialogs.h"
+#include "Ui/Headless/HeadlessWindows.h"
 #include "support/setup/PackageBytes.h"
 #include "support/setup/SetupFixture.h"
 
@@ -63,10 +63,10 @@ class InstallRunTest : public SetupFixture {
   }
 
   // Runs the whole installation as the program does, unattended.
-  int Install(ISetupDialogs* dialogs = nullptr) {
-    HeadlessDialogs headless(std::chrono::milliseconds(50), std::chrono::milliseconds(10));
+  int Install(ISetupWindows* windows = nullptr) {
+    HeadlessWindows headless(std::chrono::milliseconds(50), std::chrono::milliseconds(10));
     headless.SetInstallDir(dest);
-    CSetupApp app(fakes.Services(), dialogs ? dialogs : &headless);
+    CSetupApp app(fakes.Services(), windows ? windows : &headless);
     app.InitInstance(arguments);
     files = app.setup.filesStarted;
     bytes = app.setup.bytesDone;
@@ -108,7 +108,7 @@ class InstallRunTest : public SetupFixture {
 
 TEST_F(InstallRunTest, InstallsLooseBankAndVolumeFileFiles) {
   MakePackage();
-  ASSERT_EQ(Install(), RESULT_OK) << (fakes.dialogs.shown.empty() ? "" : fakes.dialogs.shown[0].text);
+  ASSERT_EQ(Install(), RESULT_OK) << (fakes.messageBoxes.shown.empty() ? "" : fakes.messageBoxes.shown[0].text);
   auto tree = Snapshot(dest);
   EXPECT_EQ(tree["vantor.exe"], "MZ game");
   EXPECT_EQ(tree["Data/core.pak"], "core data");
@@ -122,7 +122,7 @@ TEST_F(InstallRunTest, InstallsLooseBankAndVolumeFileFiles) {
   EXPECT_EQ(log.find("vcredist"), std::string::npos) << "X lines are in no log";
   EXPECT_EQ(files, 6);
   EXPECT_EQ(bytes, static_cast<int64_t>(7 + 9 + 9 + level.size() + movie.size() + 15));
-  EXPECT_TRUE(fakes.dialogs.shown.empty());
+  EXPECT_TRUE(fakes.messageBoxes.shown.empty());
 }
 
 TEST_F(InstallRunTest, CrcMismatchRollsBackEverythingButXFiles) {
@@ -131,8 +131,8 @@ TEST_F(InstallRunTest, CrcMismatchRollsBackEverythingButXFiles) {
   temp.Write("pkg/setup.crc", "Movies\\intro.bik 12345678\n");
   const auto before = Snapshot(temp.Path() + kSep + "games");
   EXPECT_EQ(Install(), RESULT_ERROR);
-  ASSERT_FALSE(fakes.dialogs.shown.empty());
-  EXPECT_EQ(fakes.dialogs.shown[0].text, "CRC does not match.\n" + dest + "\\Movies\\intro.bik");
+  ASSERT_FALSE(fakes.messageBoxes.shown.empty());
+  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "CRC does not match.\n" + dest + "\\Movies\\intro.bik");
   auto after = Snapshot(temp.Path() + kSep + "games");
   // The X file stays (and so does its directory); everything else is gone.
   EXPECT_EQ(after["Vantor/vcredist.exe"], "redistributable");
@@ -145,8 +145,8 @@ TEST_F(InstallRunTest, MissingVolumeFileFailsAndRollsBack) {
   MakePackage();
   FileOps::RemoveFile(temp.File("pkg/setup02.bin"));
   EXPECT_EQ(Install(), RESULT_ERROR);
-  ASSERT_FALSE(fakes.dialogs.shown.empty());
-  EXPECT_EQ(fakes.dialogs.shown[0].text, "File read error:\n" + pkg + "\\Movies\\intro.bik");
+  ASSERT_FALSE(fakes.messageBoxes.shown.empty());
+  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "File read error:\n" + pkg + "\\Movies\\intro.bik");
   auto after = Snapshot(dest);
   EXPECT_EQ(after.count("vantor.exe"), 0u);
   EXPECT_EQ(after.count("Levels/level1.pak"), 0u);
@@ -166,8 +166,8 @@ TEST_F(InstallRunTest, FullDiskFailsWithTheWriteErrorAndRollsBack) {
   fs::create_directories(dest + "/Movies");
   fs::create_symlink("/dev/full", dest + "/Movies/intro.bik");
   EXPECT_EQ(Install(), RESULT_ERROR);
-  ASSERT_FALSE(fakes.dialogs.shown.empty());
-  EXPECT_EQ(fakes.dialogs.shown[0].text, "Cannot write file.\n" + dest + "\\Movies\\intro.bik");
+  ASSERT_FALSE(fakes.messageBoxes.shown.empty());
+  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "Cannot write file.\n" + dest + "\\Movies\\intro.bik");
   EXPECT_FALSE(FileOps::PathExists(dest + "/vantor.exe"));
   EXPECT_FALSE(FileOps::PathExists(dest + "/Levels"));
 }
@@ -175,7 +175,7 @@ TEST_F(InstallRunTest, FullDiskFailsWithTheWriteErrorAndRollsBack) {
 
 namespace {
 // The wizard is cancelled while the large file is being copied.
-struct CancelDuringCopy : FakeSetupDialogs {
+struct CancelDuringCopy : FakeSetupWindows {
   bool RunWizard(CSetupObject& setup) override {
     setup.installDir = installDir;
     setup.step = STEP_COPY_BEGIN;
@@ -200,7 +200,7 @@ TEST_F(InstallRunTest, CancelDuringALargeFileStopsTheWorkerAndRollsBack) {
   CancelDuringCopy cancel;
   cancel.installDir = dest;
   EXPECT_EQ(Install(&cancel), RESULT_CANCELUSER)
-      << (fakes.dialogs.shown.empty() ? "" : fakes.dialogs.shown[0].text);
+      << (fakes.messageBoxes.shown.empty() ? "" : fakes.messageBoxes.shown[0].text);
   EXPECT_TRUE(cancel.sawHuge);
   auto after = Snapshot(temp.Path() + kSep + "games");
   after.erase("Vantor/vcredist.exe");

@@ -43,17 +43,17 @@ TEST_P(ResultStepTest, MessageRollbackResultDialogAndTemporaryDirectory) {
   setup->logItems.push_back(std::move(log));
   const std::string tempDir = temp.Path() + kSep + "Vantor - Installer";
   temp.Write("Vantor - Installer/data/setup.wav", "RIFF");
-  fakes.dialogs.answers = {c.answer};
+  fakes.messageBoxes.answers = {c.answer};
 
   setup->result = c.result;
   EXPECT_EQ(setup->RunStep(STEP_RESULT), STEP_END);
 
   if (c.message) {
-    ASSERT_FALSE(fakes.dialogs.shown.empty());
-    EXPECT_EQ(fakes.dialogs.shown[0].text, c.message);
-    EXPECT_EQ(fakes.dialogs.shown[0].type, c.type);
+    ASSERT_FALSE(fakes.messageBoxes.shown.empty());
+    EXPECT_EQ(fakes.messageBoxes.shown[0].text, c.message);
+    EXPECT_EQ(fakes.messageBoxes.shown[0].type, c.type);
   } else {
-    EXPECT_TRUE(fakes.dialogs.shown.empty());
+    EXPECT_TRUE(fakes.messageBoxes.shown.empty());
   }
   EXPECT_EQ(FileOps::FileExists(installed), !c.rolledBack);
   EXPECT_EQ(ui.resultDialogs, c.resultDialog ? 1 : 0);

@@ -50,7 +50,7 @@ TEST_F(StartupTest, LoadsTheTableBesideTheInstaller) {
   ASSERT_EQ(texts.loadedTables.size(), 1u);
   EXPECT_EQ(texts.loadedTables[0], ".\\setup.csv");
   EXPECT_EQ(texts.loadedContents[0], "LANGUAGE,English\n");
-  EXPECT_EQ(fakes.dialogs.waitBegins, fakes.dialogs.waitEnds);
+  EXPECT_EQ(fakes.messageBoxes.waitBegins, fakes.messageBoxes.waitEnds);
 }
 
 TEST_F(StartupTest, LoadsATemporaryCopyOfTheResourceAndDeletesIt) {
@@ -95,8 +95,8 @@ TEST_F(StartupTest, MessagesCarryTheApplicationTitle) {
   texts.texts["SETUP_STR_APP_NAME"] = "Installer";
   CSetupApp app(fakes.Services(), &ui);
   app.InitInstance({});
-  ASSERT_EQ(fakes.dialogs.shown.size(), 2u);  // read error, then the result
-  EXPECT_EQ(fakes.dialogs.shown[0].caption, "Installer");
-  EXPECT_EQ(fakes.dialogs.shown[1].text, "interr");
-  EXPECT_EQ(fakes.dialogs.shown[1].caption, "Installer");
+  ASSERT_EQ(fakes.messageBoxes.shown.size(), 2u);  // read error, then the result
+  EXPECT_EQ(fakes.messageBoxes.shown[0].caption, "Installer");
+  EXPECT_EQ(fakes.messageBoxes.shown[1].text, "interr");
+  EXPECT_EQ(fakes.messageBoxes.shown[1].caption, "Installer");
 }

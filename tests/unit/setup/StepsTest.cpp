@@ -17,7 +17,7 @@ TEST_F(StepsTest, UnknownAndReservedStepNumbersGoToTheResultStep) {
   for (int32_t n : {5, 2, 99, 101, 998, 1000, 5000}) {
     EXPECT_EQ(setup->RunStep(n), STEP_RESULT) << n;
   }
-  EXPECT_TRUE(fakes.dialogs.shown.empty());
+  EXPECT_TRUE(fakes.messageBoxes.shown.empty());
 }
 
 TEST_F(StepsTest, StepIsFalseOnlyWhenTheEndIsReached) {
@@ -45,9 +45,9 @@ TEST_F(StepsTest, NoAccessStopsBeforeAnythingElse) {
   fakes.access.answer = false;
   EXPECT_EQ(setup->RunStep(STEP_CHECKS), STEP_RESULT);
   EXPECT_EQ(setup->result, RESULT_ERROR);
-  ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
-  EXPECT_EQ(fakes.dialogs.shown[0].text, "no access");
-  EXPECT_EQ(fakes.dialogs.shown[0].type, 0x10u);
+  ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
+  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "no access");
+  EXPECT_EQ(fakes.messageBoxes.shown[0].type, 0x10u);
 }
 
 struct MemoryCase {
@@ -59,14 +59,14 @@ class MemoryQuestionTest : public SetupFixture, public ::testing::WithParamInter
 
 TEST_P(MemoryQuestionTest, AsksOnlyBelow64MiBRoundedUp) {
   fakes.system.memory = GetParam().bytes;
-  fakes.dialogs.answers = {kIdNo};
+  fakes.messageBoxes.answers = {kIdNo};
   appName = "Vantor";
   const int32_t next = setup->RunStep(STEP_CHECKS);
-  const bool asked = !fakes.dialogs.shown.empty() && fakes.dialogs.shown[0].type == kQuestion;
+  const bool asked = !fakes.messageBoxes.shown.empty() && fakes.messageBoxes.shown[0].type == kQuestion;
   EXPECT_EQ(asked, GetParam().asks);
   EXPECT_EQ(next, STEP_RESULT);
   if (GetParam().asks) {
-    EXPECT_EQ(fakes.dialogs.shown[0].text, "Not enough space to install Vantor.");
+    EXPECT_EQ(fakes.messageBoxes.shown[0].text, "Not enough space to install Vantor.");
     EXPECT_EQ(setup->result, RESULT_CANCELUSER);
   } else {
     // Went on to read the script, which is missing here.
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Rounding, MemoryQuestionTest,
 
 TEST_F(StepsTest, MemoryQuestionAnsweredYesGoesOn) {
   fakes.system.memory = 32 * kMiB;
-  fakes.dialogs.answers = {kIdYes};
+  fakes.messageBoxes.answers = {kIdYes};
   fakes.resources.Add("SETUP.DAT", "A:Vantor\r\nL:100\r\n");
   EXPECT_EQ(setup->RunStep(STEP_CHECKS), STEP_WIZARD);
   EXPECT_EQ(setup->result, RESULT_OK);
@@ -92,22 +92,22 @@ TEST_F(StepsTest, MemoryQuestionAnsweredYesGoesOn) {
 TEST_F(StepsTest, MissingScriptIsAReadErrorWithItsPath) {
   EXPECT_EQ(setup->RunStep(STEP_CHECKS), STEP_RESULT);
   EXPECT_EQ(setup->result, RESULT_INTERERR);
-  ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
-  EXPECT_EQ(fakes.dialogs.shown[0].text, "File read error:\n" + temp.Path() + "\\setup.dat");
-  EXPECT_EQ(fakes.dialogs.shown[0].type, 0x10u);
-  EXPECT_EQ(fakes.dialogs.waitBegins, fakes.dialogs.waitEnds);
+  ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
+  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "File read error:\n" + temp.Path() + "\\setup.dat");
+  EXPECT_EQ(fakes.messageBoxes.shown[0].type, 0x10u);
+  EXPECT_EQ(fakes.messageBoxes.waitBegins, fakes.messageBoxes.waitEnds);
 }
 
 TEST_F(StepsTest, AlreadyInstalledQuestion) {
   fakes.resources.Add("SETUP.DAT", "L:100\r\n");
   fakes.registry.AddKey(RegistryRoot::LocalMachine, "Software\\Larkspire");
-  fakes.dialogs.answers = {kIdNo};
+  fakes.messageBoxes.answers = {kIdNo};
   EXPECT_EQ(setup->RunStep(STEP_CHECKS), STEP_RESULT);
   EXPECT_EQ(setup->result, RESULT_CANCELUSER);
-  ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
-  EXPECT_EQ(fakes.dialogs.shown[0].type, kQuestion);
+  ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
+  EXPECT_EQ(fakes.messageBoxes.shown[0].type, kQuestion);
 
-  fakes.dialogs.answers = {kIdYes};
+  fakes.messageBoxes.answers = {kIdYes};
   setup->result = RESULT_OK;
   EXPECT_EQ(setup->RunStep(STEP_CHECKS), STEP_WIZARD);
   EXPECT_EQ(setup->result, RESULT_OK);
@@ -129,8 +129,8 @@ TEST_F(StepsTest, LoadSetupSetsDirectoriesLanguageAndDirectXVersion) {
   EXPECT_EQ(setup->dxVersion, 0x40009u);
   EXPECT_EQ(setup->dxRevision, 0x904u);
   EXPECT_EQ(setup->installDirectX, 1);
-  EXPECT_EQ(fakes.dialogs.waitBegins, 1);
-  EXPECT_EQ(fakes.dialogs.waitEnds, 1);
+  EXPECT_EQ(fakes.messageBoxes.waitBegins, 1);
+  EXPECT_EQ(fakes.messageBoxes.waitEnds, 1);
 
   fakes.directx.available = false;
   ASSERT_TRUE(setup->LoadSetup());
@@ -176,9 +176,9 @@ TEST_F(StepsTest, CopyStepWaitsForTheWorkerAndReportsItsError) {
   setup->workerError = "Cannot write file.";
   EXPECT_EQ(setup->RunStep(STEP_COPY), STEP_RESULT);
   EXPECT_EQ(setup->result, RESULT_ERROR);
-  ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
-  EXPECT_EQ(fakes.dialogs.shown[0].text, "Cannot write file.");
-  EXPECT_EQ(fakes.dialogs.shown[0].type, 0x10u);
+  ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
+  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "Cannot write file.");
+  EXPECT_EQ(fakes.messageBoxes.shown[0].type, 0x10u);
   // The text stays until the next file starts.
   std::string again;
   EXPECT_TRUE(setup->TakeWorkerError(again));

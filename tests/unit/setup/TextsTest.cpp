@@ -31,11 +31,11 @@ TEST_F(TextsTest, WithoutAStringTableEveryTextIsEmpty) {
 
 TEST_F(TextsTest, ShowMessageFillsTheApplicationNameEverywhere) {
   appName = "Vantor";
-  fakes.dialogs.answers = {kIdNo};
+  fakes.messageBoxes.answers = {kIdNo};
   EXPECT_EQ(setup->ShowMessage("%0 and %0 again, 100%", 0x24), kIdNo);
-  ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
-  EXPECT_EQ(fakes.dialogs.shown[0].text, "Vantor and Vantor again, 100%");
-  EXPECT_EQ(fakes.dialogs.shown[0].type, 0x24u);
+  ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
+  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "Vantor and Vantor again, 100%");
+  EXPECT_EQ(fakes.messageBoxes.shown[0].type, 0x24u);
 }
 
 TEST_F(TextsTest, FileReportsNameThePath) {
@@ -44,19 +44,19 @@ TEST_F(TextsTest, FileReportsNameThePath) {
   EXPECT_EQ(setup->result, RESULT_OK);
   setup->ReportFileReadError("D:\\y.bin", true);
   EXPECT_EQ(setup->result, RESULT_INTERERR);
-  ASSERT_EQ(fakes.dialogs.shown.size(), 2u);
-  EXPECT_EQ(fakes.dialogs.shown[0].text, "File not found:\nC:\\x\\Vantor.dat");
-  EXPECT_EQ(fakes.dialogs.shown[1].text, "File read error:\nD:\\y.bin");
-  EXPECT_EQ(fakes.dialogs.shown[1].type, 0x10u);
+  ASSERT_EQ(fakes.messageBoxes.shown.size(), 2u);
+  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "File not found:\nC:\\x\\Vantor.dat");
+  EXPECT_EQ(fakes.messageBoxes.shown[1].text, "File read error:\nD:\\y.bin");
+  EXPECT_EQ(fakes.messageBoxes.shown[1].type, 0x10u);
 }
 
 TEST_F(TextsTest, FileExistsReportsOnlyWhenAsked) {
   const std::string there = temp.Write("here.txt", "x");
   EXPECT_TRUE(setup->FileExists(there, true));
   EXPECT_FALSE(setup->FileExists(temp.File("missing.txt"), false));
-  EXPECT_TRUE(fakes.dialogs.shown.empty());
+  EXPECT_TRUE(fakes.messageBoxes.shown.empty());
   EXPECT_FALSE(setup->FileExists(temp.File("missing.txt"), true));
-  EXPECT_EQ(fakes.dialogs.shown.size(), 1u);
+  EXPECT_EQ(fakes.messageBoxes.shown.size(), 1u);
   EXPECT_EQ(setup->result, RESULT_INTERERR);
 }
 

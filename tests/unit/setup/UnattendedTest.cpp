@@ -42,9 +42,9 @@ TEST(Unattended, RunLogKeepsMessagesDiagnosticsAndAnswers) {
   {
     RunLog log(path);
     ASSERT_TRUE(log.IsOpen());
-    SilentDialogs boxes(&log);
-    EXPECT_EQ(boxes.MessageBox("Reinstall?", "Vantor Setup", 0x24), 6);
-    EXPECT_EQ(boxes.MessageBox("Setup canceled.", "", 0x30), 1);
+    SilentMessageBoxes boxes(&log);
+    EXPECT_EQ(boxes.Show("Reinstall?", "Vantor Setup", 0x24), 6);
+    EXPECT_EQ(boxes.Show("Setup canceled.", "", 0x30), 1);
     GAppFrame()->LogF("Setup step %d -> %d", 0, 1);
     NoRestartSession session(&log);
     EXPECT_FALSE(session.RequestRestart());

@@ -1,6 +1,5 @@
 // The Win32 services against the real system (run under wine64).
 #include <windows.h>
-#undef MessageBox
 #undef RemoveDirectory
 #undef SetCurrentDirectory
 #include <shlobj.h>
@@ -258,14 +257,14 @@ TEST_F(Win32ServicesTest, WaitCursorNestsAndRestoresThePreviousCursor) {
   HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
   HCURSOR wait = LoadCursor(nullptr, IDC_WAIT);
   SetCursor(arrow);
-  services.dialogs->BeginWaitCursor();
+  services.messageBoxes->BeginWaitCursor();
   EXPECT_EQ(GetCursor(), wait);
-  services.dialogs->BeginWaitCursor();
-  services.dialogs->EndWaitCursor();
+  services.messageBoxes->BeginWaitCursor();
+  services.messageBoxes->EndWaitCursor();
   EXPECT_EQ(GetCursor(), wait) << "the outer wait is still on";
-  services.dialogs->EndWaitCursor();
+  services.messageBoxes->EndWaitCursor();
   EXPECT_EQ(GetCursor(), arrow);
-  services.dialogs->EndWaitCursor(); // unbalanced: ignored
+  services.messageBoxes->EndWaitCursor(); // unbalanced: ignored
   EXPECT_EQ(GetCursor(), arrow);
 }
 

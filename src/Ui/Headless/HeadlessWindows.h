@@ -5,11 +5,11 @@
 #include <chrono>
 #include <string>
 
-#include "Setup/SetupDialogs.h"
+#include "Setup/SetupWindows.h"
 
-class HeadlessDialogs : public ISetupDialogs {
+class HeadlessWindows : public ISetupWindows {
  public:
-  explicit HeadlessDialogs(std::chrono::milliseconds discTimeout = std::chrono::seconds(60),
+  explicit HeadlessWindows(std::chrono::milliseconds discTimeout = std::chrono::seconds(60),
                            std::chrono::milliseconds discPollPeriod = std::chrono::seconds(2))
       : discTimeout_(discTimeout), discPollPeriod_(discPollPeriod) {}
 

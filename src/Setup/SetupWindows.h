@@ -7,9 +7,9 @@
 class CSetupObject;
 struct CCdRom;
 
-class ISetupDialogs {
+class ISetupWindows {
  public:
-  virtual ~ISetupDialogs() = default;
+  virtual ~ISetupWindows() = default;
   // Modal wizard; its copy page runs steps 10 to 50. True when it ended with
   // Finish, false when it was cancelled.
   virtual bool RunWizard(CSetupObject& setup) = 0;

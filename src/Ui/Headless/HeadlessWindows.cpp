@@ -1,11 +1,11 @@
-#include "Ui/Headless/HeadlessDialogs.h"
+#include "Ui/Headless/HeadlessWindows.h"
 
 #include <thread>
 
 #include "Platform/SystemServices.h"
 #include "Setup/SetupObject.h"
 
-bool HeadlessDialogs::RunWizard(CSetupObject& setup) {
+bool HeadlessWindows::RunWizard(CSetupObject& setup) {
   // The copy page's contract, driven without a timer: start at step 10, run
   // one step after the other, and wait for the worker while it copies.
   if (hasInstallDir_) setup.installDir = installDir_;
@@ -19,11 +19,11 @@ bool HeadlessDialogs::RunWizard(CSetupObject& setup) {
   return true;
 }
 
-void HeadlessDialogs::ShowResultDialog(CSetupObject& setup) {
+void HeadlessWindows::ShowResultDialog(CSetupObject& setup) {
   for (auto& state : setup.actionStates) state = 0;
 }
 
-int HeadlessDialogs::InsertDisc(CSetupObject& setup, const CCdRom& cd, std::string& root) {
+int HeadlessWindows::InsertDisc(CSetupObject& setup, const CCdRom& cd, std::string& root) {
   const auto deadline = std::chrono::steady_clock::now() + discTimeout_;
   while (std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(discPollPeriod_);

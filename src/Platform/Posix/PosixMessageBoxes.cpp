@@ -32,7 +32,7 @@ std::string OneLine(std::string text) {
 
 // No windows natively: the box becomes one line on standard error and is
 // answered at once.
-int PosixDialogs::MessageBox(const std::string &text,
+int PosixMessageBoxes::Show(const std::string &text,
                              const std::string &caption, unsigned type) {
   std::fprintf(stderr, "[%s] %s\n", OneLine(caption).c_str(),
                OneLine(text).c_str());

@@ -1,6 +1,6 @@
 #include "Platform/Win32/Win32Services.h"
 
-int Win32Dialogs::MessageBox(const std::string &text,
+int Win32MessageBoxes::Show(const std::string &text,
                              const std::string &caption, unsigned type) {
   // Owned by the thread's active window (the wizard, when it is open) so the
   // box stays on top of it and disables it while shown.
@@ -9,14 +9,14 @@ int Win32Dialogs::MessageBox(const std::string &text,
 
 // Nested begin/end pairs keep the wait cursor until the outermost end, which
 // puts back the cursor that was there before the first begin.
-void Win32Dialogs::BeginWaitCursor() {
+void Win32MessageBoxes::BeginWaitCursor() {
   HCURSOR wait = LoadCursor(nullptr, IDC_WAIT);
   HCURSOR previous = SetCursor(wait);
   if (waitDepth_++ == 0)
     previousCursor_ = previous;
 }
 
-void Win32Dialogs::EndWaitCursor() {
+void Win32MessageBoxes::EndWaitCursor() {
   if (waitDepth_ == 0)
     return;
   if (--waitDepth_ == 0)

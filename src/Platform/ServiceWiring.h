@@ -17,5 +17,7 @@ SetupServices WireServices(Impl& impl) {
   services.drives = &impl.drives;
   services.bitmaps = &impl.bitmaps;
   services.gameExplorer = &impl.gameExplorer;
+  services.diskSpace = &impl.diskSpace;
+  services.processes = &impl.processes;
   return services;
 }

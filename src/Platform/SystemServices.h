@@ -132,6 +132,28 @@ class IGameExplorer {
   virtual bool Remove(const std::string& dllPath, const InstanceGuid& guid) = 0;
 };
 
+class IDiskSpace {
+ public:
+  virtual ~IDiskSpace() = default;
+  // Free bytes on the volume that would hold the directory; false when the
+  // question cannot be answered (no such volume, not a local root, a failed
+  // query).
+  virtual bool FreeBytes(const std::string& directory, uint64_t& bytes) = 0;
+};
+
+// Starting the installed product's programs and documents after the install.
+class IProcesses {
+ public:
+  virtual ~IProcesses() = default;
+  // Starts a command line with its window shown; does not wait.
+  virtual bool StartCommand(const std::string& commandLine) = 0;
+  // Opens a file through the shell's "open" verb in workingDirectory.
+  virtual bool OpenDocument(const std::string& path, const std::string& workingDirectory) = 0;
+  // Starts the program and returns once it has ended (or can no longer be
+  // asked); false when it could not be started.
+  virtual bool RunAndWait(const std::string& path) = 0;
+};
+
 // Everything the installer core needs from the system, handed to
 // CSetupObject when it is made. Not owned.
 struct SetupServices {
@@ -145,6 +167,8 @@ struct SetupServices {
   IDrives* drives = nullptr;
   IBitmaps* bitmaps = nullptr;
   IGameExplorer* gameExplorer = nullptr;
+  IDiskSpace* diskSpace = nullptr;
+  IProcesses* processes = nullptr;
 };
 
 // The real implementations of the platform the program is built for

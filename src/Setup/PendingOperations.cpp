@@ -10,5 +10,4 @@ void CSetupObject::InstallOpenAL() {}
 void CSetupObject::CreateShortcuts() {}
 void CSetupObject::WriteRegistryEntries() {}
 void CSetupObject::RegisterGameExplorer() {}
-void CSetupObject::RunFinishingActions() {}
 

@@ -141,6 +141,9 @@ class CSetupObject {
   void WriteRegistryEntries();
   void RegisterGameExplorer();
   void RunFinishingActions();
+  // The base directory of a finishing action line and the path it starts.
+  std::string FinishingActionBase(const std::string& line) const;
+  std::string FinishingActionPath(const std::string& line) const;
 
   // --- installation logs ---
   // Records an undo entry ("F", "D", "K", "C" or "G" and the path) in the log

@@ -143,6 +143,9 @@ SetupServices FakeServices::Services() {
   s.drives = &drives;
   s.bitmaps = &bitmaps;
   s.gameExplorer = &gameExplorer;
+  s.diskSpace = &diskSpace;
+  processes.system = &system;
+  s.processes = &processes;
   return s;
 }
 
@@ -186,4 +189,53 @@ bool FakeRegistry::DeleteKeyIfLeaf(RegistryRoot root, const std::string &key) {
       return false;
   keys_.erase(folded);
   return true;
+}
+
+bool FakeDiskSpace::FreeBytes(const std::string &directory, uint64_t &bytes) {
+  queries.push_back(directory);
+  size_t best = 0;
+  bool found = false;
+  for (const auto &entry : freeByPrefix) {
+    const std::string &prefix = entry.first;
+    if (prefix.size() > directory.size() || (found && prefix.size() < best))
+      continue;
+    bool same = true;
+    for (size_t i = 0; i < prefix.size() && same; ++i)
+      same = std::tolower(static_cast<unsigned char>(prefix[i])) ==
+             std::tolower(static_cast<unsigned char>(directory[i]));
+    if (!same)
+      continue;
+    best = prefix.size();
+    bytes = entry.second;
+    found = true;
+  }
+  if (found)
+    return true;
+  if (!answersOthers)
+    return false;
+  bytes = otherBytes;
+  return true;
+}
+
+bool FakeProcesses::Record(char how, const std::string &path,
+                           const std::string &directory) {
+  for (const auto &bad : failing)
+    if (bad == path)
+      return false;
+  started.push_back({how, path, directory});
+  return true;
+}
+
+bool FakeProcesses::StartCommand(const std::string &commandLine) {
+  return Record('E', commandLine,
+                system ? system->CurrentDirectory() : std::string());
+}
+
+bool FakeProcesses::OpenDocument(const std::string &path,
+                                 const std::string &workingDirectory) {
+  return Record('O', path, workingDirectory);
+}
+
+bool FakeProcesses::RunAndWait(const std::string &path) {
+  return Record('W', path, std::string());
 }

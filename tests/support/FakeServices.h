@@ -189,6 +189,42 @@ public:
   std::vector<Removal> removals;
 };
 
+// Free space per directory prefix (case ignored, longest prefix wins);
+// directories without an entry get `otherBytes`, or no answer when
+// `answersOthers` is false.
+class FakeDiskSpace : public IDiskSpace {
+public:
+  bool FreeBytes(const std::string &directory, uint64_t &bytes) override;
+
+  std::map<std::string, uint64_t> freeByPrefix;
+  uint64_t otherBytes = 1ull << 40;
+  bool answersOthers = true;
+  std::vector<std::string> queries;
+};
+
+// Records the programs and documents it was asked to start; paths listed in
+// `failing` do not start.
+class FakeProcesses : public IProcesses {
+public:
+  struct Started {
+    char how; // 'E' command line, 'O' shell open, 'W' run and wait
+    std::string path;
+    std::string workingDirectory;
+  };
+  bool StartCommand(const std::string &commandLine) override;
+  bool OpenDocument(const std::string &path,
+                    const std::string &workingDirectory) override;
+  bool RunAndWait(const std::string &path) override;
+
+  std::vector<std::string> failing;
+  std::vector<Started> started;
+  // The current directory of `system` when a command line started.
+  FakeSystemInfo *system = nullptr;
+
+private:
+  bool Record(char how, const std::string &path, const std::string &directory);
+};
+
 class FakeServices {
 public:
   SetupServices Services();
@@ -203,4 +239,6 @@ public:
   FakeDrives drives;
   FakeBitmaps bitmaps;
   FakeGameExplorer gameExplorer;
+  FakeDiskSpace diskSpace;
+  FakeProcesses processes;
 };

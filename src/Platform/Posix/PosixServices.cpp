@@ -12,6 +12,8 @@ struct PlatformServices::Impl {
   PosixDrives drives;
   PosixBitmaps bitmaps;
   PosixGameExplorer gameExplorer;
+  PosixDiskSpace diskSpace;
+  PosixProcesses processes;
 };
 
 PlatformServices::PlatformServices() : impl_(new Impl), services_(WireServices(*impl_)) {}

@@ -93,3 +93,20 @@ class PosixGameExplorer : public IGameExplorer {
 public:
   bool Remove(const std::string &, const InstanceGuid &) override { return false; }
 };
+
+// Free space of the file system that holds the directory (or its nearest
+// existing parent).
+class PosixDiskSpace : public IDiskSpace {
+public:
+  bool FreeBytes(const std::string &directory, uint64_t &bytes) override;
+};
+
+// The installed product is a Windows program: natively its finishing actions
+// are only reported as a diagnostic line, never started.
+class PosixProcesses : public IProcesses {
+public:
+  bool StartCommand(const std::string &commandLine) override;
+  bool OpenDocument(const std::string &path,
+                    const std::string &workingDirectory) override;
+  bool RunAndWait(const std::string &path) override;
+};

@@ -12,6 +12,8 @@ struct PlatformServices::Impl {
   Win32Drives drives;
   Win32Bitmaps bitmaps;
   Win32GameExplorer gameExplorer;
+  Win32DiskSpace diskSpace;
+  Win32Processes processes;
 };
 
 PlatformServices::PlatformServices() : impl_(new Impl), services_(WireServices(*impl_)) {}

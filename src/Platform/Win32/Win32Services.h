@@ -91,3 +91,17 @@ class Win32GameExplorer : public IGameExplorer {
 public:
   bool Remove(const std::string &dllPath, const InstanceGuid &guid) override;
 };
+
+// Free space of a drive-letter root ("X:\"); anything else is not answered.
+class Win32DiskSpace : public IDiskSpace {
+public:
+  bool FreeBytes(const std::string &directory, uint64_t &bytes) override;
+};
+
+class Win32Processes : public IProcesses {
+public:
+  bool StartCommand(const std::string &commandLine) override;
+  bool OpenDocument(const std::string &path,
+                    const std::string &workingDirectory) override;
+  bool RunAndWait(const std::string &path) override;
+};

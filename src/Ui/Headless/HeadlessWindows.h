@@ -1,7 +1,9 @@
 #pragma once
-// The installer's windows without windows: the wizard keeps every default and
-// runs the copy page's work back to back, the result dialog ticks nothing,
-// and the insert-disc prompt keeps looking for the disc for a while.
+// The installer's windows without windows: the same page logic as the real
+// wizard, shown in memory. Every page keeps its defaults (the directory may
+// be given), the copy page runs its work back to back, the result dialog is
+// closed without choices, and the insert-disc prompt keeps looking for the
+// disc for a while.
 #include <chrono>
 #include <string>
 
@@ -13,7 +15,7 @@ class HeadlessWindows : public ISetupWindows {
                            std::chrono::milliseconds discPollPeriod = std::chrono::seconds(2))
       : discTimeout_(discTimeout), discPollPeriod_(discPollPeriod) {}
 
-  // The directory the directory page would have taken (unattended "/D=").
+  // The directory typed into the directory page (unattended "/D=").
   void SetInstallDir(const std::string& directory) {
     installDir_ = directory;
     hasInstallDir_ = true;

@@ -57,8 +57,9 @@ void RunLog::Emit(DiagLevel level, const char* line) {
 
 int SilentMessageBoxes::Show(const std::string& text, const std::string& caption, unsigned type) {
   const bool question = (type & 0xF) == kMbYesNo;
-  if (log_) log_->Write("Message" + (caption.empty() ? std::string() : " [" + caption + "]") + ": " + text +
-                        (question ? " -> Yes" : ""));
+  if (log_)
+    log_->Write("Message" + (caption.empty() ? std::string() : " [" + caption + "]") + ": " + text +
+                (question ? " -> Yes" : ""));
   return question ? kIdYes : kIdOk;
 }
 
@@ -69,10 +70,15 @@ bool NoRestartSession::RequestRestart() {
 
 int ExitStatusFor(int result) {
   switch (result) {
-    case 1: return 1;
-    case 2: return 2;
-    case 3: return 3;
-    case -1: return 4;
-    default: return 0;
+    case 1:
+      return 1;
+    case 2:
+      return 2;
+    case 3:
+      return 3;
+    case -1:
+      return 4;
+    default:
+      return 0;
   }
 }

@@ -9,10 +9,10 @@
 #include "Platform/SystemServices.h"
 
 struct UnattendedOptions {
-  bool silent = false;          // "/S": no wizard, no dialogs
-  bool hasInstallDir = false;   // "/D=DIR" was given
+  bool silent = false;         // "/S": no wizard, no dialogs
+  bool hasInstallDir = false;  // "/D=DIR" was given
   std::string installDir;
-  std::string logFile;          // "/LOG=FILE"
+  std::string logFile;                 // "/LOG=FILE"
   std::vector<std::string> arguments;  // everything else (the package module)
 };
 

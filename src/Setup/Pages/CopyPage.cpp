@@ -1,0 +1,90 @@
+#include "Setup/Pages/CopyPage.h"
+
+#include <mutex>
+
+#include "Platform/FileOps.h"
+#include "Setup/SetupGlobals.h"
+#include "Setup/SetupObject.h"
+
+namespace {
+const char kSoundFile[] = "data\\setup.wav";
+}
+
+CopyPageLogic::CopyPageLogic(CSetupObject& setup, ICopyPageView& view)
+    : setup_(setup), view_(view) {}
+
+void CopyPageLogic::Init() {
+  view_.SetProgress(0);
+  view_.SetSourceText(std::string());
+  view_.SetDestinationText(std::string());
+  if (FileOps::FileExists(setup_.sourceDir + kSoundFile)) {
+    view_.PlaySound(setup_.sourceDir + kSoundFile);
+  } else {
+    setup_.ExtractSupportFiles();
+    view_.PlaySound(setup_.TempDirFor(appName) + "\\" + kSoundFile);
+  }
+  setup_.step = STEP_COPY_BEGIN;
+  nextPicture_ = 0;
+  view_.StartTimer();
+  timerRunning_ = true;
+}
+
+CopyPageLogic::TickOutcome CopyPageLogic::Tick() {
+  if (tickBusy_ || finished_) return TickOutcome::Skipped;
+  tickBusy_ = true;
+  const bool more = setup_.Step();
+  if (!more || setup_.step == STEP_RESULT) {
+    Finish();
+    tickBusy_ = false;
+    return TickOutcome::Finished;
+  }
+  if (setup_.step == STEP_COPY) ShowProgress();
+  tickBusy_ = false;
+  return TickOutcome::Stepped;
+}
+
+void CopyPageLogic::ShowProgress() {
+  int64_t bytes = 0;
+  std::string source, destination;
+  {
+    std::lock_guard<std::mutex> lock(setup_.workerLock);
+    bytes = setup_.bytesDone;
+    source = setup_.currentSourceName;
+    destination = setup_.currentDestinationName;
+  }
+  double percent = setup_.totalSize > 0 ? bytes * 100.0 / static_cast<double>(setup_.totalSize) : 0;
+  // A copy that outgrows the script's total stays at a full bar.
+  if (percent > 100) percent = 100;
+  if (percent < 0) percent = 0;
+  view_.SetProgress(static_cast<int>(percent));
+  if (source != shownSource_) {
+    view_.SetSourceText(" " + source);
+    shownSource_ = source;
+  }
+  if (destination != shownDestination_) {
+    view_.SetDestinationText(" " + destination);
+    shownDestination_ = destination;
+  }
+  // One picture per tick at most, so pictures whose thresholds were passed
+  // together still follow one another.
+  if (nextPicture_ < setup_.pictures.size() &&
+      bytes >= static_cast<int64_t>(setup_.pictures[nextPicture_]->threshold)) {
+    CPictureItem& picture = *setup_.pictures[nextPicture_];
+    if (picture.bitmap) picture.bitmap = view_.ShowSlide(picture.bitmap);
+    ++nextPicture_;
+  }
+}
+
+void CopyPageLogic::Finish() {
+  view_.StopTimer();
+  timerRunning_ = false;
+  setup_.StopWorker();
+  finished_ = true;
+  view_.FinishWizard();
+}
+
+void CopyPageLogic::OnDestroy() {
+  view_.StopSound();
+  if (timerRunning_) view_.StopTimer();
+  timerRunning_ = false;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The copy page: its tick runs the installation steps 10 to 50 one at a
+// time and shows the copy's progress, the names of the file in hand and a
+// slide show.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "Setup/Pages/PageViews.h"
+
+class CSetupObject;
+
+class CopyPageLogic {
+ public:
+  CopyPageLogic(CSetupObject& setup, ICopyPageView& view);
+
+  enum class TickOutcome {
+    Skipped,   // a tick or the cancel question was still open, or finished
+    Stepped,   // one step ran
+    Finished,  // the sequence reached the result: the wizard was finished
+  };
+
+  // Page initialization: empty bar and names, the sound, step 10, the timer.
+  void Init();
+  // One tick of the timer, or the worker's word that it finished a file:
+  // the same work, never entered twice.
+  TickOutcome Tick();
+  // The page's window goes away: no more sound or ticks.
+  void OnDestroy();
+
+  bool TickBusy() const { return tickBusy_; }
+  bool Finished() const { return finished_; }
+  size_t NextPicture() const { return nextPicture_; }
+
+  // Holds the ticks off for a scope (the sheet's cancel question); restores
+  // the previous state, so a question asked inside a tick keeps it held.
+  class TickHold {
+   public:
+    explicit TickHold(CopyPageLogic& page) : page_(page), previous_(page.tickBusy_) {
+      page.tickBusy_ = true;
+    }
+    ~TickHold() { page_.tickBusy_ = previous_; }
+    TickHold(const TickHold&) = delete;
+    TickHold& operator=(const TickHold&) = delete;
+
+   private:
+    CopyPageLogic& page_;
+    bool previous_;
+  };
+
+ private:
+  void ShowProgress();
+  void Finish();
+
+  CSetupObject& setup_;
+  ICopyPageView& view_;
+  std::string shownSource_;
+  std::string shownDestination_;
+  size_t nextPicture_ = 0;
+  bool tickBusy_ = false;
+  bool finished_ = false;
+  bool timerRunning_ = false;
+};

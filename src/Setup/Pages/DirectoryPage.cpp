@@ -1,0 +1,64 @@
+#include "Setup/Pages/DirectoryPage.h"
+
+#include "Setup/SetupGlobals.h"
+#include "Setup/SetupObject.h"
+#include "Setup/TextHelpers.h"
+
+namespace {
+constexpr int64_t kSpareBytes = 10 * 1024 * 1024;
+}
+
+std::string AppendProductFolder(const CSetupObject& setup, const std::string& path) {
+  return SetWithTrailingSlash(path) + setup.productFolder;
+}
+
+int64_t NeededSpace(int64_t totalSize) {
+  return static_cast<int64_t>(static_cast<double>(totalSize) * 1.1 + kSpareBytes);
+}
+
+DirectoryPageLogic::DirectoryPageLogic(CSetupObject& setup, IDirPageView& view)
+    : setup_(setup), view_(view) {}
+
+void DirectoryPageLogic::Init() {
+  pathText_ = SetWithoutTrailingSlash(setup_.installDir);
+  view_.SetPathText(pathText_);
+  if (!view_.ShowPicture(setup_.sourceDir + "setup.bmp", true)) {
+    setup_.ExtractSupportFiles();
+    view_.ShowPicture(setup_.TempDirFor(appName) + "\\setup.bmp", false);
+  }
+}
+
+std::string DirectoryPageLogic::BrowseStart() {
+  pathText_ = view_.PathText();
+  return pathText_;
+}
+
+std::string DirectoryPageLogic::BrowseStatus(const std::string& folder) const {
+  return AppendProductFolder(setup_, folder);
+}
+
+void DirectoryPageLogic::Browsed(const std::string& folder) {
+  if (folder.empty()) return;
+  pathText_ = AppendProductFolder(setup_, folder);
+  view_.SetPathText(pathText_);
+}
+
+bool DirectoryPageLogic::Next() {
+  pathText_ = view_.PathText();
+  // An over-long path cannot be created; it gets the same request as an
+  // empty box.
+  if (pathText_.empty() || pathText_.size() > kMaxPathText) {
+    setup_.ShowMessage(setup_.LocalizedText("SETUP_STR_PLEASE_SELECT_DIRECTORY"),
+                       kMbOk | kMbIconExclamation);
+    return false;
+  }
+  setup_.installDir = SetWithTrailingSlash(pathText_);
+  uint64_t freeBytes = 0;
+  IDiskSpace* disk = setup_.Services().diskSpace;
+  // No answer counts as too little room: installing blind could fail half-way.
+  const bool known = disk && disk->FreeBytes(setup_.installDir, freeBytes);
+  if (known && freeBytes >= static_cast<uint64_t>(NeededSpace(setup_.totalSize))) return true;
+  setup_.ShowMessage(setup_.LocalizedText("SETUP_STR_NOT_ENOUGH_SPACE"),
+                     kMbOk | kMbIconExclamation);
+  return false;
+}

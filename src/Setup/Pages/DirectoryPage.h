@@ -1,0 +1,44 @@
+#pragma once
+// The directory page: where to install, the folder browser's texts, and
+// what Next accepts (a directory, and room for the product on its drive).
+#include <cstdint>
+#include <string>
+
+#include "Setup/Pages/PageViews.h"
+
+class CSetupObject;
+
+// The path with a final separator and the product folder appended
+// ("D:\Games" gives "D:\Games\Vantor").
+std::string AppendProductFolder(const CSetupObject& setup, const std::string& path);
+
+// Bytes the destination drive must have free: the product's size and a
+// tenth more, plus 10 MiB.
+int64_t NeededSpace(int64_t totalSize);
+
+class DirectoryPageLogic {
+ public:
+  // The longest directory the box takes, as the system's paths.
+  static constexpr size_t kMaxPathText = 260;
+
+  DirectoryPageLogic(CSetupObject& setup, IDirPageView& view);
+
+  // Page initialization: the directory without its final separator, and the
+  // page picture.
+  void Init();
+  // The change button: the folder the browser starts at.
+  std::string BrowseStart();
+  // What the browser's status line shows for a selected folder.
+  std::string BrowseStatus(const std::string& folder) const;
+  // The user confirmed a folder: the product folder goes below it.
+  void Browsed(const std::string& folder);
+  // Next: true when the page may be left; otherwise the reason was shown.
+  bool Next();
+
+  const std::string& PathText() const { return pathText_; }
+
+ private:
+  CSetupObject& setup_;
+  IDirPageView& view_;
+  std::string pathText_;
+};

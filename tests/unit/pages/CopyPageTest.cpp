@@ -1,0 +1,178 @@
+// The copy page's tick: steps one at a time, progress and names read once
+// per tick, one slide per tick, the sound, Finish at the result.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "PagesFixture.h"
+#include "Setup/Pages/CopyPage.h"
+#include "Ui/Headless/HeadlessViews.h"
+#include "Ui/Headless/HeadlessWindows.h"
+
+class CopyPageTest : public PagesFixture {
+ protected:
+  // A worker that is "copying": step 11 stays while the tick shows progress.
+  void Copying(int64_t bytes, const std::string& source, const std::string& destination) {
+    std::lock_guard<std::mutex> lock(setup->workerLock);
+    setup->workerBusy = 1;
+    setup->bytesDone = bytes;
+    setup->currentSourceName = source;
+    setup->currentDestinationName = destination;
+  }
+  void AddPicture(int32_t threshold, bool hasBitmap) {
+    auto picture = std::make_unique<CPictureItem>();
+    picture->threshold = threshold;
+    picture->bitmap =
+        hasBitmap ? reinterpret_cast<BitmapHandle>(0x100 + setup->pictures.size()) : nullptr;
+    setup->pictures.push_back(std::move(picture));
+  }
+  // Steps 10 and the first 11 (which leaves the fake worker busy).
+  void StartCopyPage() {
+    page().Init();
+    ASSERT_EQ(page().Tick(), CopyPageLogic::TickOutcome::Stepped);  // 10 -> 11
+  }
+  void TearDown() override {
+    logic.reset();
+    // The fake worker never ran a thread; nothing to join.
+    setup->workerBusy = 0;
+    for (auto& picture : setup->pictures) picture->bitmap = nullptr;
+    PagesFixture::TearDown();
+  }
+
+  void SetUp() override {
+    PagesFixture::SetUp();
+    logic = std::make_unique<CopyPageLogic>(*setup, view);
+  }
+
+  MemoryDialog dialog = MemoryTemplates::CopyPage();
+  HeadlessCopyView view{dialog};
+  std::unique_ptr<CopyPageLogic> logic;
+  CopyPageLogic& page() { return *logic; }
+};
+
+TEST_F(CopyPageTest, InitEmptiesTheBarAndNamesSetsStepTenAndStartsTheTimer) {
+  setup->step = STEP_WIZARD;
+  page().Init();
+  EXPECT_EQ(view.progress, std::vector<int>{0});
+  EXPECT_EQ(dialog.ControlText(ControlId::kCopySource), "");
+  EXPECT_EQ(dialog.ControlText(ControlId::kCopyDestination), "");
+  EXPECT_EQ(setup->step, STEP_COPY_BEGIN);
+  EXPECT_TRUE(view.timerRunning);
+  EXPECT_EQ(page().NextPicture(), 0u);
+}
+
+TEST_F(CopyPageTest, SoundBesideTheSetupElseFromTheSupportFiles) {
+  setup->sourceDir = temp.Path() + kSep;
+  const std::string support = setup->TempDirFor(appName) + "\\data\\setup.wav";
+  page().Init();
+  EXPECT_EQ(view.sounds, std::vector<std::string>{support});
+  temp.Write("data/setup.wav", "RIFF");
+  view.sounds.clear();
+  page().Init();
+  ASSERT_EQ(view.sounds.size(), 1u);
+  EXPECT_EQ(view.sounds[0], setup->sourceDir + "data\\setup.wav");
+  page().OnDestroy();
+  EXPECT_EQ(view.soundStops, 1);
+  EXPECT_FALSE(view.timerRunning);
+}
+
+TEST_F(CopyPageTest, ProgressIsAPercentageOfTheTotalKeptWithinTheBar) {
+  setup->totalSize = 1000;
+  Copying(0, "a", "b");
+  StartCopyPage();
+  struct Case {
+    int64_t bytes;
+    int percent;
+  };
+  const Case cases[] = {{0, 0}, {5, 0}, {500, 50}, {999, 99}, {1000, 100}, {5000, 100}};
+  for (const Case& c : cases) {
+    Copying(c.bytes, "a", "b");
+    EXPECT_EQ(page().Tick(), CopyPageLogic::TickOutcome::Stepped);
+    EXPECT_EQ(view.progress.back(), c.percent) << c.bytes;
+  }
+}
+
+TEST_F(CopyPageTest, NamesAreSetOnlyWhenTheyChange) {
+  setup->totalSize = 100;
+  Copying(0, "Levels\\units.pak.gz", "C:\\Games\\Vantor\\Levels\\units.pak");
+  StartCopyPage();
+  const size_t setsAfterFirst = dialog.TextsSet().size();
+  EXPECT_EQ(dialog.ControlText(ControlId::kCopySource), " Levels\\units.pak.gz");
+  EXPECT_EQ(dialog.ControlText(ControlId::kCopyDestination),
+            " C:\\Games\\Vantor\\Levels\\units.pak");
+  page().Tick();
+  page().Tick();
+  EXPECT_EQ(dialog.TextsSet().size(), setsAfterFirst);
+  Copying(10, "Levels\\maps.pak", "C:\\Games\\Vantor\\Levels\\units.pak");
+  page().Tick();
+  EXPECT_EQ(dialog.TextsSet().size(), setsAfterFirst + 1);  // only the source changed
+  EXPECT_EQ(dialog.ControlText(ControlId::kCopySource), " Levels\\maps.pak");
+}
+
+TEST_F(CopyPageTest, OneSlidePerTickOncePastItsThresholdPicturesWithoutBitmapSkipped) {
+  setup->totalSize = 1000;
+  AddPicture(0, true);
+  AddPicture(100, false);
+  AddPicture(200, true);
+  AddPicture(900, true);
+  Copying(0, "a", "b");
+  StartCopyPage();  // the first picture's threshold is 0: shown on the first tick of step 11
+  EXPECT_EQ(view.slides.size(), 1u);
+  EXPECT_EQ(page().NextPicture(), 1u);
+  page().Tick();  // 0 bytes: the second picture waits
+  EXPECT_EQ(page().NextPicture(), 1u);
+  Copying(500, "a", "b");  // past two thresholds at once: one picture per tick
+  page().Tick();
+  EXPECT_EQ(page().NextPicture(), 2u);
+  EXPECT_EQ(view.slides.size(), 1u);  // the second had no bitmap
+  page().Tick();
+  EXPECT_EQ(page().NextPicture(), 3u);
+  EXPECT_EQ(view.slides.size(), 2u);
+  page().Tick();
+  EXPECT_EQ(page().NextPicture(), 3u);
+  EXPECT_EQ(view.slides.back(), setup->pictures[2]->bitmap);
+}
+
+TEST_F(CopyPageTest, RunsOneStepPerTickAndFinishesAtTheResult) {
+  page().Init();
+  std::vector<int32_t> steps;
+  CopyPageLogic::TickOutcome outcome;
+  while ((outcome = page().Tick()) == CopyPageLogic::TickOutcome::Stepped)
+    steps.push_back(setup->step);
+  EXPECT_EQ(outcome, CopyPageLogic::TickOutcome::Finished);
+  EXPECT_EQ(steps, (std::vector<int32_t>{STEP_COPY, STEP_COPY_END, STEP_DIRECTX, STEP_OPENAL,
+                                         STEP_SHORTCUTS, STEP_REGISTRY, STEP_GAME_EXPLORER,
+                                         STEP_WRITE_LOGS}));
+  EXPECT_EQ(setup->step, STEP_RESULT);
+  EXPECT_TRUE(view.finished);
+  EXPECT_FALSE(view.timerRunning);
+  EXPECT_EQ(page().Tick(), CopyPageLogic::TickOutcome::Skipped);  // a late tick does nothing
+}
+
+TEST_F(CopyPageTest, AWorkerErrorFinishesTheWizardInTheSameTick) {
+  Copying(0, "a", "b");
+  StartCopyPage();
+  {
+    std::lock_guard<std::mutex> lock(setup->workerLock);
+    setup->workerBusy = 0;
+    setup->workerError = "CRC error";
+  }
+  EXPECT_EQ(page().Tick(), CopyPageLogic::TickOutcome::Finished);
+  EXPECT_EQ(setup->result, RESULT_ERROR);
+  ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
+  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "CRC error");
+  EXPECT_TRUE(view.finished);
+}
+
+TEST_F(CopyPageTest, HeadlessWizardReturnsTrueWithTheErrorAlreadySet) {
+  auto item = std::make_unique<CSetupFileItem>();
+  item->source = "missing.dat";
+  item->destination = "missing.dat";
+  setup->fileQueue.push_back(std::move(item));
+  setup->installDir = temp.Path();
+  texts.texts["SETUP_STR_ERR_FILE_NOT_FOUND"] = "File not found:\\n%1";
+  HeadlessWindows headless;
+  EXPECT_TRUE(headless.RunWizard(*setup));
+  EXPECT_EQ(setup->result, RESULT_ERROR);
+  EXPECT_EQ(setup->step, STEP_RESULT);
+}

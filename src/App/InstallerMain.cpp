@@ -9,7 +9,7 @@
 #include "Ui/Headless/HeadlessWindows.h"
 #include "Ui/Headless/Unattended.h"
 
-int RunInstaller(const std::vector<std::string>& commandLine) {
+int RunInstaller(const std::vector<std::string>& commandLine, ISetupWindows* playerWindows) {
   const UnattendedOptions options = ParseCommandLine(commandLine);
   std::unique_ptr<RunLog> log;
   if (!options.logFile.empty()) log = std::make_unique<RunLog>(options.logFile);
@@ -25,10 +25,11 @@ int RunInstaller(const std::vector<std::string>& commandLine) {
   StringtableTextSource strings;
   ITextSource* previousStrings = SetTextSource(&strings);
 
-  // The wizard's windows are not built yet: its pages keep their defaults.
-  HeadlessWindows windows;
-  if (options.hasInstallDir) windows.SetInstallDir(options.installDir);
-  CSetupApp app(services, &windows);
+  // Unattended runs show the same pages in memory, keeping their defaults.
+  HeadlessWindows headless;
+  if (options.hasInstallDir) headless.SetInstallDir(options.installDir);
+  ISetupWindows* windows = options.silent || !playerWindows ? &headless : playerWindows;
+  CSetupApp app(services, windows);
   app.InitInstance(options.arguments);
   const int result = app.setup.result;
   if (log) {

@@ -200,6 +200,7 @@ void CSetupObject::CopyWorker() {
     workerBusy = 0;
   }
   workerIdle.notify_all();
+  if (IWorkerListener* listener = workerListener.load()) listener->WorkerFinished();
 }
 
 void CSetupObject::CopyLooseFile(const CopyJob& job) {

@@ -2,6 +2,7 @@
 // CSetupObject: the one object that holds the setup model, runs the numbered
 // installation steps and controls the copy worker.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -18,6 +19,15 @@ class CSetupApp;
 class QIStream;
 class QFBank;
 class ISetupWindows;
+
+// Told on the worker's thread each time the worker has finished a file, so
+// that a page waiting for it can start the next at once. Must outlive every
+// worker it was handed to.
+class IWorkerListener {
+ public:
+  virtual ~IWorkerListener() = default;
+  virtual void WorkerFinished() = 0;
+};
 
 enum SetupStep : int32_t {
   STEP_CHECKS = 0,
@@ -196,6 +206,7 @@ class CSetupObject {
   // workerError and the volume table while a worker exists.
   std::mutex workerLock;
   std::condition_variable workerIdle;  // signalled when workerBusy drops to 0
+  std::atomic<IWorkerListener*> workerListener{nullptr};
   std::thread workerThread;
   int32_t workerBusy = 0;
   int32_t stopRequested = 0;

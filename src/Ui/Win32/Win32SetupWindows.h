@@ -1,0 +1,14 @@
+#pragma once
+// The installer's windows for a player: the wizard as a property sheet, the
+// result dialog and the insert-disc prompt, all over the page logic.
+#include <string>
+
+#include "Setup/SetupWindows.h"
+
+class Win32SetupWindows : public ISetupWindows {
+ public:
+  Win32SetupWindows();
+  bool RunWizard(CSetupObject& setup) override;
+  void ShowResultDialog(CSetupObject& setup) override;
+  int InsertDisc(CSetupObject& setup, const CCdRom& cd, std::string& root) override;
+};

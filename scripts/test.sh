@@ -61,10 +61,32 @@ if build_preset native; then
 fi
 
 # --- win64 under wine64 ---
+# The window suites need a display: a virtual one on a free number, stopped
+# when the script ends.
+xvfb_pid=
+stop_display() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; xvfb_pid=; }
+trap stop_display EXIT
+start_display() {
+  local n waited
+  for n in $(seq 61 99); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for waited in $(seq 50); do
+      [ -e "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; return 0; }
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    stop_display
+  done
+  return 1
+}
+
 if build_preset win64; then
   prefix=$root/build/win64/wineprefix
   note "wine prefix $prefix"
   wine_prefix "$prefix"
+  start_display && note "virtual display $DISPLAY" || fail_step "no virtual display for the window suites"
   for exe in $(find build/win64/tests -name 'unit_*.exe' -o -name 'win32_*.exe' | sort); do
     note "wine64 $exe"
     log=${exe%.exe}.log
@@ -72,6 +94,8 @@ if build_preset win64; then
     grep -E '^\[  FAILED  \]' "$log" | head -n 20
     count_gtest "$log"
   done
+  WINEPREFIX="$prefix" "$(dirname "$WINELOADER")/wineserver" -k >/dev/null 2>&1 || true
+  stop_display
 fi
 
 # --- win32: the shipping target must build ---

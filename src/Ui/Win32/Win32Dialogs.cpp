@@ -14,18 +14,6 @@
 namespace {
 constexpr UINT_PTR kDiscTimer = 1;
 
-// The template places the dialog at 0, 0: a player expects it in the middle
-// of the screen.
-void CenterOnScreen(HWND dialog) {
-  RECT window, work;
-  GetWindowRect(dialog, &window);
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  const int width = window.right - window.left, height = window.bottom - window.top;
-  SetWindowPos(dialog, nullptr, work.left + (work.right - work.left - width) / 2,
-               work.top + (work.bottom - work.top - height) / 2, 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 struct ResultDialogState {
   CSetupObject* setup;
   Win32DialogControls* controls;
@@ -118,12 +106,20 @@ INT_PTR CALLBACK DiscPromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 }
 }  // namespace
 
-Win32SetupWindows::Win32SetupWindows() {
+Win32SetupWindows::Win32SetupWindows() : notifier_(std::make_shared<CopyPageNotifier>()) {
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
 }
 
-bool Win32SetupWindows::RunWizard(CSetupObject& setup) { return RunWin32Wizard(setup); }
+Win32SetupWindows::~Win32SetupWindows() = default;
+
+bool Win32SetupWindows::RunWizard(CSetupObject& setup) {
+  const bool finished = RunWin32Wizard(setup, *notifier_);
+  // Whatever worker is still running is stopped before anything else runs.
+  setup.StopWorker();
+  setup.workerListener.store(nullptr);
+  return finished;
+}
 
 void Win32SetupWindows::ShowResultDialog(CSetupObject& setup) {
   DialogBoxParamW(TemplateModule(), MAKEINTRESOURCEW(IDD_RESULT), nullptr, ResultDialogProc,

@@ -1,6 +1,7 @@
 #pragma once
 // The installer's windows for a player: the wizard as a property sheet, the
 // result dialog and the insert-disc prompt, all over the page logic.
+#include <memory>
 #include <string>
 
 #include "Setup/SetupWindows.h"
@@ -8,7 +9,11 @@
 class Win32SetupWindows : public ISetupWindows {
  public:
   Win32SetupWindows();
+  ~Win32SetupWindows() override;
   bool RunWizard(CSetupObject& setup) override;
   void ShowResultDialog(CSetupObject& setup) override;
   int InsertDisc(CSetupObject& setup, const CCdRom& cd, std::string& root) override;
+
+ private:
+  std::shared_ptr<class CopyPageNotifier> notifier_;
 };

@@ -86,3 +86,13 @@ void Win32DialogControls::SetClientHeight(int height) {
   SetWindowPos(dialog_, nullptr, 0, 0, window.right - window.left, client.bottom - client.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
+
+void CenterOnScreen(HWND window) {
+  RECT rect, work;
+  GetWindowRect(window, &rect);
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  SetWindowPos(window, nullptr, work.left + (work.right - work.left - width) / 2,
+               work.top + (work.bottom - work.top - height) / 2, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}

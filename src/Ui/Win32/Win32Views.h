@@ -40,3 +40,6 @@ void SetWindowTextUtf8(HWND window, const std::string& text);
 bool ClientRectOf(HWND dialog, int id, RECT& rect);
 // The module holding the dialog templates (the running program).
 HINSTANCE TemplateModule();
+// Dialogs whose template gives no position are placed in the middle of the
+// work area, where a player looks for them.
+void CenterOnScreen(HWND window);

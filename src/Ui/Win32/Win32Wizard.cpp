@@ -23,9 +23,9 @@
 namespace {
 constexpr UINT_PTR kTickTimer = 100;
 constexpr UINT kTickMilliseconds = 100;
-// Posted to a page after it became active, once the sheet has finished the
-// change (and set its own title from the page): the texts are walked then.
-constexpr UINT kLocalizeSheet = WM_APP + 1;
+// Posted to a page when it became active, to set the buttons and walk the
+// texts once the sheet has finished the change.
+constexpr UINT kUpdateSheet = WM_APP + 1;
 constexpr UINT_PTR kSheetSubclassId = 1;
 
 int TemplateOf(WizardPage page) {
@@ -120,7 +120,8 @@ class CopyView : public ICopyPageView {
 
 class Wizard {
  public:
-  explicit Wizard(CSetupObject& setup) : setup_(setup), sheet_(setup) {}
+  Wizard(CSetupObject& setup, CopyPageNotifier& notifier)
+      : setup_(setup), sheet_(setup), notifier_(notifier) {}
 
   bool Run() {
     const auto& kinds = sheet_.Pages();
@@ -208,6 +209,8 @@ class Wizard {
         copyView_.page = page.window;
         copyView_.finished = &finished_;
         copy_ = std::make_unique<CopyPageLogic>(setup_, copyView_);
+        notifier_.SetPage(page.window);
+        setup_.workerListener.store(&notifier_);
         copy_->Init();
         break;
     }
@@ -222,12 +225,14 @@ class Wizard {
   INT_PTR OnNotify(Page& page, const NMHDR& header) {
     switch (header.code) {
       case PSN_SETACTIVE: {
+        if (!centered_) CenterOnScreen(sheetWindow_);
+        centered_ = true;
         LoadChecks(page);
-        const WizardButtons buttons = sheet_.ButtonsFor(page.index);
-        PropSheet_SetWizButtons(
-            sheetWindow_, (buttons.back ? PSWIZB_BACK : 0) | (buttons.next ? PSWIZB_NEXT : 0));
-        LocalizeSheet();
-        PostMessageW(page.window, kLocalizeSheet, 0, 0);
+        activeIndex_ = page.index;
+        UpdateWizardButtons();
+        // Again once the sheet has finished the change: its own start-up and
+        // page switch set buttons and title after this notification.
+        PostMessageW(page.window, kUpdateSheet, 0, 0);
         return Result(page.window, 0);
       }
       case PSN_WIZNEXT:
@@ -269,11 +274,17 @@ class Wizard {
           return TRUE;
         }
         return FALSE;
-      case kLocalizeSheet:
-        LocalizeSheet();
+      case CopyPageNotifier::kWorkerFinished:
+        if (page.kind == WizardPage::Copy && copy_) copy_->Tick();
+        return TRUE;
+      case kUpdateSheet:
+        if (page.index == activeIndex_) UpdateWizardButtons();
         return TRUE;
       case WM_DESTROY:
-        if (page.kind == WizardPage::Copy && copy_) copy_->OnDestroy();
+        if (page.kind == WizardPage::Copy && copy_) {
+          notifier_.SetPage(nullptr);
+          copy_->OnDestroy();
+        }
         if (page.kind == WizardPage::Directory) directoryView_.Release();
         return FALSE;
       default:
@@ -281,7 +292,11 @@ class Wizard {
     }
   }
 
-  void LocalizeSheet() {
+  // Buttons for the active page, then every text of the sheet and its pages.
+  void UpdateWizardButtons() {
+    const WizardButtons buttons = sheet_.ButtonsFor(activeIndex_);
+    PropSheet_SetWizButtons(sheetWindow_,
+                            (buttons.back ? PSWIZB_BACK : 0) | (buttons.next ? PSWIZB_NEXT : 0));
     Win32WindowTree tree;
     LocalizeWindowTree(setup_, tree, sheetWindow_);
   }
@@ -343,11 +358,14 @@ class Wizard {
 
   CSetupObject& setup_;
   WizardSheetLogic sheet_;
+  CopyPageNotifier& notifier_;
   std::vector<Page> pages_;
   HWND sheetWindow_ = nullptr;
   bool finished_ = false;
   bool cancelled_ = false;
   bool cancelConfirmed_ = false;
+  bool centered_ = false;
+  size_t activeIndex_ = 0;
   DirectoryView directoryView_;
   std::unique_ptr<DirectoryPageLogic> directory_;
   std::string browseStart_;
@@ -356,7 +374,7 @@ class Wizard {
 };
 }  // namespace
 
-bool RunWin32Wizard(CSetupObject& setup) {
-  Wizard wizard(setup);
+bool RunWin32Wizard(CSetupObject& setup, CopyPageNotifier& notifier) {
+  Wizard wizard(setup, notifier);
   return wizard.Run();
 }

@@ -1,7 +1,27 @@
 #pragma once
 // The wizard: a property sheet in wizard mode whose pages come from the
 // dialog templates and whose rules come from the page logic.
-class CSetupObject;
+#include <windows.h>
+
+#include <atomic>
+
+#include "Setup/SetupObject.h"
+
+// Passes the copy worker's word that it finished a file to the copy page as
+// a message, handled like a tick: the next file starts at once instead of on
+// the next tick. Outlives the wizard, since a cancelled wizard may leave a
+// worker running for a moment.
+class CopyPageNotifier : public IWorkerListener {
+ public:
+  static constexpr UINT kWorkerFinished = WM_APP + 2;
+  void WorkerFinished() override {
+    if (HWND page = page_.load()) PostMessageW(page, kWorkerFinished, 0, 0);
+  }
+  void SetPage(HWND page) { page_.store(page); }
+
+ private:
+  std::atomic<HWND> page_{nullptr};
+};
 
 // True when the copy page finished the wizard, false when it was cancelled.
-bool RunWin32Wizard(CSetupObject& setup);
+bool RunWin32Wizard(CSetupObject& setup, CopyPageNotifier& notifier);

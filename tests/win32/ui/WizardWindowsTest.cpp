@@ -1,0 +1,438 @@
+// The installer's real windows under Wine, driven by their own messages:
+// the wizard's pages and buttons, Cancel with and without its question,
+// the directory page's messages, localized texts, the result dialog and the
+// insert-disc prompt.
+#include <gtest/gtest.h>
+#include <windows.h>
+// After <windows.h>:
+#include <commctrl.h>
+
+#include <fstream>
+#include <memory>
+
+#include "Platform/FileOps.h"
+#include "Platform/Win32/Win32Services.h"
+#include "Setup/SetupGlobals.h"
+#include "Setup/SetupObject.h"
+#include "Setup/StringtableTextSource.h"
+#include "Ui/Win32/Win32SetupWindows.h"
+#include "UiDriver.h"
+#include "support/FakeServices.h"
+#include "support/TempDir.h"
+
+namespace {
+constexpr int kBack = 0x3023, kNext = 0x3024;
+
+// Real message boxes, counted.
+class CountingMessageBoxes : public Win32MessageBoxes {
+ public:
+  int Show(const std::string& text, const std::string& caption, unsigned type) override {
+    ++shown;
+    return Win32MessageBoxes::Show(text, caption, type);
+  }
+  int shown = 0;
+};
+
+std::string ModuleDirectory() {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring wide(path);
+  wide = wide.substr(0, wide.find_last_of(L"\\/") + 1);
+  return std::string(wide.begin(), wide.end());  // the build directory is ASCII
+}
+
+enum class Kind { AllUsers, Directory, DirectX, Copy, Unknown };
+Kind KindOf(HWND page) {
+  if (GetDlgItem(page, 1036)) return Kind::AllUsers;
+  if (GetDlgItem(page, 1011)) return Kind::Directory;
+  if (GetDlgItem(page, 1004)) return Kind::DirectX;
+  if (GetDlgItem(page, 1008)) return Kind::Copy;
+  return Kind::Unknown;
+}
+
+struct PageSeen {
+  Kind kind;
+  bool back, next, cancel;
+  bool operator==(const PageSeen& o) const {
+    return kind == o.kind && back == o.back && next == o.next && cancel == o.cancel;
+  }
+};
+}  // namespace
+
+class WizardWindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetSetupGlobals();
+    previousStrings_ = SetTextSource(&strings_);
+    LoadTable("English");
+    fakes.system.currentDirectory = source.Path();
+    fakes.system.tempPath = temp.Path() + "\\";
+    NewSetup();
+  }
+  void TearDown() override {
+    if (setup) setup->StopWorker();
+    setup.reset();
+    SetTextSource(previousStrings_);
+    ResetSetupGlobals();
+  }
+  void LoadTable(const char* language) {
+    languageName = language;
+    ASSERT_TRUE(strings_.LoadGlobalTable(ModuleDirectory() + "setup.csv"));
+    appName = "Vantor";
+  }
+  void NewSetup() {
+    if (setup) setup->StopWorker();
+    setup.reset();
+    SetupServices services = fakes.Services();
+    services.messageBoxes = &boxes;
+    setup = std::make_unique<CSetupObject>(services, &windows);
+    setup->sourceDir = source.Path() + "\\";
+    setup->productFolder = "Vantor";
+    setup->installDir = destination + "\\";
+    setup->directxMode = 2;
+    setup->totalSize = 1;
+    auto log = std::make_unique<CSetupLogFileItem>();
+    log->fileName = "UnInstall.log";
+    log->title = "Vantor";
+    log->parentLogs = {"UnInstall.log"};
+    setup->logItems.push_back(std::move(log));
+  }
+  void QueueFile(const std::string& name, size_t size) {
+    source.Write(name, std::string(size, static_cast<char>('a' + size % 26)));
+    auto item = std::make_unique<CSetupFileItem>(StringList{"UnInstall.log"});
+    item->source = name;
+    item->destination = name;
+    setup->fileQueue.push_back(std::move(item));
+    setup->totalSize += static_cast<int64_t>(size);
+  }
+  // An item of a disc no drive holds: the copy page stops at the prompt.
+  void QueueItemOfMissingDisc() {
+    auto cd = std::make_unique<CCdRom>();
+    cd->label = "VANTOR_2";
+    cd->checkFile = "disc2.id";
+    auto item = std::make_unique<CSetupFileItem>(StringList{"UnInstall.log"});
+    item->source = "late.dat";
+    item->destination = "late.dat";
+    item->cd = cd.get();
+    setup->cdList.push_back(std::move(cd));
+    setup->fileQueue.push_back(std::move(item));
+  }
+  void ExpectDriverClean(UiDriver& driver) {
+    driver.Join();
+    for (const auto& failure : driver.failures) ADD_FAILURE() << failure;
+  }
+  // Presses Next until the page of that kind is current.
+  static HWND GoTo(UiDriver& d, HWND sheet, Kind kind) {
+    for (int i = 0; i < 5; ++i) {
+      HWND page = d.WaitFor([&] { return d.CurrentPage(sheet); }, "a page");
+      if (!page || KindOf(page) == kind) return page;
+      d.PressSheetButton(sheet, PSBTN_NEXT);
+      d.WaitUntil([&] { return d.CurrentPage(sheet) != page; }, "the next page");
+    }
+    d.Fail("never reached the page");
+    return nullptr;
+  }
+
+  TempDir temp;
+  TempDir source;
+  std::string destination = temp.Path() + "\\Games\\Vantor";
+  FakeServices fakes;
+  CountingMessageBoxes boxes;
+  Win32SetupWindows windows;
+  std::unique_ptr<CSetupObject> setup;
+
+ private:
+  StringtableTextSource strings_;
+  ITextSource* previousStrings_ = nullptr;
+};
+
+TEST_F(WizardWindowsTest, PagesAndButtonsInEachDirectXMode) {
+  struct Case {
+    int mode;
+    std::vector<Kind> kinds;
+  };
+  const Case cases[] = {
+      {0, {Kind::AllUsers, Kind::Directory, Kind::DirectX, Kind::Copy}},
+      {1, {Kind::AllUsers, Kind::Directory, Kind::Copy}},
+      {2, {Kind::AllUsers, Kind::Directory, Kind::Copy}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    NewSetup();
+    setup->directxMode = c.mode;
+    QueueItemOfMissingDisc();
+    std::vector<PageSeen> seen;
+    UiDriver driver([&](UiDriver& d) {
+      HWND sheet = d.WaitFor([&] { return d.Sheet(); }, "the wizard");
+      if (!sheet) return;
+      auto buttons = [&](Kind kind) {
+        return PageSeen{kind, IsWindowEnabled(GetDlgItem(sheet, kBack)) != 0,
+                        IsWindowEnabled(GetDlgItem(sheet, kNext)) != 0,
+                        IsWindowEnabled(GetDlgItem(sheet, IDCANCEL)) != 0};
+      };
+      for (size_t index = 0;; ++index) {
+        HWND page = d.CurrentPage(sheet);
+        const Kind kind = KindOf(page);
+        if (kind == Kind::Copy) break;
+        // The buttons settle once the sheet has finished the page change.
+        const PageSeen want{kind, index > 0, true, true};
+        d.WaitUntil([&] { return buttons(kind) == want; }, "the buttons of a page", 2000);
+        seen.push_back(buttons(kind));
+        d.PressSheetButton(sheet, PSBTN_NEXT);
+        if (!d.WaitUntil([&] { return d.CurrentPage(sheet) != page; }, "the next page")) return;
+      }
+      // The copy page holds at the disc prompt: its buttons, then give up.
+      HWND prompt = d.WaitFor([&] { return d.TopWindowWithChild(1035); }, "the disc prompt");
+      seen.push_back(buttons(Kind::Copy));
+      if (prompt) d.Press(prompt, IDCANCEL);
+    });
+    EXPECT_TRUE(windows.RunWizard(*setup));  // finished by the failed step
+    ExpectDriverClean(driver);
+    EXPECT_EQ(setup->result, RESULT_ERROR);
+    std::vector<PageSeen> expected;
+    for (size_t i = 0; i < c.kinds.size(); ++i) {
+      const bool last = i + 1 == c.kinds.size();
+      expected.push_back({c.kinds[i], i > 0 && !last, !last, true});
+    }
+    EXPECT_EQ(seen, expected);
+  }
+}
+
+TEST_F(WizardWindowsTest, CancelBeforeTheCopyPageClosesWithoutAQuestion) {
+  for (Kind target : {Kind::AllUsers, Kind::Directory}) {
+    NewSetup();
+    boxes.shown = 0;
+    UiDriver driver([&](UiDriver& d) {
+      HWND sheet = d.WaitFor([&] { return d.Sheet(); }, "the wizard");
+      if (!sheet || !GoTo(d, sheet, target)) return;
+      d.PressSheetButton(sheet, PSBTN_CANCEL);
+      d.WaitUntil([&] { return !IsWindow(sheet); }, "the wizard to close");
+    });
+    EXPECT_FALSE(windows.RunWizard(*setup));
+    ExpectDriverClean(driver);
+    EXPECT_EQ(boxes.shown, 0);
+    EXPECT_FALSE(FileOps::PathExists(destination));
+  }
+}
+
+TEST_F(WizardWindowsTest, CancelOnTheCopyPageAnsweredNoOrYes) {
+  for (int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer);
+    destination = temp.Path() + "\\Games" + std::to_string(answer) + "\\Vantor";
+    NewSetup();
+    QueueFile("big.dat", 24 << 20);
+    for (int i = 0; i < 150; ++i) QueueFile("small" + std::to_string(i) + ".dat", 100 + i);
+    std::wstring question;
+    UiDriver driver([&](UiDriver& d) {
+      HWND sheet = d.WaitFor([&] { return d.Sheet(); }, "the wizard");
+      HWND page = sheet ? GoTo(d, sheet, Kind::Copy) : nullptr;
+      if (!page) return;
+      // As soon as the first file is being copied.
+      if (!d.WaitUntil([&] { return !d.ChildText(page, 1009).empty(); }, "the copy to start"))
+        return;
+      d.PressSheetButton(sheet, PSBTN_CANCEL);
+      question = d.AnswerMessageBox(answer);
+      d.WaitUntil([&] { return !IsWindow(sheet); }, "the wizard to close", 60000);
+    });
+    const bool finished = windows.RunWizard(*setup);
+    ExpectDriverClean(driver);
+    EXPECT_EQ(question, L"Abort setup?");
+    if (answer == IDNO) {
+      // The copy went on to the end.
+      EXPECT_TRUE(finished);
+      EXPECT_EQ(setup->result, RESULT_OK);
+      EXPECT_TRUE(FileOps::FileExists(destination + "\\small149.dat"));
+      EXPECT_EQ(source.Read("big.dat"), temp.Read("Games7/Vantor/big.dat"));
+    } else {
+      EXPECT_FALSE(finished);
+      EXPECT_FALSE(setup->fileQueue.empty());  // stopped before the end
+      setup->Rollback();
+      EXPECT_FALSE(FileOps::PathExists(destination)) << "the roll-back left files behind";
+    }
+  }
+}
+
+TEST_F(WizardWindowsTest, DirectoryPageRefusesAnEmptyBoxAndTooLittleSpace) {
+  setup->installDir = "C:\\Games\\Vantor\\";
+  setup->totalSize = 1000000;
+  fakes.diskSpace.otherBytes = 1000;
+  std::wstring shown, emptyMessage, spaceMessage;
+  Kind afterEmpty = Kind::Unknown, afterSpace = Kind::Unknown, afterFix = Kind::Unknown;
+  UiDriver driver([&](UiDriver& d) {
+    HWND sheet = d.WaitFor([&] { return d.Sheet(); }, "the wizard");
+    HWND page = sheet ? GoTo(d, sheet, Kind::Directory) : nullptr;
+    if (!page) return;
+    HWND edit = GetDlgItem(page, 1011);
+    shown = d.Text(edit);
+    SetWindowTextW(edit, L"");
+    d.PressSheetButton(sheet, PSBTN_NEXT);
+    emptyMessage = d.AnswerMessageBox(IDOK);
+    afterEmpty = KindOf(d.CurrentPage(sheet));
+    SetWindowTextW(edit, L"C:\\Games\\Vantor");
+    d.PressSheetButton(sheet, PSBTN_NEXT);
+    spaceMessage = d.AnswerMessageBox(IDOK);
+    afterSpace = KindOf(d.CurrentPage(sheet));
+    // Room appears (another drive, say): Next goes on.
+    fakes.diskSpace.otherBytes = 1ull << 40;
+    d.PressSheetButton(sheet, PSBTN_NEXT);
+    d.WaitUntil([&] { return KindOf(d.CurrentPage(sheet)) == Kind::Copy; }, "the copy page");
+    afterFix = Kind::Copy;
+    d.WaitUntil([&] { return !IsWindow(sheet); }, "the wizard to finish");
+  });
+  EXPECT_TRUE(windows.RunWizard(*setup));
+  ExpectDriverClean(driver);
+  EXPECT_EQ(shown, L"C:\\Games\\Vantor");  // without its final backslash
+  EXPECT_EQ(emptyMessage, L"Select Vantor directory");
+  EXPECT_EQ(spaceMessage, L"Not enough space to install Vantor.");
+  EXPECT_EQ(afterEmpty, Kind::Directory);
+  EXPECT_EQ(afterSpace, Kind::Directory);
+  EXPECT_EQ(afterFix, Kind::Copy);
+  EXPECT_EQ(setup->installDir, "C:\\Games\\Vantor\\");  // stored with it
+}
+
+TEST_F(WizardWindowsTest, TextsReadBackInGermanAndRussian) {
+  struct Case {
+    const char* language;
+    const wchar_t* title;
+    const wchar_t* allUsers;
+    const wchar_t* question;
+  };
+  const Case cases[] = {
+      {"German", L"Installation von Vantor", L"F\u00fcr alle Benutzer installieren",
+       L"Installation abbrechen?"},
+      {"Russian", L"\u0423\u0441\u0442\u0430\u043d\u043e\u0432\u043a\u0430 Vantor",
+       L"\u0423\u0441\u0442\u0430\u043d\u043e\u0432\u0438\u0442\u044c \u0434\u043b\u044f "
+       L"\u0432\u0441\u0435\u0445 \u043f\u043e\u043b\u044c\u0437\u043e\u0432\u0430\u0442\u0435"
+       L"\u043b\u0435\u0439",
+       L"\u041f\u0440\u0435\u0440\u0432\u0430\u0442\u044c \u0443\u0441\u0442\u0430\u043d\u043e"
+       L"\u0432\u043a\u0443?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    LoadTable(c.language);
+    NewSetup();
+    std::wstring title, allUsers, question;
+    UiDriver driver([&](UiDriver& d) {
+      HWND sheet = d.WaitFor([&] { return d.Sheet(); }, "the wizard");
+      HWND page = sheet ? GoTo(d, sheet, Kind::AllUsers) : nullptr;
+      if (!page) return;
+      d.WaitUntil([&] { return d.Text(sheet) == c.title; }, "the localized title", 3000);
+      title = d.Text(sheet);
+      allUsers = d.ChildText(page, 1036);
+      // The close box asks on every page.
+      PostMessageW(sheet, WM_SYSCOMMAND, SC_CLOSE, 0);
+      question = d.AnswerMessageBox(IDYES);
+      d.WaitUntil([&] { return !IsWindow(sheet); }, "the wizard to close");
+    });
+    EXPECT_FALSE(windows.RunWizard(*setup));
+    ExpectDriverClean(driver);
+    EXPECT_EQ(title, c.title);
+    EXPECT_EQ(allUsers, c.allUsers);
+    EXPECT_EQ(question, c.question);
+  }
+}
+
+namespace {
+struct ResultSeen {
+  std::vector<int> shownBoxes;
+  std::vector<int> tickedBoxes;
+  std::vector<std::wstring> captions;
+  RECT ok{}, above{}, client{};
+};
+
+RECT ClientRectOfChild(HWND dialog, int id) {
+  RECT rect{};
+  GetWindowRect(GetDlgItem(dialog, id), &rect);
+  MapWindowPoints(HWND_DESKTOP, dialog, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+const int kBoxes[] = {1023, 1024, 1025, 1026, 1027, 1028, 1029, 1030, 1032, 1031};
+}  // namespace
+
+TEST_F(WizardWindowsTest, ResultDialogWithZeroTwoAndTenActions) {
+  for (size_t count : {0u, 2u, 10u}) {
+    SCOPED_TRACE(count);
+    NewSetup();
+    for (size_t i = 0; i < count; ++i)
+      setup->finishingActions.push_back(std::string(i % 2 ? "O:-" : "E:+") + "|D|f" +
+                                        std::to_string(i) + ".exe|Action " + std::to_string(i));
+    if (count == 2)
+      setup->finishingActions = {"E:+|D|Vantor.exe|$SETUP_ACTION_LAUNCH",
+                                 "O:-|D|readme.txt|$SETUP_ACTION_SHOW_README"};
+    ResultSeen seen;
+    UiDriver driver([&](UiDriver& d) {
+      HWND dialog = d.WaitFor([&] { return d.TopWindowWithChild(1033); }, "the result dialog");
+      if (!dialog) return;
+      for (int box : kBoxes) {
+        if (IsWindowVisible(GetDlgItem(dialog, box))) {
+          seen.shownBoxes.push_back(box);
+          seen.captions.push_back(d.ChildText(dialog, box));
+        }
+        if (SendDlgItemMessageW(dialog, box, BM_GETCHECK, 0, 0) == BST_CHECKED)
+          seen.tickedBoxes.push_back(box);
+      }
+      seen.ok = ClientRectOfChild(dialog, IDOK);
+      seen.above = ClientRectOfChild(dialog, count ? kBoxes[count - 1] : 1033);
+      GetClientRect(dialog, &seen.client);
+      d.Press(dialog, IDOK);
+      d.WaitUntil([&] { return !IsWindow(dialog); }, "the dialog to close");
+    });
+    windows.ShowResultDialog(*setup);
+    ExpectDriverClean(driver);
+    EXPECT_EQ(seen.shownBoxes, std::vector<int>(kBoxes, kBoxes + count));
+    std::vector<int> ticked;
+    for (size_t i = 0; i < count; i += 2) ticked.push_back(kBoxes[i]);
+    EXPECT_EQ(seen.tickedBoxes, ticked);
+    if (count == 2) {
+      EXPECT_EQ(seen.captions[0], L"Play Vantor now");
+      EXPECT_EQ(seen.captions[1], L"Show the readme file");
+    }
+    if (count == 10) {
+      EXPECT_EQ(seen.captions[8], L"Action 8");  // box 1032 above 1031
+    }
+    EXPECT_EQ(seen.ok.top, seen.above.bottom + 7);
+    EXPECT_EQ(seen.client.bottom, seen.ok.bottom + 7);
+    for (size_t i = 0; i < count; ++i) EXPECT_EQ(setup->actionStates[i], i % 2 ? 0 : 1) << i;
+  }
+}
+
+TEST_F(WizardWindowsTest, ResultDialogClosedWithItsCloseBoxRunsNothing) {
+  setup->installDir = "C:\\Games\\Vantor\\";
+  setup->finishingActions = {"E:+|D|Vantor.exe|Play", "O:+|D|readme.txt|Readme"};
+  UiDriver driver([&](UiDriver& d) {
+    HWND dialog = d.WaitFor([&] { return d.TopWindowWithChild(1033); }, "the result dialog");
+    if (!dialog) return;
+    PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    d.WaitUntil([&] { return !IsWindow(dialog); }, "the dialog to close");
+  });
+  windows.ShowResultDialog(*setup);
+  ExpectDriverClean(driver);
+  setup->RunFinishingActions();
+  EXPECT_EQ(setup->actionStates[0], 0);
+  EXPECT_TRUE(fakes.processes.started.empty());
+}
+
+TEST_F(WizardWindowsTest, DiscPromptClosesWhenTheDiscAppears) {
+  const std::string drive = temp.Path() + "\\d\\";
+  FileOps::MakeDirectory(temp.Path() + "\\d");
+  fakes.drives.drives = {{drive, "vantor_2"}};
+  CCdRom cd;
+  cd.label = "VANTOR_2";
+  cd.checkFile = "disc2.id";
+  std::string root;
+  std::wstring prompt;
+  UiDriver driver([&](UiDriver& d) {
+    HWND dialog = d.WaitFor([&] { return d.TopWindowWithChild(1035); }, "the disc prompt");
+    if (!dialog) return;
+    prompt = d.ChildText(dialog, 1035);
+    std::ofstream(drive + "disc2.id") << "2";
+    // Found on the next two-second look.
+    d.WaitUntil([&] { return !IsWindow(dialog); }, "the prompt to close", 5000);
+  });
+  const int answer = windows.InsertDisc(*setup, cd, root);
+  ExpectDriverClean(driver);
+  EXPECT_EQ(prompt, L"Please insert CD labelled: \"VANTOR_2\".");
+  EXPECT_EQ(answer, kIdOk);
+  EXPECT_EQ(root, drive);
+}

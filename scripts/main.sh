@@ -84,9 +84,14 @@ nstatus=$?
 echo "   setup exit status $nstatus"
 show_install "$native_dir" "$out/native-run.log" || nstatus=1
 
-if [ "$status" = 0 ] && [ "$nstatus" = 0 ]; then
-  echo "The example product was packed into one setup.exe and installed under wine64 and natively."
+echo "== install through the wizard under wine64, clicked through in English, German and Russian"
+bash scripts/screenshots.sh 2>&1 | sed 's/^/   /'
+gstatus=${PIPESTATUS[0]}
+echo "   pictures of every page and dialog: $root/build/screenshots/*.png"
+
+if [ "$status" = 0 ] && [ "$nstatus" = 0 ] && [ "$gstatus" = 0 ]; then
+  echo "The example product was packed into one setup.exe and installed under wine64 (unattended and through the wizard) and natively."
 else
-  echo "The main job failed (wine64 status $status, native status $nstatus)."
+  echo "The main job failed (wine64 status $status, native status $nstatus, wizard status $gstatus)."
   exit 1
 fi

@@ -16,27 +16,7 @@ stub=build/win64/src/App/setup.exe
 work=$(mktemp -d /tmp/gs-bench-install.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$work" <<'PY'
-import os, random, sys
-work = sys.argv[1]
-rnd = random.Random(7)
-# Large files: game data that compresses about 2:1 (random runs and repeats).
-big = os.path.join(work, "large", "Data")
-os.makedirs(big)
-chunk = bytes(rnd.getrandbits(8) for _ in range(1 << 16))
-for i in range(4):
-    with open(os.path.join(big, f"pack{i}.pak"), "wb") as f:
-        for j in range(1024):  # 64 KiB of random bytes and zeros at a time: 64 MiB
-            f.write(chunk[(j * 4096) % 32768:][:32768] + bytes(32768))
-# Many small files.
-small = os.path.join(work, "small")
-for d in range(30):
-    dd = os.path.join(small, "Data", f"dir{d:02d}")
-    os.makedirs(dd)
-    for i in range(100):
-        with open(os.path.join(dd, f"f{i:03d}.dat"), "wb") as f:
-            f.write(chunk[(d * 100 + i) % 60000:][:4096])
-PY
+python3 bench/make-payloads.py "$work"
 
 run_measured() {  # prints "seconds peak_kib" (GNU time measures the program itself)
   local report=$work/time.out

@@ -86,6 +86,7 @@ if build_preset win64; then
   prefix=$root/build/win64/wineprefix
   note "wine prefix $prefix"
   wine_prefix "$prefix"
+  wine_unmanaged "$prefix"
   start_display && note "virtual display $DISPLAY" || fail_step "no virtual display for the window suites"
   for exe in $(find build/win64/tests -name 'unit_*.exe' -o -name 'win32_*.exe' | sort); do
     note "wine64 $exe"

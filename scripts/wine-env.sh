@@ -14,6 +14,14 @@ wine_prefix() {
   WINEPREFIX="$1" "$(dirname "$WINE_LOADER_BIN")/wineserver" -w >/dev/null 2>&1 || true
 }
 
+# wine_unmanaged PREFIX: Wine draws the windows' frames itself. A virtual
+# display has no window manager, and Wine would wait two seconds for one
+# whenever a window is hidden (every closing dialog).
+wine_unmanaged() {
+  WINEPREFIX="$1" "$WINE_LOADER_BIN" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
+    >/dev/null 2>&1 || true
+}
+
 # wine_run PREFIX PROGRAM ARGS...
 wine_run() {
   local prefix=$1

@@ -68,7 +68,9 @@ struct PeSection {
 constexpr uint32_t kPeDirResource = 2;
 constexpr uint32_t kPeDirSecurity = 4;
 constexpr uint32_t kPeSectionHeaderSize = 40;
+constexpr uint16_t kPeResourceTypeIcon = 3;
 constexpr uint16_t kPeResourceTypeRcData = 10;
+constexpr uint16_t kPeResourceTypeGroupIcon = 14;
 
 struct PeHeaders {
   bool is64 = false;

@@ -84,6 +84,74 @@ void PeResourceWriter::SetRcData(const std::string& name, std::string data) {
   leaves_.push_back(std::move(leaf));
 }
 
+namespace {
+// An icon file: ICONDIR (reserved 0, type 1, count), then one 16-byte
+// ICONDIRENTRY per image (width, height, colours, reserved, planes, bit
+// count, bytes, file offset). A group resource keeps the first twelve bytes
+// of each entry and replaces the offset by the 16-bit id of the image.
+constexpr size_t kIconDirSize = 6;
+constexpr size_t kIconEntrySize = 16;
+constexpr size_t kGroupEntrySize = 14;
+constexpr size_t kMaxIconImages = 256;
+
+uint32_t Le(const std::string& s, size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + i]);
+  return v;
+}
+void PutLe(std::string& s, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+}  // namespace
+
+bool PeResourceWriter::SetIcon(const std::string& ico) {
+  if (ico.size() < kIconDirSize || Le(ico, 0, 2) != 0 || Le(ico, 2, 2) != 1)
+    return Fail("not an icon file");
+  const size_t count = Le(ico, 4, 2);
+  if (count == 0 || count > kMaxIconImages || ico.size() < kIconDirSize + count * kIconEntrySize)
+    return Fail("the icon file's image table is damaged");
+  std::vector<std::string> images;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t entry = kIconDirSize + i * kIconEntrySize;
+    const uint64_t size = Le(ico, entry + 8, 4), offset = Le(ico, entry + 12, 4);
+    if (size == 0 || offset + size > ico.size()) return Fail("an icon image lies outside the file");
+    images.push_back(ico.substr(static_cast<size_t>(offset), static_cast<size_t>(size)));
+  }
+  // The program's icon is the first group: its name and language stay.
+  PeResourceId groupName = PeResourceId::Number(1), language = PeResourceId::Number(0);
+  for (const Leaf& leaf : leaves_)
+    if (leaf.type.Matches(PeResourceId::Number(kPeResourceTypeGroupIcon))) {
+      groupName = leaf.name;
+      language = leaf.language;
+      break;
+    }
+  leaves_.erase(std::remove_if(leaves_.begin(), leaves_.end(),
+                               [](const Leaf& l) {
+                                 return l.type.Matches(PeResourceId::Number(kPeResourceTypeIcon)) ||
+                                        l.type.Matches(PeResourceId::Number(kPeResourceTypeGroupIcon));
+                               }),
+                leaves_.end());
+  std::string group = ico.substr(0, kIconDirSize);
+  for (size_t i = 0; i < count; ++i) {
+    Leaf icon;
+    icon.type = PeResourceId::Number(kPeResourceTypeIcon);
+    icon.name = PeResourceId::Number(static_cast<uint16_t>(i + 1));
+    icon.language = language;
+    icon.data = std::move(images[i]);
+    leaves_.push_back(std::move(icon));
+    group += ico.substr(kIconDirSize + i * kIconEntrySize, 12);
+    PutLe(group, static_cast<uint32_t>(i + 1), 2);
+  }
+  static_assert(12 + 2 == kGroupEntrySize, "a group entry is twelve bytes and an id");
+  Leaf groupLeaf;
+  groupLeaf.type = PeResourceId::Number(kPeResourceTypeGroupIcon);
+  groupLeaf.name = groupName;
+  groupLeaf.language = language;
+  groupLeaf.data = std::move(group);
+  leaves_.push_back(std::move(groupLeaf));
+  return true;
+}
+
 std::string PeResourceWriter::Serialize(uint32_t rva, std::vector<uint32_t>& dataOffsets) {
   std::stable_sort(leaves_.begin(), leaves_.end(), [](const Leaf& a, const Leaf& b) {
     if (!a.type.Matches(b.type)) return IdLess(a.type, b.type);

@@ -17,11 +17,16 @@ void CopyPageLogic::Init() {
   view_.SetProgress(0);
   view_.SetSourceText(std::string());
   view_.SetDestinationText(std::string());
-  if (FileOps::FileExists(setup_.sourceDir + kSoundFile)) {
-    view_.PlaySound(setup_.sourceDir + kSoundFile);
-  } else {
+  // A sound that is not there is silence; asking the sound system to play
+  // it would only wake it up for nothing.
+  std::string sound = setup_.sourceDir + kSoundFile;
+  if (!FileOps::FileExists(sound)) {
     setup_.ExtractSupportFiles();
-    view_.PlaySound(setup_.TempDirFor(appName) + "\\" + kSoundFile);
+    sound = setup_.TempDirFor(appName) + "\\" + kSoundFile;
+  }
+  if (FileOps::FileExists(sound)) {
+    view_.PlaySound(sound);
+    soundPlaying_ = true;
   }
   setup_.step = STEP_COPY_BEGIN;
   nextPicture_ = 0;
@@ -29,7 +34,11 @@ void CopyPageLogic::Init() {
   timerRunning_ = true;
 }
 
-CopyPageLogic::TickOutcome CopyPageLogic::Tick() {
+CopyPageLogic::TickOutcome CopyPageLogic::Tick() { return RunTick(true); }
+
+CopyPageLogic::TickOutcome CopyPageLogic::WorkerFinished() { return RunTick(false); }
+
+CopyPageLogic::TickOutcome CopyPageLogic::RunTick(bool showProgress) {
   if (tickBusy_ || finished_) return TickOutcome::Skipped;
   tickBusy_ = true;
   const bool more = setup_.Step();
@@ -38,8 +47,11 @@ CopyPageLogic::TickOutcome CopyPageLogic::Tick() {
     tickBusy_ = false;
     return TickOutcome::Finished;
   }
-  if (setup_.step == STEP_COPY) ShowProgress();
+  if (showProgress && setup_.step == STEP_COPY) ShowProgress();
   tickBusy_ = false;
+  // A busy worker says when it is done; anything else can go on at once
+  // rather than on the next timer tick.
+  if (setup_.step != STEP_COPY || !setup_.IsWorkerBusy()) view_.ContinueSoon();
   return TickOutcome::Stepped;
 }
 
@@ -84,7 +96,8 @@ void CopyPageLogic::Finish() {
 }
 
 void CopyPageLogic::OnDestroy() {
-  view_.StopSound();
+  if (soundPlaying_) view_.StopSound();
+  soundPlaying_ = false;
   if (timerRunning_) view_.StopTimer();
   timerRunning_ = false;
 }

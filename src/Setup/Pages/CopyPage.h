@@ -22,9 +22,13 @@ class CopyPageLogic {
 
   // Page initialization: empty bar and names, the sound, step 10, the timer.
   void Init();
-  // One tick of the timer, or the worker's word that it finished a file:
-  // the same work, never entered twice.
+  // One tick of the timer: a step, then the progress, the names and at most
+  // one new picture. Never entered twice.
   TickOutcome Tick();
+  // The worker's word that it finished a file: handled like a tick, so the
+  // next file starts at once, but the display is left to the timer's ticks
+  // (redrawing for every small file would cost more than the copy).
+  TickOutcome WorkerFinished();
   // The page's window goes away: no more sound or ticks.
   void OnDestroy();
 
@@ -49,6 +53,7 @@ class CopyPageLogic {
   };
 
  private:
+  TickOutcome RunTick(bool showProgress);
   void ShowProgress();
   void Finish();
 
@@ -60,4 +65,5 @@ class CopyPageLogic {
   bool tickBusy_ = false;
   bool finished_ = false;
   bool timerRunning_ = false;
+  bool soundPlaying_ = false;
 };

@@ -63,6 +63,9 @@ class ICopyPageView {
   virtual void StopSound() = 0;
   virtual void StartTimer() = 0;
   virtual void StopTimer() = 0;
+  // Asks for another tick as soon as the interface is idle: the next step
+  // needs no waiting for the worker.
+  virtual void ContinueSoon() = 0;
   // Ends the wizard as finished.
   virtual void FinishWizard() = 0;
 };

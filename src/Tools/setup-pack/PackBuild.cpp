@@ -525,6 +525,9 @@ std::string Builder::VolumeDirectory(int disc) const {
 void Builder::PrepareResources() {
   std::string stub = ReadWhole(o_.stub, "stub");
   if (!writer_.LoadStub(stub)) Throw("the stub " + o_.stub + " cannot be used: " + writer_.Error());
+  // The publisher's icon in place of the stub's.
+  if (!o_.icon.empty() && !writer_.SetIcon(ReadWhole(o_.icon, "icon")))
+    Throw("the icon " + o_.icon + " cannot be used: " + writer_.Error());
   script_ = ReadWhole(o_.script, "script");
   strings_ = ReadWhole(o_.strings, "string table");
   const std::string crcList = CrcList();

@@ -30,6 +30,7 @@ struct BuildOptions {
   std::string payload;
   std::string support;  // may be empty
   std::string directx;  // may be empty
+  std::string icon;     // an .ico that replaces the stub's icon; may be empty
   std::vector<std::string> gzipPatterns;
   std::vector<std::string> lzssPatterns;
   bool volumeFiles = false;  // setupNN.bin beside the package instead of embedded

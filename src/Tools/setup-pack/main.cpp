@@ -12,6 +12,7 @@ namespace {
 const char kUsage[] =
     "usage: setup-pack build --stub STUB.exe --script setup.dat --strings setup.csv\n"
     "                        --payload DIR [--support DIR] [--directx DIR]\n"
+    "                        [--icon FILE.ico]\n"
     "                        [--gzip PATTERN...] [--lzss PATTERN...] [--level 1-9]\n"
     "                        [--volumes embedded|files] [--volume-size BYTES]\n"
     "                        [--disc LABEL:CHECKFILE:DIR ...] [--threads N] [--quiet]\n"
@@ -83,6 +84,8 @@ int BuildCommand(const std::vector<std::string>& args) {
       if (!value(o.payload)) return Usage("--payload needs a directory");
     } else if (arg == "--support") {
       if (!value(o.support)) return Usage("--support needs a directory");
+    } else if (arg == "--icon") {
+      if (!value(o.icon)) return Usage("--icon needs an .ico file");
     } else if (arg == "--directx") {
       if (!value(o.directx)) return Usage("--directx needs a directory");
     } else if (arg == "--gzip" || arg == "--lzss") {

@@ -46,12 +46,14 @@ class HeadlessCopyView : public ICopyPageView {
   void StopSound() override { ++soundStops; }
   void StartTimer() override { timerRunning = true; }
   void StopTimer() override { timerRunning = false; }
+  void ContinueSoon() override { ++continues; }
   void FinishWizard() override { finished = true; }
 
   std::vector<int> progress;
   std::vector<BitmapHandle> slides;
   std::vector<std::string> sounds;
   int soundStops = 0;
+  int continues = 0;
   bool timerRunning = false;
   bool finished = false;
 

@@ -112,6 +112,7 @@ class CopyView : public ICopyPageView {
   void StopSound() override { PlaySoundW(nullptr, nullptr, 0); }
   void StartTimer() override { SetTimer(page, kTickTimer, kTickMilliseconds, nullptr); }
   void StopTimer() override { KillTimer(page, kTickTimer); }
+  void ContinueSoon() override { PostMessageW(page, CopyPageNotifier::kWorkerFinished, 0, 0); }
   void FinishWizard() override {
     *finished = true;
     PropSheet_PressButton(GetParent(page), PSBTN_FINISH);
@@ -275,7 +276,7 @@ class Wizard {
         }
         return FALSE;
       case CopyPageNotifier::kWorkerFinished:
-        if (page.kind == WizardPage::Copy && copy_) copy_->Tick();
+        if (page.kind == WizardPage::Copy && copy_) copy_->WorkerFinished();
         return TRUE;
       case kUpdateSheet:
         if (page.index == activeIndex_) UpdateWizardButtons();

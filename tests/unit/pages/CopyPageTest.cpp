@@ -2,7 +2,10 @@
 // per tick, one slide per tick, the sound, Finish at the result.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <mutex>
+
+#include "Platform/FileOps.h"
 
 #include "PagesFixture.h"
 #include "Setup/Pages/CopyPage.h"
@@ -61,9 +64,16 @@ TEST_F(CopyPageTest, InitEmptiesTheBarAndNamesSetsStepTenAndStartsTheTimer) {
   EXPECT_EQ(page().NextPicture(), 0u);
 }
 
-TEST_F(CopyPageTest, SoundBesideTheSetupElseFromTheSupportFiles) {
+TEST_F(CopyPageTest, SoundBesideTheSetupElseFromTheSupportFilesElseSilence) {
   setup->sourceDir = temp.Path() + kSep;
+  page().Init();
+  EXPECT_TRUE(view.sounds.empty());
+  page().OnDestroy();
+  EXPECT_EQ(view.soundStops, 0);
   const std::string support = setup->TempDirFor(appName) + "\\data\\setup.wav";
+  FileOps::MakeDirectory(setup->TempDirFor(appName));
+  FileOps::MakeDirectory(setup->TempDirFor(appName) + "\\data");
+  std::ofstream(FileOps::NativePath(support)) << "RIFF";
   page().Init();
   EXPECT_EQ(view.sounds, std::vector<std::string>{support});
   temp.Write("data/setup.wav", "RIFF");
@@ -133,6 +143,22 @@ TEST_F(CopyPageTest, OneSlidePerTickOncePastItsThresholdPicturesWithoutBitmapSki
   EXPECT_EQ(view.slides.back(), setup->pictures[2]->bitmap);
 }
 
+TEST_F(CopyPageTest, StepsThatNeedNoWorkerAskToContinueAtOnce) {
+  Copying(0, "a", "b");
+  page().Init();
+  page().Tick();  // 10 -> 11, the worker is busy: it will say when it is done
+  EXPECT_EQ(view.continues, 0);
+  {
+    std::lock_guard<std::mutex> lock(setup->workerLock);
+    setup->workerBusy = 0;
+  }
+  page().WorkerFinished();  // 11 -> 12: no worker to wait for
+  EXPECT_EQ(setup->step, STEP_COPY_END);
+  EXPECT_EQ(view.continues, 1);
+  page().WorkerFinished();
+  EXPECT_EQ(view.continues, 2);
+}
+
 TEST_F(CopyPageTest, RunsOneStepPerTickAndFinishesAtTheResult) {
   page().Init();
   std::vector<int32_t> steps;
@@ -175,4 +201,24 @@ TEST_F(CopyPageTest, HeadlessWizardReturnsTrueWithTheErrorAlreadySet) {
   EXPECT_TRUE(headless.RunWizard(*setup));
   EXPECT_EQ(setup->result, RESULT_ERROR);
   EXPECT_EQ(setup->step, STEP_RESULT);
+}
+
+TEST_F(CopyPageTest, TheWorkersWordRunsAStepButLeavesTheDisplayToTheTimer) {
+  setup->totalSize = 100;
+  AddPicture(0, true);
+  Copying(0, "a", "b");
+  page().Init();
+  EXPECT_EQ(page().WorkerFinished(), CopyPageLogic::TickOutcome::Stepped);  // 10 -> 11
+  EXPECT_EQ(setup->step, STEP_COPY);
+  Copying(50, "a", "b");
+  EXPECT_EQ(page().WorkerFinished(), CopyPageLogic::TickOutcome::Stepped);  // the worker is busy
+  EXPECT_EQ(view.progress, std::vector<int>{0});  // only the initial empty bar
+  EXPECT_EQ(page().NextPicture(), 0u);
+  EXPECT_EQ(page().Tick(), CopyPageLogic::TickOutcome::Stepped);
+  EXPECT_EQ(view.progress.back(), 50);
+  EXPECT_EQ(page().NextPicture(), 1u);
+  {
+    CopyPageLogic::TickHold question(page());
+    EXPECT_EQ(page().WorkerFinished(), CopyPageLogic::TickOutcome::Skipped);
+  }
 }

@@ -504,3 +504,103 @@ TEST(PosixResources, FindsTheSelectedModulesDataResources) {
 
 }  // namespace
 #endif
+
+namespace {
+// An icon file of images with the given sizes; each image's bytes are a
+// pattern of its own.
+std::string IconFile(const std::vector<size_t>& sizes, uint16_t type = 1) {
+  std::string ico;
+  auto put = [&ico](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) ico.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  put(0, 2);
+  put(type, 2);
+  put(static_cast<uint32_t>(sizes.size()), 2);
+  uint32_t offset = static_cast<uint32_t>(6 + 16 * sizes.size());
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const uint32_t side = 16u << i;
+    ico += {static_cast<char>(side), static_cast<char>(side), 0, 0};
+    put(1, 2);   // planes
+    put(32, 2);  // bits per pixel
+    put(static_cast<uint32_t>(sizes[i]), 4);
+    put(offset, 4);
+    offset += static_cast<uint32_t>(sizes[i]);
+  }
+  for (size_t i = 0; i < sizes.size(); ++i) ico += Pattern(sizes[i], static_cast<int>(20 + i));
+  return ico;
+}
+
+std::vector<PeResourceEntry> IconResources(const std::string& image) {
+  PeMemorySource source(image);
+  PeResourceReader reader(source);
+  std::vector<PeResourceEntry> all, icons;
+  EXPECT_TRUE(reader.Open() && reader.List(all));
+  for (const auto& entry : all)
+    if (!entry.type.isName &&
+        (entry.type.id == kPeResourceTypeIcon || entry.type.id == kPeResourceTypeGroupIcon))
+      icons.push_back(entry);
+  return icons;
+}
+
+std::string Bytes(const std::string& image, const PeResourceEntry& entry) {
+  PeMemorySource source(image);
+  PeResourceReader reader(source);
+  std::string bytes;
+  EXPECT_TRUE(reader.Open() && reader.ReadData(entry, bytes));
+  return bytes;
+}
+}  // namespace
+
+TEST(PeResourceWriter, AnIconFileReplacesTheProgramsIcons) {
+  std::string image = Stub(true);
+  for (const std::vector<size_t>& sizes : {std::vector<size_t>{300, 1200}, {500}}) {
+    const std::string ico = IconFile(sizes);
+    PeResourceWriter writer;
+    ASSERT_TRUE(writer.LoadStub(image)) << writer.Error();
+    ASSERT_TRUE(writer.SetIcon(ico)) << writer.Error();
+    writer.SetRcData("SETUP.DAT", "script");
+    ASSERT_TRUE(writer.Build(image)) << writer.Error();
+    const auto icons = IconResources(image);
+    // The images as icons 1..n (the earlier ones gone), then one group.
+    ASSERT_EQ(icons.size(), sizes.size() + 1);
+    size_t offset = 6 + 16 * sizes.size();
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      EXPECT_EQ(icons[i].type.id, kPeResourceTypeIcon);
+      EXPECT_EQ(icons[i].name.id, i + 1);
+      EXPECT_EQ(Bytes(image, icons[i]), ico.substr(offset, sizes[i]));
+      offset += sizes[i];
+    }
+    const PeResourceEntry& group = icons.back();
+    EXPECT_EQ(group.type.id, kPeResourceTypeGroupIcon);
+    EXPECT_EQ(group.name.id, 1);
+    const std::string groupBytes = Bytes(image, group);
+    ASSERT_EQ(groupBytes.size(), 6 + 14 * sizes.size());
+    EXPECT_EQ(groupBytes.substr(0, 6), ico.substr(0, 6));
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      EXPECT_EQ(groupBytes.substr(6 + 14 * i, 12), ico.substr(6 + 16 * i, 12));
+      EXPECT_EQ(Get16(groupBytes, 6 + 14 * i + 12), i + 1);
+    }
+    std::string script;
+    EXPECT_TRUE(Find(image, "SETUP.DAT", script));
+  }
+}
+
+TEST(PeResourceWriter, WhatIsNoIconFileIsRefusedAndChangesNothing) {
+  std::string truncated = IconFile({400});
+  truncated.resize(truncated.size() - 1);
+  std::string farOffset = IconFile({10});
+  Put32(farOffset, 6 + 12, 0xFFFFFFF0u);
+  const std::string cases[] = {
+      "", "BM not an icon", IconFile({100}, 2) /* a cursor */, IconFile({}), truncated, farOffset,
+      std::string("\0\0\1\0\xFF\xFF", 6) /* more images than entries */,
+  };
+  for (const std::string& bad : cases) {
+    PeResourceWriter writer;
+    ASSERT_TRUE(writer.LoadStub(Stub(false)));
+    EXPECT_FALSE(writer.SetIcon(bad));
+    EXPECT_FALSE(writer.Error().empty());
+    std::string image;
+    ASSERT_TRUE(writer.Build(image));
+    EXPECT_TRUE(IconResources(image).empty());
+  }
+}

@@ -178,19 +178,26 @@ int Drive(std::wstring commandLine, int timeoutSeconds) {
     Sleep(5);
   }
   if (!sheet) {
+    DWORD exitCode = 1;
+    if (!SetupRunning(process) && GetExitCodeProcess(process, &exitCode)) {
+      // An unattended run: no wizard to click through.
+      printf("installer ended after %lu ms\n", GetTickCount() - start);
+      return static_cast<int>(exitCode);
+    }
     fprintf(stderr, "wizard-driver: no wizard appeared\n");
     return 1;
   }
-  // Shown: the first page is current and its texts are in place.
+  // Shown: the first page is current and visible.
   HWND page = nullptr;
   while (!TimedOut()) {
     page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
-    if (page && IsWindowVisible(page) && !Text(sheet).empty() && Text(sheet)[0] != L'$') break;
+    if (page && IsWindowVisible(page)) break;
     Sleep(2);
   }
   printf("first page after %lu ms\n", GetTickCount() - start);
   fflush(stdout);
 
+  const DWORD pagesStart = GetTickCount();
   // The pages before the copy: a picture each, then Next.
   while (IsWindow(sheet) && !TimedOut()) {
     page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
@@ -204,6 +211,8 @@ int Drive(std::wstring commandLine, int timeoutSeconds) {
       Sleep(2);
     }
   }
+  printf("copy page after %lu ms (%lu ms on the pages before)\n", GetTickCount() - start,
+         GetTickCount() - pagesStart);
   // The copy page: one picture while it copies, the installer held still.
   if (page && IsWindow(sheet) && !shotDirectory.empty()) {
     while (!TimedOut() && IsWindow(page) && Text(GetDlgItem(page, kSlideSource)).empty()) Sleep(1);
@@ -221,6 +230,7 @@ int Drive(std::wstring commandLine, int timeoutSeconds) {
   while (SetupRunning(process) && !TimedOut()) {
     if (HWND box = MessageBoxWindow()) AnswerBox(box);
     if (HWND result = TopWithChild(1033)) {
+      printf("result dialog after %lu ms\n", GetTickCount() - start);
       Shot(result, L"result");
       // A player who only wanted the install: nothing launched.
       for (int id = 1023; id <= 1032; ++id)

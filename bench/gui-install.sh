@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The wizard against an unattended install of the same package, under wine64
+# on a virtual display, in one run: a many-small payload (thousands of 4 KiB
+# files) and a few-large one (gzip-packed files of tens of MiB), from the
+# generator of the install benchmark. The wizard is clicked through by
+# wizard-driver.exe, which also times both kinds of run from the installer's
+# start to its end, and the time to the first page.
+#   bash bench/gui-install.sh [RUNS]      (default 3; the median is reported)
+# Needs the native build (setup-pack) and the win64 build (setup.exe, driver).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+runs=${1:-3}
+. scripts/wine-env.sh
+pack=build/native/src/Tools/setup-pack/setup-pack
+stub=build/win64/src/App/setup.exe
+driver=build/win64/tests/win32/wizard-driver.exe
+for needed in "$pack" "$stub" "$driver"; do
+  [ -e "$needed" ] || { echo "$needed is missing: build the native and win64 presets first"; exit 1; }
+done
+
+work=$(mktemp -d /tmp/gs-bench-gui.XXXXXX)
+xvfb=
+prefix=$work/wineprefix
+cleanup() {
+  WINEPREFIX=$prefix "$(dirname "$WINELOADER")/wineserver" -k 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+python3 bench/make-payloads.py "$work" --large-files 3 --large-mib 32 --small-dirs 30 --small-per-dir 100
+
+for n in $(seq 70 99); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  [ -e "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; break; }
+  kill "$xvfb" 2>/dev/null
+  xvfb=
+done
+[ -n "$xvfb" ] || { echo "no free display"; exit 1; }
+wine_prefix "$prefix"
+wine_unmanaged "$prefix"
+dest="$prefix/drive_c/Bench"
+
+# Milliseconds of one run, from the driver's report.
+run_ms() {  # kind package
+  local kind=$1 exe=$2 args=()
+  rm -rf "$dest"
+  [ "$kind" = silent ] && args=(/S)
+  (cd "$work" && WINEPREFIX="$prefix" "$WINELOADER" "$(basename "$driver")" --timeout 600 \
+    --run "$exe" "${args[@]}") >"$work/driver.out" 2>&1 ||
+    { echo "the $kind run failed: $(cat "$work/driver.out")" >&2; exit 1; }
+  [ -d "$dest/Data" ] || { echo "the $kind run installed nothing" >&2; exit 1; }
+  grep -oE 'installer ended after [0-9]+' "$work/driver.out" | grep -oE '[0-9]+$'
+  grep -oE 'first page after [0-9]+' "$work/driver.out" | grep -oE '[0-9]+$' >"$work/first.ms" || true
+  # The copy page's part: from the page shown to the result dialog.
+  local copy result
+  copy=$(grep -oE 'copy page after [0-9]+' "$work/driver.out" | grep -oE '[0-9]+$' || true)
+  result=$(grep -oE 'result dialog after [0-9]+' "$work/driver.out" | grep -oE '[0-9]+$' || true)
+  [ -n "$copy" ] && [ -n "$result" ] && echo $((result - copy)) >"$work/copy.ms"
+}
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
+
+cp "$driver" "$work/"
+cp examples/setup.csv "$work/setup.csv"  # the wizard's texts
+printf '%-7s %6s %10s %10s %7s %12s %12s\n' payload files "wizard s" "silent s" ratio "first page" "copy page s"
+for payload in small large; do
+  src=$work/$payload
+  bytes=$(du -sb "$src/Data" | cut -f1)
+  files=$(find "$src/Data" -type f | wc -l)
+  printf 'A:Bench\r\nI:N:C:\\Bench\r\nL:%s\r\nU:D:UnInstall.exe:Bench:Bench\r\nD:Data:Data\r\n' "$bytes" >"$work/$payload.dat"
+  gz=()
+  [ "$payload" = large ] && gz=(--gzip '*')
+  "$pack" build --quiet --stub "$stub" --script "$work/$payload.dat" --strings "$work/setup.csv" \
+    --payload "$src" "${gz[@]}" -o "$work/$payload.exe"
+  run_ms silent "$payload.exe" >/dev/null  # warm the caches and the prefix
+  wizard=() silent=() first=() copying=()
+  for _ in $(seq "$runs"); do
+    wizard+=("$(run_ms wizard "$payload.exe")")
+    first+=("$(cat "$work/first.ms")")
+    copying+=("$(cat "$work/copy.ms")")
+    silent+=("$(run_ms silent "$payload.exe")")
+  done
+  w=$(printf '%s\n' "${wizard[@]}" | median)
+  s=$(printf '%s\n' "${silent[@]}" | median)
+  f=$(printf '%s\n' "${first[@]}" | median)
+  c=$(printf '%s\n' "${copying[@]}" | median)
+  python3 -c "print('%-7s %6d %10.2f %10.2f %7.2f %9d ms %12.2f' % ('$payload', $files, $w/1000, $s/1000, $w/$s, $f, $c/1000))"
+done
+echo "(medians of $runs runs, each from the installer's start to its end; ratio = wizard / silent,"
+echo " aim at most 1.2; first page: from the start to the first page shown, aim under 0.3 s warm;"
+echo " copy page: from the copy page shown to the result dialog)"

@@ -60,7 +60,7 @@ run_ms() {  # kind package
   local copy result
   copy=$(grep -oE 'copy page after [0-9]+' "$work/driver.out" | grep -oE '[0-9]+$' || true)
   result=$(grep -oE 'result dialog after [0-9]+' "$work/driver.out" | grep -oE '[0-9]+$' || true)
-  [ -n "$copy" ] && [ -n "$result" ] && echo $((result - copy)) >"$work/copy.ms"
+  if [ -n "$copy" ] && [ -n "$result" ]; then echo $((result - copy)) >"$work/copy.ms"; fi
 }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 

@@ -79,6 +79,24 @@ grep -qE 'Entry 2 [0-9a-f]+ [0-9a-f]+ Resource Directory \[\.rsrc\]' objdump.txt
 grep -q 'SETUP_3RD_PARTY_AND_DATA' objdump.txt || fail "objdump: resource names not shown"
 [ "$(grep -c '^Entry 2 0000000000000000' objdump.txt)" = 0 ] || fail "objdump: empty resource directory"
 
+# --- the publisher's icon replaces the stub's: one group, its images ---
+grep -q "type=14 --name=" wrestool.txt || fail "the stub carries no icon group"
+mkdir -p pkg3
+for size in 16 32; do
+  convert -size ${size}x${size} xc:'#2a7f3f' "icon$size.png" 2>/dev/null
+done
+icotool -c -o brand.ico icon16.png icon32.png 2>/dev/null || fail "icotool could not make an icon"
+run build "${common[@]}" --icon brand.ico -o pkg3/setup.exe
+[ "$rc" = 0 ] || fail "build --icon: status $rc: $(cat err.txt)"
+wrestool -l pkg3/setup.exe >wrestool3.txt 2>&1
+[ "$(grep -c 'type=14 ' wrestool3.txt)" = 1 ] && [ "$(grep -c 'type=3 ' wrestool3.txt)" = 2 ] ||
+  fail "build --icon: not one group of two images: $(grep -E 'type=(3|14) ' wrestool3.txt)"
+wrestool -x -t 14 pkg3/setup.exe -o extracted.ico 2>/dev/null
+icotool -l extracted.ico 2>/dev/null | grep -q 'width=32' || fail "build --icon: the 32-pixel image is not the program's icon"
+echo "not an icon" >bad.ico
+run build "${common[@]}" --icon bad.ico -o pkg3/bad.exe
+[ "$rc" != 0 ] && grep -q 'icon' err.txt || fail "build --icon with a bad file: status $rc"
+
 # --- reproducible ---
 run build "${common[@]}" -o pkg2/setup.exe
 cmp -s pkg/setup.exe pkg2/setup.exe || fail "two builds of the same inputs differ"

@@ -5,9 +5,8 @@
 #include <fstream>
 #include <mutex>
 
-#include "Platform/FileOps.h"
-
 #include "PagesFixture.h"
+#include "Platform/FileOps.h"
 #include "Setup/Pages/CopyPage.h"
 #include "Ui/Headless/HeadlessViews.h"
 #include "Ui/Headless/HeadlessWindows.h"

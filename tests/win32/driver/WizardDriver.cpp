@@ -86,7 +86,8 @@ HANDLE OpenUiThread(HWND window) {
 // held still).
 void Shot(HWND window, const wchar_t* name, bool redraw = true) {
   if (shotDirectory.empty() || !window) return;
-  if (redraw) RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  if (redraw)
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   Sleep(150);
   RECT rect;
   GetWindowRect(window, &rect);
@@ -139,7 +140,8 @@ int wmain(int argc, wchar_t** argv) {
     } else if (wcscmp(argv[i], L"--timeout") == 0 && i + 1 < argc) {
       timeoutSeconds = _wtoi(argv[++i]);
     } else if (wcscmp(argv[i], L"--run") == 0) {
-      for (++i; i < argc; ++i) commandLine += (commandLine.empty() ? L"\"" : L" \"") + std::wstring(argv[i]) + L"\"";
+      for (++i; i < argc; ++i)
+        commandLine += (commandLine.empty() ? L"\"" : L" \"") + std::wstring(argv[i]) + L"\"";
     }
   }
   if (commandLine.empty()) {

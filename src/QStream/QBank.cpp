@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Common/AppFrame.h"
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 #include "QStream/Lzss.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "Common/AppFrame.h"
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 #include "Setup/SetupObject.h"
 #include "Setup/GuidText.h"
 #include "Setup/TextHelpers.h"
@@ -58,8 +58,8 @@ void CSetupObject::UndoEntry(const std::string& entry) {
       break;
     case 'D':
       // The directory to remove must not be the current one.
-      FileOps::SetCurrentDirectory("C:\\");
-      FileOps::RemoveDirectory(argument);
+      FileOps::ChangeDirectory("C:\\");
+      FileOps::RemoveEmptyDirectory(argument);
       break;
     case 'K':
       services_.registry->DeleteKeyIfLeaf(RegistryRoot::LocalMachine, argument);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Common/AppFrame.h"
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 #include "QStream/FileBuffer.h"
 #include "QStream/QBank.h"
 #include "Setup/SetupGlobals.h"
@@ -104,6 +104,6 @@ void CSetupObject::RemoveTree(const std::string& path, bool removeRoot) {
   }
   if (removeRoot) {
     FileOps::MakeWritable(path);
-    FileOps::RemoveDirectory(path);
+    FileOps::RemoveEmptyDirectory(path);
   }
 }

@@ -3,18 +3,13 @@
 
 #include <cctype>
 
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
+#include "Package/PackedFiles.h"
 #include "Setup/Localization.h"
 #include "Setup/SetupApp.h"
 #include "Setup/SetupGlobals.h"
+#include "Strings/TextUtil.h"
 
-namespace {
-void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {
-  if (what.empty()) return;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
-}
-}  // namespace
 
 CSetupObject::CSetupObject(const SetupServices& services, ISetupWindows* windows,
                            CSetupApp* application)
@@ -89,6 +84,11 @@ bool CSetupObject::FileExists(const std::string& path, bool report) {
   return false;
 }
 
+CSetupObject::CopyProgress CSetupObject::ReadProgress() {
+  std::lock_guard<std::mutex> lock(workerLock);
+  return {bytesDone, currentSourceName, currentDestinationName};
+}
+
 bool CSetupObject::IsWorkerBusy() {
   std::lock_guard<std::mutex> lock(workerLock);
   return workerBusy != 0;
@@ -122,7 +122,5 @@ bool CSetupObject::LoadResourceData(const std::string& name, const unsigned char
     services_.resources->SelectModule(commandLineModule);
     resourceModuleSelected_ = true;
   }
-  std::string upper = name.substr(0, 511);
-  for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return services_.resources->Find(upper, data, size);
+  return services_.resources->Find(UpperAscii(name.substr(0, 511)), data, size);
 }

@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "Platform/SystemServices.h"
+#include "Setup/CopyEngine.h"
 #include "Setup/SetupModel.h"
 
 class CSetupApp;
 class QIStream;
-class QFBank;
+class PackedFiles;
 class ISetupWindows;
 
 enum SetupStep : int32_t {
@@ -74,6 +75,13 @@ class CSetupObject {
   std::string Title() const;
 
   // --- worker controls ---
+  // What the copy page shows, read under the lock in one go.
+  struct CopyProgress {
+    int64_t bytesDone = 0;
+    std::string sourceName;
+    std::string destinationName;
+  };
+  CopyProgress ReadProgress();
   bool IsWorkerBusy();
   bool TakeWorkerError(std::string& text);
   void StopWorker();
@@ -113,17 +121,8 @@ class CSetupObject {
   static std::string VolumeFileName(int volume);
   // The stored bytes of a packed file (volume 0: a data resource; above: a
   // bank entry); nullptr when the resource or the bank cannot be opened.
-  std::unique_ptr<QIStream> OpenSourceStream(int volume, const std::string& sourceName,
-                                                   const VolumeTable& table,
-                                                   const std::string& packagePath,
-                                                   const std::string& volumeDirectory);
-
-  // The entry of a bank volume; nullptr when the bank cannot be opened or
-  // does not hold the entry.
-  std::unique_ptr<QIStream> OpenBankEntryStream(int volume, const std::string& sourceName,
-                                                const VolumeTable& table,
-                                                const std::string& packagePath,
-                                                const std::string& volumeDirectory);
+  // The worker's: the volumes are those found for its first file.
+  std::unique_ptr<QIStream> OpenSourceStream(int volume, const std::string& sourceName);
 
   // --- package resources and temporary directory ---
   void ExtractResourceBank(const std::string& resourceName);
@@ -200,18 +199,6 @@ class CSetupObject {
   std::string currentDestinationName;
   std::string currentSourceName;
 
-  // The copy job, written by StartCopy before the worker starts.
-  uint32_t jobCrc = 0;
-  bool jobHasCrc = false;
-  int8_t jobVolume = -1;
-  uint32_t jobStoredSize = 0;
-  std::string jobSourceName;
-  // The error texts the worker may need, localized on the user-interface
-  // thread when the job is set up (the string table is not shared).
-  struct JobMessages {
-    std::string fileRead, createFile, fileWrite, fileCrc, binFileNotFound;
-  } jobMessages;
-
   int32_t installForAllUsers = 0;
   int32_t filesStarted = 0;  // files handed to a worker (for the run summary)
   std::vector<FileListEntry> fileList;
@@ -230,25 +217,17 @@ class CSetupObject {
   int32_t StepCopy();
   int32_t StepResult();
 
-  // The copy worker's thread function and its two kinds of file.
-  void CopyWorker();
-  struct CopyJob;
-  void CopyLooseFile(const CopyJob& job);
-  void CopyPackedFile(const CopyJob& job);
-  // Adds n read bytes to bytesDone; true when a stop was requested.
-  bool ReportProgress(int64_t n);
-  void SetWorkerError(const std::string& text, const std::string& path);
+  // The copy worker's thread function: finds the package's volumes on its
+  // first file, copies the job's file and reports through WorkerReport.
+  void CopyWorker(CopyJob job);
+  class WorkerReport;
   // The localized text of a worker error, never empty.
   std::string WorkerMessage(const std::string& key, bool withPath = true) const;
   std::string packagePath_;  // cached by PackagePath()
-  // The bank the worker read its last packed file from (shared_ptr: the
-  // bank's type is not needed here).
-  struct BankCache {
-    std::string path;
-    uint32_t start = 0;
-    uint32_t size = 0;
-    std::shared_ptr<QFBank> bank;
-  } bankCache_;
+  // The package's files by volume and name, made once the volumes are known
+  // (by the worker, for its first packed file).
+  PackedFiles& PackageFiles();
+  std::unique_ptr<PackedFiles> packedFiles_;
 
   // One script line of each kind; false when the line makes the script invalid.
   bool RunScriptLine(const std::string& line);

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 #include "QStream/BankWriter.h"
 #include "QStream/GzStream.h"
 #include "QStream/QBank.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Package/FileListFormat.h"
 #include "Common/AppFrame.h"
 #include "Platform/SystemServices.h"
 #include "Setup/SetupApp.h"
@@ -65,11 +66,7 @@ struct CheckOptions {
 enum class LoadOutcome { Valid, Invalid, Unreadable };
 
 // One entry of the install file list as the tool reads it for its checks.
-struct ListedFile {
-  std::string name;
-  uint32_t storedSize = 0;
-  int8_t volume = 0;
-};
+using ListedFile = FileListEntry;
 
 class ProductCheck {
  public:

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 #include "Setup/Localization.h"
 #include "Setup/SetupGlobals.h"
 #include "Setup/TextHelpers.h"

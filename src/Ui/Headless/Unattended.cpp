@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 
 namespace {
 bool StartsWithNoCase(const std::string& text, const char* prefix) {

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "Common/AppFrame.h"
-#include "Platform/FileOps.h"
-#include "Setup/CopyCrc.h"
+#include "Os/FileOps.h"
+#include "Package/Crc32.h"
 #include "support/setup/PackageBytes.h"
 #include "support/setup/SetupFixture.h"
 
@@ -21,11 +21,18 @@ std::string Noise(size_t n, unsigned seed) {
 }
 }  // namespace
 
-TEST(CopyCrc, CheckValueAndEmptyInput) {
-  EXPECT_EQ(InstallerCrc("123456789"), 0xFC891918u);
-  EXPECT_EQ(InstallerCrc(""), 0u) << "an empty file with a CRC entry of 0 passes";
-  EXPECT_NE(InstallerCrc("123456789"), static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>("123456789"), 9)))
+TEST(Crc32, CheckValueEmptyInputAndPieces) {
+  EXPECT_EQ(Crc32::Of(std::string("123456789")), 0xFC891918u);
+  EXPECT_EQ(InstallerCrc("123456789"), 0xFC891918u) << "the tests' own bitwise reference";
+  EXPECT_EQ(Crc32::Of(std::string()), 0u) << "an empty file with a CRC entry of 0 passes";
+  EXPECT_NE(Crc32::Of(std::string("123456789")),
+            static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>("123456789"), 9)))
       << "not zlib's reflected CRC";
+  std::string data;
+  for (int i = 0; i < 5000; ++i) data.push_back(static_cast<char>(i * 131 + i / 7));
+  Crc32 pieces;
+  for (size_t at = 0; at < data.size(); at += 777) pieces.Update(data.data() + at, std::min<size_t>(777, data.size() - at));
+  EXPECT_EQ(pieces.Value(), InstallerCrc(data)) << "fed in pieces, as the copy feeds 256 KiB chunks";
 }
 
 class CopyEngineTest : public SetupFixture {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 #include "Setup/GuidText.h"
 #include "support/setup/SetupFixture.h"
 

@@ -12,9 +12,8 @@
 #include <sstream>
 #include <thread>
 
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 #include "QStream/BankWriter.h"
-#include "Setup/CopyCrc.h"
 #include "Setup/SetupApp.h"
 #include "Ui/Headless/HeadlessWindows.h"
 #include "support/setup/PackageBytes.h"

@@ -6,9 +6,8 @@
 #include <thread>
 
 #include "Common/AppFrame.h"
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 #include "QStream/BankWriter.h"
-#include "Setup/CopyCrc.h"
 #include "support/setup/PackageBytes.h"
 #include "support/setup/SetupFixture.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 #include "support/setup/SetupFixture.h"
 
 namespace {

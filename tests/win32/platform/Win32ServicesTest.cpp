@@ -1,7 +1,5 @@
 // The Win32 services against the real system (run under wine64).
 #include <windows.h>
-#undef RemoveDirectory
-#undef SetCurrentDirectory
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
@@ -10,7 +8,7 @@
 #include <cctype>
 #include <string>
 
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 #include "Platform/SystemServices.h"
 
 namespace {

@@ -1,11 +1,8 @@
 #include <windows.h>
-// <windows.h> maps these names to the ANSI/wide calls; here they are ours.
-#undef RemoveDirectory
-#undef SetCurrentDirectory
 
 #include <vector>
 
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 
 namespace FileOps {
 
@@ -35,7 +32,7 @@ bool MakeDirectory(const std::string &path) {
   return CreateDirectoryA(path.c_str(), nullptr) != 0;
 }
 
-bool RemoveDirectory(const std::string &path) {
+bool RemoveEmptyDirectory(const std::string &path) {
   return RemoveDirectoryA(path.c_str()) != 0;
 }
 
@@ -52,7 +49,7 @@ bool MakeWritable(const std::string &path) {
   return SetFileAttributesA(path.c_str(), a & ~FILE_ATTRIBUTE_READONLY) != 0;
 }
 
-bool SetCurrentDirectory(const std::string &path) {
+bool ChangeDirectory(const std::string &path) {
   return SetCurrentDirectoryA(path.c_str()) != 0;
 }
 

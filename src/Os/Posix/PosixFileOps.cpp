@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 
 namespace FileOps {
 
@@ -44,7 +44,7 @@ bool MakeDirectory(const std::string &path) {
   return mkdir(NativePath(path).c_str(), 0777) == 0;
 }
 
-bool RemoveDirectory(const std::string &path) {
+bool RemoveEmptyDirectory(const std::string &path) {
   return rmdir(NativePath(path).c_str()) == 0;
 }
 
@@ -67,7 +67,7 @@ bool MakeWritable(const std::string &path) {
   return chmod(NativePath(path).c_str(), (info.st_mode & 07777) | S_IWUSR) == 0;
 }
 
-bool SetCurrentDirectory(const std::string &path) {
+bool ChangeDirectory(const std::string &path) {
   return !path.empty() && chdir(NativePath(path).c_str()) == 0;
 }
 

@@ -15,10 +15,10 @@ bool FileExists(const std::string& path);       // a file (not a directory)
 bool DirectoryExists(const std::string& path);
 bool PathExists(const std::string& path);       // either
 bool MakeDirectory(const std::string& path);    // one level; false when it exists or fails
-bool RemoveDirectory(const std::string& path);  // only when empty
+bool RemoveEmptyDirectory(const std::string& path);  // only when empty
 bool RemoveFile(const std::string& path);
 bool MakeWritable(const std::string& path);     // clears the read-only attribute
-bool SetCurrentDirectory(const std::string& path);
+bool ChangeDirectory(const std::string& path);
 std::string CurrentDirectory();
 
 // Reads a whole file into bytes; false when it cannot be opened or read.

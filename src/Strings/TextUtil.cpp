@@ -20,6 +20,13 @@ bool EqualsNoCase(const std::string& a, const std::string& b) {
   return true;
 }
 
+bool EqualsNoCase(const std::string& a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size(); ++i)
+    if (!b[i] || LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return !b[i];
+}
+
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
   return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }

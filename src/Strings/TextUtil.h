@@ -9,6 +9,7 @@ char UpperAscii(char c);
 std::string LowerAscii(std::string text);
 std::string UpperAscii(std::string text);
 bool EqualsNoCase(const std::string& a, const std::string& b);
+bool EqualsNoCase(const std::string& a, const char* b);  // b not null
 bool StartsWithNoCase(const std::string& text, const std::string& prefix);
 bool EndsWithNoCase(const std::string& text, const std::string& suffix);
 // Replaces every occurrence of what (not empty) by with, left to right;

@@ -27,6 +27,7 @@
 #include "Package/FileListFormat.h"
 #include "Package/PackageLayout.h"
 #include "Package/PackageTrailer.h"
+#include "Package/ScriptLines.h"
 #include "Strings/TextUtil.h"
 #include "Tools/setup-pack/SetupPack.h"
 
@@ -250,13 +251,9 @@ void AssignDiscs(const std::string& script, const std::vector<DiscOption>& discs
         "warning: the script's lines end in LF alone; the installer splits lines at CR LF only");
   std::vector<int> assigned(files.size(), -1);
   int disc = -1;
-  size_t start = 0;
   bool anyDiscLine = false;
-  while (start < script.size()) {
-    size_t end = script.find("\r\n", start);
-    if (end == std::string::npos) end = script.size();
-    const std::string line = script.substr(start, end - start);
-    start = end + 2;
+  for (const ScriptLine& scriptLine : ReadScriptLines(script)) {
+    const std::string& line = scriptLine.text;
     if (line.size() < 3) continue;
     const char code = static_cast<char>(line[0] & ~0x20);
     const std::string argument = line.substr(2);

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Strings/TextUtil.h"
 #include "Tools/setup-pack/SetupPack.h"
 
 namespace SetupPack {
@@ -13,7 +14,7 @@ namespace {
 
 char Fold(char c) {
   if (c == '/') return '\\';
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+  return LowerAscii(c);
 }
 
 bool Match(const char* p, const char* s) {

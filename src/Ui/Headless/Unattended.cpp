@@ -3,17 +3,7 @@
 #include <cctype>
 
 #include "Os/FileOps.h"
-
-namespace {
-bool StartsWithNoCase(const std::string& text, const char* prefix) {
-  for (size_t i = 0; prefix[i]; ++i) {
-    if (i >= text.size() || std::toupper(static_cast<unsigned char>(text[i])) !=
-                                std::toupper(static_cast<unsigned char>(prefix[i])))
-      return false;
-  }
-  return true;
-}
-}  // namespace
+#include "Strings/TextUtil.h"
 
 UnattendedOptions ParseCommandLine(const std::vector<std::string>& arguments) {
   UnattendedOptions options;

@@ -115,7 +115,5 @@ class ProductCheck {
 // a name the installer does not speak.
 bool FindLanguage(const std::string& name, std::string& canonicalName, std::string& suffix);
 
-// Reads a whole file; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string& bytes);
 
 }  // namespace SetupCheck

@@ -1,9 +1,8 @@
-// Operations of subsystems that are not built yet. Each does nothing and
-// reports success, so that the step sequence runs through with an empty
-// model; each moves to its own file when its subsystem is built.
+// System integration after the copy: DirectX, OpenAL, shortcuts, registry
+// entries, Game Explorer, and the finishing actions. None is built yet: each
+// does nothing and reports success, so the step sequence runs through; each
+// moves to a file of its own when it is built.
 #include "Setup/SetupObject.h"
-
-
 
 void CSetupObject::InstallDirectX() {}
 void CSetupObject::InstallOpenAL() {}

@@ -134,6 +134,9 @@ class CSetupObject {
   void RemoveTree(const std::string& path, bool removeRoot);
 
   // --- system integration ---
+  // Whether step 20 installs DirectX: by the script's mode and, in the
+  // dialog mode, the user's choice.
+  bool DirectXWanted() const;
   void InstallDirectX();
   void InstallOpenAL();
   void CreateShortcuts();

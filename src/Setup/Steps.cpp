@@ -53,7 +53,7 @@ int32_t CSetupObject::RunStep(int32_t stepNumber) {
       StopWorker();
       return STEP_DIRECTX;
     case STEP_DIRECTX:
-      if ((directxMode == 0 && installDirectX) || directxMode == 1) InstallDirectX();
+      if (DirectXWanted()) InstallDirectX();
       return STEP_OPENAL;
     case STEP_OPENAL:
       if (installOpenAL) InstallOpenAL();
@@ -194,4 +194,9 @@ int32_t CSetupObject::StepResult() {
   const std::string tempDir = TempDirFor(appName);
   if (!tempDir.empty()) RemoveTree(tempDir, true);
   return STEP_END;
+}
+
+bool CSetupObject::DirectXWanted() const {
+  // Mode 0 asks on the wizard's DirectX page, 1 installs silently, 2 never.
+  return (directxMode == 0 && installDirectX) || directxMode == 1;
 }

@@ -1,5 +1,6 @@
 #include "Ui/Headless/HeadlessWindows.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "Platform/SystemServices.h"
@@ -24,9 +25,11 @@ void HeadlessWindows::ShowResultDialog(CSetupObject& setup) {
 }
 
 int HeadlessWindows::InsertDisc(CSetupObject& setup, const CCdRom& cd, std::string& root) {
-  const auto deadline = std::chrono::steady_clock::now() + discTimeout_;
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(discPollPeriod_);
+  const int64_t period = discPollPeriod_.count() > 0 ? discPollPeriod_.count() : 1;
+  const int64_t looks = std::max<int64_t>(1, discTimeout_.count() / period);
+  for (int64_t i = 0; i < looks; ++i) {
+    if (sleep_) sleep_(discPollPeriod_);
+    else std::this_thread::sleep_for(discPollPeriod_);
     if (setup.FindDisc(cd, root)) return kIdOk;
   }
   return kIdCancel;

@@ -3,15 +3,22 @@
 // runs the copy page's work back to back, the result dialog ticks nothing,
 // and the insert-disc prompt keeps looking for the disc for a while.
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "Setup/SetupWindows.h"
 
 class HeadlessWindows : public ISetupWindows {
  public:
+  using Sleeper = std::function<void(std::chrono::milliseconds)>;
+
+  // The disc prompt looks for the disc every discPollPeriod, discTimeout /
+  // discPollPeriod times (at least once). sleep waits between two looks; tests
+  // pass one that returns at once, so no test depends on the clock.
   explicit HeadlessWindows(std::chrono::milliseconds discTimeout = std::chrono::seconds(60),
-                           std::chrono::milliseconds discPollPeriod = std::chrono::seconds(2))
-      : discTimeout_(discTimeout), discPollPeriod_(discPollPeriod) {}
+                           std::chrono::milliseconds discPollPeriod = std::chrono::seconds(2),
+                           Sleeper sleep = nullptr)
+      : discTimeout_(discTimeout), discPollPeriod_(discPollPeriod), sleep_(std::move(sleep)) {}
 
   // The directory the directory page would have taken (unattended "/D=").
   void SetInstallDir(const std::string& directory) {
@@ -26,6 +33,7 @@ class HeadlessWindows : public ISetupWindows {
  private:
   std::chrono::milliseconds discTimeout_;
   std::chrono::milliseconds discPollPeriod_;
+  Sleeper sleep_;
   std::string installDir_;
   bool hasInstallDir_ = false;
 };

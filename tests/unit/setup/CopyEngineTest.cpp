@@ -9,6 +9,7 @@
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
 #include "Package/Crc32.h"
+#include "Setup/CopyEngine.h"
 #include "support/setup/PackageBytes.h"
 #include "support/setup/SetupFixture.h"
 
@@ -60,11 +61,8 @@ class CopyEngineTest : public SetupFixture {
     item.volume = volume;
     const std::string target = setup->installDir + "\\" + destination;
     if (!setup->StartCopy(item.logNames, target, source, crc, hasCrc, &item)) return false;
-    Wait();
+    EXPECT_TRUE(WaitForIdle()) << "the worker did not end";
     return true;
-  }
-  void Wait() {
-    while (setup->IsWorkerBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   std::string Error() {
     std::string text;
@@ -91,7 +89,7 @@ TEST_F(CopyEngineTest, LooseFilesPlainAndGzip) {
   EXPECT_NE(std::find(entries.begin(), entries.end(), "D:" + setup->installDir + "\\Data"), entries.end());
 }
 
-TEST_F(CopyEngineTest, LooseCrcMismatchIsRetriedTenTimesThenReported) {
+TEST_F(CopyEngineTest, LooseCrcMismatchIsReportedWithTheProgressTakenBack) {
   temp.Write("src/a.pak", "payload");
   setup->bytesDone = 5;
   ASSERT_TRUE(Copy("a.pak", "a.pak", -1, true, 0x12345678));
@@ -99,7 +97,7 @@ TEST_F(CopyEngineTest, LooseCrcMismatchIsRetriedTenTimesThenReported) {
   EXPECT_EQ(setup->bytesDone, 5) << "restored to where it was before the first attempt";
 }
 
-TEST_F(CopyEngineTest, DamagedLooseGzipFailsInsteadOfLeavingATruncatedFile) {
+TEST_F(CopyEngineTest, CorruptLooseGzipDataFails) {
   std::string gz = GzipBytes(Noise(300000, 2));
   gz[gz.size() / 2] ^= 0x55;
   temp.Write("src/broken.gz", gz);
@@ -145,13 +143,65 @@ TEST_F(CopyEngineTest, DamagedPackedGzipFails) {
   EXPECT_EQ(Error(), "File read error:\n" + setup->sourceDir + "bad.gz");
 }
 
-TEST_F(CopyEngineTest, StopEndsALargeCopyAfterAChunk) {
+TEST_F(CopyEngineTest, StopWorkerJoinsARunningCopy) {
   temp.Write("src/big.bin", std::string(40 << 20, 'x'));
   CSetupFileItem item({"UnInstall.log"});
   ASSERT_TRUE(setup->StartCopy(item.logNames, setup->installDir + "\\big.bin", "big.bin", 0, false, &item));
   setup->StopWorker();
   EXPECT_FALSE(setup->IsWorkerBusy());
-  EXPECT_LT(setup->bytesDone, 40 << 20);
+  EXPECT_FALSE(setup->workerThread.joinable()) << "joined, not left running";
+  EXPECT_LE(setup->bytesDone, 40 << 20);
+}
+
+// The engine alone, with a report that records what the worker would tell
+// the shared fields.
+struct RecordingReport : ICopyReport {
+  int stopAfterAdvances = -1;  // -1: never asks to stop
+  std::vector<int64_t> advances;
+  std::vector<std::string> failures;
+  bool Advance(int64_t n) override {
+    advances.push_back(n);
+    return stopAfterAdvances >= 0 && static_cast<int>(advances.size()) >= stopAfterAdvances;
+  }
+  bool StopRequested() override { return false; }
+  void Fail(const std::string& text, const std::string& path) override { failures.push_back(text + path); }
+};
+
+TEST_F(CopyEngineTest, EngineStopsAfterTheChunkInWhichTheStopWasAsked) {
+  const std::string data(3 * CopyEngine::kChunkSize + 10, 'y');
+  CopyJob job;
+  job.source = temp.Write("src/big.bin", data);
+  job.destination = temp.File("dest-big.bin");
+  RecordingReport report;
+  report.stopAfterAdvances = 1;
+  CopyEngine::Copy(job, nullptr, report);
+  EXPECT_EQ(report.advances, std::vector<int64_t>{static_cast<int64_t>(CopyEngine::kChunkSize)});
+  EXPECT_TRUE(report.failures.empty()) << "a stop is no failure";
+  EXPECT_EQ(temp.Read("dest-big.bin").size(), CopyEngine::kChunkSize);
+}
+
+TEST_F(CopyEngineTest, EngineReadsALooseFileTenTimesBeforeReportingAMismatch) {
+  CopyJob job;
+  job.source = temp.Write("src/a.pak", "payload");
+  job.destination = temp.File("dest-a.pak");
+  job.hasCrc = true;
+  job.crc = InstallerCrc("payload") ^ 1;
+  job.messages.fileCrc = "crc:";
+  RecordingReport report;
+  CopyEngine::Copy(job, nullptr, report);
+  std::vector<int64_t> expected;
+  for (int attempt = 0; attempt < CopyEngine::kLooseAttempts; ++attempt) {
+    expected.push_back(7);
+    expected.push_back(-7);
+  }
+  EXPECT_EQ(report.advances, expected) << "each attempt read whole and taken back";
+  EXPECT_EQ(report.failures, std::vector<std::string>{"crc:" + job.destination});
+
+  job.crc = InstallerCrc("payload");
+  RecordingReport good;
+  CopyEngine::Copy(job, nullptr, good);
+  EXPECT_EQ(good.advances, std::vector<int64_t>{7});
+  EXPECT_TRUE(good.failures.empty());
 }
 
 TEST_F(CopyEngineTest, DestinationThatCannotBeCreated) {
@@ -164,7 +214,7 @@ TEST_F(CopyEngineTest, DestinationThatCannotBeCreated) {
   // Without a log no directory is created: the destination directory must exist.
   CSetupFileItem item;
   ASSERT_TRUE(setup->StartCopy({}, setup->installDir + "\\nodir\\a.bin", "a.bin", 0, false, &item));
-  Wait();
+  ASSERT_TRUE(WaitForIdle());
   EXPECT_EQ(Error(), "Cannot create file.\n" + setup->installDir + "\\nodir\\a.bin");
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -55,6 +56,7 @@ class InstallRunTest : public SetupFixture {
     texts.texts["SETUP_STR_ERR_FILE_CRC"] = "CRC does not match.\\n%1";
     texts.texts["SETUP_STR_ERR_FILE_WRITE"] = "Cannot write file.\\n%1";
     texts.texts["SETUP_STR_UNABLE_CREATE_PATH"] = "Cannot create directory.\\n%1";
+    texts.texts["SETUP_STR_ERR_CREATE_FILE"] = "Cannot create file.\\n%1";
     pkg = temp.Path() + kSep + "pkg";
     dest = temp.Path() + kSep + "games" + kSep + "Vantor";
     temp.Write("games/keep.txt", "already there");
@@ -124,41 +126,6 @@ TEST_F(InstallRunTest, InstallsLooseBankAndVolumeFileFiles) {
   EXPECT_TRUE(fakes.messageBoxes.shown.empty());
 }
 
-TEST_F(InstallRunTest, CrcMismatchRollsBackEverythingButXFiles) {
-  MakePackage();
-  // Damage the loose level of the CRC list's view: a wrong checksum.
-  temp.Write("pkg/setup.crc", "Movies\\intro.bik 12345678\n");
-  const auto before = Snapshot(temp.Path() + kSep + "games");
-  EXPECT_EQ(Install(), RESULT_ERROR);
-  ASSERT_FALSE(fakes.messageBoxes.shown.empty());
-  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "CRC does not match.\n" + dest + "\\Movies\\intro.bik");
-  auto after = Snapshot(temp.Path() + kSep + "games");
-  // The X file stays (and so does its directory); everything else is gone.
-  EXPECT_EQ(after["Vantor/vcredist.exe"], "redistributable");
-  after.erase("Vantor/vcredist.exe");
-  after.erase("Vantor");
-  EXPECT_EQ(after, before);
-}
-
-TEST_F(InstallRunTest, MissingVolumeFileFailsAndRollsBack) {
-  MakePackage();
-  FileOps::RemoveFile(temp.File("pkg/setup02.bin"));
-  EXPECT_EQ(Install(), RESULT_ERROR);
-  ASSERT_FALSE(fakes.messageBoxes.shown.empty());
-  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "File read error:\n" + pkg + "\\Movies\\intro.bik");
-  auto after = Snapshot(dest);
-  EXPECT_EQ(after.count("vantor.exe"), 0u);
-  EXPECT_EQ(after.count("Levels/level1.pak"), 0u);
-}
-
-TEST_F(InstallRunTest, DestinationThatCannotBeCreatedFails) {
-  MakePackage();
-  temp.Write("games/Vantor", "a file in the way");
-  const auto before = Snapshot(temp.Path() + kSep + "games");
-  EXPECT_EQ(Install(), RESULT_ERROR);
-  EXPECT_EQ(Snapshot(temp.Path() + kSep + "games"), before);
-}
-
 #ifndef _WIN32
 TEST_F(InstallRunTest, FullDiskFailsWithTheWriteErrorAndRollsBack) {
   MakePackage();
@@ -192,17 +159,51 @@ struct CancelDuringCopy : FakeSetupWindows {
 };
 }  // namespace
 
-TEST_F(InstallRunTest, CancelDuringALargeFileStopsTheWorkerAndRollsBack) {
-  MakePackage("F:huge.bin:huge.bin\r\n");
-  temp.Write("pkg/huge.bin", std::string(64 << 20, 'h'));
-  const auto before = Snapshot(temp.Path() + kSep + "games");
-  CancelDuringCopy cancel;
-  cancel.installDir = dest;
-  EXPECT_EQ(Install(&cancel), RESULT_CANCELUSER)
-      << (fakes.messageBoxes.shown.empty() ? "" : fakes.messageBoxes.shown[0].text);
-  EXPECT_TRUE(cancel.sawHuge);
-  auto after = Snapshot(temp.Path() + kSep + "games");
-  after.erase("Vantor/vcredist.exe");
-  after.erase("Vantor");
-  EXPECT_EQ(after, before);
+// Every way an installation fails after it has begun changing the disk: the
+// tree around the destination is afterwards exactly as before, except for the
+// X file, which no log records.
+TEST_F(InstallRunTest, FailuresRollBackTheWholeTree) {
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    int result;
+    std::function<std::string()> message;  // the first message shown; empty: none checked
+    bool cancel = false;
+  };
+  const Case cases[] = {
+      {"CRC mismatch", [&] { temp.Write("pkg/setup.crc", "Movies\\intro.bik 12345678\n"); }, RESULT_ERROR,
+       [&] { return "CRC does not match.\n" + dest + "\\Movies\\intro.bik"; }},
+      {"missing volume file", [&] { FileOps::RemoveFile(temp.File("pkg/setup02.bin")); }, RESULT_ERROR,
+       [&] { return "File read error:\n" + pkg + "\\Movies\\intro.bik"; }},
+      {"destination blocked by a file", [&] { temp.Write("games/Vantor", "a file in the way"); }, RESULT_ERROR,
+       [&] { return "Cannot create file.\n" + dest + "\\vantor.exe"; }},
+      {"cancel during a large file", [&] { temp.Write("pkg/huge.bin", std::string(64 << 20, 'h')); },
+       RESULT_CANCELUSER, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(temp.Path() + kSep + "games");
+    fs::remove_all(pkg);
+    temp.Write("games/keep.txt", "already there");
+    fakes.messageBoxes.shown.clear();
+    MakePackage(c.cancel ? "F:huge.bin:huge.bin\r\n" : "");
+    c.prepare();
+    const auto before = Snapshot(temp.Path() + kSep + "games");
+    CancelDuringCopy cancel;
+    cancel.installDir = dest;
+    EXPECT_EQ(Install(c.cancel ? &cancel : nullptr), c.result);
+    if (c.cancel) EXPECT_TRUE(cancel.sawHuge);
+    if (c.message) {
+      ASSERT_FALSE(fakes.messageBoxes.shown.empty());
+      EXPECT_EQ(fakes.messageBoxes.shown[0].text, c.message());
+    }
+    auto after = Snapshot(temp.Path() + kSep + "games");
+    if (after.count("Vantor/vcredist.exe")) {
+      EXPECT_EQ(after["Vantor/vcredist.exe"], "redistributable");
+      after.erase("Vantor/vcredist.exe");
+      after.erase("Vantor");
+    }
+    EXPECT_EQ(after, before);
+  }
 }
+

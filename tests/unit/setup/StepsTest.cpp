@@ -161,10 +161,19 @@ TEST_F(StepsTest, WizardCancelledOrFinished) {
 }
 
 TEST_F(StepsTest, DirectXStepFollowsModeAndChoice) {
-  // Only observable through the step's order for now; the mode table itself
-  // is exercised by the prerequisite installer's tests.
-  for (int mode : {0, 1, 2}) {
-    setup->directxMode = mode;
+  const struct {
+    int mode;
+    int chosen;
+    bool installs;
+  } cases[] = {
+      {0, 1, true}, {0, 0, false},  // dialog: the user's choice
+      {1, 1, true}, {1, 0, true},   // silent: always
+      {2, 1, false}, {2, 0, false}, // no: never
+  };
+  for (const auto& c : cases) {
+    setup->directxMode = c.mode;
+    setup->installDirectX = c.chosen;
+    EXPECT_EQ(setup->DirectXWanted(), c.installs) << "mode " << c.mode << ", chosen " << c.chosen;
     EXPECT_EQ(setup->RunStep(STEP_DIRECTX), STEP_OPENAL);
   }
 }

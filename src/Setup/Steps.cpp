@@ -68,7 +68,7 @@ int32_t CSetupObject::RunStep(int32_t stepNumber) {
       RegisterGameExplorer();
       return STEP_WRITE_LOGS;
     case STEP_WRITE_LOGS:
-      WriteLogs();
+      if (!WriteLogs()) result = RESULT_ERROR;
       return STEP_RESULT;
     case STEP_RESULT: return StepResult();
     default: return STEP_RESULT;
@@ -113,6 +113,9 @@ bool CSetupObject::LoadSetup() {
     services_.messageBoxes->EndWaitCursor();
     return false;
   }
+  // The product is known from here on: an earlier run of it that was killed
+  // is undone before anything is asked about it.
+  RecoverKilledRun();
   dxVersion = dxRevision = 0;
   installDirectX = 1;
   uint32_t version = 0, revision = 0;
@@ -172,11 +175,13 @@ int32_t CSetupObject::StepCopy() {
 
 int32_t CSetupObject::StepResult() {
   bool succeeded = true;
+  bool rolledBack = false;
   for (const auto& failure : kFailureMessages) {
     if (result == failure.result) {
       ShowMessage(LocalizedText(failure.key), kMbIconExclamation);
       Rollback();
       succeeded = false;
+      rolledBack = true;
     }
   }
   if (result == RESULT_RESTART) {
@@ -187,6 +192,9 @@ int32_t CSetupObject::StepResult() {
     ShowMessage(LocalizedText("SETUP_STR_RESULT_DIRECTX_ERROR"), kMbIconExclamation);
     result = RESULT_OK;
   }
+  // Installed, also when a restart is still needed: the files replaced are
+  // no longer needed.
+  if (!rolledBack) journal_.Commit();
   if (succeeded) {
     windows_->ShowResultDialog(*this);
     RunFinishingActions();

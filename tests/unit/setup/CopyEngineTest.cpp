@@ -204,18 +204,21 @@ TEST_F(CopyEngineTest, EngineReadsALooseFileTenTimesBeforeReportingAMismatch) {
   EXPECT_TRUE(good.failures.empty());
 }
 
-TEST_F(CopyEngineTest, DestinationThatCannotBeCreated) {
+TEST_F(CopyEngineTest, DestinationFolders) {
   temp.Write("src/a.bin", "x");
   temp.Write("dest/blocker", "a file where a directory should be");
   ASSERT_FALSE(Copy("a.bin", "blocker\\sub\\a.bin"));
   ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
   EXPECT_EQ(fakes.messageBoxes.shown[0].text, "Cannot create directory.\n" + setup->installDir + "\\blocker\\sub\\a.bin");
 
-  // Without a log no directory is created: the destination directory must exist.
+  // A file of no log gets its folders too; no log records them.
+  const size_t entries = setup->logItems[0]->entries.size();
   CSetupFileItem item;
   ASSERT_TRUE(setup->StartCopy({}, setup->installDir + "\\nodir\\a.bin", "a.bin", 0, false, &item));
   ASSERT_TRUE(WaitForIdle());
-  EXPECT_EQ(Error(), "Cannot create file.\n" + setup->installDir + "\\nodir\\a.bin");
+  EXPECT_EQ(Error(), "");
+  EXPECT_EQ(temp.Read("dest/nodir/a.bin"), "x");
+  EXPECT_EQ(setup->logItems[0]->entries.size(), entries);
 }
 
 TEST_F(CopyEngineTest, CreatePathRecordsEveryLevelOnceInOrder) {

@@ -13,6 +13,12 @@
 #include <sstream>
 #include <thread>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
+
 #include "Os/FileOps.h"
 #include "QStream/BankWriter.h"
 #include "Setup/SetupApp.h"
@@ -127,15 +133,26 @@ TEST_F(InstallRunTest, InstallsLooseBankAndVolumeFileFiles) {
 }
 
 #ifndef _WIN32
+// A disk that fills up: the process may not write files beyond 100 KB, so
+// the 300 KB level fails as on a full disk, and nothing is left behind.
 TEST_F(InstallRunTest, FullDiskFailsWithTheWriteErrorAndRollsBack) {
   MakePackage();
-  fs::create_directories(dest + "/Movies");
-  fs::create_symlink("/dev/full", dest + "/Movies/intro.bik");
-  EXPECT_EQ(Install(), RESULT_ERROR);
+  const auto before = Snapshot(temp.Path() + kSep + "games");
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = 100000;
+  signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int result = Install();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(result, RESULT_ERROR);
   ASSERT_FALSE(fakes.messageBoxes.shown.empty());
-  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "Cannot write file.\n" + dest + "\\Movies\\intro.bik");
-  EXPECT_FALSE(FileOps::PathExists(dest + "/vantor.exe"));
-  EXPECT_FALSE(FileOps::PathExists(dest + "/Levels"));
+  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "Cannot write file.\n" + dest + "\\Levels\\level1.pak");
+  auto after = Snapshot(temp.Path() + kSep + "games");
+  after.erase("Vantor/vcredist.exe");
+  after.erase("Vantor");
+  EXPECT_EQ(after, before);
 }
 #endif
 

@@ -7,6 +7,7 @@
 #include "Os/FileOps.h"
 #include "Package/PackedFiles.h"
 #include "Setup/CopyEngine.h"
+#include "Setup/CrashPoints.h"
 #include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
@@ -27,6 +28,7 @@ class CSetupObject::WorkerReport : public ICopyReport {
  public:
   explicit WorkerReport(CSetupObject& setup) : setup_(setup) {}
   bool Advance(int64_t n) override {
+    CrashPoint("chunk");
     std::lock_guard<std::mutex> lock(setup_.workerLock);
     setup_.bytesDone += n;
     return setup_.stopRequested != 0;
@@ -99,6 +101,7 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
     std::lock_guard<std::mutex> lock(workerLock);
     if (workerBusy) return false;
   }
+  CrashPoint("file");
   // A finished worker's thread is released before the next one starts.
   if (workerThread.joinable()) workerThread.join();
   CopyJob job;

@@ -6,6 +6,7 @@
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
 #include "Setup/SetupObject.h"
+#include "Setup/CrashPoints.h"
 #include "Setup/GuidText.h"
 #include "Setup/SetupGlobals.h"
 #include "Setup/TextHelpers.h"
@@ -46,6 +47,7 @@ bool CSetupObject::WriteLogs() {
     std::string text = item->title + "\r\n";
     for (const auto& entry : item->entries)
       if (!entry.empty()) text += entry + "\r\n";
+    CrashPoint("log");
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     if (std::fclose(file) != 0 || !written) {
       // A log cut short would let the uninstaller leave files behind.
@@ -91,6 +93,7 @@ void CSetupObject::RecoverKilledRun() {
   if (text.empty())
     text = "An earlier installation of %0 was interrupted. The changes it had made have been undone.";
   ShowMessage(text, kMbIconExclamation);
+  CrashPoint("recovered");
 }
 
 void CSetupObject::UndoEntry(const std::string& entry) {

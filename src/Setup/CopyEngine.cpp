@@ -40,7 +40,13 @@ class LooseSource : public ChunkSource {
     if (got < 0) damaged_ = true;  // reported, not taken for the end of the data
     return got;
   }
-  bool Damaged() const override { return damaged_; }
+  // zlib ends a member cut off before its trailer like a whole one and
+  // only tells through its error state.
+  bool Damaged() const override {
+    int error = Z_OK;
+    gzerror(file_, &error);
+    return damaged_ || (error != Z_OK && error != Z_STREAM_END);
+  }
 
  private:
   gzFile file_;

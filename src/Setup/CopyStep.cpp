@@ -127,7 +127,7 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
     workerBusy = 0;
     workerError.clear();
   }
-  BeginJournal();
+  if (!BeginJournal()) return false;
   // The folders are made whether or not a log records them (a file of no log
   // needs its folder too); each open log records them.
   const StringList pathLogs = logNames.empty() ? StringList{std::string()} : logNames;

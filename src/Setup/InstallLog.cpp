@@ -29,7 +29,7 @@ bool CSetupObject::WriteLogs() {
   for (auto& item : logItems)
     for (const auto& parent : item->parentLogs)
       AddLogEntry(parent, 'F', SetWithTrailingSlash(installDir) + item->fileName);
-  BeginJournal();
+  if (!BeginJournal()) return false;
   for (auto& item : logItems) {
     const std::string path = installDir + "\\" + item->fileName;
     // A log of an earlier installation is kept until this one has succeeded.
@@ -79,8 +79,22 @@ std::string CSetupObject::JournalPath() const {
   return temp + appName + " - Installer.journal";
 }
 
-void CSetupObject::BeginJournal() {
-  if (!journal_.Active()) journal_.Begin(JournalPath(), installDir);
+bool CSetupObject::HoldRunLock(const std::string& name, const std::string& what) {
+  if (!services_.runLocks || services_.runLocks->TryHold(name)) return true;
+  std::string text = LocalizedText("SETUP_STR_ANOTHER_RUN");
+  if (text.empty()) text = "Another installation is running: %1. Start this one again once it has ended.";
+  ReplaceAll(text, "%1", what);
+  ShowMessage(text, kMbIconHand);
+  return false;
+}
+
+bool CSetupObject::BeginJournal() {
+  if (journal_.Active()) return true;
+  // Two runs into one folder would undo each other's files.
+  const std::string folder = SetWithoutTrailingSlash(installDir);
+  if (!HoldRunLock("destination:" + folder, folder)) return false;
+  journal_.Begin(JournalPath(), installDir);
+  return true;
 }
 
 void CSetupObject::RecoverKilledRun() {

@@ -255,8 +255,12 @@ class CSetupObject {
   void ReadCrcList();
   void ComputePictureThresholds();
 
-  // Begins the journal at the run's first change.
-  void BeginJournal();
+  // Begins the journal at the run's first change, once no other run
+  // installs into the same folder; false after a message when one does.
+  bool BeginJournal();
+  // Takes the run lock of that name; false after a message naming what
+  // another installer is doing when it holds it.
+  bool HoldRunLock(const std::string& name, const std::string& what);
   // Makes room for a destination about to be written: an existing file is
   // moved aside. False after a message when it cannot be.
   bool PrepareDestination(const std::string& destination);

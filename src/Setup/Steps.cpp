@@ -113,8 +113,14 @@ bool CSetupObject::LoadSetup() {
     services_.messageBoxes->EndWaitCursor();
     return false;
   }
-  // The product is known from here on: an earlier run of it that was killed
-  // is undone before anything is asked about it.
+  // The product is known from here on. Another run of it may be going on
+  // (its journal is not ours to undo); an earlier run that was killed is
+  // undone before anything is asked about the product.
+  if (!HoldRunLock("product:" + appName, appName)) {
+    result = RESULT_ERROR;
+    services_.messageBoxes->EndWaitCursor();
+    return false;
+  }
   RecoverKilledRun();
   dxVersion = dxRevision = 0;
   installDirectX = 1;

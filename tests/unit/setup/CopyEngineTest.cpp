@@ -97,12 +97,21 @@ TEST_F(CopyEngineTest, LooseCrcMismatchIsReportedWithTheProgressTakenBack) {
   EXPECT_EQ(setup->bytesDone, 5) << "restored to where it was before the first attempt";
 }
 
-TEST_F(CopyEngineTest, CorruptLooseGzipDataFails) {
-  std::string gz = GzipBytes(Noise(300000, 2));
-  gz[gz.size() / 2] ^= 0x55;
-  temp.Write("src/broken.gz", gz);
-  ASSERT_TRUE(Copy("broken.gz", "broken", -1));
-  EXPECT_EQ(Error(), "File read error:\n" + setup->sourceDir + "broken.gz");
+TEST_F(CopyEngineTest, DamagedOrCutLooseGzipFails) {
+  const std::string gz = GzipBytes(Noise(300000, 2));
+  std::string flipped = gz;
+  flipped[gz.size() / 2] ^= 0x55;
+  const std::pair<const char*, std::string> cases[] = {
+      {"a byte flipped in the middle", flipped},
+      {"cut before its trailer", gz.substr(0, gz.size() - 8)},
+      {"cut in the middle", gz.substr(0, gz.size() / 2)},
+  };
+  for (const auto& [name, bytes] : cases) {
+    temp.Write("src/broken.gz", bytes);
+    ASSERT_TRUE(Copy("broken.gz", "broken", -1)) << name;
+    EXPECT_EQ(Error(), "File read error:\n" + setup->sourceDir + "broken.gz") << name;
+    EXPECT_FALSE(FileOps::PathExists(setup->installDir + "/broken")) << name << ": no partial file under the final name";
+  }
 }
 
 TEST_F(CopyEngineTest, MissingSourceFallsBackToTheSupportFiles) {

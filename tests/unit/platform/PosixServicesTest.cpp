@@ -170,8 +170,6 @@ TEST_F(PosixServicesTest, ModulePathNamesThisProgram) {
   EXPECT_EQ(path.substr(path.size() - 14), "/unit_platform");
 }
 
-#endif // _WIN32
-
 TEST_F(PosixServicesTest, RunLocksKeepTwoHoldersOfOneNameApart) {
   const std::string name = "destination:/games/vantor-" + std::to_string(getpid());
   auto other = std::make_unique<PlatformServices>();
@@ -185,3 +183,5 @@ TEST_F(PosixServicesTest, RunLocksKeepTwoHoldersOfOneNameApart) {
   other.reset();  // its holder ends: its locks are free again
   EXPECT_TRUE(third.Services().runLocks->TryHold(name + "-other"));
 }
+
+#endif // _WIN32

@@ -3,9 +3,10 @@
 #include <cstdint>
 
 #include "Common/AppFrame.h"
+#include "Package/ContainedPath.h"
 #include "Setup/Language.h"
-#include "Setup/SetupWindows.h"
 #include "Setup/SetupGlobals.h"
+#include "Setup/SetupWindows.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
 
@@ -169,6 +170,21 @@ int32_t CSetupObject::StepCopy() {
     if (fileQueue.empty()) return STEP_COPY;
     item = std::move(fileQueue.front());
     fileQueue.pop_front();
+  }
+  // A destination from the script or the package's file list must not lead
+  // out of the installation folder. It is appended to the folder, so leading
+  // separators (a directory line with an empty destination) stay inside.
+  std::string why;
+  const size_t relative = item->destination.find_first_not_of("\\/");
+  if (!ContainedPath::IsContained(relative == std::string::npos ? std::string() : item->destination.substr(relative),
+                                  &why)) {
+    std::string text = LocalizedText("SETUP_STR_PATH_OUTSIDE");
+    if (text.empty()) text = "The package names a file outside the installation folder:\n%1";
+    ReplaceAll(text, "%1", item->destination);
+    ShowMessage(text, kMbIconHand);
+    GAppFrame()->ErrorF("Refused destination %s: %s", item->destination.c_str(), why.c_str());
+    result = RESULT_ERROR;
+    return STEP_RESULT;
   }
   const std::string destination = SetWithTrailingSlash(installDir) + item->destination;
   if (!StartCopy(item->logNames, destination, item->source, item->expectedCrc, item->hasCrc,

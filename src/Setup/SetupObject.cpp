@@ -126,6 +126,11 @@ void CSetupObject::StopWorker() {
   if (workerThread.joinable()) workerThread.join();
 }
 
+void CSetupObject::RequestStop() {
+  std::lock_guard<std::mutex> lock(workerLock);
+  if (workerBusy == 1) stopRequested = 1;
+}
+
 void CSetupObject::WaitForWorker() {
   std::unique_lock<std::mutex> lock(workerLock);
   workerIdle.wait(lock, [this] { return workerBusy == 0; });

@@ -86,6 +86,9 @@ class CSetupObject {
   bool IsWorkerBusy();
   bool TakeWorkerError(std::string& text);
   void StopWorker();
+  // Asks a running worker to stop after its chunk, without waiting for it
+  // (any thread).
+  void RequestStop();
   // Waits until no worker is copying (unattended runs wait here instead of
   // polling on a timer).
   void WaitForWorker();

@@ -13,8 +13,11 @@
 #include <sstream>
 #include <thread>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #endif
@@ -265,5 +268,58 @@ TEST_F(InstallRunTest, DestinationsOutsideTheFolderAreRefused) {
     EXPECT_EQ(after, before);
     EXPECT_FALSE(FileOps::PathExists(temp.File("escape.txt")));
     EXPECT_FALSE(FileOps::PathExists(temp.File("escape")));
+  }
+}
+
+namespace {
+// The read-only and hidden marks of a file, as the system keeps them.
+std::string Marks(const std::string& path) {
+#ifdef _WIN32
+  const DWORD a = GetFileAttributesA(path.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return "missing";
+  return std::string(a & FILE_ATTRIBUTE_READONLY ? "r" : "-") + (a & FILE_ATTRIBUTE_HIDDEN ? "h" : "-");
+#else
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return "missing";
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(info.st_mode & 0777));
+  return mode;
+#endif
+}
+void MarkReadOnlyAndHidden(const std::string& path) {
+#ifdef _WIN32
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+#else
+  chmod(path.c_str(), 0400);
+#endif
+}
+}  // namespace
+
+// Files of an earlier installation that this one replaces, one of them
+// read-only and hidden, in folders that were there: whatever ends the
+// install, each comes back with its bytes and its marks, and the folders
+// stay.
+TEST_F(InstallRunTest, ReplacedFilesComeBackWithTheirMarks) {
+  const std::pair<const char*, std::function<void()>> failures[] = {
+      {"CRC mismatch", [&] { temp.Write("pkg/setup.crc", "Movies\\intro.bik 12345678\n"); }},
+      {"missing volume file", [&] { FileOps::RemoveFile(temp.File("pkg/setup02.bin")); }},
+  };
+  for (const auto& [name, fail] : failures) {
+    SCOPED_TRACE(name);
+    fs::remove_all(temp.Path() + kSep + "games");
+    fs::remove_all(pkg);
+    MakePackage();
+    fail();
+    temp.Write("games/Vantor/vantor.exe", "the earlier game");
+    temp.Write("games/Vantor/Data/core.pak", "the earlier core");
+    temp.Write("games/Vantor/Saves/slot1.sav", "a save");
+    MarkReadOnlyAndHidden(temp.File("games/Vantor/vantor.exe"));
+    const std::string marks = Marks(temp.File("games/Vantor/vantor.exe"));
+    const auto before = Snapshot(temp.Path() + kSep + "games");
+    EXPECT_EQ(Install(), RESULT_ERROR);
+    auto after = Snapshot(temp.Path() + kSep + "games");
+    after.erase("Vantor/vcredist.exe");
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(Marks(temp.File("games/Vantor/vantor.exe")), marks);
   }
 }

@@ -110,6 +110,16 @@ class InstallRunTest : public SetupFixture {
     arguments = {package};
   }
 
+  // For each row of a table: the games folder as at the start, no message
+  // yet, and the package made anew.
+  void MakeFreshPackage(const std::string& extraLines = "") {
+    fs::remove_all(temp.Path() + kSep + "games");
+    fs::remove_all(pkg);
+    temp.Write("games/keep.txt", "already there");
+    fakes.messageBoxes.shown.clear();
+    MakePackage(extraLines);
+  }
+
   std::string pkg, dest, level, movie;
   std::vector<std::string> arguments;
   int files = 0;
@@ -202,11 +212,7 @@ TEST_F(InstallRunTest, FailuresRollBackTheWholeTree) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(temp.Path() + kSep + "games");
-    fs::remove_all(pkg);
-    temp.Write("games/keep.txt", "already there");
-    fakes.messageBoxes.shown.clear();
-    MakePackage(c.cancel ? "F:huge.bin:huge.bin\r\n" : "");
+    MakeFreshPackage(c.cancel ? "F:huge.bin:huge.bin\r\n" : "");
     c.prepare();
     const auto before = Snapshot(temp.Path() + kSep + "games");
     CancelDuringCopy cancel;
@@ -244,11 +250,7 @@ TEST_F(InstallRunTest, DestinationsOutsideTheFolderAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(temp.Path() + kSep + "games");
-    fs::remove_all(pkg);
-    temp.Write("games/keep.txt", "already there");
-    fakes.messageBoxes.shown.clear();
-    MakePackage(c.lines);
+    MakeFreshPackage(c.lines);
     if (c.listed) {
       const std::string list = Int32Bytes(3) + "Levels\\level1.pak.gz" + std::string(1, '\0') + Int32Bytes(10) + "\x01" +
                                "Movies\\intro.bik" + std::string(1, '\0') + Int32Bytes(70000) + "\x02" + c.listed +
@@ -306,9 +308,7 @@ TEST_F(InstallRunTest, ReplacedFilesComeBackWithTheirMarks) {
   };
   for (const auto& [name, fail] : failures) {
     SCOPED_TRACE(name);
-    fs::remove_all(temp.Path() + kSep + "games");
-    fs::remove_all(pkg);
-    MakePackage();
+    MakeFreshPackage();
     fail();
     temp.Write("games/Vantor/vantor.exe", "the earlier game");
     temp.Write("games/Vantor/Data/core.pak", "the earlier core");

@@ -218,7 +218,9 @@ TEST_F(InstallRunTest, FailuresRollBackTheWholeTree) {
     CancelDuringCopy cancel;
     cancel.installDir = dest;
     EXPECT_EQ(Install(c.cancel ? &cancel : nullptr), c.result);
-    if (c.cancel) EXPECT_TRUE(cancel.sawHuge);
+    if (c.cancel) {
+      EXPECT_TRUE(cancel.sawHuge);
+    }
     if (c.message) {
       ASSERT_FALSE(fakes.messageBoxes.shown.empty());
       EXPECT_EQ(fakes.messageBoxes.shown[0].text, c.message());

@@ -323,5 +323,6 @@ TEST_F(InstallRunTest, ReplacedFilesComeBackWithTheirMarks) {
     after.erase("Vantor/vcredist.exe");
     EXPECT_EQ(after, before);
     EXPECT_EQ(Marks(temp.File("games/Vantor/vantor.exe")), marks);
+    FileOps::MakeWritable(temp.File("games/Vantor/vantor.exe"));  // so the next row can clear the folder
   }
 }

@@ -15,6 +15,7 @@
 #include "FuzzSupport.h"
 #include "Platform/SystemServices.h"
 #include "QStream/QStream.h"
+#include "Package/PackageRecords.h"
 #include "QStream/SerializeBin.h"
 #include "Setup/Localization.h"
 #include "Setup/SetupGlobals.h"

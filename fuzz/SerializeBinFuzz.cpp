@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "Package/PackageRecords.h"
 #include "QStream/SerializeBin.h"
 
 namespace {

@@ -7,7 +7,9 @@
 #include "Setup/SetupGlobals.h"
 #include "Setup/StringtableTextSource.h"
 #include "Ui/Headless/HeadlessWindows.h"
-#include "Ui/Headless/Unattended.h"
+#include "Ui/Headless/CommandLine.h"
+#include "Ui/Headless/RunLog.h"
+#include "Ui/Headless/UnattendedServices.h"
 
 int RunInstaller(const std::vector<std::string>& commandLine, ISetupWindows* playerWindows) {
   const UnattendedOptions options = ParseCommandLine(commandLine);

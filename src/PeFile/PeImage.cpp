@@ -1,5 +1,7 @@
 #include "PeFile/PeImage.h"
 
+#include "Os/LargeFile.h"
+
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -10,24 +12,6 @@ uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1
 uint32_t Le32(const unsigned char* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-bool SeekTo(std::FILE* file, uint64_t offset) {
-#ifdef _WIN32
-  return _fseeki64(file, static_cast<long long>(offset), SEEK_SET) == 0;
-#else
-  return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
-#endif
-}
-
-int64_t TellEnd(std::FILE* file) {
-#ifdef _WIN32
-  if (_fseeki64(file, 0, SEEK_END) != 0) return -1;
-  return _ftelli64(file);
-#else
-  if (fseeko(file, 0, SEEK_END) != 0) return -1;
-  return ftello(file);
-#endif
 }
 
 char16_t UpperAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? c - (u'a' - u'A') : c; }
@@ -64,7 +48,7 @@ bool PeFileSource::Open(const std::string& path) {
   file_ = std::fopen(path.c_str(), "rb");
   size_ = 0;
   if (!file_) return false;
-  const int64_t size = TellEnd(file_);
+  const int64_t size = LargeFile::SizeBySeekingToEnd(file_);
   if (size < 0) {
     std::fclose(file_);
     file_ = nullptr;
@@ -77,7 +61,7 @@ bool PeFileSource::Open(const std::string& path) {
 bool PeFileSource::ReadAt(uint64_t offset, void* dst, size_t n) {
   if (!file_ || offset > size_ || n > size_ - offset) return false;
   if (n == 0) return true;
-  if (!SeekTo(file_, offset)) return false;
+  if (!LargeFile::SeekTo(file_, offset)) return false;
   return std::fread(dst, 1, n, file_) == n;
 }
 

@@ -19,5 +19,6 @@ SetupServices WireServices(Impl& impl) {
   services.gameExplorer = &impl.gameExplorer;
   services.diskSpace = &impl.diskSpace;
   services.processes = &impl.processes;
+  services.runLocks = &impl.runLocks;
   return services;
 }

@@ -154,6 +154,16 @@ class IProcesses {
   virtual bool RunAndWait(const std::string& path) = 0;
 };
 
+// Locks between installer processes, so that two runs never install the
+// same product or into the same folder at once.
+class IRunLocks {
+ public:
+  virtual ~IRunLocks() = default;
+  // Takes the lock of that name (compared without regard to ASCII case) for
+  // the rest of the process's life; false while another process holds it.
+  virtual bool TryHold(const std::string& name) = 0;
+};
+
 // Everything the installer core needs from the system, handed to
 // CSetupObject when it is made. Not owned.
 struct SetupServices {
@@ -169,6 +179,7 @@ struct SetupServices {
   IGameExplorer* gameExplorer = nullptr;
   IDiskSpace* diskSpace = nullptr;
   IProcesses* processes = nullptr;
+  IRunLocks* runLocks = nullptr;
 };
 
 // The real implementations of the platform the program is built for

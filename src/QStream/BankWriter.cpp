@@ -5,6 +5,7 @@
 #include "QStream/Lzss.h"
 #include "QStream/QBank.h"
 #include "QStream/QFileStream.h"
+#include "Strings/TextUtil.h"
 
 namespace {
 
@@ -28,15 +29,6 @@ void PutEntry(std::string& out, const std::string& name, uint32_t packing, uint3
 // The most bytes the LZSS coder writes for n input bytes: a flag byte per
 // eight literals and the sum.
 uint64_t LzssWorstCase(uint64_t n) { return n + n / 8 + 1 + 4; }
-
-bool EqualsNoCase(const std::string& a, const char* b) {
-  if (a.size() != std::strlen(b)) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldNameByte(static_cast<unsigned char>(a[i]), NameCase::NoCase) !=
-        FoldNameByte(static_cast<unsigned char>(b[i]), NameCase::NoCase))
-      return false;
-  return true;
-}
 
 }  // namespace
 

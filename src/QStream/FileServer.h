@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "QStream/OsFile.h"
+#include "Os/OsFile.h"
 #include "QStream/QStream.h"
 #include "Strings/SharedString.h"
 

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "Os/FileOps.h"
+
 namespace {
 
 struct ErrorMapping {
@@ -187,8 +189,8 @@ bool FileExists(const char* path) {
 
 bool DeleteFile(const char* path) {
   GFileServer()->ReleaseFile(path);
-  OsFile::MakeReadWrite(path);
-  return OsFile::Remove(path);
+  FileOps::MakeWritable(path);
+  return FileOps::RemoveFile(path);
 }
 
 bool DeleteFileIfExists(const char* path) { return !FileExists(path) || DeleteFile(path); }

@@ -101,29 +101,3 @@ class SerializeBinStream {
   QOStream* out_ = nullptr;
   bool fail_ = false;
 };
-
-// The record at the end of a package file that gives the sizes of the
-// volumes appended to it.
-struct PackageTrailerRecord {
-  static constexpr uint32_t kMinSerializedSize = 5;  // empty magic and a count
-  SharedString magic;
-  std::vector<int32_t> sizes;
-  void Transfer(SerializeBinStream& stream) {
-    stream.TransferString(magic);
-    stream.TransferIntArray(sizes);
-  }
-};
-
-// One entry of the install file list: a file of the package, its stored
-// size and the volume that holds it.
-struct FileListRecord {
-  static constexpr uint32_t kMinSerializedSize = 6;  // empty name, size, volume
-  SharedString name;
-  int32_t size = 0;
-  int8_t volume = 0;
-  void Transfer(SerializeBinStream& stream) {
-    stream.TransferString(name);
-    stream.TransferInt(size);
-    stream.TransferByte(volume);
-  }
-};

@@ -1,5 +1,5 @@
 // Finding the disc that holds an item: by volume label and check file.
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 #include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"

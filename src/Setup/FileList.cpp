@@ -3,37 +3,18 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Platform/FileOps.h"
-#include "QStream/QStream.h"
-#include "QStream/SerializeBin.h"
+#include "Os/FileOps.h"
+#include "Package/FileListFormat.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
-
-namespace {
-std::string FoldCase(std::string text) {
-  for (auto& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return text;
-}
-
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-  return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
-}
-}  // namespace
 
 void CSetupObject::LoadFileList() {
   if (fileListLoaded) return;
   const unsigned char* data = nullptr;
   uint32_t size = 0;
   if (!LoadResourceData("SETUP_FILE_LIST", data, size)) return;  // tried again next time
-  QIStrStream in(data, size);
-  SerializeBinStream reader(in);
-  std::vector<FileListRecord> records;
-  reader.TransferArray(records);
-  fileList.clear();
-  fileList.reserve(records.size());
-  for (const auto& record : records)
-    fileList.push_back({record.name.Str(), static_cast<uint32_t>(record.size), record.volume});
+  // A damaged list still gives the entries before the damage.
+  FileListFormat::Read(data, size, fileList);
   fileListLoaded = true;
 }
 
@@ -101,10 +82,10 @@ void CSetupObject::AttachCrcs(size_t first, size_t end) {
   std::unordered_map<std::string, CSetupFileItem*> firstItem;
   for (size_t i = first; i < end; ++i) {
     CSetupFileItem& item = *fileQueue[i];
-    if (!item.isDirectory) firstItem.emplace(FoldCase(StripGzExtension(item.source)), &item);
+    if (!item.isDirectory) firstItem.emplace(LowerAscii(StripGzExtension(item.source)), &item);
   }
   for (const auto& crc : crcList) {
-    const auto found = firstItem.find(FoldCase(crc->fileName));
+    const auto found = firstItem.find(LowerAscii(crc->fileName));
     if (found == firstItem.end()) continue;
     found->second->expectedCrc = crc->crc;
     found->second->hasCrc = true;

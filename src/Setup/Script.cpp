@@ -3,7 +3,9 @@
 #include <string>
 
 #include "Common/AppFrame.h"
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
+#include "Package/PackageLayout.h"
+#include "Package/ScriptLines.h"
 #include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 
@@ -12,20 +14,10 @@ namespace {
 // "%0") would expand without end.
 constexpr int kMaxReplacementsPerLine = 1000;
 
-// Lines end with CR LF only; a lone CR or LF belongs to the line. The rest
-// after the last CR LF is a line too; empty lines are dropped.
+// Empty lines are passed over.
 void SplitScriptLines(const char* data, size_t size, StringList& lines) {
-  std::string line;
-  for (size_t i = 0; i < size; ++i) {
-    if (data[i] == '\n' && !line.empty() && line.back() == '\r') {
-      line.pop_back();
-      if (!line.empty()) lines.push_back(line);
-      line.clear();
-      continue;
-    }
-    line += data[i];
-  }
-  if (!line.empty()) lines.push_back(line);
+  for (ScriptLine& line : ReadScriptLines(data, size))
+    if (!line.text.empty()) lines.push_back(std::move(line.text));
 }
 
 bool IsKeyChar(char c) {
@@ -45,7 +37,7 @@ bool CSetupObject::LoadScript() {
   } else {
     const unsigned char* data = nullptr;
     uint32_t size = 0;
-    if (!LoadResourceData("setup.dat", data, size)) {
+    if (!LoadResourceData(PackageLayout::kScriptResource, data, size)) {
       ReportFileReadError(scriptPath, true);
       return false;
     }

@@ -7,25 +7,20 @@
 #include <cstring>
 
 #include "Common/AppFrame.h"
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
+#include "Package/CrcList.h"
+#include "Package/PackageLayout.h"
 #include "Setup/SetupApp.h"
 #include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
 
 namespace {
-char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
 // Index of the first ":" at from or later, or -1.
 int FindColon(const std::string& text, int from) {
   if (from < 0) from = 0;
   const size_t at = text.find(':', static_cast<size_t>(from));
   return at == std::string::npos ? -1 : static_cast<int>(at);
-}
-
-void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
 }
 
 // The uninstaller's name with its extension replaced by ".log".
@@ -35,19 +30,6 @@ std::string LogNameFor(const std::string& uninstaller) {
   return uninstaller + ".log";
 }
 
-// Reads a hexadecimal number as the CRC list writes it: leading blanks and
-// an optional "0x", then digits up to the first other character.
-uint32_t ReadHex(const char* text) {
-  while (*text == ' ' || *text == '\t') ++text;
-  if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text += 2;
-  uint32_t value = 0;
-  for (; std::isxdigit(static_cast<unsigned char>(*text)); ++text) {
-    const char c = *text;
-    const uint32_t digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (Upper(c) - 'A' + 10);
-    value = value * 16 + digit;
-  }
-  return value;
-}
 }  // namespace
 
 bool CSetupObject::InterpretScript() {
@@ -64,7 +46,7 @@ bool CSetupObject::InterpretScript() {
 bool CSetupObject::RunScriptLine(const std::string& line) {
   if (line.size() < 2) return true;
   const std::string argument = line.substr(2);
-  switch (Upper(line[0])) {
+  switch (UpperAscii(line[0])) {
     case 'A':
       appName = argument;
       for (const auto& log : logStack) integrationLogs.push_back(log);
@@ -133,7 +115,7 @@ void CSetupObject::ScriptFileLine(const std::string& argument, bool logged) {
 }
 
 void CSetupObject::ScriptInstallDirLine(const std::string& line) {
-  const char mode = line.size() > 2 ? Upper(line[2]) : 0;
+  const char mode = line.size() > 2 ? UpperAscii(line[2]) : 0;
   int c1 = line.size() <= 4 ? -1 : FindColon(line, 4);
   // A full path carries the drive letter's colon of its own.
   if (mode == 'N' && c1 >= 0) c1 = FindColon(line, c1 + 1);
@@ -229,7 +211,7 @@ bool CSetupObject::ParseRegistryEntry(const std::string& value, RegistryEntry& e
 
 void CSetupObject::ScriptShortcutLine(const std::string& line) {
   // "SD" (second character D in any case) makes a desktop shortcut.
-  const bool desktop = Upper(line[1]) == 'D';
+  const bool desktop = UpperAscii(line[1]) == 'D';
   const size_t start = desktop ? 3 : 2;
   const std::string argument = line.size() > start ? line.substr(start) : std::string();
   std::string name, target;
@@ -252,7 +234,7 @@ void CSetupObject::ScriptLogLine(const std::string& line) {
   log->uninstaller = line.substr(4, c1 - 4);
   log->title = line.substr(c1 + 1, c2 - c1 - 1);
   log->displayName = line.substr(c2 + 1);
-  log->uninstallerInDestination = Upper(line[2]) == 'D' ? 1 : 0;
+  log->uninstallerInDestination = UpperAscii(line[2]) == 'D' ? 1 : 0;
   log->fileName = LogNameFor(log->uninstaller);
   logStack.push_back(log->fileName);
   log->parentLogs = logStack;
@@ -260,26 +242,19 @@ void CSetupObject::ScriptLogLine(const std::string& line) {
 }
 
 void CSetupObject::ReadCrcList() {
-  FILE* file = std::fopen(FileOps::NativePath(sourceDir + "setup.crc").c_str(), "r");
-  if (!file) {
+  std::string text;
+  if (!FileOps::ReadWholeFile(sourceDir + PackageLayout::kCrcListName, text)) {
     ExtractSupportFiles();
     const std::string tempDir = TempDirFor(appName);
-    if (!tempDir.empty()) file = std::fopen(FileOps::NativePath(tempDir + "\\" + "setup.crc").c_str(), "r");
+    // No CRC list: files are copied unchecked.
+    if (tempDir.empty() || !FileOps::ReadWholeFile(tempDir + "\\" + PackageLayout::kCrcListName, text)) return;
   }
-  if (!file) return;  // no CRC list: files are copied unchecked
-  char buffer[1024];
-  while (std::fgets(buffer, sizeof buffer, file)) {
-    size_t length = std::strlen(buffer);
-    if (length > 0 && buffer[length - 1] == '\n') buffer[--length] = 0;
-    char* blank = std::strchr(buffer, ' ');
-    if (!blank) continue;
-    *blank = 0;
+  for (auto& entry : CrcList::Parse(text)) {
     auto crc = std::make_unique<CCrcFile>();
-    crc->fileName = buffer;
-    crc->crc = ReadHex(blank + 1);
+    crc->fileName = std::move(entry.name);
+    crc->crc = entry.crc;
     crcList.push_back(std::move(crc));
   }
-  std::fclose(file);
 }
 
 void CSetupObject::ComputePictureThresholds() {

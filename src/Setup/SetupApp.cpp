@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 #include "Setup/Language.h"
 #include "Setup/Localization.h"
 #include "Setup/SetupGlobals.h"

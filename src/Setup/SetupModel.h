@@ -8,6 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Package/FileListFormat.h"
+#include "Package/PackageTrailer.h"
 #include "Platform/SystemServices.h"
 
 using StringList = std::vector<std::string>;
@@ -96,20 +98,6 @@ struct RegistryEntry {
   std::string valueName;
   uint32_t type = kRegTypeString;
   std::string data;
-};
-
-// One entry of the install file list resource.
-struct FileListEntry {
-  std::string name;
-  uint32_t storedSize = 0;
-  int8_t volume = -1;
-};
-
-// Byte range of one volume embedded in the package file; size 0 means the
-// volume is not embedded.
-struct VolumeExtent {
-  int32_t start = 0;
-  int32_t size = 0;
 };
 
 struct VolumeTable {

@@ -2,23 +2,33 @@
 #include "Setup/SetupObject.h"
 
 #include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <random>
 
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
+#include "Package/PackedFiles.h"
 #include "Setup/Localization.h"
 #include "Setup/SetupApp.h"
 #include "Setup/SetupGlobals.h"
+#include "Strings/TextUtil.h"
+
 
 namespace {
-void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {
-  if (what.empty()) return;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
+// Sixteen hex digits no other process can guess.
+std::string NewRunToken() {
+  std::random_device device;
+  uint64_t value = (static_cast<uint64_t>(device()) << 32) ^ device();
+  value ^= static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  char text[20];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
 }
 }  // namespace
 
 CSetupObject::CSetupObject(const SetupServices& services, ISetupWindows* windows,
                            CSetupApp* application)
-    : services_(services), windows_(windows), application_(application) {}
+    : runToken_(NewRunToken()), services_(services), windows_(windows), application_(application) {}
 
 CSetupObject::~CSetupObject() {
   // The worker reads the job and writes the shared fields: stop it before any
@@ -89,6 +99,11 @@ bool CSetupObject::FileExists(const std::string& path, bool report) {
   return false;
 }
 
+CSetupObject::CopyProgress CSetupObject::ReadProgress() {
+  std::lock_guard<std::mutex> lock(workerLock);
+  return {bytesDone, currentSourceName, currentDestinationName};
+}
+
 bool CSetupObject::IsWorkerBusy() {
   std::lock_guard<std::mutex> lock(workerLock);
   return workerBusy != 0;
@@ -111,6 +126,11 @@ void CSetupObject::StopWorker() {
   if (workerThread.joinable()) workerThread.join();
 }
 
+void CSetupObject::RequestStop() {
+  std::lock_guard<std::mutex> lock(workerLock);
+  if (workerBusy == 1) stopRequested = 1;
+}
+
 void CSetupObject::WaitForWorker() {
   std::unique_lock<std::mutex> lock(workerLock);
   workerIdle.wait(lock, [this] { return workerBusy == 0; });
@@ -122,7 +142,5 @@ bool CSetupObject::LoadResourceData(const std::string& name, const unsigned char
     services_.resources->SelectModule(commandLineModule);
     resourceModuleSelected_ = true;
   }
-  std::string upper = name.substr(0, 511);
-  for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return services_.resources->Find(upper, data, size);
+  return services_.resources->Find(UpperAscii(name.substr(0, 511)), data, size);
 }

@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "Platform/SystemServices.h"
+#include "Setup/CopyEngine.h"
+#include "Setup/RollbackJournal.h"
 #include "Setup/SetupModel.h"
 
 class CSetupApp;
 class QIStream;
-class QFBank;
+class PackedFiles;
 class ISetupWindows;
 
 // Told on the worker's thread each time the worker has finished a file, so
@@ -84,9 +86,19 @@ class CSetupObject {
   std::string Title() const;
 
   // --- worker controls ---
+  // What the copy page shows, read under the lock in one go.
+  struct CopyProgress {
+    int64_t bytesDone = 0;
+    std::string sourceName;
+    std::string destinationName;
+  };
+  CopyProgress ReadProgress();
   bool IsWorkerBusy();
   bool TakeWorkerError(std::string& text);
   void StopWorker();
+  // Asks a running worker to stop after its chunk, without waiting for it
+  // (any thread).
+  void RequestStop();
   // Waits until no worker is copying (unattended runs wait here instead of
   // polling on a timer).
   void WaitForWorker();
@@ -123,17 +135,8 @@ class CSetupObject {
   static std::string VolumeFileName(int volume);
   // The stored bytes of a packed file (volume 0: a data resource; above: a
   // bank entry); nullptr when the resource or the bank cannot be opened.
-  std::unique_ptr<QIStream> OpenSourceStream(int volume, const std::string& sourceName,
-                                                   const VolumeTable& table,
-                                                   const std::string& packagePath,
-                                                   const std::string& volumeDirectory);
-
-  // The entry of a bank volume; nullptr when the bank cannot be opened or
-  // does not hold the entry.
-  std::unique_ptr<QIStream> OpenBankEntryStream(int volume, const std::string& sourceName,
-                                                const VolumeTable& table,
-                                                const std::string& packagePath,
-                                                const std::string& volumeDirectory);
+  // The worker's: the volumes are those found for its first file.
+  std::unique_ptr<QIStream> OpenSourceStream(int volume, const std::string& sourceName);
 
   // --- package resources and temporary directory ---
   void ExtractResourceBank(const std::string& resourceName);
@@ -145,6 +148,9 @@ class CSetupObject {
   void RemoveTree(const std::string& path, bool removeRoot);
 
   // --- system integration ---
+  // Whether step 20 installs DirectX: by the script's mode and, in the
+  // dialog mode, the user's choice.
+  bool DirectXWanted() const;
   void InstallDirectX();
   void InstallOpenAL();
   void CreateShortcuts();
@@ -159,8 +165,16 @@ class CSetupObject {
   // Records an undo entry ("F", "D", "K", "C" or "G" and the path) in the log
   // of that name, once.
   void AddLogEntry(const std::string& logName, char type, const std::string& path);
-  void WriteLogs();
+  // False after it has shown why a log could not be written.
+  bool WriteLogs();
   void Rollback();
+  // --- what this run changed, for the roll-back ---
+  // Where the journal of an installation of this product lies.
+  std::string JournalPath() const;
+  // Undoes a run of this product that was killed, as its journal tells,
+  // and says so; nothing when there is no journal.
+  void RecoverKilledRun();
+  RollbackJournal& Journal() { return journal_; }
   void UndoEntry(const std::string& entry);
 
   const SetupServices& Services() const { return services_; }
@@ -214,18 +228,6 @@ class CSetupObject {
   std::string currentDestinationName;
   std::string currentSourceName;
 
-  // The copy job, written by StartCopy before the worker starts.
-  uint32_t jobCrc = 0;
-  bool jobHasCrc = false;
-  int8_t jobVolume = -1;
-  uint32_t jobStoredSize = 0;
-  std::string jobSourceName;
-  // The error texts the worker may need, localized on the user-interface
-  // thread when the job is set up (the string table is not shared).
-  struct JobMessages {
-    std::string fileRead, createFile, fileWrite, fileCrc, binFileNotFound;
-  } jobMessages;
-
   int32_t installForAllUsers = 0;
   int32_t filesStarted = 0;  // files handed to a worker (for the run summary)
   std::vector<FileListEntry> fileList;
@@ -244,25 +246,19 @@ class CSetupObject {
   int32_t StepCopy();
   int32_t StepResult();
 
-  // The copy worker's thread function and its two kinds of file.
-  void CopyWorker();
-  struct CopyJob;
-  void CopyLooseFile(const CopyJob& job);
-  void CopyPackedFile(const CopyJob& job);
-  // Adds n read bytes to bytesDone; true when a stop was requested.
-  bool ReportProgress(int64_t n);
-  void SetWorkerError(const std::string& text, const std::string& path);
+  // The copy worker's thread function: finds the package's volumes on its
+  // first file, copies the job's file and reports through WorkerReport.
+  void CopyWorker(CopyJob job);
+  class WorkerReport;
   // The localized text of a worker error, never empty.
   std::string WorkerMessage(const std::string& key, bool withPath = true) const;
   std::string packagePath_;  // cached by PackagePath()
-  // The bank the worker read its last packed file from (shared_ptr: the
-  // bank's type is not needed here).
-  struct BankCache {
-    std::string path;
-    uint32_t start = 0;
-    uint32_t size = 0;
-    std::shared_ptr<QFBank> bank;
-  } bankCache_;
+  // Random per run: part of the temporary folder's name.
+  std::string runToken_;
+  // The package's files by volume and name, made once the volumes are known
+  // (by the worker, for its first packed file).
+  PackedFiles& PackageFiles();
+  std::unique_ptr<PackedFiles> packedFiles_;
 
   // One script line of each kind; false when the line makes the script invalid.
   bool RunScriptLine(const std::string& line);
@@ -277,6 +273,17 @@ class CSetupObject {
   void ScriptLogLine(const std::string& line);
   void ReadCrcList();
   void ComputePictureThresholds();
+
+  // Begins the journal at the run's first change, once no other run
+  // installs into the same folder; false after a message when one does.
+  bool BeginJournal();
+  // Takes the run lock of that name; false after a message naming what
+  // another installer is doing when it holds it.
+  bool HoldRunLock(const std::string& name, const std::string& what);
+  // Makes room for a destination about to be written: an existing file is
+  // moved aside. False after a message when it cannot be.
+  bool PrepareDestination(const std::string& destination);
+  RollbackJournal journal_;
 
   SetupServices services_;
   ISetupWindows* windows_;

@@ -1,7 +1,14 @@
 #pragma once
-// Small text helpers of the installer: path endings, splitting at ":",
-// comparisons that ignore ASCII case.
+// Small text helpers of the installer: path endings, splitting at ":". The
+// case-blind comparisons shared with the tools are in Strings/TextUtil.h,
+// the ".gz" naming in Package/PackageLayout.h.
 #include <string>
+
+#include "Package/PackageLayout.h"
+#include "Strings/TextUtil.h"
+
+using PackageLayout::HasGzExtension;
+using PackageLayout::StripGzExtension;
 
 // Appends "\" unless the path ends in "\" or "/".
 std::string SetWithTrailingSlash(const std::string& path);
@@ -10,6 +17,3 @@ std::string SetWithTrailingSlash(const std::string& path);
 std::string SetWithoutTrailingSlash(const std::string& path);
 // Splits at the first ":"; false, and the outputs untouched, without one.
 bool SplitPair(const std::string& text, std::string& left, std::string& right);
-bool EqualsNoCase(const std::string& a, const std::string& b);
-// The name without a final ".gz" (any case); only the last extension counts.
-std::string StripGzExtension(const std::string& name);

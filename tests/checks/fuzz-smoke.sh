@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Builds every fuzz target (fuzz/build.sh) and runs each for a short while on
-# the seed corpus it writes itself. Fails on any crash, leak, sanitizer report
-# or failed check. GS_FUZZ_SECONDS changes the time per target (default 20).
-# The random seed is fixed so that a run tries the same inputs each time (up
-# to where the time runs out); long random runs are made by hand.
+# Builds every fuzz target (fuzz/build.sh) and runs each for a fixed number
+# of inputs on the seed corpus it writes itself. Fails on any crash, leak,
+# sanitizer report or failed check. GS_FUZZ_RUNS changes the inputs per
+# target (default 20000); GS_FUZZ_SECONDS only caps a run on a very slow
+# machine (default 180). The random seed is fixed, so a run tries the same
+# inputs each time; long random runs are made by hand.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$root/build/fuzz
-seconds=${GS_FUZZ_SECONDS:-20}
+runs=${GS_FUZZ_RUNS:-20000}
+seconds=${GS_FUZZ_SECONDS:-180}
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz-smoke: clang++ is missing" >&2
@@ -32,7 +34,7 @@ for target in "$out"/bin/*; do
     failed=1
     continue
   fi
-  (cd "$out" && "$target" "$corpus" -seed="${GS_FUZZ_RANDOM_SEED:-1}" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=5 \
+  (cd "$out" && "$target" "$corpus" -seed="${GS_FUZZ_RANDOM_SEED:-1}" -runs="$runs" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=5 \
     -print_final_stats=1 >"$log" 2>&1)
   rc=$?
   if [ $rc -ne 0 ]; then

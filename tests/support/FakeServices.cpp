@@ -146,6 +146,7 @@ SetupServices FakeServices::Services() {
   s.diskSpace = &diskSpace;
   processes.system = &system;
   s.processes = &processes;
+  s.runLocks = &runLocks;
   return s;
 }
 

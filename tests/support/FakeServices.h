@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -225,6 +226,16 @@ private:
   bool Record(char how, const std::string &path, const std::string &directory);
 };
 
+class FakeRunLocks : public IRunLocks {
+public:
+  bool TryHold(const std::string &name) override {
+    asked.push_back(name);
+    return heldElsewhere.count(name) == 0;
+  }
+  std::set<std::string> heldElsewhere;
+  std::vector<std::string> asked;
+};
+
 class FakeServices {
 public:
   SetupServices Services();
@@ -241,4 +252,5 @@ public:
   FakeGameExplorer gameExplorer;
   FakeDiskSpace diskSpace;
   FakeProcesses processes;
+  FakeRunLocks runLocks;
 };

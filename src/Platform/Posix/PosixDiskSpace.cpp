@@ -1,6 +1,6 @@
 #include <sys/statvfs.h>
 
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 #include "Platform/Posix/PosixServices.h"
 
 bool PosixDiskSpace::FreeBytes(const std::string &directory, uint64_t &bytes) {

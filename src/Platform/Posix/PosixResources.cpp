@@ -1,6 +1,6 @@
 #include "Common/AppFrame.h"
 #include "PeFile/PeImage.h"
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 #include "Platform/Posix/PosixServices.h"
 
 void PosixResources::SelectModule(const std::string &path) {

@@ -14,6 +14,7 @@ struct PlatformServices::Impl {
   PosixGameExplorer gameExplorer;
   PosixDiskSpace diskSpace;
   PosixProcesses processes;
+  PosixRunLocks runLocks;
 };
 
 PlatformServices::PlatformServices() : impl_(new Impl), services_(WireServices(*impl_)) {}

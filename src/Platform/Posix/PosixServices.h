@@ -110,3 +110,14 @@ public:
                     const std::string &workingDirectory) override;
   bool RunAndWait(const std::string &path) override;
 };
+
+// Lock files in the temporary folder, held with flock (released by the
+// system when the process ends, however it ends).
+class PosixRunLocks : public IRunLocks {
+ public:
+  ~PosixRunLocks() override;
+  bool TryHold(const std::string &name) override;
+
+ private:
+  std::vector<int> held_;
+};

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Platform/EnvironmentText.h"
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 #include "Platform/Posix/PosixServices.h"
 
 namespace {
@@ -80,7 +80,7 @@ std::string PosixSystemInfo::CurrentDirectory() {
 }
 
 bool PosixSystemInfo::ChangeCurrentDirectory(const std::string &path) {
-  return FileOps::SetCurrentDirectory(path);
+  return FileOps::ChangeDirectory(path);
 }
 
 std::string PosixSystemInfo::ExpandEnvironment(const std::string &text) {

@@ -14,6 +14,7 @@ struct PlatformServices::Impl {
   Win32GameExplorer gameExplorer;
   Win32DiskSpace diskSpace;
   Win32Processes processes;
+  Win32RunLocks runLocks;
 };
 
 PlatformServices::PlatformServices() : impl_(new Impl), services_(WireServices(*impl_)) {}

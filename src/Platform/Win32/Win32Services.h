@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Platform/SystemServices.h"
 
@@ -104,4 +105,15 @@ public:
   bool OpenDocument(const std::string &path,
                     const std::string &workingDirectory) override;
   bool RunAndWait(const std::string &path) override;
+};
+
+// Named mutexes, visible to every session where the system allows it
+// (released by the system when the process ends, however it ends).
+class Win32RunLocks : public IRunLocks {
+ public:
+  ~Win32RunLocks() override;
+  bool TryHold(const std::string &name) override;
+
+ private:
+  std::vector<HANDLE> held_;
 };

@@ -2,7 +2,7 @@
 
 #include "Platform/Win32/Win32Services.h"
 
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 
 namespace {
 // The installer's own buffer sizes for these calls.

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 #include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <memory>
 
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
+#include "Package/PackageLayout.h"
 #include "QStream/BankWriter.h"
 #include "QStream/GzStream.h"
 #include "QStream/QBank.h"
 #include "QStream/QFileStream.h"
+#include "Strings/TextUtil.h"
 
 namespace BankTool {
 
@@ -25,13 +27,6 @@ constexpr int32_t kCopyChunk = 1 << 16;
 constexpr int kMaxDepth = 64;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-std::string LowerText(std::string text) {
-  for (char& c : text) c = Lower(c);
-  return text;
-}
 
 // A bank name as a path below directory on this system.
 std::string Below(const std::string& directory, const std::string& name) {
@@ -83,7 +78,7 @@ std::string Canonical(const std::string& path) {
   std::string out = root;
   for (const std::string& p : parts) out += "/" + p;
 #ifdef _WIN32
-  out = LowerText(out);
+  out = LowerAscii(out);
 #endif
   return out;
 }
@@ -131,10 +126,6 @@ bool TellIfShort(const QFBank& bank, const std::string& path) {
   return true;
 }
 
-bool EndsWithGz(const std::string& name) {
-  return name.size() > 3 && LowerText(name.substr(name.size() - 3)) == ".gz";
-}
-
 // Writes one entry; false after telling why.
 bool ExtractEntry(QFBank& bank, const BankEntry& entry, const std::string& directory, bool gunzip,
                   Diagnostics& diag) {
@@ -143,7 +134,7 @@ bool ExtractEntry(QFBank& bank, const BankEntry& entry, const std::string& direc
     Complain("refusing entry '" + name + "': it would be written outside " + directory);
     return false;
   }
-  const bool unpack = gunzip && EndsWithGz(name);
+  const bool unpack = gunzip && PackageLayout::HasGzExtension(name);
   const std::string outName = unpack ? name.substr(0, name.size() - 3) : name;
 
   auto* entryStream = new QIFStreamB();
@@ -276,7 +267,7 @@ int Create(const std::string& path, const std::string& directory, bool lzss,
   // The bank may be written inside the directory: never take it in.
   if (!Collect(directory, std::string(), 0, Canonical(path), files)) return 1;
   std::sort(files.begin(), files.end(), [](const FoundFile& a, const FoundFile& b) {
-    const std::string la = LowerText(a.name), lb = LowerText(b.name);
+    const std::string la = LowerAscii(a.name), lb = LowerAscii(b.name);
     return la != lb ? la < lb : a.name < b.name;
   });
   BankWriter writer;

@@ -4,7 +4,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 #include "Setup/SetupGlobals.h"
 
 namespace SetupCheck {

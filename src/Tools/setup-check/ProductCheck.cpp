@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 #include "QStream/QStream.h"
 #include "QStream/SerializeBin.h"
 #include "Setup/Language.h"
@@ -69,16 +69,10 @@ bool ProductCheck::ReadFileList() {
   if (!FileOps::ReadWholeFile(options_.fileListPath, bytes)) return false;
   // The installer reads what it can of a damaged list; the checks want to
   // know whether the list was whole, so read it once more and write it back.
-  QIStrStream in(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  SerializeBinStream reader(in);
-  std::vector<FileListRecord> records;
-  reader.TransferArray(records);
-  QOStrStream out;
-  SerializeBinStream writer(out);
-  writer.TransferArray(records);
-  fileListIntact_ = !reader.Fail() && out.Length() == bytes.size();
-  for (const auto& record : records)
-    listedFiles_.push_back({record.name.Str(), static_cast<uint32_t>(record.size), record.volume});
+  std::vector<FileListEntry> entries;
+  const bool read = FileListFormat::Read(bytes.data(), bytes.size(), entries);
+  fileListIntact_ = read && FileListFormat::Write(entries) == bytes;
+  listedFiles_.insert(listedFiles_.end(), entries.begin(), entries.end());
   resources_.SetFileList(std::move(bytes));
   return true;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Package/FileListFormat.h"
 #include "Common/AppFrame.h"
 #include "Platform/SystemServices.h"
 #include "Setup/SetupApp.h"
@@ -65,11 +66,7 @@ struct CheckOptions {
 enum class LoadOutcome { Valid, Invalid, Unreadable };
 
 // One entry of the install file list as the tool reads it for its checks.
-struct ListedFile {
-  std::string name;
-  uint32_t storedSize = 0;
-  int8_t volume = 0;
-};
+using ListedFile = FileListEntry;
 
 class ProductCheck {
  public:
@@ -118,7 +115,5 @@ class ProductCheck {
 // a name the installer does not speak.
 bool FindLanguage(const std::string& name, std::string& canonicalName, std::string& suffix);
 
-// Reads a whole file; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string& bytes);
 
 }  // namespace SetupCheck

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 #include "Setup/Localization.h"
 #include "Setup/SetupGlobals.h"
 #include "Setup/TextHelpers.h"
@@ -16,14 +16,8 @@ namespace {
 // The longest line the installer supports, before its CR LF.
 constexpr size_t kMaxLineLength = 998;
 
-char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
 bool IsKeyChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-  return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 bool IsOneOf(const std::string& value, std::initializer_list<const char*> listed) {
@@ -44,7 +38,7 @@ class Linter {
   explicit Linter(ProductCheck& check) : check_(check), setup_(check.Setup()) {}
 
   std::vector<LintWarning> Run() {
-    for (const NumberedLine& line : SplitNumberedLines(check_.ScriptBytes())) {
+    for (const NumberedLine& line : ReadScriptLines(check_.ScriptBytes())) {
       if (line.text.empty()) continue;  // dropped by the installer
       line_ = line.number;
       CheckRawLine(line);
@@ -105,7 +99,7 @@ class Linter {
       Warn("a line of fewer than two characters is ignored");
       return;
     }
-    const char code = Upper(line[0]);
+    const char code = UpperAscii(line[0]);
     if (!std::isalpha(static_cast<unsigned char>(code))) return;  // a comment
     const std::string argument = line.substr(2);
     switch (code) {
@@ -249,7 +243,7 @@ class Linter {
   }
 
   void ShortcutLine(const std::string& line) {
-    const bool desktop = Upper(line[1]) == 'D';
+    const bool desktop = UpperAscii(line[1]) == 'D';
     const size_t start = desktop ? 3 : 2;
     std::string name, target;
     if (line.size() <= start || !SplitPair(line.substr(start), name, target))
@@ -286,23 +280,6 @@ class Linter {
 };
 
 }  // namespace
-
-std::vector<NumberedLine> SplitNumberedLines(const std::string& bytes) {
-  std::vector<NumberedLine> lines;
-  std::string text;
-  int number = 1;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\n' && !text.empty() && text.back() == '\r') {
-      text.pop_back();
-      lines.push_back({number++, text, true});
-      text.clear();
-      continue;
-    }
-    text += bytes[i];
-  }
-  if (!text.empty()) lines.push_back({number, text, false});
-  return lines;
-}
 
 std::vector<LintWarning> LintScript(ProductCheck& check) { return Linter(check).Run(); }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Package/ScriptLines.h"
 #include "Tools/setup-check/ProductCheck.h"
 
 namespace SetupCheck {
@@ -16,14 +17,8 @@ struct LintWarning {
   std::string text;
 };
 
-// The script's lines as the installer splits them (CR LF ends a line), with
-// their line numbers; empty lines are kept so that the numbers stay right.
-struct NumberedLine {
-  int number = 0;
-  std::string text;
-  bool endedByCrLf = false;
-};
-std::vector<NumberedLine> SplitNumberedLines(const std::string& bytes);
+// The script's lines as the installer splits them, with their numbers.
+using NumberedLine = ScriptLine;
 
 // Checks every line of the loaded script. check must have been run.
 std::vector<LintWarning> LintScript(ProductCheck& check);

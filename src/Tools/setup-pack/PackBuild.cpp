@@ -15,13 +15,20 @@
 #include <mutex>
 #include <thread>
 
+#include "Os/LargeFile.h"
 #include "PeFile/PeResourceWriter.h"
 #include "QStream/BankWriter.h"
 #include "QStream/QBank.h"
 #include "QStream/QFileStream.h"
 #include "QStream/QStream.h"
 #include "QStream/SerializeBin.h"
-#include "Setup/CopyCrc.h"
+#include "Package/Crc32.h"
+#include "Package/CrcList.h"
+#include "Package/FileListFormat.h"
+#include "Package/PackageLayout.h"
+#include "Package/PackageTrailer.h"
+#include "Package/ScriptLines.h"
+#include "Strings/TextUtil.h"
 #include "Tools/setup-pack/SetupPack.h"
 
 namespace fs = std::filesystem;
@@ -53,7 +60,7 @@ constexpr uint64_t kEntryHeader = 1 + kBankEntryFieldsSize;
 // A package file's trailer gives volume offsets as signed 32-bit numbers.
 constexpr uint64_t kPackageLimit = 0x80000000ull;
 constexpr int kMaxVolumes = 127;  // the file list keeps the volume in a signed byte
-// The installer reads at most 1023 characters of a CRC list line.
+// CRC list lines are kept within 1023 characters, which every installer reads whole.
 constexpr size_t kMaxCrcLine = 1023;
 
 class BuildError {
@@ -65,14 +72,6 @@ class BuildError {
 [[noreturn]] void Throw(const std::string& message) { throw BuildError(message); }
 
 uint64_t LzssWorstCase(uint64_t n) { return n + n / 8 + 1 + 4; }
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return s;
-}
-
-bool EqualsNoCase(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
 
 uint32_t FileTime(const fs::path& path) {
   // Seconds since 1970, as the bank writer takes them from the file server.
@@ -106,7 +105,7 @@ std::vector<std::pair<std::string, fs::path>> ListTree(const std::string& dir, c
     files.emplace_back(name, path);
   }
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
-    const std::string x = Lower(a.first), y = Lower(b.first);
+    const std::string x = LowerAscii(a.first), y = LowerAscii(b.first);
     return x != y ? x < y : a.first < b.first;
   });
   return files;
@@ -119,26 +118,18 @@ void CheckName(const std::string& name) {
   if (!IsSafeBankPath(name.c_str())) Throw("name not usable in a bank: " + name);
 }
 
-// The file list resource: count, then name, stored size and volume of each.
 std::string FileListBytes(const std::vector<PackFile>& files) {
-  std::vector<FileListRecord> records(files.size());
-  for (size_t i = 0; i < files.size(); ++i) {
-    records[i].name = SharedString(files[i].name.c_str());
-    records[i].size = static_cast<int32_t>(files[i].storedSize);
-    records[i].volume = static_cast<int8_t>(files[i].volume);
-  }
-  QOStrStream out;
-  SerializeBinStream writer(out);
-  writer.TransferArray(records);
-  return std::string(out.Data(), out.Length());
+  std::vector<FileListEntry> entries;
+  entries.reserve(files.size());
+  for (const PackFile& f : files)
+    entries.push_back({f.name, f.storedSize, static_cast<int8_t>(f.volume)});
+  return FileListFormat::Write(entries);
 }
 
 // Reads the file through zlib's gzip reader (which passes other data
 // through), as the installer unpacks a ".gz" file, or as it is.
 bool CrcOfFile(const std::string& path, bool gunzip, uint32_t& crc, std::string& error) {
-  CrcTable table;
-  BuildCrcTable(table);
-  uint32_t reg = 0xFFFFFFFF;
+  Crc32 sum;
   std::vector<char> buffer(kChunk);
   if (gunzip) {
     gzFile in = gzopen(path.c_str(), "rb");
@@ -148,7 +139,7 @@ bool CrcOfFile(const std::string& path, bool gunzip, uint32_t& crc, std::string&
     }
     int n;
     while ((n = gzread(in, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0)
-      reg = UpdateCrc(table, reg, buffer.data(), static_cast<size_t>(n));
+      sum.Update(buffer.data(), static_cast<size_t>(n));
     gzclose(in);
     if (n < 0) {
       error =
@@ -164,7 +155,7 @@ bool CrcOfFile(const std::string& path, bool gunzip, uint32_t& crc, std::string&
     }
     size_t n;
     while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
-      reg = UpdateCrc(table, reg, buffer.data(), n);
+      sum.Update(buffer.data(), n);
     const bool bad = std::ferror(in) != 0;
     std::fclose(in);
     if (bad) {
@@ -172,7 +163,7 @@ bool CrcOfFile(const std::string& path, bool gunzip, uint32_t& crc, std::string&
       return false;
     }
   }
-  crc = ~reg;
+  crc = sum.Value();
   return true;
 }
 
@@ -197,9 +188,7 @@ bool GzipFile(const PackFile& file, const std::string& target, int level, uint32
   header.os = 255;
   bool ok = deflateInit2(&z, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK &&
             deflateSetHeader(&z, &header) == Z_OK;
-  CrcTable table;
-  BuildCrcTable(table);
-  uint32_t reg = 0xFFFFFFFF;
+  Crc32 sum;
   std::vector<unsigned char> input(kChunk), output(kChunk);
   int flush = Z_NO_FLUSH;
   while (ok && flush != Z_FINISH) {
@@ -209,7 +198,7 @@ bool GzipFile(const PackFile& file, const std::string& target, int level, uint32
       ok = false;
       break;
     }
-    reg = UpdateCrc(table, reg, input.data(), n);
+    sum.Update(input.data(), n);
     flush = n < input.size() ? Z_FINISH : Z_NO_FLUSH;
     z.next_in = input.data();
     z.avail_in = static_cast<uInt>(n);
@@ -230,7 +219,7 @@ bool GzipFile(const PackFile& file, const std::string& target, int level, uint32
     error = "cannot write " + target;
     ok = false;
   }
-  if (ok) crc = ~reg;
+  if (ok) crc = sum.Value();
   if (!ok && error.empty()) error = "cannot compress " + file.source;
   return ok;
 }
@@ -262,13 +251,9 @@ void AssignDiscs(const std::string& script, const std::vector<DiscOption>& discs
         "warning: the script's lines end in LF alone; the installer splits lines at CR LF only");
   std::vector<int> assigned(files.size(), -1);
   int disc = -1;
-  size_t start = 0;
   bool anyDiscLine = false;
-  while (start < script.size()) {
-    size_t end = script.find("\r\n", start);
-    if (end == std::string::npos) end = script.size();
-    const std::string line = script.substr(start, end - start);
-    start = end + 2;
+  for (const ScriptLine& scriptLine : ReadScriptLines(script)) {
+    const std::string& line = scriptLine.text;
     if (line.size() < 3) continue;
     const char code = static_cast<char>(line[0] & ~0x20);
     const std::string argument = line.substr(2);
@@ -284,10 +269,10 @@ void AssignDiscs(const std::string& script, const std::vector<DiscOption>& discs
     if (code != 'D' && code != 'F' && code != 'X') continue;
     const size_t colon = argument.find(':');
     if (colon == std::string::npos) continue;
-    const std::string source = Lower(argument.substr(0, colon));
+    const std::string source = LowerAscii(argument.substr(0, colon));
     const int target = disc < 0 ? 0 : disc;
     for (size_t i = 0; i < files.size(); ++i) {
-      const std::string name = Lower(files[i].name);
+      const std::string name = LowerAscii(files[i].name);
       const bool named = code == 'D' ? name.compare(0, source.size(), source) == 0 : name == source;
       if (!named) continue;
       if (assigned[i] >= 0 && assigned[i] != target)
@@ -359,11 +344,11 @@ void ReadStoredSizes(std::vector<PackFile>& files, int volume, const std::string
 
 std::string BankOfTree(const std::string& dir, const char* what, const std::string* crcList) {
   BankWriter bank;
-  if (crcList && !bank.AddData("setup.crc", *crcList)) Throw(bank.Error());
+  if (crcList && !bank.AddData(PackageLayout::kCrcListName, *crcList)) Throw(bank.Error());
   if (!dir.empty()) {
     for (const auto& file : ListTree(dir, what)) {
       CheckName(file.first);
-      if (crcList && EqualsNoCase(file.first, "setup.crc"))
+      if (crcList && EqualsNoCase(file.first, PackageLayout::kCrcListName))
         Throw("the support directory holds a setup.crc; setup-pack makes that file itself");
       if (!bank.AddFile(file.first.c_str(), file.second.string().c_str())) Throw(bank.Error());
     }
@@ -378,11 +363,7 @@ void WriteAt(const std::string& path, uint64_t offset, const std::string& bytes)
   std::FILE* file = std::fopen(path.c_str(), "r+b");
   bool ok = file != nullptr;
   if (ok) {
-#ifdef _WIN32
-    ok = _fseeki64(file, static_cast<long long>(offset), SEEK_SET) == 0;
-#else
-    ok = fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
-#endif
+    ok = LargeFile::SeekTo(file, offset);
     ok = ok && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     ok = (std::fclose(file) == 0) && ok;
   }
@@ -437,7 +418,7 @@ void Builder::CollectPayload() {
     if (gzip && lzss) Throw(file.first + " matches both a --gzip and an --lzss pattern");
     f.packing = gzip ? Packing::Gzip : lzss ? Packing::Lzss : Packing::Stored;
     f.name = gzip ? file.first + ".gz" : file.first;
-    f.crcName = StripGz(f.name);
+    f.crcName = PackageLayout::StripGzExtension(f.name);
     CheckName(f.name);
     std::error_code ec;
     f.size = fs::file_size(file.second, ec);
@@ -473,7 +454,7 @@ void Builder::PackInThreads(const std::string& tempDir) {
         fs::last_write_time(f.data, fs::last_write_time(f.source, ec), ec);
         if (ec) f.error = "cannot set the time of " + f.data;
       } else {
-        CrcOfFile(f.source, EndsWithGz(f.name), f.crc, f.error);
+        CrcOfFile(f.source, PackageLayout::HasGzExtension(f.name), f.crc, f.error);
         f.estimate = f.packing == Packing::Lzss ? LzssWorstCase(f.size) : f.size;
       }
     }
@@ -492,7 +473,6 @@ void Builder::PackInThreads(const std::string& tempDir) {
 
 std::string Builder::CrcList() {
   std::string list;
-  char line[kMaxCrcLine + 16];
   for (const PackFile& f : files_) {
     if (f.crcName.find(' ') != std::string::npos) {
       // The installer splits a line at its first blank: such a name cannot be listed.
@@ -501,8 +481,7 @@ std::string Builder::CrcList() {
     }
     if (f.crcName.size() + 9 > kMaxCrcLine)
       Throw("name too long for the CRC list: " + f.crcName.substr(0, 60) + "...");
-    std::snprintf(line, sizeof line, " %08x\r\n", f.crc);
-    list += f.crcName + line;
+    list += CrcList::FormatLine(f.crcName, f.crc);
   }
   return list;
 }
@@ -536,11 +515,11 @@ void Builder::PrepareResources() {
 }
 
 std::string Builder::Image() {
-  writer_.SetRcData("SETUP.DAT", script_);
-  writer_.SetRcData("SETUP.CSV", strings_);
-  writer_.SetRcData("SETUP_FILE_LIST", FileListBytes(files_));
-  writer_.SetRcData("SETUP_3RD_PARTY_AND_DATA", support_);
-  if (!o_.directx.empty()) writer_.SetRcData("DIRECTX_INSTALLER", directx_);
+  writer_.SetRcData(PackageLayout::kScriptResource, script_);
+  writer_.SetRcData(PackageLayout::kStringTableResource, strings_);
+  writer_.SetRcData(PackageLayout::kFileListResource, FileListBytes(files_));
+  writer_.SetRcData(PackageLayout::kSupportResource, support_);
+  if (!o_.directx.empty()) writer_.SetRcData(PackageLayout::kDirectXResource, directx_);
   std::string image;
   if (!writer_.Build(image)) Throw("cannot add the resources to the stub: " + writer_.Error());
   return image;
@@ -581,13 +560,8 @@ void Builder::WriteEmbedded() {
       if (start + size >= kPackageLimit) Throw("the package passes 2 GiB: " + advice);
       sizes.push_back(static_cast<int32_t>(size));
     }
-    PackageTrailerRecord trailer;
-    trailer.magic = SharedString("BANK");
-    trailer.sizes = sizes;
-    SerializeBinStream serializer(out);
-    trailer.Transfer(serializer);
-    int32_t length = 9 + 4 * static_cast<int32_t>(sizes.size());
-    serializer.TransferInt(length);
+    const std::string trailer = PackageTrailer::Write(sizes);
+    out.Write(trailer.data(), static_cast<int32_t>(trailer.size()));
     if (static_cast<uint64_t>(out.TellP()) >= kPackageLimit)
       Throw("the package passes 2 GiB: " + advice);
     out.Close();
@@ -619,7 +593,7 @@ void Builder::WriteVolumeFiles() {
     const std::string dir = VolumeDirectory(disc);
     std::error_code ec;
     fs::create_directories(dir, ec);
-    const std::string final = (fs::path(dir) / VolumeFileName(v)).string();
+    const std::string final = (fs::path(dir) / PackageLayout::VolumeFileName(v)).string();
     const std::string temp = TempName(final);
     cleanup_.files.push_back(temp);
     BankWriter bank;
@@ -652,7 +626,7 @@ void Builder::WriteVolumeFiles() {
     for (int v = 1; v <= volumes_; ++v)
       for (const PackFile& f : files_)
         if (f.volume == v) {
-          if (f.disc == static_cast<int>(d)) list += " " + VolumeFileName(v);
+          if (f.disc == static_cast<int>(d)) list += " " + PackageLayout::VolumeFileName(v);
           break;
         }
     Say((o_.discs.empty() ? std::string("volume files") : "disc \"" + o_.discs[d].label + "\"") +

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Strings/TextUtil.h"
 #include "Tools/setup-pack/SetupPack.h"
 
 namespace SetupPack {
@@ -13,7 +14,7 @@ namespace {
 
 char Fold(char c) {
   if (c == '/') return '\\';
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+  return LowerAscii(c);
 }
 
 bool Match(const char* p, const char* s) {
@@ -65,31 +66,6 @@ bool Match(const char* p, const char* s) {
 
 bool WildcardMatch(const std::string& pattern, const std::string& path) {
   return Match(pattern.c_str(), path.c_str());
-}
-
-bool EndsWithGz(const std::string& name) {
-  const size_t dot = name.find_last_of('.');
-  if (dot == std::string::npos || name.size() - dot != 3) return false;
-  return Fold(name[dot + 1]) == 'g' && Fold(name[dot + 2]) == 'z';
-}
-
-std::string StripGz(const std::string& name) {
-  return EndsWithGz(name) ? name.substr(0, name.size() - 3) : name;
-}
-
-std::string VolumeFileName(int volume) {
-  char text[32];
-  std::snprintf(text, sizeof text, "setup%02d.bin", volume);
-  return text;
-}
-
-bool ParseCrcLine(std::string line, std::string& name, uint32_t& crc) {
-  if (!line.empty() && line.back() == '\n') line.pop_back();
-  const size_t blank = line.find(' ');
-  if (blank == std::string::npos) return false;
-  name = line.substr(0, blank);
-  crc = static_cast<uint32_t>(std::strtoul(line.c_str() + blank + 1, nullptr, 16));
-  return true;
 }
 
 }  // namespace SetupPack

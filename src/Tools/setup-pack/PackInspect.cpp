@@ -13,8 +13,12 @@
 #include "QStream/QBank.h"
 #include "QStream/QFileStream.h"
 #include "QStream/QStream.h"
-#include "QStream/SerializeBin.h"
-#include "Setup/CopyCrc.h"
+#include "Package/Crc32.h"
+#include "Package/CrcList.h"
+#include "Package/FileListFormat.h"
+#include "Package/PackageLayout.h"
+#include "Package/PackageTrailer.h"
+#include "Strings/TextUtil.h"
 #include "Tools/setup-pack/SetupPack.h"
 
 namespace fs = std::filesystem;
@@ -49,12 +53,6 @@ std::string TypeName(const PeResourceId& type) {
   }
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return s;
-}
-
 struct Extent {
   uint32_t start = 0;
   uint32_t size = 0;
@@ -75,7 +73,7 @@ class Inspector {
   void ReadTrailer(uint64_t imageEnd);
   void ReadCrcList(const std::string& support);
   QFBank* Bank(int volume);
-  void Check(const FileListRecord& record);
+  void Check(const FileListEntry& record);
 
   std::string package_;
   std::vector<std::string> dirs_;
@@ -95,40 +93,17 @@ bool Inspector::Resource(const char* name, std::string& bytes) {
   return reader_->FindRcData(name, entry) && reader_->ReadData(entry, bytes);
 }
 
-// The trailer, read the way the installer reads it: the last four bytes give
-// the record's length, the record the magic and the volume sizes.
+// The trailer, read with the installer's reader.
 void Inspector::ReadTrailer(uint64_t imageEnd) {
   QIFStream in;
   in.Open(package_.c_str());
-  const int64_t size = in.Fail() ? 0 : in.GetTotalSize();
-  if (size < 4) return;
-  in.SeekG(static_cast<uint32_t>(size - 4));
-  int32_t length = 0;
-  if (in.Read(&length, 4) != 4) return;
-  const int64_t trailer = size - 4 - static_cast<int64_t>(length);
-  if (length < 9 || trailer < 0) return;
-  in.SeekG(static_cast<uint32_t>(trailer));
-  SerializeBinStream reader(in);
-  PackageTrailerRecord record;
-  record.Transfer(reader);
-  if (std::strcmp(record.magic.Text(), "BANK") != 0) return;
-  if (reader.Fail() || static_cast<int64_t>(record.sizes.size()) * 4 + 9 != length) {
-    Problem("the trailer's count does not fit its length");
-    return;
-  }
-  std::vector<Extent> extents(record.sizes.size());
-  int64_t start = trailer;
-  for (size_t i = record.sizes.size(); i-- > 0;) {
-    start -= record.sizes[i];
-    if (record.sizes[i] < 0 || start < 0) {
-      Problem("the trailer's volume sizes run below the start of the file");
-      return;
-    }
-    extents[i] = {static_cast<uint32_t>(start), static_cast<uint32_t>(record.sizes[i])};
-  }
-  if (!extents.empty() && extents[0].start < imageEnd)
+  if (in.Fail()) return;
+  const PackageTrailer::Contents trailer = PackageTrailer::Read(in, in.GetTotalSize());
+  if (trailer.status == PackageTrailer::Status::Damaged) return Problem(trailer.problem);
+  if (!trailer.volumes.empty() && static_cast<uint64_t>(trailer.volumes[0].start) < imageEnd)
     Problem("the first volume starts inside the executable image");
-  extents_ = extents;
+  for (const VolumeExtent& v : trailer.volumes)
+    extents_.push_back({static_cast<uint32_t>(v.start), static_cast<uint32_t>(v.size)});
 }
 
 void Inspector::ReadCrcList(const std::string& support) {
@@ -144,7 +119,7 @@ void Inspector::ReadCrcList(const std::string& support) {
   bank.ForEachEntry(
       [&](const BankEntry& entry) { std::printf("  %s\t%u\n", entry.name.Text(), entry.Size()); });
   QIFStreamB in;
-  if (!in.Open(bank, "setup.crc")) {
+  if (!in.Open(bank, PackageLayout::kCrcListName)) {
     std::printf("no setup.crc in the support bank: no file can be checked\n");
     return;
   }
@@ -152,17 +127,9 @@ void Inspector::ReadCrcList(const std::string& support) {
   char buffer[4096];
   for (int32_t n; (n = in.Read(buffer, sizeof buffer)) > 0;)
     text.append(buffer, static_cast<size_t>(n));
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    end = end == std::string::npos ? text.size() : end + 1;
-    std::string name;
-    uint32_t crc = 0;
-    if (ParseCrcLine(text.substr(start, end - start), name, crc)) {
-      crcs_[Lower(name)] = crc;
-      crcUsed_[Lower(name)] = false;
-    }
-    start = end;
+  for (const CrcListEntry& entry : CrcList::Parse(text)) {
+    crcs_[LowerAscii(entry.name)] = entry.crc;
+    crcUsed_[LowerAscii(entry.name)] = false;
   }
 }
 
@@ -178,7 +145,7 @@ QFBank* Inspector::Bank(int volume) {
     where = "embedded volume " + std::to_string(volume);
     opened = bank->Open(package_.c_str(), e.start, e.size);
   } else {
-    const std::string name = VolumeFileName(volume);
+    const std::string name = PackageLayout::VolumeFileName(volume);
     for (const std::string& dir : dirs_) {
       const std::string path = (fs::path(dir) / name).string();
       if (!FileExists(path.c_str())) continue;
@@ -201,8 +168,8 @@ QFBank* Inspector::Bank(int volume) {
   return (banks_[volume] = std::move(bank)).get();
 }
 
-void Inspector::Check(const FileListRecord& record) {
-  const std::string name = record.name.Str();
+void Inspector::Check(const FileListEntry& record) {
+  const std::string& name = record.name;
   std::unique_ptr<QIStream> stream;
   std::string resource;
   Diagnostics diagnostics;
@@ -226,9 +193,9 @@ void Inspector::Check(const FileListRecord& record) {
       Problem(name + ": not in volume " + std::to_string(record.volume));
       return;
     }
-    if (entry.storedSize != static_cast<uint32_t>(record.size))
+    if (entry.storedSize != record.storedSize)
       Problem(name + ": stored size " + std::to_string(entry.storedSize) + ", the file list says " +
-              std::to_string(static_cast<uint32_t>(record.size)));
+              std::to_string(record.storedSize));
     auto entryStream = std::make_unique<QIFStreamB>();
     if (!entryStream->Open(*bank, name.c_str())) {
       Problem(name + ": cannot be unpacked: " + diagnostics.Take());
@@ -237,25 +204,23 @@ void Inspector::Check(const FileListRecord& record) {
     stream = std::move(entryStream);
   }
   QIGzStream* gz = nullptr;
-  if (EndsWithGz(name)) {
+  if (PackageLayout::HasGzExtension(name)) {
     gz = new QIGzStream(std::move(stream));
     stream.reset(gz);
   }
-  CrcTable table;
-  BuildCrcTable(table);
-  uint32_t reg = 0xFFFFFFFF;
+  Crc32 sum;
   uint64_t total = 0;
   std::vector<char> buffer(1 << 18);
   for (int32_t n; (n = stream->Read(buffer.data(), static_cast<int32_t>(buffer.size()))) > 0;) {
-    reg = UpdateCrc(table, reg, buffer.data(), static_cast<size_t>(n));
+    sum.Update(buffer.data(), static_cast<size_t>(n));
     total += static_cast<uint64_t>(n);
   }
-  const uint32_t crc = ~reg;
+  const uint32_t crc = sum.Value();
   if (gz && gz->IsDamaged()) {
     Problem(name + ": damaged gzip data");
     return;
   }
-  const std::string key = Lower(StripGz(name));
+  const std::string key = LowerAscii(PackageLayout::StripGzExtension(name));
   const auto it = crcs_.find(key);
   if (it == crcs_.end()) {
     std::printf("unchecked %s (%llu bytes, crc %08x): not in the CRC list\n", name.c_str(),
@@ -298,11 +263,12 @@ int Inspector::Run() {
                 r.name.Text().c_str(), r.language.Text().c_str(), r.size);
 
   std::string script, strings, list, support;
-  if (!Resource("SETUP.DAT", script)) Problem("no SETUP.DAT resource");
-  if (!Resource("SETUP.CSV", strings)) Problem("no SETUP.CSV resource");
-  if (!Resource("SETUP_FILE_LIST", list)) Problem("no SETUP_FILE_LIST resource");
-  if (!Resource("SETUP_3RD_PARTY_AND_DATA", support))
-    Problem("no SETUP_3RD_PARTY_AND_DATA resource");
+  using namespace PackageLayout;
+  if (!Resource(kScriptResource, script)) Problem(std::string("no ") + kScriptResource + " resource");
+  if (!Resource(kStringTableResource, strings))
+    Problem(std::string("no ") + kStringTableResource + " resource");
+  if (!Resource(kFileListResource, list)) Problem(std::string("no ") + kFileListResource + " resource");
+  if (!Resource(kSupportResource, support)) Problem(std::string("no ") + kSupportResource + " resource");
 
   // The image ends with the last section's data (or the symbol table).
   uint64_t imageEnd = reader_->Headers().sizeOfHeaders;
@@ -310,13 +276,9 @@ int Inspector::Run() {
     imageEnd = std::max<uint64_t>(imageEnd, static_cast<uint64_t>(s.rawPointer) + s.rawSize);
   ReadTrailer(imageEnd);
 
-  std::vector<FileListRecord> records;
-  {
-    QIStrStream in(list.data(), static_cast<uint32_t>(list.size()));
-    SerializeBinStream reader(in);
-    reader.TransferArray(records);
-    if (reader.Fail() || in.TellG() != list.size()) Problem("the file list is damaged");
-  }
+  std::vector<FileListEntry> records;
+  if (!FileListFormat::Read(list.data(), list.size(), records) || FileListFormat::Write(records) != list)
+    Problem("the file list is damaged");
   int highest = 0;
   for (const auto& r : records) highest = std::max<int>(highest, r.volume);
   if (!extents_.empty()) {
@@ -331,19 +293,19 @@ int Inspector::Run() {
     for (int v = 1; v <= highest; ++v) {
       std::string where = "missing";
       for (const std::string& d : dirs_) {
-        const fs::path path = fs::path(d) / VolumeFileName(v);
+        const fs::path path = fs::path(d) / PackageLayout::VolumeFileName(v);
         std::error_code ec;
         if (fs::is_regular_file(path, ec)) {
           where = path.string() + ", " + std::to_string(fs::file_size(path, ec)) + " bytes";
           break;
         }
       }
-      std::printf("  %s: %s\n", VolumeFileName(v).c_str(), where.c_str());
+      std::printf("  %s: %s\n", PackageLayout::VolumeFileName(v).c_str(), where.c_str());
     }
   }
   std::printf("file list: %zu entries\n", records.size());
   for (const auto& r : records)
-    std::printf("  %s\t%u\tvolume %d\n", r.name.Text(), static_cast<uint32_t>(r.size), r.volume);
+    std::printf("  %s\t%u\tvolume %d\n", r.name.c_str(), r.storedSize, r.volume);
 
   if (!support.empty()) ReadCrcList(support);
   std::printf("check:\n");

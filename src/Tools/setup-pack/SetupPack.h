@@ -63,14 +63,5 @@ using Diagnostics = LastDiagnostic;
 // also crosses directories.
 bool WildcardMatch(const std::string& pattern, const std::string& path);
 
-bool EndsWithGz(const std::string& name);
-// The name without a final ".gz" (any case), as the installer strips it.
-std::string StripGz(const std::string& name);
-// "setup%02d.bin".
-std::string VolumeFileName(int volume);
-
-// One line of the CRC list as the installer reads it: split at the first
-// blank, the value read as hexadecimal. False for a line without a blank.
-bool ParseCrcLine(std::string line, std::string& name, uint32_t& crc);
 
 }  // namespace SetupPack

@@ -1,5 +1,8 @@
 #include "Ui/Headless/HeadlessWindows.h"
 
+#include <algorithm>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "Platform/SystemServices.h"
@@ -15,6 +18,17 @@
 #include "Ui/Headless/MemoryDialog.h"
 
 namespace {
+std::mutex gCancelLock;
+bool gCancelRequested = false;
+CSetupObject* gRunning = nullptr;  // the install whose copy a cancel stops
+
+// Whether a cancel was asked for; marks the install as the one a cancel stops.
+bool Cancelled(CSetupObject& setup, bool running) {
+  std::lock_guard<std::mutex> lock(gCancelLock);
+  gRunning = running ? &setup : nullptr;
+  return gCancelRequested;
+}
+
 // Each page as the wizard shows it: created, localized, left with Next.
 bool AllUsersPage(CSetupObject& setup) {
   MemoryDialog page = MemoryTemplates::AllUsersPage();
@@ -44,7 +58,8 @@ bool DirectXPage(CSetupObject& setup) {
   return true;
 }
 
-void CopyPage(CSetupObject& setup) {
+// True when the copy page finished, false when a cancel stopped it.
+bool CopyPage(CSetupObject& setup) {
   MemoryDialog page = MemoryTemplates::CopyPage();
   HeadlessCopyView view(page);
   CopyPageLogic logic(setup, view);
@@ -52,14 +67,19 @@ void CopyPage(CSetupObject& setup) {
   LocalizeWindowTree(setup, page, page.Root());
   // The timer's work back to back; while a file is copied, wait for the
   // worker instead of ticking.
+  bool finished = true;
   while (logic.Tick() != CopyPageLogic::TickOutcome::Finished) {
     if (setup.step == STEP_COPY) setup.WaitForWorker();
+    if (Cancelled(setup, true)) {
+      finished = false;
+      break;
+    }
   }
   logic.OnDestroy();
+  return finished;
 }
-}  // namespace
 
-bool HeadlessWindows::RunWizard(CSetupObject& setup) {
+bool RunPages(CSetupObject& setup, const std::string* typedDirectory) {
   WizardSheetLogic sheet(setup);
   for (WizardPage page : sheet.Pages()) {
     switch (page) {
@@ -67,17 +87,33 @@ bool HeadlessWindows::RunWizard(CSetupObject& setup) {
         if (!AllUsersPage(setup)) return false;
         break;
       case WizardPage::Directory:
-        if (!DirectoryPage(setup, hasInstallDir_ ? &installDir_ : nullptr)) return false;
+        if (!DirectoryPage(setup, typedDirectory)) return false;
         break;
       case WizardPage::DirectX:
         if (!DirectXPage(setup)) return false;
         break;
-      case WizardPage::Copy:
-        CopyPage(setup);
-        return true;
+      case WizardPage::Copy: return CopyPage(setup);
     }
   }
   return true;
+}
+}  // namespace
+
+void HeadlessWindows::RequestCancel() {
+  std::lock_guard<std::mutex> lock(gCancelLock);
+  gCancelRequested = true;
+  if (gRunning) gRunning->RequestStop();
+}
+
+bool HeadlessWindows::RunWizard(CSetupObject& setup) {
+  if (Cancelled(setup, true)) {
+    Cancelled(setup, false);
+    return false;
+  }
+  const bool finished = RunPages(setup, hasInstallDir_ ? &installDir_ : nullptr);
+  Cancelled(setup, false);
+  setup.StopWorker();
+  return finished;
 }
 
 void HeadlessWindows::ShowResultDialog(CSetupObject& setup) {
@@ -92,9 +128,13 @@ int HeadlessWindows::InsertDisc(CSetupObject& setup, const CCdRom& cd, std::stri
   MemoryDialog dialog = MemoryTemplates::DiscPrompt();
   DiscPromptLogic logic(setup, cd, root, dialog, dialog, dialog.Root());
   logic.Init();
-  const auto deadline = std::chrono::steady_clock::now() + discTimeout_;
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(discPollPeriod_);
+  const int64_t period = discPollPeriod_.count() > 0 ? discPollPeriod_.count() : 1;
+  const int64_t looks = std::max<int64_t>(1, discTimeout_.count() / period);
+  for (int64_t i = 0; i < looks; ++i) {
+    if (sleep_)
+      sleep_(discPollPeriod_);
+    else
+      std::this_thread::sleep_for(discPollPeriod_);
     if (logic.OnTimer()) return kIdOk;
   }
   return kIdCancel;

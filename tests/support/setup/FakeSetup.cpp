@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 #include "Setup/SetupObject.h"
 
 bool FakeSetupWindows::RunWizard(CSetupObject& setup) {

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "QStream/BankWriter.h"
-#include "Setup/CopyCrc.h"
 
 std::string Int32Bytes(uint32_t value) {
   std::string s(4, '\0');
@@ -29,10 +28,14 @@ std::string GzipBytes(const std::string& bytes, int level) {
   return out;
 }
 
+// Bit by bit, independent of the table-driven Crc32 it checks.
 uint32_t InstallerCrc(const std::string& bytes) {
-  CrcTable table;
-  BuildCrcTable(table);
-  return ~UpdateCrc(table, 0xFFFFFFFFu, bytes.data(), bytes.size());
+  uint32_t reg = 0xFFFFFFFFu;
+  for (unsigned char byte : bytes) {
+    reg ^= static_cast<uint32_t>(byte) << 24;
+    for (int bit = 0; bit < 8; ++bit) reg = (reg & 0x80000000u) ? (reg << 1) ^ 0x04C11DB7u : reg << 1;
+  }
+  return ~reg;
 }
 
 std::string BankBytes(const std::vector<std::pair<std::string, std::string>>& files) {

@@ -3,7 +3,9 @@
 // current directory, temporary path and destination.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <mutex>
 
 #include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
@@ -22,6 +24,13 @@ class SetupFixture : public ::testing::Test {
   void TearDown() override {
     setup.reset();
     ResetSetupGlobals();
+  }
+
+  // Waits until no worker copies, at most limit; false when it did not end
+  // (a hung worker fails the test instead of hanging the suite).
+  bool WaitForIdle(std::chrono::seconds limit = std::chrono::seconds(60)) {
+    std::unique_lock<std::mutex> lock(setup->workerLock);
+    return setup->workerIdle.wait_for(lock, limit, [this] { return setup->workerBusy == 0; });
   }
 
   // The texts of the messages shown so far.

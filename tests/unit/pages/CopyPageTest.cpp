@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "PagesFixture.h"
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 #include "Setup/Pages/CopyPage.h"
 #include "Ui/Headless/HeadlessViews.h"
 #include "Ui/Headless/HeadlessWindows.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PagesFixture.h"
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 #include "Setup/Pages/ResultDialog.h"
 #include "Ui/Headless/HeadlessWindows.h"
 #include "Ui/Headless/MemoryDialog.h"

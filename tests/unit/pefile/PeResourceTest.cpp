@@ -2,6 +2,10 @@
 // through the writer, stubs that carry resources of their own, and damaged
 // headers and resource trees.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#include <imagehlp.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -14,6 +18,22 @@
 using namespace pe_test;
 
 namespace {
+
+// The image checksum computed here independently of the writer: 16-bit
+// little-endian words summed with the carry folded back in, the checksum
+// field itself taken as zero, then the file length added.
+uint32_t ReferencePeChecksum(const std::string& image, uint32_t checkSumOffset) {
+  uint64_t sum = 0;
+  for (size_t i = 0; i < image.size(); i += 2) {
+    uint32_t word = static_cast<unsigned char>(image[i]);
+    if (i + 1 < image.size()) word |= static_cast<uint32_t>(static_cast<unsigned char>(image[i + 1])) << 8;
+    if (i >= checkSumOffset && i < checkSumOffset + 4) word = 0;
+    sum += word;
+    sum = (sum & 0xFFFF) + (sum >> 16);
+  }
+  sum = (sum & 0xFFFF) + (sum >> 16);
+  return static_cast<uint32_t>(sum + image.size());
+}
 
 std::string Pattern(size_t n, unsigned seed) {
   std::string s(n, '\0');
@@ -89,7 +109,16 @@ TEST_P(BothKinds, WrittenResourcesAreFoundWithTheirBytesAndTheHeadersAgree) {
   EXPECT_EQ(rsrc.rawPointer + rsrc.rawSize, image.size());
   EXPECT_EQ(h.sizeOfImage, Align(rsrc.virtualAddress + rsrc.virtualSize, kSectionAlignment));
   EXPECT_EQ(h.timeDateStamp, kTimeStamp);
-  EXPECT_EQ(h.checkSum, ComputePeChecksum(image, h.CheckSumOffset()));
+  EXPECT_EQ(h.checkSum, ReferencePeChecksum(image, h.CheckSumOffset()));
+#ifdef _WIN32
+  // And as the system computes it.
+  DWORD headerSum = 0, computed = 0;
+  ASSERT_NE(CheckSumMappedFile(const_cast<char*>(image.data()), static_cast<DWORD>(image.size()), &headerSum,
+                               &computed),
+            nullptr);
+  EXPECT_EQ(h.checkSum, computed);
+  EXPECT_EQ(headerSum, computed);
+#endif
   EXPECT_NE(h.checkSum, 0u);
   // The sections before it are untouched.
   EXPECT_EQ(image.substr(0x400, 3000), stub.substr(0x400, 3000));

@@ -1,4 +1,4 @@
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 
 #include <gtest/gtest.h>
 
@@ -69,15 +69,15 @@ TEST_F(FileOpsTest, MakeDirectoryCreatesOneLevelOnly) {
   EXPECT_TRUE(fs::is_directory(temp.File("a/b")));
 }
 
-TEST_F(FileOpsTest, RemoveDirectoryRemovesOnlyEmptyOnes) {
+TEST_F(FileOpsTest, RemoveEmptyDirectoryRemovesOnlyEmptyOnes) {
   temp.Write("full/file.txt", "x");
   fs::create_directories(temp.File("empty"));
-  EXPECT_FALSE(FileOps::RemoveDirectory(Path("full")));
+  EXPECT_FALSE(FileOps::RemoveEmptyDirectory(Path("full")));
   EXPECT_TRUE(fs::exists(temp.File("full/file.txt")));
-  EXPECT_TRUE(FileOps::RemoveDirectory(Path("empty")));
+  EXPECT_TRUE(FileOps::RemoveEmptyDirectory(Path("empty")));
   EXPECT_FALSE(fs::exists(temp.File("empty")));
-  EXPECT_FALSE(FileOps::RemoveDirectory(Path("empty")));
-  EXPECT_FALSE(FileOps::RemoveDirectory(Path("full\\file.txt")))
+  EXPECT_FALSE(FileOps::RemoveEmptyDirectory(Path("empty")));
+  EXPECT_FALSE(FileOps::RemoveEmptyDirectory(Path("full\\file.txt")))
       << "a file is no directory";
   EXPECT_TRUE(fs::exists(temp.File("full/file.txt")));
 }
@@ -136,14 +136,14 @@ TEST_F(FileOpsTest, ListDirectoryGivesEntriesWithoutDotNames) {
   EXPECT_FALSE(FileOps::ListDirectory(Path("missing"), entries));
 }
 
-TEST_F(FileOpsTest, CurrentDirectoryFollowsSetCurrentDirectory) {
+TEST_F(FileOpsTest, CurrentDirectoryFollowsChangeDirectory) {
   std::string before = FileOps::CurrentDirectory();
   ASSERT_FALSE(before.empty());
   fs::create_directories(temp.File("here"));
-  ASSERT_TRUE(FileOps::SetCurrentDirectory(Path("here")));
+  ASSERT_TRUE(FileOps::ChangeDirectory(Path("here")));
   std::string now = FileOps::CurrentDirectory();
-  EXPECT_TRUE(FileOps::SetCurrentDirectory(before));
+  EXPECT_TRUE(FileOps::ChangeDirectory(before));
   EXPECT_TRUE(fs::equivalent(now, temp.File("here"))) << now;
-  EXPECT_FALSE(FileOps::SetCurrentDirectory(Path("missing")));
+  EXPECT_FALSE(FileOps::ChangeDirectory(Path("missing")));
   EXPECT_EQ(FileOps::CurrentDirectory(), before);
 }

@@ -100,10 +100,15 @@ TEST(Preproc, MacrosExpandOutsideStringLiterals) {
       {"#define X 1\n#define X 2\nX\n", "\n\n2\n"},
       {"#define X 1\n#undef X\nX\n", "\n\nX\n"},
       {"#define X 1 // note\nX\n", "\n1 \n"},
-      {"#define X 7\n  #  \n", nullptr},
   };
-  // The last case is an error case handled below; the table stops before it.
-  ExpectAll(std::begin(cases), std::end(cases) - 1);
+  ExpectAll(std::begin(cases), std::end(cases));
+}
+
+TEST(Preproc, ALoneHashIsAnUnknownDirective) {
+  // The directive's name must follow "#" directly; blanks after it name none.
+  const Result r = Preprocess("#define X 7\n  #  \n");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, Preproc::kErrUnknownDirective);
 }
 
 TEST(Preproc, BuiltInNamesGiveTheFileAndTheLine) {

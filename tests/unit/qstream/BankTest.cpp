@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Common/AppFrame.h"
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 #include "QStream/QBank.h"
 #include "support/TempDir.h"
 
@@ -581,9 +581,9 @@ TEST_F(BankTest, EncipheredTableLengthsAreChecked) {
 class WorkingDirectory {
  public:
   explicit WorkingDirectory(const std::string& path) : previous_(FileOps::CurrentDirectory()) {
-    FileOps::SetCurrentDirectory(path);
+    FileOps::ChangeDirectory(path);
   }
-  ~WorkingDirectory() { FileOps::SetCurrentDirectory(previous_); }
+  ~WorkingDirectory() { FileOps::ChangeDirectory(previous_); }
 
  private:
   std::string previous_;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Package/PackageRecords.h"
 #include "QStream/SerializeBin.h"
 
 namespace {

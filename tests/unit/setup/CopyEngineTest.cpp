@@ -7,8 +7,9 @@
 #include <thread>
 
 #include "Common/AppFrame.h"
-#include "Platform/FileOps.h"
-#include "Setup/CopyCrc.h"
+#include "Os/FileOps.h"
+#include "Package/Crc32.h"
+#include "Setup/CopyEngine.h"
 #include "support/setup/PackageBytes.h"
 #include "support/setup/SetupFixture.h"
 
@@ -21,11 +22,18 @@ std::string Noise(size_t n, unsigned seed) {
 }
 }  // namespace
 
-TEST(CopyCrc, CheckValueAndEmptyInput) {
-  EXPECT_EQ(InstallerCrc("123456789"), 0xFC891918u);
-  EXPECT_EQ(InstallerCrc(""), 0u) << "an empty file with a CRC entry of 0 passes";
-  EXPECT_NE(InstallerCrc("123456789"), static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>("123456789"), 9)))
+TEST(Crc32, CheckValueEmptyInputAndPieces) {
+  EXPECT_EQ(Crc32::Of(std::string("123456789")), 0xFC891918u);
+  EXPECT_EQ(InstallerCrc("123456789"), 0xFC891918u) << "the tests' own bitwise reference";
+  EXPECT_EQ(Crc32::Of(std::string()), 0u) << "an empty file with a CRC entry of 0 passes";
+  EXPECT_NE(Crc32::Of(std::string("123456789")),
+            static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>("123456789"), 9)))
       << "not zlib's reflected CRC";
+  std::string data;
+  for (int i = 0; i < 5000; ++i) data.push_back(static_cast<char>(i * 131 + i / 7));
+  Crc32 pieces;
+  for (size_t at = 0; at < data.size(); at += 777) pieces.Update(data.data() + at, std::min<size_t>(777, data.size() - at));
+  EXPECT_EQ(pieces.Value(), InstallerCrc(data)) << "fed in pieces, as the copy feeds 256 KiB chunks";
 }
 
 class CopyEngineTest : public SetupFixture {
@@ -53,11 +61,8 @@ class CopyEngineTest : public SetupFixture {
     item.volume = volume;
     const std::string target = setup->installDir + "\\" + destination;
     if (!setup->StartCopy(item.logNames, target, source, crc, hasCrc, &item)) return false;
-    Wait();
+    EXPECT_TRUE(WaitForIdle()) << "the worker did not end";
     return true;
-  }
-  void Wait() {
-    while (setup->IsWorkerBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   std::string Error() {
     std::string text;
@@ -84,7 +89,7 @@ TEST_F(CopyEngineTest, LooseFilesPlainAndGzip) {
   EXPECT_NE(std::find(entries.begin(), entries.end(), "D:" + setup->installDir + "\\Data"), entries.end());
 }
 
-TEST_F(CopyEngineTest, LooseCrcMismatchIsRetriedTenTimesThenReported) {
+TEST_F(CopyEngineTest, LooseCrcMismatchIsReportedWithTheProgressTakenBack) {
   temp.Write("src/a.pak", "payload");
   setup->bytesDone = 5;
   ASSERT_TRUE(Copy("a.pak", "a.pak", -1, true, 0x12345678));
@@ -92,22 +97,31 @@ TEST_F(CopyEngineTest, LooseCrcMismatchIsRetriedTenTimesThenReported) {
   EXPECT_EQ(setup->bytesDone, 5) << "restored to where it was before the first attempt";
 }
 
-TEST_F(CopyEngineTest, DamagedLooseGzipFailsInsteadOfLeavingATruncatedFile) {
-  std::string gz = GzipBytes(Noise(300000, 2));
-  gz[gz.size() / 2] ^= 0x55;
-  temp.Write("src/broken.gz", gz);
-  ASSERT_TRUE(Copy("broken.gz", "broken", -1));
-  EXPECT_EQ(Error(), "File read error:\n" + setup->sourceDir + "broken.gz");
+TEST_F(CopyEngineTest, DamagedOrCutLooseGzipFails) {
+  const std::string gz = GzipBytes(Noise(300000, 2));
+  std::string flipped = gz;
+  flipped[gz.size() / 2] ^= 0x55;
+  const std::pair<const char*, std::string> cases[] = {
+      {"a byte flipped in the middle", flipped},
+      {"cut before its trailer", gz.substr(0, gz.size() - 8)},
+      {"cut in the middle", gz.substr(0, gz.size() / 2)},
+  };
+  for (const auto& [name, bytes] : cases) {
+    temp.Write("src/broken.gz", bytes);
+    ASSERT_TRUE(Copy("broken.gz", "broken", -1)) << name;
+    EXPECT_EQ(Error(), "File read error:\n" + setup->sourceDir + "broken.gz") << name;
+    EXPECT_FALSE(FileOps::PathExists(setup->installDir + "/broken")) << name << ": no partial file under the final name";
+  }
 }
 
 TEST_F(CopyEngineTest, MissingSourceFallsBackToTheSupportFiles) {
-  temp.Write(" - Installer/extra/setup.wav", "RIFF");
+  temp.Write(setup->TempDirFor("").substr(temp.Path().size() + 1) + "/extra/setup.wav", "RIFF");
   ASSERT_TRUE(Copy("extra\\setup.wav", "setup.wav"));
   EXPECT_EQ(Dest("setup.wav"), "RIFF");
 
   EXPECT_FALSE(Copy("nowhere.bin", "nowhere.bin"));
   ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
-  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "File not found:\n" + temp.Path() + kSep + " - Installer\\nowhere.bin");
+  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "File not found:\n" + setup->TempDirFor("") + "\\nowhere.bin");
   EXPECT_EQ(setup->result, RESULT_INTERERR);
 }
 
@@ -138,27 +152,82 @@ TEST_F(CopyEngineTest, DamagedPackedGzipFails) {
   EXPECT_EQ(Error(), "File read error:\n" + setup->sourceDir + "bad.gz");
 }
 
-TEST_F(CopyEngineTest, StopEndsALargeCopyAfterAChunk) {
+TEST_F(CopyEngineTest, StopWorkerJoinsARunningCopy) {
   temp.Write("src/big.bin", std::string(40 << 20, 'x'));
   CSetupFileItem item({"UnInstall.log"});
   ASSERT_TRUE(setup->StartCopy(item.logNames, setup->installDir + "\\big.bin", "big.bin", 0, false, &item));
   setup->StopWorker();
   EXPECT_FALSE(setup->IsWorkerBusy());
-  EXPECT_LT(setup->bytesDone, 40 << 20);
+  EXPECT_FALSE(setup->workerThread.joinable()) << "joined, not left running";
+  EXPECT_LE(setup->bytesDone, 40 << 20);
 }
 
-TEST_F(CopyEngineTest, DestinationThatCannotBeCreated) {
+// The engine alone, with a report that records what the worker would tell
+// the shared fields.
+struct RecordingReport : ICopyReport {
+  int stopAfterAdvances = -1;  // -1: never asks to stop
+  std::vector<int64_t> advances;
+  std::vector<std::string> failures;
+  bool Advance(int64_t n) override {
+    advances.push_back(n);
+    return stopAfterAdvances >= 0 && static_cast<int>(advances.size()) >= stopAfterAdvances;
+  }
+  bool StopRequested() override { return false; }
+  void Fail(const std::string& text, const std::string& path) override { failures.push_back(text + path); }
+};
+
+TEST_F(CopyEngineTest, EngineStopsAfterTheChunkInWhichTheStopWasAsked) {
+  const std::string data(3 * CopyEngine::kChunkSize + 10, 'y');
+  CopyJob job;
+  job.source = temp.Write("src/big.bin", data);
+  job.destination = temp.File("dest-big.bin");
+  RecordingReport report;
+  report.stopAfterAdvances = 1;
+  CopyEngine::Copy(job, nullptr, report);
+  EXPECT_EQ(report.advances, std::vector<int64_t>{static_cast<int64_t>(CopyEngine::kChunkSize)});
+  EXPECT_TRUE(report.failures.empty()) << "a stop is no failure";
+  EXPECT_EQ(temp.Read("dest-big.bin").size(), CopyEngine::kChunkSize);
+}
+
+TEST_F(CopyEngineTest, EngineReadsALooseFileTenTimesBeforeReportingAMismatch) {
+  CopyJob job;
+  job.source = temp.Write("src/a.pak", "payload");
+  job.destination = temp.File("dest-a.pak");
+  job.hasCrc = true;
+  job.crc = InstallerCrc("payload") ^ 1;
+  job.messages.fileCrc = "crc:";
+  RecordingReport report;
+  CopyEngine::Copy(job, nullptr, report);
+  std::vector<int64_t> expected;
+  for (int attempt = 0; attempt < CopyEngine::kLooseAttempts; ++attempt) {
+    expected.push_back(7);
+    expected.push_back(-7);
+  }
+  EXPECT_EQ(report.advances, expected) << "each attempt read whole and taken back";
+  EXPECT_EQ(report.failures, std::vector<std::string>{"crc:" + job.destination});
+
+  job.crc = InstallerCrc("payload");
+  RecordingReport good;
+  CopyEngine::Copy(job, nullptr, good);
+  EXPECT_EQ(good.advances, std::vector<int64_t>{7});
+  EXPECT_TRUE(good.failures.empty());
+}
+
+TEST_F(CopyEngineTest, DestinationFolders) {
   temp.Write("src/a.bin", "x");
   temp.Write("dest/blocker", "a file where a directory should be");
   ASSERT_FALSE(Copy("a.bin", "blocker\\sub\\a.bin"));
   ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
   EXPECT_EQ(fakes.messageBoxes.shown[0].text, "Cannot create directory.\n" + setup->installDir + "\\blocker\\sub\\a.bin");
 
-  // Without a log no directory is created: the destination directory must exist.
+  // A file of no log gets its folders too; no log records them.
+  const size_t entries = setup->logItems[0]->entries.size();
   CSetupFileItem item;
   ASSERT_TRUE(setup->StartCopy({}, setup->installDir + "\\nodir\\a.bin", "a.bin", 0, false, &item));
-  Wait();
-  EXPECT_EQ(Error(), "Cannot create file.\n" + setup->installDir + "\\nodir\\a.bin");
+  ASSERT_TRUE(WaitForIdle());
+  EXPECT_EQ(Error(), "");
+  EXPECT_EQ(temp.Read("dest/nodir/a.bin"), "x");
+  EXPECT_EQ(setup->logItems[0]->entries.size(), entries);
 }
 
 TEST_F(CopyEngineTest, CreatePathRecordsEveryLevelOnceInOrder) {

@@ -82,7 +82,7 @@ TEST_F(DiscTest, ItemsOfOneDiscSearchForItOnce) {
   QueueItem(&disc, "b.pak");
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(setup->RunStep(STEP_COPY), STEP_COPY);
-    while (setup->IsWorkerBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(WaitForIdle());
   }
   EXPECT_EQ(temp.Read("dest/b.pak"), "b") << "read from the disc's package directory";
   EXPECT_EQ(fakes.drives.enumerations, 1);
@@ -106,11 +106,15 @@ TEST_F(DiscTest, PromptThatFindsTheDiscLetsTheCopyGoOn) {
 }
 
 TEST_F(DiscTest, HeadlessPromptWaitsForTheDiscThenGivesUp) {
-  HeadlessWindows headless(std::chrono::milliseconds(40), std::chrono::milliseconds(5));
+  std::vector<std::chrono::milliseconds> waits;
+  HeadlessWindows headless(std::chrono::milliseconds(40), std::chrono::milliseconds(5),
+                           [&](std::chrono::milliseconds period) { waits.push_back(period); });
   std::string root;
   EXPECT_EQ(headless.InsertDisc(*setup, Disc(), root), kIdCancel);
-  EXPECT_GT(fakes.drives.enumerations, 1);
+  EXPECT_EQ(fakes.drives.enumerations, 8) << "40 ms of looks every 5 ms";
+  EXPECT_EQ(waits, std::vector<std::chrono::milliseconds>(8, std::chrono::milliseconds(5)));
   const std::string e = AddDrive("e", "VANTOR_2", true);
   EXPECT_EQ(headless.InsertDisc(*setup, Disc(), root), kIdOk);
   EXPECT_EQ(root, e);
+  EXPECT_EQ(fakes.drives.enumerations, 9) << "found at the first look";
 }

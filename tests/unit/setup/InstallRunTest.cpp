@@ -8,13 +8,22 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <thread>
 
-#include "Platform/FileOps.h"
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#endif
+
+#include "Os/FileOps.h"
 #include "QStream/BankWriter.h"
-#include "Setup/CopyCrc.h"
 #include "Setup/SetupApp.h"
 #include "Ui/Headless/HeadlessWindows.h"
 #include "support/setup/PackageBytes.h"
@@ -56,6 +65,7 @@ class InstallRunTest : public SetupFixture {
     texts.texts["SETUP_STR_ERR_FILE_CRC"] = "CRC does not match.\\n%1";
     texts.texts["SETUP_STR_ERR_FILE_WRITE"] = "Cannot write file.\\n%1";
     texts.texts["SETUP_STR_UNABLE_CREATE_PATH"] = "Cannot create directory.\\n%1";
+    texts.texts["SETUP_STR_ERR_CREATE_FILE"] = "Cannot create file.\\n%1";
     pkg = temp.Path() + kSep + "pkg";
     dest = temp.Path() + kSep + "games" + kSep + "Vantor";
     temp.Write("games/keep.txt", "already there");
@@ -100,6 +110,16 @@ class InstallRunTest : public SetupFixture {
     arguments = {package};
   }
 
+  // For each row of a table: the games folder as at the start, no message
+  // yet, and the package made anew.
+  void MakeFreshPackage(const std::string& extraLines = "") {
+    fs::remove_all(temp.Path() + kSep + "games");
+    fs::remove_all(pkg);
+    temp.Write("games/keep.txt", "already there");
+    fakes.messageBoxes.shown.clear();
+    MakePackage(extraLines);
+  }
+
   std::string pkg, dest, level, movie;
   std::vector<std::string> arguments;
   int files = 0;
@@ -125,51 +145,27 @@ TEST_F(InstallRunTest, InstallsLooseBankAndVolumeFileFiles) {
   EXPECT_TRUE(fakes.messageBoxes.shown.empty());
 }
 
-TEST_F(InstallRunTest, CrcMismatchRollsBackEverythingButXFiles) {
+#ifndef _WIN32
+// A disk that fills up: the process may not write files beyond 100 KB, so
+// the 300 KB level fails as on a full disk, and nothing is left behind.
+TEST_F(InstallRunTest, FullDiskFailsWithTheWriteErrorAndRollsBack) {
   MakePackage();
-  // Damage the loose level of the CRC list's view: a wrong checksum.
-  temp.Write("pkg/setup.crc", "Movies\\intro.bik 12345678\n");
   const auto before = Snapshot(temp.Path() + kSep + "games");
-  EXPECT_EQ(Install(), RESULT_ERROR);
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = 100000;
+  signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int result = Install();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(result, RESULT_ERROR);
   ASSERT_FALSE(fakes.messageBoxes.shown.empty());
-  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "CRC does not match.\n" + dest + "\\Movies\\intro.bik");
+  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "Cannot write file.\n" + dest + "\\Levels\\level1.pak");
   auto after = Snapshot(temp.Path() + kSep + "games");
-  // The X file stays (and so does its directory); everything else is gone.
-  EXPECT_EQ(after["Vantor/vcredist.exe"], "redistributable");
   after.erase("Vantor/vcredist.exe");
   after.erase("Vantor");
   EXPECT_EQ(after, before);
-}
-
-TEST_F(InstallRunTest, MissingVolumeFileFailsAndRollsBack) {
-  MakePackage();
-  FileOps::RemoveFile(temp.File("pkg/setup02.bin"));
-  EXPECT_EQ(Install(), RESULT_ERROR);
-  ASSERT_FALSE(fakes.messageBoxes.shown.empty());
-  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "File read error:\n" + pkg + "\\Movies\\intro.bik");
-  auto after = Snapshot(dest);
-  EXPECT_EQ(after.count("vantor.exe"), 0u);
-  EXPECT_EQ(after.count("Levels/level1.pak"), 0u);
-}
-
-TEST_F(InstallRunTest, DestinationThatCannotBeCreatedFails) {
-  MakePackage();
-  temp.Write("games/Vantor", "a file in the way");
-  const auto before = Snapshot(temp.Path() + kSep + "games");
-  EXPECT_EQ(Install(), RESULT_ERROR);
-  EXPECT_EQ(Snapshot(temp.Path() + kSep + "games"), before);
-}
-
-#ifndef _WIN32
-TEST_F(InstallRunTest, FullDiskFailsWithTheWriteErrorAndRollsBack) {
-  MakePackage();
-  fs::create_directories(dest + "/Movies");
-  fs::create_symlink("/dev/full", dest + "/Movies/intro.bik");
-  EXPECT_EQ(Install(), RESULT_ERROR);
-  ASSERT_FALSE(fakes.messageBoxes.shown.empty());
-  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "Cannot write file.\n" + dest + "\\Movies\\intro.bik");
-  EXPECT_FALSE(FileOps::PathExists(dest + "/vantor.exe"));
-  EXPECT_FALSE(FileOps::PathExists(dest + "/Levels"));
 }
 #endif
 
@@ -193,17 +189,140 @@ struct CancelDuringCopy : FakeSetupWindows {
 };
 }  // namespace
 
-TEST_F(InstallRunTest, CancelDuringALargeFileStopsTheWorkerAndRollsBack) {
-  MakePackage("F:huge.bin:huge.bin\r\n");
-  temp.Write("pkg/huge.bin", std::string(64 << 20, 'h'));
-  const auto before = Snapshot(temp.Path() + kSep + "games");
-  CancelDuringCopy cancel;
-  cancel.installDir = dest;
-  EXPECT_EQ(Install(&cancel), RESULT_CANCELUSER)
-      << (fakes.messageBoxes.shown.empty() ? "" : fakes.messageBoxes.shown[0].text);
-  EXPECT_TRUE(cancel.sawHuge);
-  auto after = Snapshot(temp.Path() + kSep + "games");
-  after.erase("Vantor/vcredist.exe");
-  after.erase("Vantor");
-  EXPECT_EQ(after, before);
+// Every way an installation fails after it has begun changing the disk: the
+// tree around the destination is afterwards exactly as before, except for the
+// X file, which no log records.
+TEST_F(InstallRunTest, FailuresRollBackTheWholeTree) {
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    int result;
+    std::function<std::string()> message;  // the first message shown; empty: none checked
+    bool cancel = false;
+  };
+  const Case cases[] = {
+      {"CRC mismatch", [&] { temp.Write("pkg/setup.crc", "Movies\\intro.bik 12345678\n"); }, RESULT_ERROR,
+       [&] { return "CRC does not match.\n" + dest + "\\Movies\\intro.bik"; }},
+      {"missing volume file", [&] { FileOps::RemoveFile(temp.File("pkg/setup02.bin")); }, RESULT_ERROR,
+       [&] { return "File read error:\n" + pkg + "\\Movies\\intro.bik"; }},
+      {"destination blocked by a file", [&] { temp.Write("games/Vantor", "a file in the way"); }, RESULT_ERROR,
+       [&] { return "Cannot create file.\n" + dest + "\\vantor.exe"; }},
+      {"cancel during a large file", [&] { temp.Write("pkg/huge.bin", std::string(64 << 20, 'h')); },
+       RESULT_CANCELUSER, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeFreshPackage(c.cancel ? "F:huge.bin:huge.bin\r\n" : "");
+    c.prepare();
+    const auto before = Snapshot(temp.Path() + kSep + "games");
+    CancelDuringCopy cancel;
+    cancel.installDir = dest;
+    EXPECT_EQ(Install(c.cancel ? &cancel : nullptr), c.result);
+    if (c.cancel) {
+      EXPECT_TRUE(cancel.sawHuge);
+    }
+    if (c.message) {
+      ASSERT_FALSE(fakes.messageBoxes.shown.empty());
+      EXPECT_EQ(fakes.messageBoxes.shown[0].text, c.message());
+    }
+    auto after = Snapshot(temp.Path() + kSep + "games");
+    if (after.count("Vantor/vcredist.exe")) {
+      EXPECT_EQ(after["Vantor/vcredist.exe"], "redistributable");
+      after.erase("Vantor/vcredist.exe");
+      after.erase("Vantor");
+    }
+    EXPECT_EQ(after, before);
+  }
+}
+
+
+// Names that would lead out of the installation folder, from the script and
+// from the package's file list: the install stops with a message, rolls back,
+// and nothing is written outside.
+TEST_F(InstallRunTest, DestinationsOutsideTheFolderAreRefused) {
+  const struct {
+    const char* name;
+    const char* lines;
+    const char* listed;  // an extra file-list entry, or nullptr
+  } cases[] = {
+      {"file line with ..", "F:vantor.exe:..\\..\\escape.txt\r\n", nullptr},
+      {"file line with a drive", "F:vantor.exe:C:\\escape.txt\r\n", nullptr},
+      {"directory line with ..", "D:Data:..\\..\\escape\r\n", nullptr},
+      {"file list name with ..", "D:Pack:Pack\r\n", "Pack\\..\\..\\..\\escape.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeFreshPackage(c.lines);
+    if (c.listed) {
+      const std::string list = Int32Bytes(3) + "Levels\\level1.pak.gz" + std::string(1, '\0') + Int32Bytes(10) + "\x01" +
+                               "Movies\\intro.bik" + std::string(1, '\0') + Int32Bytes(70000) + "\x02" + c.listed +
+                               std::string(1, '\0') + Int32Bytes(3) + "\x01";
+      fakes.resources.Add("SETUP_FILE_LIST", list, arguments[0]);
+    }
+    const auto before = Snapshot(temp.Path() + kSep + "games");
+    EXPECT_EQ(Install(), RESULT_ERROR);
+    ASSERT_FALSE(fakes.messageBoxes.shown.empty());
+    EXPECT_NE(fakes.messageBoxes.shown[0].text.find("outside the installation folder"), std::string::npos)
+        << fakes.messageBoxes.shown[0].text;
+    auto after = Snapshot(temp.Path() + kSep + "games");
+    if (after.count("Vantor/vcredist.exe")) {
+      after.erase("Vantor/vcredist.exe");
+      after.erase("Vantor");
+    }
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(FileOps::PathExists(temp.File("escape.txt")));
+    EXPECT_FALSE(FileOps::PathExists(temp.File("escape")));
+  }
+}
+
+namespace {
+// The read-only and hidden marks of a file, as the system keeps them.
+std::string Marks(const std::string& path) {
+#ifdef _WIN32
+  const DWORD a = GetFileAttributesA(path.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return "missing";
+  return std::string(a & FILE_ATTRIBUTE_READONLY ? "r" : "-") + (a & FILE_ATTRIBUTE_HIDDEN ? "h" : "-");
+#else
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return "missing";
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(info.st_mode & 0777));
+  return mode;
+#endif
+}
+void MarkReadOnlyAndHidden(const std::string& path) {
+#ifdef _WIN32
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+#else
+  chmod(path.c_str(), 0400);
+#endif
+}
+}  // namespace
+
+// Files of an earlier installation that this one replaces, one of them
+// read-only and hidden, in folders that were there: whatever ends the
+// install, each comes back with its bytes and its marks, and the folders
+// stay.
+TEST_F(InstallRunTest, ReplacedFilesComeBackWithTheirMarks) {
+  const std::pair<const char*, std::function<void()>> failures[] = {
+      {"CRC mismatch", [&] { temp.Write("pkg/setup.crc", "Movies\\intro.bik 12345678\n"); }},
+      {"missing volume file", [&] { FileOps::RemoveFile(temp.File("pkg/setup02.bin")); }},
+  };
+  for (const auto& [name, fail] : failures) {
+    SCOPED_TRACE(name);
+    MakeFreshPackage();
+    fail();
+    temp.Write("games/Vantor/vantor.exe", "the earlier game");
+    temp.Write("games/Vantor/Data/core.pak", "the earlier core");
+    temp.Write("games/Vantor/Saves/slot1.sav", "a save");
+    MarkReadOnlyAndHidden(temp.File("games/Vantor/vantor.exe"));
+    const std::string marks = Marks(temp.File("games/Vantor/vantor.exe"));
+    const auto before = Snapshot(temp.Path() + kSep + "games");
+    EXPECT_EQ(Install(), RESULT_ERROR);
+    auto after = Snapshot(temp.Path() + kSep + "games");
+    after.erase("Vantor/vcredist.exe");
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(Marks(temp.File("games/Vantor/vantor.exe")), marks);
+    FileOps::MakeWritable(temp.File("games/Vantor/vantor.exe"));  // so the next row can clear the folder
+  }
 }

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 #include "Setup/Language.h"
 #include "Setup/SetupApp.h"
 #include "support/setup/SetupFixture.h"

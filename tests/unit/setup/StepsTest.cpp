@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 #include "support/setup/SetupFixture.h"
 
 namespace {
@@ -161,10 +161,19 @@ TEST_F(StepsTest, WizardCancelledOrFinished) {
 }
 
 TEST_F(StepsTest, DirectXStepFollowsModeAndChoice) {
-  // Only observable through the step's order for now; the mode table itself
-  // is exercised by the prerequisite installer's tests.
-  for (int mode : {0, 1, 2}) {
-    setup->directxMode = mode;
+  const struct {
+    int mode;
+    int chosen;
+    bool installs;
+  } cases[] = {
+      {0, 1, true}, {0, 0, false},  // dialog: the user's choice
+      {1, 1, true}, {1, 0, true},   // silent: always
+      {2, 1, false}, {2, 0, false}, // no: never
+  };
+  for (const auto& c : cases) {
+    setup->directxMode = c.mode;
+    setup->installDirectX = c.chosen;
+    EXPECT_EQ(setup->DirectXWanted(), c.installs) << "mode " << c.mode << ", chosen " << c.chosen;
     EXPECT_EQ(setup->RunStep(STEP_DIRECTX), STEP_OPENAL);
   }
 }
@@ -227,4 +236,28 @@ TEST_F(StepsTest, DestructionStopsTheWorkerFirst) {
   });
   setup.reset();
   EXPECT_TRUE(finished);
+}
+
+TEST_F(StepsTest, AnotherRunOfTheProductStopsThisOneAndKeepsItsJournal) {
+  temp.Write("setup.dat", "A:Vantor\r\nL:1\r\n");
+  // The other run's journal is not a killed run's: it must not be undone.
+  const std::string journal = temp.Write("Vantor - Installer.journal", "setup-journal 1\n");
+  fakes.runLocks.heldElsewhere.insert("product:Vantor");
+  EXPECT_FALSE(setup->LoadSetup());
+  EXPECT_EQ(setup->result, RESULT_ERROR);
+  ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
+  EXPECT_NE(fakes.messageBoxes.shown[0].text.find("Another installation is running: Vantor"), std::string::npos);
+  EXPECT_TRUE(FileOps::FileExists(journal));
+}
+
+TEST_F(StepsTest, AnotherRunIntoTheSameFolderStopsTheCopy) {
+  setup->installDir = temp.Path() + kSep + "Games" + kSep + "Vantor" + kSep;
+  setup->sourceDir = temp.Path() + kSep;
+  temp.Write("a.bin", "x");
+  fakes.runLocks.heldElsewhere.insert("destination:" + temp.Path() + kSep + "Games" + kSep + "Vantor");
+  CSetupFileItem item;
+  EXPECT_FALSE(setup->StartCopy({}, setup->installDir + "a.bin", "a.bin", 0, false, &item));
+  ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
+  EXPECT_NE(fakes.messageBoxes.shown[0].text.find("Another installation is running"), std::string::npos);
+  EXPECT_FALSE(FileOps::PathExists(temp.File("Games"))) << "nothing was touched";
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Ui/Headless/Unattended.h"
+#include "Ui/Headless/CommandLine.h"
+#include "Ui/Headless/RunLog.h"
+#include "Ui/Headless/UnattendedServices.h"
 #include "support/TempDir.h"
 
 TEST(Unattended, CommandLineSwitches) {

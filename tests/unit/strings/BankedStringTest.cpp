@@ -119,17 +119,19 @@ TEST(BankedString, EmptyTextTouchesNoBank) {
   EXPECT_TRUE(a == BankedString::EmptyString());
 }
 
-TEST(BankedString, EmptiedBankFreesItsBuckets) {
-  // Every other test releases its strings, so the case-free bank is empty here.
-  ASSERT_EQ(0, NoCaseBank().Count());
-  {
-    BankedStringNoCase a("only one");
-    EXPECT_TRUE(NoCaseBank().HasBucketStorage());
-  }
-  EXPECT_EQ(0, NoCaseBank().Count());
-  EXPECT_FALSE(NoCaseBank().HasBucketStorage());
-  BankedStringNoCase b("back again");
-  EXPECT_TRUE(NoCaseBank().Contains("BACK AGAIN"));
+TEST(RStringBank, EmptiedBankFreesItsBuckets) {
+  // A bank of its own: the process-wide banks may hold texts of other tests
+  // (all suites share one process in the Windows run).
+  RStringBank bank(NameCase::NoCase);
+  EXPECT_FALSE(bank.HasBucketStorage());
+  SharedString only = bank.Enter("only one");
+  EXPECT_TRUE(bank.HasBucketStorage());
+  bank.Release(only);
+  EXPECT_EQ(0, bank.Count());
+  EXPECT_FALSE(bank.HasBucketStorage());
+  SharedString again = bank.Enter("back again");
+  EXPECT_TRUE(bank.Contains("BACK AGAIN"));
+  bank.Release(again);
 }
 
 TEST(RStringBank, GrowsFrom15To31AtThe241stBlock) {

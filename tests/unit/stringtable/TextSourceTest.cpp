@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Common/AppFrame.h"
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 #include "Setup/SetupGlobals.h"
 #include "Setup/StringtableTextSource.h"
 #include "Stringtable/Stringtable.h"
@@ -50,11 +50,11 @@ TEST_F(StringtableTextSourceTest, LoadsTheTableBesideTheInstallerWithItsIncludes
             "#include \"names.csv\"\nLANGUAGE,English\nSETUP_STR_APP_NAME,GAME Setup\n");
   dir.Write("names.csv", "#define GAME Racer\n");
   const std::string savedDirectory = FileOps::CurrentDirectory();
-  ASSERT_TRUE(FileOps::SetCurrentDirectory(dir.Path()));
+  ASSERT_TRUE(FileOps::ChangeDirectory(dir.Path()));
   languageName = "English";
   StringtableTextSource source;
   const bool loaded = source.LoadGlobalTable(".\\setup.csv");
-  FileOps::SetCurrentDirectory(savedDirectory);
+  FileOps::ChangeDirectory(savedDirectory);
   languageName.clear();
   EXPECT_TRUE(loaded);
   std::string text;

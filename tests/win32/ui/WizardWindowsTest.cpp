@@ -10,7 +10,7 @@
 #include <fstream>
 #include <memory>
 
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 #include "Platform/Win32/Win32Services.h"
 #include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"

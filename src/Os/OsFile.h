@@ -1,7 +1,8 @@
 #pragma once
 // The operating-system calls behind the default file server, implemented once
-// for Windows (Platform/Win32/FileServerWin32.cpp) and once for POSIX
-// (Platform/Posix/FileServerPosix.cpp). Handles are the operating system's own
+// for Windows (Os/Win32/Win32OsFile.cpp) and once for POSIX
+// (Os/Posix/PosixOsFile.cpp). Path-level work (existence, directories,
+// removal) is in Os/FileOps.h. Handles are the operating system's own
 // (a HANDLE on Windows, a descriptor natively) held in an integer wide enough
 // for both. Error numbers are Windows error numbers on both sides, so that one
 // table maps them to stream error codes.
@@ -51,9 +52,6 @@ bool SetPosition(FileHandle handle, uint32_t pos);
 uint32_t GetSize(FileHandle handle);
 // The last-write time in 100-ns units since 1601-01-01 UTC.
 bool GetLastWriteTime(FileHandle handle, uint64_t* fileTime);
-// Gives the owner read and write permission (clears read-only).
-bool MakeReadWrite(const char* path);
-bool Remove(const char* path);
 // The Windows error number of the calling thread's last failed file call.
 uint32_t LastFileError();
 

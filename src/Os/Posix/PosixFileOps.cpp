@@ -1,11 +1,13 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <vector>
 
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 
 namespace FileOps {
 
@@ -44,7 +46,7 @@ bool MakeDirectory(const std::string &path) {
   return mkdir(NativePath(path).c_str(), 0777) == 0;
 }
 
-bool RemoveDirectory(const std::string &path) {
+bool RemoveEmptyDirectory(const std::string &path) {
   return rmdir(NativePath(path).c_str()) == 0;
 }
 
@@ -67,8 +69,45 @@ bool MakeWritable(const std::string &path) {
   return chmod(NativePath(path).c_str(), (info.st_mode & 07777) | S_IWUSR) == 0;
 }
 
-bool SetCurrentDirectory(const std::string &path) {
+bool ChangeDirectory(const std::string &path) {
   return !path.empty() && chdir(NativePath(path).c_str()) == 0;
+}
+
+bool RenamePath(const std::string &from, const std::string &to,
+                bool replaceExisting) {
+  const std::string target = NativePath(to);
+  struct stat info;
+  if (!replaceExisting && lstat(target.c_str(), &info) == 0)
+    return false;
+  return rename(NativePath(from).c_str(), target.c_str()) == 0;
+}
+
+bool FlushToDisk(std::FILE *file) {
+  return std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+}
+
+bool IsLink(const std::string &path) {
+  struct stat info;
+  return lstat(NativePath(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool MakePrivateDirectory(const std::string &path) {
+  return mkdir(NativePath(path).c_str(), 0700) == 0;
+}
+
+std::FILE *CreateNewFile(const std::string &path) {
+  const int fd = open(NativePath(path).c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return nullptr;
+  std::FILE *file = fdopen(fd, "wb");
+  if (!file)
+    close(fd);
+  return file;
+}
+
+bool RemoveLink(const std::string &path) {
+  return IsLink(path) && unlink(NativePath(path).c_str()) == 0;
 }
 
 std::string CurrentDirectory() {

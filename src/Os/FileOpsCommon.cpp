@@ -1,7 +1,7 @@
 // File operations that need nothing of the platform beyond the C library.
 #include <cstdio>
 
-#include "Platform/FileOps.h"
+#include "Os/FileOps.h"
 
 namespace FileOps {
 

@@ -1,11 +1,8 @@
 // The file server's operating-system calls on Windows.
 
 #include <windows.h>
-// Deleting goes through the C runtime (_chmod, _unlink).
-#include <io.h>
-#include <sys/stat.h>
 
-#include "QStream/OsFile.h"
+#include "Os/OsFile.h"
 
 namespace OsFile {
 
@@ -67,10 +64,6 @@ bool GetLastWriteTime(FileHandle handle, uint64_t* fileTime) {
   *fileTime = (static_cast<uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
   return true;
 }
-
-bool MakeReadWrite(const char* path) { return _chmod(path, _S_IREAD | _S_IWRITE) == 0; }
-
-bool Remove(const char* path) { return _unlink(path) == 0; }
 
 uint32_t LastFileError() { return GetLastError(); }
 

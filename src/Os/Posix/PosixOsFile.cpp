@@ -8,7 +8,8 @@
 #include <cerrno>
 #include <string>
 
-#include "QStream/OsFile.h"
+#include "Os/FileOps.h"
+#include "Os/OsFile.h"
 
 namespace OsFile {
 
@@ -16,12 +17,7 @@ namespace {
 
 thread_local uint32_t t_lastError = 0;
 
-std::string Native(const char* path) {
-  std::string native = path ? path : "";
-  for (char& c : native)
-    if (c == '\\') c = '/';
-  return native;
-}
+std::string Native(const char* path) { return FileOps::NativePath(path ? path : ""); }
 
 int Fd(FileHandle handle) { return static_cast<int>(handle); }
 
@@ -203,25 +199,6 @@ bool GetLastWriteTime(FileHandle handle, uint64_t* fileTime) {
                         info.st_mtim.tv_nsec / 100 + kEpochDifference;
   *fileTime = units < 0 ? 0 : static_cast<uint64_t>(units);
   return true;
-}
-
-bool MakeReadWrite(const char* path) {
-  const std::string native = Native(path);
-  struct stat info;
-  if (stat(native.c_str(), &info) != 0) {
-    SetError(errno);
-    return false;
-  }
-  if (chmod(native.c_str(), (info.st_mode & 07777) | S_IRUSR | S_IWUSR) == 0) return true;
-  SetError(errno);
-  return false;
-}
-
-bool Remove(const char* path) {
-  const std::string native = Native(path);
-  if (unlink(native.c_str()) == 0) return true;
-  SetError(errno);
-  return false;
 }
 
 uint32_t LastFileError() { return t_lastError; }

@@ -3,6 +3,7 @@
 // accepts "\" as a separator (as Wine does), so the installer's backslash
 // paths work unchanged on Linux; a drive-letter prefix "X:" is not mapped.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,29 @@ bool FileExists(const std::string& path);       // a file (not a directory)
 bool DirectoryExists(const std::string& path);
 bool PathExists(const std::string& path);       // either
 bool MakeDirectory(const std::string& path);    // one level; false when it exists or fails
-bool RemoveDirectory(const std::string& path);  // only when empty
+bool RemoveEmptyDirectory(const std::string& path);  // only when empty
 bool RemoveFile(const std::string& path);
 bool MakeWritable(const std::string& path);     // clears the read-only attribute
-bool SetCurrentDirectory(const std::string& path);
+bool ChangeDirectory(const std::string& path);
 std::string CurrentDirectory();
+
+// Renames a file or directory within its volume (no copy). An existing
+// target is replaced only when asked; attributes and times go along.
+bool RenamePath(const std::string& from, const std::string& to, bool replaceExisting);
+// Writes what the stream buffers and asks the system to put it on the disk.
+bool FlushToDisk(std::FILE* file);
+// True for a symbolic link (natively) or any reparse point, a junction
+// among them (Windows): a tree walk never follows one.
+bool IsLink(const std::string& path);
+
+// Makes a new directory only its owner may enter; false when the path
+// exists already (a link included) or cannot be made.
+bool MakePrivateDirectory(const std::string& path);
+// Creates a file that must not exist yet, not through a link, open for
+// writing in binary; nullptr when it exists or cannot be created.
+std::FILE* CreateNewFile(const std::string& path);
+// Removes a link (symbolic link or junction) itself, never what it points to.
+bool RemoveLink(const std::string& path);
 
 // Reads a whole file into bytes; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& bytes);

@@ -1,0 +1,50 @@
+#pragma once
+// Opening a file that a package carries, by its volume number and name:
+// volume 0 is a data resource of the package executable, 1 to n a volume
+// embedded behind its image, and above n a volume file "setupNN.bin".
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Package/PackageTrailer.h"
+
+class QIStream;
+class QFBank;
+
+class PackedFiles {
+ public:
+  // Finds a data resource by its upper-case name.
+  using ResourceLookup =
+      std::function<bool(const std::string& name, const unsigned char*& data, uint32_t& size)>;
+
+  // packagePath: the package executable; volumes: the extents its trailer
+  // gives; volumeDirectory: where volume files lie (ending in a separator).
+  PackedFiles(std::string packagePath, std::vector<VolumeExtent> volumes,
+              std::string volumeDirectory, ResourceLookup resources);
+  ~PackedFiles();
+  PackedFiles(const PackedFiles&) = delete;
+  PackedFiles& operator=(const PackedFiles&) = delete;
+
+  // The stored bytes of a packed file (a ".gz" entry still compressed);
+  // nullptr when the resource or the volume cannot be opened or the volume
+  // does not hold the name. The stream is read before the next call.
+  std::unique_ptr<QIStream> OpenPackedFile(int volume, const std::string& name);
+
+  // Where a volume's bytes come from: the package, or the volume file.
+  std::string VolumePath(int volume) const;
+  // Volume files are looked for here from now on.
+  void SetVolumeDirectory(const std::string& directory);
+
+ private:
+  std::string packagePath_;
+  std::vector<VolumeExtent> volumes_;
+  std::string volumeDirectory_;
+  ResourceLookup resources_;
+  // The bank the last file came from. Files of one volume follow each other,
+  // so its header is read once for them, not once per file (a bank of
+  // thousands of entries would make the copy quadratic).
+  int cachedVolume_ = -1;
+  std::unique_ptr<QFBank> cachedBank_;
+};

@@ -1,0 +1,51 @@
+#pragma once
+// Copying one file of the queue, on the worker thread: loose files through
+// zlib's gzip reader (which passes other files through), packed files from
+// the package's volumes with ".gz" entries unpacked, the CRC check over the
+// bytes written, and the progress counter. The engine touches no shared
+// state: it reports through ICopyReport, which holds the lock for it.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class PackedFiles;
+
+// The texts a copy can fail with, localized on the user-interface thread
+// (the string table is not shared with the worker); "%1" is the path.
+struct CopyMessages {
+  std::string fileRead, createFile, fileWrite, fileCrc, binFileNotFound;
+};
+
+// One file to copy, handed to the worker by value.
+struct CopyJob {
+  std::string source;       // full path of a loose file; shown for a packed one
+  std::string destination;  // full destination path
+  // Where the bytes are written; renamed to destination once the file is
+  // whole and its CRC right. Empty: written to destination directly.
+  std::string writeTo;
+  std::string sourceName;   // the name the package stores it under
+  int volume = -1;          // -1 loose, 0 data resource, above: a volume
+  uint32_t crc = 0;         // expected CRC-32 of the unpacked bytes
+  bool hasCrc = false;
+  CopyMessages messages;
+};
+
+class ICopyReport {
+ public:
+  virtual ~ICopyReport() = default;
+  // Adds n bytes to the progress (negative: a failed attempt taken back);
+  // true when a stop was requested.
+  virtual bool Advance(int64_t n) = 0;
+  virtual bool StopRequested() = 0;
+  // The copy failed: text with "%1" replaced by path.
+  virtual void Fail(const std::string& text, const std::string& path) = 0;
+};
+
+class CopyEngine {
+ public:
+  static constexpr size_t kChunkSize = 0x40000;  // the stop request is seen after each chunk
+  static constexpr int kLooseAttempts = 10;      // loose files re-read on a CRC mismatch
+
+  // packed may be null for a loose file.
+  static void Copy(const CopyJob& job, PackedFiles* packed, ICopyReport& report);
+};

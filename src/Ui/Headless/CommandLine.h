@@ -1,0 +1,21 @@
+#pragma once
+// The installer's command line and its exit status.
+#include <string>
+#include <vector>
+
+struct UnattendedOptions {
+  bool silent = false;          // "/S": no wizard, no dialogs
+  bool hasInstallDir = false;   // "/D=DIR" was given
+  std::string installDir;
+  std::string logFile;          // "/LOG=FILE"
+  std::vector<std::string> arguments;  // everything else (the package module)
+};
+
+// Switches are recognised without regard to case and are not counted as
+// the package-module argument. "/D=" must come last: the rest of the command
+// line, blanks included, is the directory.
+UnattendedOptions ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The process exit status for an installation result: 0 success (also after
+// a DirectX error), 1 internal error, 2 cancelled, 3 error, 4 restart needed.
+int ExitStatusFor(int result);

@@ -357,6 +357,11 @@ bool PeResourceWriter::Build(std::string& image) {
   } else {
     header = h.sectionTableOffset + h.sections.size() * kPeSectionHeaderSize;
     std::memcpy(&image[header], ".rsrc\0\0\0", 8);
+    // The stub's own resource section stays, unused: renamed, so that tools
+    // that look the resources up by section name find the new ones.
+    if (current >= 0)
+      std::memcpy(&image[h.sectionTableOffset + static_cast<size_t>(current) * kPeSectionHeaderSize],
+                  ".rsrcold", 8);
     Put32(image, header + 36, kResourceSectionFlags);
     Put16(image, h.peOffset + 6, static_cast<uint16_t>(h.sections.size() + 1));
   }

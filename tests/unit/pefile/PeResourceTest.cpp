@@ -221,6 +221,7 @@ TEST(PeResourceWriter, ResourcesOfOtherTypesAndLanguagesSurvive) {
   const PeHeaders& h = reader.Headers();
   ASSERT_EQ(h.sections.size(), 5u);
   EXPECT_EQ(h.sections[2].virtualAddress, rva);
+  EXPECT_EQ(h.sections[2].name, ".rsrcold");  // tools that go by name find the new one
   EXPECT_EQ(h.sections[4].name, ".rsrc");
   EXPECT_EQ(h.resourceRva, h.sections[4].virtualAddress);
   EXPECT_GT(h.resourceRva, h.sections[3].virtualAddress);

@@ -14,6 +14,7 @@
 #include "Platform/SystemServices.h"
 #include "Setup/SetupApp.h"
 #include "Setup/StringtableTextSource.h"
+#include "Tools/setup-check/PackageContents.h"
 
 namespace SetupCheck {
 
@@ -59,6 +60,7 @@ class PrintedDiagnostics : public AppFrameFunctions {
 
 struct CheckOptions {
   std::string directory;
+  std::string packagePath;  // a package executable to read instead of a directory
   std::string language = "English";  // one of the installer's eight
   std::string fileListPath;          // empty: no install file list
 };
@@ -84,7 +86,13 @@ class ProductCheck {
   const std::string& Problem() const { return problem_; }
   // The script's bytes as read for the line checks.
   const std::string& ScriptBytes() const { return scriptBytes_; }
-  bool HasFileList() const { return !options_.fileListPath.empty(); }
+  bool HasFileList() const { return hasFileList_; }
+  // The package being checked, or nullptr for a product directory.
+  PackageContents* Package() { return package_.get(); }
+  // The product directory's payload/ folder, or "" when it has none.
+  const std::string& PayloadDir() const { return payloadDir_; }
+  // What the findings name: the package, or the product directory.
+  std::string Subject() const;
   const std::vector<ListedFile>& FileList() const { return listedFiles_; }
   // Whether the file list's bytes were read whole and nothing followed them.
   bool FileListIntact() const { return fileListIntact_; }
@@ -94,8 +102,15 @@ class ProductCheck {
 
  private:
   bool ReadFileList();
+  void UseFileList(std::string bytes);
+  bool ExtractPackage();
+  void ListPayload();
 
   CheckOptions options_;
+  std::unique_ptr<PackageContents> package_;
+  std::string extractDir_;  // where a package's script and table are put for reading
+  std::string payloadDir_;
+  bool hasFileList_ = false;
   PrintedDiagnostics diagnostics_;
   PlatformServices platform_;
   PrintedMessageBoxes messageBoxes_;

@@ -188,6 +188,15 @@ LoadOutcome ProductCheck::Run() {
                                             : "cannot read the script of " + options_.packagePath;
     return LoadOutcome::Unreadable;
   }
+  // "L:auto" is setup-pack's to fill in: read as the payload's total, as
+  // the packed script will have it.
+  uint64_t total = 0;
+  for (const ListedFile& file : listedFiles_) total += file.storedSize;
+  for (std::string& line : setup.scriptLines)
+    if (EqualsNoCase(line, "L:auto")) {
+      line = "L:" + std::to_string(total == 0 ? 1 : total);
+      autoTotal_ = true;
+    }
   bool valid = false;
   try {
     valid = setup.InterpretScript();

@@ -41,6 +41,7 @@ class FileListResources : public IPackageResources {
  private:
   std::string fileList_;
   bool hasFileList_ = false;
+  bool autoTotal_ = false;
 };
 
 // Prints the library's diagnostic lines on standard error, marked as such.
@@ -87,6 +88,8 @@ class ProductCheck {
   // The script's bytes as read for the line checks.
   const std::string& ScriptBytes() const { return scriptBytes_; }
   bool HasFileList() const { return hasFileList_; }
+  // The script's "L:auto" was read as the payload's total.
+  bool AutoTotal() const { return autoTotal_; }
   // The package being checked, or nullptr for a product directory.
   PackageContents* Package() { return package_.get(); }
   // The product directory's payload/ folder, or "" when it has none.
@@ -111,6 +114,7 @@ class ProductCheck {
   std::string extractDir_;  // where a package's script and table are put for reading
   std::string payloadDir_;
   bool hasFileList_ = false;
+  bool autoTotal_ = false;
   PrintedDiagnostics diagnostics_;
   PlatformServices platform_;
   PrintedMessageBoxes messageBoxes_;

@@ -209,6 +209,7 @@ class Linter {
 
   void TotalSizeLine(const std::string& argument) {
     sawTotalSize_ = true;
+    if (EqualsNoCase(argument, "auto") && check_.AutoTotal()) return;  // setup-pack fills it in
     const char* start = argument.c_str();
     char* end = nullptr;
     const long long value = std::strtoll(start, &end, 0);

@@ -453,9 +453,8 @@ void Builder::PackInThreads(const std::string& tempDir) {
   std::atomic<size_t> filesDone{0};
   std::atomic<uint64_t> bytesDone{0};
   auto work = [&]() {
-    for (size_t k; (k = next.fetch_add(1)) < order.size(); ++filesDone) {
+    for (size_t k; (k = next.fetch_add(1)) < order.size(); ++filesDone, bytesDone += files_[order[k]].size) {
       PackFile& f = files_[order[k]];
-      bytesDone += f.size;
       if (f.packing == Packing::Gzip) {
         f.data = tempDir + "/" + std::to_string(order[k]) + ".gz";
         if (!GzipFile(f, f.data, o_.gzipLevel, f.crc, f.error)) continue;
@@ -743,7 +742,6 @@ void Builder::Run() {
   if (!inside.empty() && *inside.begin() != "..")
     Throw("the package must not be written into the payload directory " + o_.payload);
   CollectPayload();
-  CheckInputs();
   if (!o_.volumeFiles) {
     // Refused before anything is read when the files kept as they are
     // already pass the limit.
@@ -756,6 +754,7 @@ void Builder::Run() {
             "volumes; use --volumes files (with --volume-size) to write setup01.bin, "
             "setup02.bin, ... beside it");
   }
+  CheckInputs();
   if (!o_.discs.empty()) {
     AssignDiscs(script_, o_.discs, files_, o_.quiet);
   }

@@ -32,6 +32,12 @@ std::vector<std::string> Fields(const std::string& text, char separator) {
   return fields;
 }
 
+// "a D line", "an F line": as the letter is spoken.
+std::string LineName(char code) {
+  const bool vowel = std::strchr("AEFHILMNORSX", code) != nullptr;
+  return std::string(vowel ? "an " : "a ") + code + " line";
+}
+
 const std::set<std::string> kQOptions = {"directx",       "openal",   "testvolumelabel",
                                          "gameexplorer",  "geplaytask", "gesupporttask",
                                          "filetype",      "registry"};
@@ -168,7 +174,7 @@ class Checker {
       case 'O':
       case 'W':
         if (Fields(argument, '|').size() < 4)
-          Error(std::string("an ") + code + " line needs mark|base|file|caption");
+          Error(LineName(code) + " needs mark|base|file|caption");
         return;
       case 'I':
         if (argument.size() < 2 || argument[1] != ':')
@@ -241,13 +247,13 @@ class Checker {
   void FileLine(char code, std::string& text) {
     const size_t colon = text.find(':', 2);
     if (colon == std::string::npos) {
-      Error(std::string("a ") + code + " line needs source:destination");
+      Error(LineName(code) + " needs source:destination");
       return;
     }
     const std::string source = text.substr(2, colon - 2);
     const std::string destination = text.substr(colon + 1);
     if (source.empty() || destination.empty()) {
-      Error(std::string("a ") + code + " line needs a source and a destination");
+      Error(LineName(code) + " needs a source and a destination");
       return;
     }
     if (source.find('$') != std::string::npos) return;  // known only on the player's machine

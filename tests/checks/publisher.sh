@@ -283,4 +283,7 @@ run "$banktool" list out/setup.exe
 [ -s out.txt ] && fail "banktool list of a package printed rows: $(head -n 2 out.txt)"
 grep -q 'setup-pack inspect' err.txt || fail "banktool list of a package: $(cat err.txt)"
 
+# The prefix is removed at exit: its server must be gone first.
+WINEPREFIX="$prefix" "$(dirname "$WINELOADER")/wineserver" -w >/dev/null 2>&1
+
 finish_check

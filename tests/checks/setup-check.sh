@@ -118,6 +118,12 @@ used = set(re.findall(r'"(SETUP_(?:STR|WIZARD|DIALOG|RESULTOK|INSERT)_?[A-Z0-9_]
 assert used, 'no keys found in the sources'
 missing = sorted(used - set(table))
 assert not missing, 'keys the installer uses are missing: %s' % missing
+# Each of them has a built-in English text, so that no message shows empty.
+builtin = set(re.findall(r'"(SETUP_[A-Z0-9_]*)"', open(sys.argv[2] + '/Setup/BuiltInTexts.cpp').read()))
+elsewhere = set(re.findall(r'"(SETUP_(?:STR|WIZARD|DIALOG|RESULTOK|INSERT)_?[A-Z0-9_]*)"',
+                           subprocess.run(['grep', '-rh', '--exclude=BuiltInTexts.cpp', 'SETUP_', sys.argv[2]],
+                                          capture_output=True, text=True).stdout))
+assert elsewhere and not elsewhere - builtin, 'keys without a built-in text: %s' % sorted(elsewhere - builtin)
 assert table['SETUP_STR_RESULT_ERROR'][0] == \
     'Setup encountered an error.\\nApplication may not work properly.'
 assert table['SETUP_STR_ERR_FILE_WRITE'][0] == \

@@ -111,7 +111,8 @@ bool IsExecutable(const std::string& path) {
 
 bool OpenBank(QFBank& bank, const std::string& path, Diagnostics& diag) {
   if (IsExecutable(path)) {
-    Complain(path + " is an executable, not a bank; to look into a package, run setup-pack inspect " +
+    Complain(path +
+             " is an executable, not a bank; to look into a package, run setup-pack inspect " +
              path);
     return false;
   }

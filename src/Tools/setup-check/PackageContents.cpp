@@ -44,7 +44,8 @@ bool PackageContents::Open(const std::string& path, std::string& problem) {
   }
   // Volume files lie beside the package, where the installer looks for them.
   const size_t slash = path.find_last_of("/\\");
-  const std::string dir = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+  const std::string dir =
+      slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
   files_ = std::make_unique<PackedFiles>(
       path, volumes, dir,
       [this](const std::string& name, const unsigned char*& bytes, uint32_t& n) {
@@ -73,7 +74,8 @@ bool PackageContents::CrcListText(std::string& text) {
   QIFStreamB in;
   if (!in.Open(bank, PackageLayout::kCrcListName)) return false;
   char buffer[4096];
-  for (int32_t n; (n = in.Read(buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  for (int32_t n; (n = in.Read(buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(n));
   return true;
 }
 

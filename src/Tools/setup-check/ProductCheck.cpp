@@ -18,8 +18,7 @@
 
 namespace SetupCheck {
 
-int PrintedMessageBoxes::Show(const std::string& text, const std::string& caption,
-                                    unsigned type) {
+int PrintedMessageBoxes::Show(const std::string& text, const std::string& caption, unsigned type) {
   std::fprintf(stderr, "setup-check: message box%s%s: %s\n", caption.empty() ? "" : " ",
                caption.c_str(), text.empty() ? "(no text)" : text.c_str());
   return (type & 0xF) == kMbYesNo ? kIdYes : kIdOk;

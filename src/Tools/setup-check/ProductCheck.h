@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Package/FileListFormat.h"
 #include "Common/AppFrame.h"
+#include "Package/FileListFormat.h"
 #include "Platform/SystemServices.h"
 #include "Setup/SetupApp.h"
 #include "Setup/StringtableTextSource.h"
@@ -61,7 +61,7 @@ class PrintedDiagnostics : public AppFrameFunctions {
 
 struct CheckOptions {
   std::string directory;
-  std::string packagePath;  // a package executable to read instead of a directory
+  std::string packagePath;           // a package executable to read instead of a directory
   std::string language = "English";  // one of the installer's eight
   std::string fileListPath;          // empty: no install file list
 };
@@ -133,6 +133,5 @@ class ProductCheck {
 // The language row of the installer for a name given in any case; false for
 // a name the installer does not speak.
 bool FindLanguage(const std::string& name, std::string& canonicalName, std::string& suffix);
-
 
 }  // namespace SetupCheck

@@ -177,17 +177,18 @@ class Linter {
       return StartsWithNoCase(file.name, source);
     });
     if (any) return;
-    const std::string where = check_.Package()            ? " is not in the package"
-                              : !check_.PayloadDir().empty() ? " is neither beside the script nor in payload/"
-                              : check_.HasFileList() ? " is neither beside the script nor named by the file list"
-                                                     : " is not beside the script and no file list was given";
+    const std::string where =
+        check_.Package()               ? " is not in the package"
+        : !check_.PayloadDir().empty() ? " is neither beside the script nor in payload/"
+        : check_.HasFileList()         ? " is neither beside the script nor named by the file list"
+                                       : " is not beside the script and no file list was given";
     Error("the directory " + source + where + ": the line adds no files");
   }
 
   void FinishingActionLine(const std::string& line) {
     if (++actions_ > CSetupObject::kMaxFinishingActions) {
       Error("finishing action " + std::to_string(actions_) +
-           " is ignored: the installer keeps at most ten");
+            " is ignored: the installer keeps at most ten");
       return;
     }
     if (line.size() <= 6 || line.find('|', 6) == std::string::npos) {
@@ -204,7 +205,8 @@ class Linter {
       Error(std::string("an ") + code +
             " line without \":\" between source and destination is ignored");
     else if (destination.empty())
-      Error(std::string("an ") + code + " line with an empty destination fails when it is installed");
+      Error(std::string("an ") + code +
+            " line with an empty destination fails when it is installed");
   }
 
   void TotalSizeLine(const std::string& argument) {
@@ -238,7 +240,7 @@ class Linter {
     }
     auto unlisted = [&](const char* listed) {
       Error("the value " + value + " of the option " + option + " is not " + listed +
-           ": the line is ignored");
+            ": the line is ignored");
     };
     if (EqualsNoCase(option, "directx")) {
       if (!IsOneOf(value, {"dialog", "silent", "no"})) unlisted("dialog, silent or no");
@@ -281,8 +283,8 @@ class Linter {
     const size_t c2 = c1 == std::string::npos ? std::string::npos : line.find(':', c1 + 1);
     if (c2 == std::string::npos) {
       Error(line.size() == 3 && line[2] == 'n'
-               ? "only an upper-case U:N closes a log: the line is ignored"
-               : "a U line needs mode:uninstaller:title:display name: the line is ignored");
+                ? "only an upper-case U:N closes a log: the line is ignored"
+                : "a U line needs mode:uninstaller:title:display name: the line is ignored");
       return;
     }
     logStack_.push_back(LogNameFor(line.substr(4, c1 - 4)));
@@ -301,9 +303,10 @@ class Linter {
       }
       if (crc == entry->crc) continue;
       char text[96];
-      std::snprintf(text, sizeof text, ": listed as %08x, the file's CRC-32 is %08x", entry->crc, crc);
-      warnings_.push_back({0, entry->fileName + text + " (the installer stops at it)", Level::Error,
-                           "setup.crc"});
+      std::snprintf(text, sizeof text, ": listed as %08x, the file's CRC-32 is %08x", entry->crc,
+                    crc);
+      warnings_.push_back(
+          {0, entry->fileName + text + " (the installer stops at it)", Level::Error, "setup.crc"});
     }
   }
 

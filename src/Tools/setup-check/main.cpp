@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
     return Usage("the installer does not speak " + options.language);
   std::error_code ec;
   if (std::filesystem::is_regular_file(operands[0], ec)) {
-    if (!options.fileListPath.empty()) return Usage("--file-list goes with a directory, not a package");
+    if (!options.fileListPath.empty())
+      return Usage("--file-list goes with a directory, not a package");
     options.packagePath = operands[0];
   } else {
     options.directory = operands[0];

@@ -1,5 +1,6 @@
 // setup-pack build: payload tree -> banks -> volumes, support banks and the
 // file list as data resources of a copy of the installer executable.
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -15,23 +16,21 @@
 #include <mutex>
 #include <thread>
 
-#include <unistd.h>
-
 #include "Os/LargeFile.h"
-#include "PeFile/PeResourceWriter.h"
-#include "QStream/BankWriter.h"
-#include "QStream/QBank.h"
-#include "QStream/QFileStream.h"
-#include "QStream/QStream.h"
-#include "QStream/SerializeBin.h"
 #include "Package/Crc32.h"
 #include "Package/CrcList.h"
 #include "Package/FileListFormat.h"
 #include "Package/PackageLayout.h"
 #include "Package/PackageTrailer.h"
 #include "Package/ScriptLines.h"
-#include "Stringtable/Stringtable.h"
+#include "PeFile/PeResourceWriter.h"
+#include "QStream/BankWriter.h"
+#include "QStream/QBank.h"
+#include "QStream/QFileStream.h"
+#include "QStream/QStream.h"
+#include "QStream/SerializeBin.h"
 #include "Strings/TextUtil.h"
+#include "Stringtable/Stringtable.h"
 #include "Tools/setup-pack/ScriptCheck.h"
 #include "Tools/setup-pack/SetupPack.h"
 
@@ -158,8 +157,7 @@ bool CrcOfFile(const std::string& path, bool gunzip, uint32_t& crc, std::string&
       return false;
     }
     size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
-      sum.Update(buffer.data(), n);
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) sum.Update(buffer.data(), n);
     const bool bad = std::ferror(in) != 0;
     std::fclose(in);
     if (bad) {
@@ -453,7 +451,8 @@ void Builder::PackInThreads(const std::string& tempDir) {
   std::atomic<size_t> filesDone{0};
   std::atomic<uint64_t> bytesDone{0};
   auto work = [&]() {
-    for (size_t k; (k = next.fetch_add(1)) < order.size(); ++filesDone, bytesDone += files_[order[k]].size) {
+    for (size_t k; (k = next.fetch_add(1)) < order.size();
+         ++filesDone, bytesDone += files_[order[k]].size) {
       PackFile& f = files_[order[k]];
       if (f.packing == Packing::Gzip) {
         f.data = tempDir + "/" + std::to_string(order[k]) + ".gz";
@@ -556,8 +555,7 @@ void Builder::CheckInputs() {
     Complain(FindingLine(f));
     if (f.level == Finding::Level::Error) ++errors;
   }
-  if (errors)
-    Throw(std::to_string(errors) + " error(s) in " + o_.script + ": nothing was written");
+  if (errors) Throw(std::to_string(errors) + " error(s) in " + o_.script + ": nothing was written");
   script_ = std::move(result.packedScript);
 }
 

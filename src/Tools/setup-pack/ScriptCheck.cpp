@@ -38,9 +38,9 @@ std::string LineName(char code) {
   return std::string(vowel ? "an " : "a ") + code + " line";
 }
 
-const std::set<std::string> kQOptions = {"directx",       "openal",   "testvolumelabel",
-                                         "gameexplorer",  "geplaytask", "gesupporttask",
-                                         "filetype",      "registry"};
+const std::set<std::string> kQOptions = {"directx",      "openal",     "testvolumelabel",
+                                         "gameexplorer", "geplaytask", "gesupporttask",
+                                         "filetype",     "registry"};
 
 class Checker {
  public:
@@ -86,8 +86,7 @@ class Checker {
       result.packedScript += packed[i];
       // A script's last line may lack its CR LF; every line that had one keeps it.
       const bool last = i + 1 == packed.size();
-      if (!last || lines.empty() || lines.back().endedByCrLf)
-        result.packedScript += "\r\n";
+      if (!last || lines.empty() || lines.back().endedByCrLf) result.packedScript += "\r\n";
     }
     return result;
   }
@@ -124,10 +123,11 @@ class Checker {
       if (!in_.findText(key, value))
         Error("the string table has no key " + key + ": \"$" + key + "\" would become nothing");
       else if (value.empty())
-        Error("the string table's default column has no text for " + key +
-              ": \"$" + key + "\" would become nothing");
+        Error("the string table's default column has no text for " + key + ": \"$" + key +
+              "\" would become nothing");
       else if (value.find_first_of(":|") != std::string::npos)
-        Warn("the text of " + key + " holds \":\" or \"|\", which split the line where it is inserted");
+        Warn("the text of " + key +
+             " holds \":\" or \"|\", which split the line where it is inserted");
     }
     return plain;
   }
@@ -345,8 +345,8 @@ std::string FindingLine(const Finding& finding) {
 }
 
 std::string StringTableProblem(const std::string& bytes) {
-  if (bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
-                            (bytes[0] == '\xFE' && bytes[1] == '\xFF'))) {
+  if (bytes.size() >= 2 &&
+      ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'))) {
     if (bytes.size() % 2 != 0) return "UTF-16 text of an odd number of bytes";
     return "";
   }
@@ -363,8 +363,7 @@ std::string StringTableProblem(const std::string& bytes) {
     const size_t first = line.find_first_not_of(" \t");
     if (first != std::string::npos) {
       const std::string field = line.substr(first, line.find(',', first) - first);
-      if (EqualsNoCase(field.substr(0, field.find_last_not_of(" \t\r") + 1), "LANGUAGE"))
-        return "";
+      if (EqualsNoCase(field.substr(0, field.find_last_not_of(" \t\r") + 1), "LANGUAGE")) return "";
     }
     start = end + 1;
   }

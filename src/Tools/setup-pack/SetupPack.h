@@ -50,7 +50,7 @@ int Inspect(const std::string& package, const std::vector<std::string>& extraVol
 
 struct InitOptions {
   std::string directory;
-  std::string name;                    // empty: the directory's name
+  std::string name;  // empty: the directory's name
   std::string publisher = "My Studio";
 };
 
@@ -74,6 +74,5 @@ using Diagnostics = LastDiagnostic;
 // "/" and "\" are the same character, letters match in either case, and "*"
 // also crosses directories.
 bool WildcardMatch(const std::string& pattern, const std::string& path);
-
 
 }  // namespace SetupPack

@@ -261,6 +261,43 @@ diff -r --exclude=Uninstall.log base/payload native-filled >diff.txt 2>&1 ||
 diff -r --exclude=Uninstall.log base/payload "$prefix/drive_c/Games/filled" >diff.txt 2>&1 ||
   fail "filled starter: the wine install differs from the payload: $(head -n 3 diff.txt)"
 
+# Natively without /D= and without %ProgramFiles%: below the user's games
+# folder, never in a folder named "%ProgramFiles%".
+mkdir -p home
+(cd home && env -u ProgramFiles HOME="$work/home" "$native" /S "$work/starter-out/setup.exe" >/dev/null 2>&1)
+status=$?
+[ "$status" = 0 ] || fail "native install without /D=: status $status"
+[ -f "home/Games/Tiny Studio/Star Game/game.exe" ] ||
+  fail "native install without /D=: not below \$HOME/Games: $(find home -maxdepth 3 | head -n 5)"
+[ -z "$(find home -name '%ProgramFiles%')" ] || fail "native install made a %ProgramFiles% folder"
+
+# --- the installer's command line ---
+run "$native" /?
+[ "$rc" = 0 ] && grep -q '^usage: setup.exe' out.txt || fail "setup /?: status $rc, $(head -n1 out.txt)"
+declare -a command_cases=(
+  # arguments after /S /LOG=FILE | what the log names
+  "/q|unknown switch /q"
+  "missing.exe|the package missing.exe does not exist"
+  "/D=C:\Games\Late /S|/D= must come last: /S follows it"
+)
+for c in "${command_cases[@]}"; do
+  IFS='|' read -r args text <<<"$c"
+  read -r -a extra <<<"$args"
+  rm -f cmd.log starter-out/cmd.log
+  run "$native" /S /LOG="$work/cmd.log" "${extra[@]}"
+  [ "$rc" = 1 ] && grep -qF "$text" cmd.log || fail "setup /S ${args}: status $rc, log: $(head -n2 cmd.log)"
+  (cd starter-out && WINEPREFIX="$prefix" timeout 120 "$WINELOADER" setup.exe /S /LOG=cmd.log "${extra[@]}" \
+    >/dev/null 2>&1)
+  status=$?
+  [ "$status" = 1 ] && grep -qF "$text" starter-out/cmd.log ||
+    fail "wine setup.exe /S ${args}: status $status, log: $(head -n2 starter-out/cmd.log 2>&1)"
+done
+rm -f starter-out/cmd.log
+(cd starter-out && WINEPREFIX="$prefix" timeout 120 "$WINELOADER" setup.exe /S /LOG=cmd.log '/?' >/dev/null 2>&1)
+status=$?
+[ "$status" = 0 ] && grep -q 'usage: setup.exe' starter-out/cmd.log ||
+  fail "wine setup.exe /S /?: status $status, log: $(head -n2 starter-out/cmd.log 2>&1)"
+
 # --- the tools about themselves ---
 for tool in "$pack" "$checker" "$banktool"; do
   name=$(basename "$tool")

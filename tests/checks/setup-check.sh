@@ -154,7 +154,9 @@ from crc32 import crc32_msb
 e = sys.argv[1]
 assert d['valid'] is True and d['result'] == 0, (d['valid'], d['result'])
 assert d['appName'] == 'Vantor' and d['appTitle'] == 'Vantor Setup', (d['appName'], d['appTitle'])
-assert d['installDir'] == '%ProgramFiles%\\\\Vantor Games\\\\Vantor', d['installDir']
+# Natively, without the variable, the user's games folder stands for Program Files.
+home = os.environ.get('HOME')
+assert d['installDir'] == (home + '/Games' if home else '/opt') + '\\\\Vantor Games\\\\Vantor', d['installDir']
 assert d['productFolder'] == 'Vantor' and d['groupName'] == 'Vantor Games\\\\Vantor'
 assert d['registryKey'] == 'Software\\\\Vantor Games\\\\Vantor', d['registryKey']
 assert d['totalSize'] == int(sys.argv[2]), d['totalSize']

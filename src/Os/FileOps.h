@@ -3,6 +3,7 @@
 // accepts "\" as a separator (as Wine does), so the installer's backslash
 // paths work unchanged on Linux; a drive-letter prefix "X:" is not mapped.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,15 @@ bool RemoveFile(const std::string& path);
 bool MakeWritable(const std::string& path);     // clears the read-only attribute
 bool ChangeDirectory(const std::string& path);
 std::string CurrentDirectory();
+
+// Renames a file or directory within its volume (no copy). An existing
+// target is replaced only when asked; attributes and times go along.
+bool RenamePath(const std::string& from, const std::string& to, bool replaceExisting);
+// Writes what the stream buffers and asks the system to put it on the disk.
+bool FlushToDisk(std::FILE* file);
+// True for a symbolic link (natively) or any reparse point, a junction
+// among them (Windows): a tree walk never follows one.
+bool IsLink(const std::string& path);
 
 // Reads a whole file into bytes; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& bytes);

@@ -16,7 +16,9 @@ bool Read(const void* data, size_t size, std::vector<FileListEntry>& entries) {
   entries.reserve(records.size());
   for (auto& record : records)
     entries.push_back({record.name.Str(), static_cast<uint32_t>(record.size), record.volume});
-  return !reader.Fail();
+  // The serializer reads what it can; a list whose bytes run out inside an
+  // entry leaves the stream failed.
+  return !reader.Fail() && !in.Fail();
 }
 
 std::string Write(const std::vector<FileListEntry>& entries) {

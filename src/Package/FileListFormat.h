@@ -25,8 +25,9 @@ namespace FileListFormat {
 // Smallest encoded entry: an empty name's zero byte, the size and the volume.
 constexpr uint32_t kMinEntrySize = 1 + 4 + 1;
 
-// Decodes the list; false (and the entries read before the fault dropped)
-// when the bytes end early or a count cannot fit them.
+// Decodes the list; false when the bytes end inside an entry or the count
+// cannot fit them. What could be read is kept either way (the installer uses
+// it; the tools report the damage).
 bool Read(const void* data, size_t size, std::vector<FileListEntry>& entries);
 
 std::string Write(const std::vector<FileListEntry>& entries);

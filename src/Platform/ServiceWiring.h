@@ -17,5 +17,6 @@ SetupServices WireServices(Impl& impl) {
   services.drives = &impl.drives;
   services.bitmaps = &impl.bitmaps;
   services.gameExplorer = &impl.gameExplorer;
+  services.runLocks = &impl.runLocks;
   return services;
 }

@@ -132,6 +132,16 @@ class IGameExplorer {
   virtual bool Remove(const std::string& dllPath, const InstanceGuid& guid) = 0;
 };
 
+// Locks between installer processes, so that two runs never install the
+// same product or into the same folder at once.
+class IRunLocks {
+ public:
+  virtual ~IRunLocks() = default;
+  // Takes the lock of that name (compared without regard to ASCII case) for
+  // the rest of the process's life; false while another process holds it.
+  virtual bool TryHold(const std::string& name) = 0;
+};
+
 // Everything the installer core needs from the system, handed to
 // CSetupObject when it is made. Not owned.
 struct SetupServices {
@@ -145,6 +155,7 @@ struct SetupServices {
   IDrives* drives = nullptr;
   IBitmaps* bitmaps = nullptr;
   IGameExplorer* gameExplorer = nullptr;
+  IRunLocks* runLocks = nullptr;
 };
 
 // The real implementations of the platform the program is built for

@@ -40,7 +40,13 @@ class LooseSource : public ChunkSource {
     if (got < 0) damaged_ = true;  // reported, not taken for the end of the data
     return got;
   }
-  bool Damaged() const override { return damaged_; }
+  // zlib ends a member cut off before its trailer like a whole one and
+  // only tells through its error state.
+  bool Damaged() const override {
+    int error = Z_OK;
+    gzerror(file_, &error);
+    return damaged_ || (error != Z_OK && error != Z_STREAM_END);
+  }
 
  private:
   gzFile file_;
@@ -113,19 +119,29 @@ PassResult CopyPass(ChunkSource& source, FILE* out, ICopyReport& report) {
   return pass;
 }
 
+const std::string& Target(const CopyJob& job) { return job.writeTo.empty() ? job.destination : job.writeTo; }
+
+// The whole, checked file takes its final name.
+void Finish(const CopyJob& job, ICopyReport& report) {
+  if (job.writeTo.empty()) return;
+  if (!FileOps::RenamePath(job.writeTo, job.destination, true))
+    report.Fail(job.messages.createFile, job.destination);
+}
+
 void CopyLoose(const CopyJob& job, ICopyReport& report) {
   const CopyMessages& m = job.messages;
   for (int attempt = 1; attempt <= CopyEngine::kLooseAttempts; ++attempt) {
     LooseSource source(job.source);
     if (!source.IsOpen()) return report.Fail(m.fileRead, job.source);
-    if (FileOps::PathExists(job.destination) && !FileOps::MakeWritable(job.destination))
+    if (FileOps::PathExists(Target(job)) && !FileOps::MakeWritable(Target(job)))
       return report.Fail(m.createFile, job.destination);
-    FILE* out = CreateDestination(job.destination);
+    FILE* out = CreateDestination(Target(job));
     if (!out) return report.Fail(m.createFile, job.destination);
     const PassResult pass = CopyPass(source, out, report);
     if (pass.writeFailed) return report.Fail(m.fileWrite, job.destination);
     if (pass.damaged) return report.Fail(m.fileRead, job.source);
-    if (pass.stopped || !job.hasCrc || pass.crc.Value() == job.crc) return;
+    if (pass.stopped) return;
+    if (!job.hasCrc || pass.crc.Value() == job.crc) return Finish(job, report);
     // A mismatch may be a bad read of the medium: read the file again.
     report.Advance(-pass.bytes);
     if (report.StopRequested()) return;
@@ -138,16 +154,21 @@ void CopyPacked(const CopyJob& job, PackedFiles* packed, ICopyReport& report) {
   const std::string name = UpperAscii(job.sourceName);
   std::unique_ptr<QIStream> stored = packed ? packed->OpenPackedFile(job.volume, name) : nullptr;
   if (!stored) return report.Fail(m.fileRead, job.source);
-  FILE* out = CreateDestination(job.destination);
+  FILE* out = CreateDestination(Target(job));
   if (!out) return report.Fail(m.createFile, job.destination);
   PackedSource source(std::move(stored), HasGzExtension(name));
   const PassResult pass = CopyPass(source, out, report);
+  bool failed = true;
   if (pass.writeFailed) report.Fail(m.fileWrite, job.destination);
   else if (pass.damaged) report.Fail(m.fileRead, job.source);
-  if (job.hasCrc && pass.crc.Value() != job.crc) {
+  else failed = false;
+  // A read or write failure is the cause to report, not the CRC it spoils.
+  if (!failed && !pass.stopped && job.hasCrc && pass.crc.Value() != job.crc) {
     report.Advance(-pass.bytes);
     report.Fail(m.fileCrc, job.destination);
+    failed = true;
   }
+  if (!failed && !pass.stopped) Finish(job, report);
 }
 
 }  // namespace

@@ -20,6 +20,9 @@ struct CopyMessages {
 struct CopyJob {
   std::string source;       // full path of a loose file; shown for a packed one
   std::string destination;  // full destination path
+  // Where the bytes are written; renamed to destination once the file is
+  // whole and its CRC right. Empty: written to destination directly.
+  std::string writeTo;
   std::string sourceName;   // the name the package stores it under
   int volume = -1;          // -1 loose, 0 data resource, above: a volume
   uint32_t crc = 0;         // expected CRC-32 of the unpacked bytes

@@ -7,6 +7,7 @@
 #include "Os/FileOps.h"
 #include "Package/PackedFiles.h"
 #include "Setup/CopyEngine.h"
+#include "Setup/CrashPoints.h"
 #include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
@@ -27,6 +28,7 @@ class CSetupObject::WorkerReport : public ICopyReport {
  public:
   explicit WorkerReport(CSetupObject& setup) : setup_(setup) {}
   bool Advance(int64_t n) override {
+    CrashPoint("chunk");
     std::lock_guard<std::mutex> lock(setup_.workerLock);
     setup_.bytesDone += n;
     return setup_.stopRequested != 0;
@@ -64,6 +66,7 @@ bool CSetupObject::CreatePath(const std::string& logName, const std::string& pat
   if (first + 1 < full.size() && !IsSeparator(full.back())) levels.push_back(full);
   for (size_t i = 0; i < levels.size(); ++i) {
     const std::string& level = levels[i];
+    if (!FileOps::DirectoryExists(level)) journal_.CreatedFolder(level);
     if (!FileOps::DirectoryExists(level) && !FileOps::MakeDirectory(level)) {
       // A parent that is missing cannot be helped; other failures are passed over.
       const bool parentMissing = i > 0 && !FileOps::DirectoryExists(levels[i - 1]);
@@ -72,6 +75,15 @@ bool CSetupObject::CreatePath(const std::string& logName, const std::string& pat
     AddLogEntry(logName, 'D', level);
   }
   return true;
+}
+
+bool CSetupObject::PrepareDestination(const std::string& destination) {
+  if (!FileOps::FileExists(destination) && !FileOps::IsLink(destination)) return true;
+  if (!journal_.MoveAside(destination).empty()) return true;
+  std::string text = WorkerMessage("SETUP_STR_ERR_CREATE_FILE");
+  ReplaceAll(text, "%1", destination);
+  ShowMessage(text, kMbIconHand);
+  return false;
 }
 
 std::string CSetupObject::WorkerMessage(const std::string& key, bool withPath) const {
@@ -89,6 +101,7 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
     std::lock_guard<std::mutex> lock(workerLock);
     if (workerBusy) return false;
   }
+  CrashPoint("file");
   // A finished worker's thread is released before the next one starts.
   if (workerThread.joinable()) workerThread.join();
   CopyJob job;
@@ -114,7 +127,11 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
     workerBusy = 0;
     workerError.clear();
   }
-  for (const auto& log : logNames) {
+  if (!BeginJournal()) return false;
+  // The folders are made whether or not a log records them (a file of no log
+  // needs its folder too); each open log records them.
+  const StringList pathLogs = logNames.empty() ? StringList{std::string()} : logNames;
+  for (const auto& log : pathLogs) {
     if (!CreatePath(log, destination, true)) {
       std::string text = LocalizedText("SETUP_STR_UNABLE_CREATE_PATH");
       ReplaceAll(text, "%1", destination);
@@ -122,6 +139,14 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
       return false;
     }
   }
+  if (!PrepareDestination(destination)) return false;
+  // Written under a name of its own and renamed when whole: a failed or
+  // killed copy never leaves a partial file under the final name.
+  job.writeTo = RollbackJournal::FreeNameBeside(destination, ".setup-new");
+  journal_.Created(job.writeTo);
+  // A file no log records (X lines) stays after a roll-back, as it always
+  // has; what it replaced comes back all the same.
+  if (!logNames.empty()) journal_.Created(destination);
   {
     std::lock_guard<std::mutex> lock(workerLock);
     workerBusy = 1;

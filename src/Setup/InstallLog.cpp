@@ -6,8 +6,11 @@
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
 #include "Setup/SetupObject.h"
+#include "Setup/CrashPoints.h"
 #include "Setup/GuidText.h"
+#include "Setup/SetupGlobals.h"
 #include "Setup/TextHelpers.h"
+#include "Strings/TextUtil.h"
 
 namespace {
 constexpr size_t kMaxEntryArgument = 999;
@@ -22,31 +25,89 @@ void CSetupObject::AddLogEntry(const std::string& logName, char type, const std:
   }
 }
 
-void CSetupObject::WriteLogs() {
+bool CSetupObject::WriteLogs() {
   for (auto& item : logItems)
     for (const auto& parent : item->parentLogs)
       AddLogEntry(parent, 'F', SetWithTrailingSlash(installDir) + item->fileName);
+  if (!BeginJournal()) return false;
   for (auto& item : logItems) {
     const std::string path = installDir + "\\" + item->fileName;
+    // A log of an earlier installation is kept until this one has succeeded.
+    if (FileOps::FileExists(path) && journal_.MoveAside(path).empty()) {
+      GAppFrame()->ErrorF("Cannot move the earlier installation log %s aside", path.c_str());
+    }
+    journal_.Created(path);
     FILE* file = std::fopen(FileOps::NativePath(path).c_str(), "wb");
     if (!file) {
-      // Nothing to show at this step; the other logs are still written.
+      // A log that cannot be created leaves the others; the uninstaller of
+      // that part will be missing, which the copy step would have found.
       GAppFrame()->ErrorF("Cannot create installation log %s", path.c_str());
       continue;
     }
     std::string text = item->title + "\r\n";
     for (const auto& entry : item->entries)
       if (!entry.empty()) text += entry + "\r\n";
+    CrashPoint("log");
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (std::fclose(file) != 0 || !written)
+    if (std::fclose(file) != 0 || !written) {
+      // A log cut short would let the uninstaller leave files behind.
       GAppFrame()->ErrorF("Cannot write installation log %s", path.c_str());
+      std::string message = WorkerMessage("SETUP_STR_ERR_FILE_WRITE");
+      ReplaceAll(message, "%1", path);
+      ShowMessage(message, kMbIconHand);
+      return false;
+    }
   }
+  return true;
 }
 
 void CSetupObject::Rollback() {
+  // Files and folders: only what this run created goes, and what it moved
+  // aside comes back (the logs also name files that were there before).
+  for (const std::string& path : journal_.RollBack())
+    GAppFrame()->ErrorF("Roll-back: cannot put back %s", path.c_str());
+  // Registry keys, file types and Game Explorer entries, newest first.
   for (auto& item : logItems)
     for (auto entry = item->entries.rbegin(); entry != item->entries.rend(); ++entry)
-      UndoEntry(*entry);
+      if (entry->size() > 2 && UpperAscii((*entry)[0]) != 'F' && UpperAscii((*entry)[0]) != 'D')
+        UndoEntry(*entry);
+}
+
+std::string CSetupObject::JournalPath() const {
+  std::string temp;
+  if (!services_.system->TempPath(temp)) return std::string();
+  return temp + appName + " - Installer.journal";
+}
+
+bool CSetupObject::HoldRunLock(const std::string& name, const std::string& what) {
+  if (!services_.runLocks || services_.runLocks->TryHold(name)) return true;
+  std::string text = LocalizedText("SETUP_STR_ANOTHER_RUN");
+  if (text.empty()) text = "Another installation is running: %1. Start this one again once it has ended.";
+  ReplaceAll(text, "%1", what);
+  ShowMessage(text, kMbIconHand);
+  return false;
+}
+
+bool CSetupObject::BeginJournal() {
+  if (journal_.Active()) return true;
+  // Two runs into one folder would undo each other's files.
+  const std::string folder = SetWithoutTrailingSlash(installDir);
+  if (!HoldRunLock("destination:" + folder, folder)) return false;
+  journal_.Begin(JournalPath(), installDir);
+  return true;
+}
+
+void CSetupObject::RecoverKilledRun() {
+  const std::string path = JournalPath();
+  std::vector<std::string> problems;
+  if (path.empty() || !RollbackJournal::Recover(path, problems)) return;
+  GAppFrame()->LogF("Undid the changes of an interrupted installation (journal %s)", path.c_str());
+  for (const std::string& problem : problems) GAppFrame()->ErrorF("Roll-back: cannot put back %s", problem.c_str());
+  std::string text = LocalizedText("SETUP_STR_EARLIER_RUN_UNDONE");
+  if (text.empty())
+    text = "An earlier installation of %0 was interrupted. The changes it had made have been undone.";
+  ShowMessage(text, kMbIconExclamation);
+  CrashPoint("recovered");
 }
 
 void CSetupObject::UndoEntry(const std::string& entry) {

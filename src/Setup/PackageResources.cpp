@@ -6,6 +6,7 @@
 
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
+#include "Package/ContainedPath.h"
 #include "QStream/FileBuffer.h"
 #include "QStream/QBank.h"
 #include "Setup/SetupGlobals.h"
@@ -13,22 +14,6 @@
 
 namespace {
 constexpr size_t kMaxOutputPath = 1023;
-
-// A bank entry name that would leave the directory it is unpacked into:
-// absolute, with a drive letter, or with a ".." component.
-bool LeavesDirectory(const std::string& name) {
-  if (name.empty() || name[0] == '\\' || name[0] == '/') return true;
-  if (name.find(':') != std::string::npos) return true;
-  size_t start = 0;
-  while (start <= name.size()) {
-    const size_t end = name.find_first_of("\\/", start);
-    const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (part == "..") return true;
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return false;
-}
 
 // Creates every directory on the way to the file; failures (existing
 // directories among them) are ignored.
@@ -58,7 +43,7 @@ void CSetupObject::ExtractResourceBank(const std::string& resourceName) {
     bank.ForEachEntry([&](const BankEntry& entry) { names.push_back(entry.name.Str()); });
     std::vector<char> block(4096);
     for (const std::string& name : names) {
-      if (LeavesDirectory(name)) {
+      if (!ContainedPath::IsContained(name)) {
         GAppFrame()->WarningF("Bank %s: entry %s would leave the temporary directory; not written",
                               resourceName.c_str(), name.c_str());
         continue;

@@ -13,6 +13,7 @@
 
 #include "Platform/SystemServices.h"
 #include "Setup/CopyEngine.h"
+#include "Setup/RollbackJournal.h"
 #include "Setup/SetupModel.h"
 
 class CSetupApp;
@@ -148,8 +149,16 @@ class CSetupObject {
   // Records an undo entry ("F", "D", "K", "C" or "G" and the path) in the log
   // of that name, once.
   void AddLogEntry(const std::string& logName, char type, const std::string& path);
-  void WriteLogs();
+  // False after it has shown why a log could not be written.
+  bool WriteLogs();
   void Rollback();
+  // --- what this run changed, for the roll-back ---
+  // Where the journal of an installation of this product lies.
+  std::string JournalPath() const;
+  // Undoes a run of this product that was killed, as its journal tells,
+  // and says so; nothing when there is no journal.
+  void RecoverKilledRun();
+  RollbackJournal& Journal() { return journal_; }
   void UndoEntry(const std::string& entry);
 
   const SetupServices& Services() const { return services_; }
@@ -245,6 +254,17 @@ class CSetupObject {
   void ScriptLogLine(const std::string& line);
   void ReadCrcList();
   void ComputePictureThresholds();
+
+  // Begins the journal at the run's first change, once no other run
+  // installs into the same folder; false after a message when one does.
+  bool BeginJournal();
+  // Takes the run lock of that name; false after a message naming what
+  // another installer is doing when it holds it.
+  bool HoldRunLock(const std::string& name, const std::string& what);
+  // Makes room for a destination about to be written: an existing file is
+  // moved aside. False after a message when it cannot be.
+  bool PrepareDestination(const std::string& destination);
+  RollbackJournal journal_;
 
   SetupServices services_;
   ISetupWindows* windows_;

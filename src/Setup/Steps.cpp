@@ -3,9 +3,10 @@
 #include <cstdint>
 
 #include "Common/AppFrame.h"
+#include "Package/ContainedPath.h"
 #include "Setup/Language.h"
-#include "Setup/SetupWindows.h"
 #include "Setup/SetupGlobals.h"
+#include "Setup/SetupWindows.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
 
@@ -68,7 +69,7 @@ int32_t CSetupObject::RunStep(int32_t stepNumber) {
       RegisterGameExplorer();
       return STEP_WRITE_LOGS;
     case STEP_WRITE_LOGS:
-      WriteLogs();
+      if (!WriteLogs()) result = RESULT_ERROR;
       return STEP_RESULT;
     case STEP_RESULT: return StepResult();
     default: return STEP_RESULT;
@@ -113,6 +114,15 @@ bool CSetupObject::LoadSetup() {
     services_.messageBoxes->EndWaitCursor();
     return false;
   }
+  // The product is known from here on. Another run of it may be going on
+  // (its journal is not ours to undo); an earlier run that was killed is
+  // undone before anything is asked about the product.
+  if (!HoldRunLock("product:" + appName, appName)) {
+    result = RESULT_ERROR;
+    services_.messageBoxes->EndWaitCursor();
+    return false;
+  }
+  RecoverKilledRun();
   dxVersion = dxRevision = 0;
   installDirectX = 1;
   uint32_t version = 0, revision = 0;
@@ -161,6 +171,21 @@ int32_t CSetupObject::StepCopy() {
     item = std::move(fileQueue.front());
     fileQueue.pop_front();
   }
+  // A destination from the script or the package's file list must not lead
+  // out of the installation folder. It is appended to the folder, so leading
+  // separators (a directory line with an empty destination) stay inside.
+  std::string why;
+  const size_t relative = item->destination.find_first_not_of("\\/");
+  if (!ContainedPath::IsContained(relative == std::string::npos ? std::string() : item->destination.substr(relative),
+                                  &why)) {
+    std::string text = LocalizedText("SETUP_STR_PATH_OUTSIDE");
+    if (text.empty()) text = "The package names a file outside the installation folder:\n%1";
+    ReplaceAll(text, "%1", item->destination);
+    ShowMessage(text, kMbIconHand);
+    GAppFrame()->ErrorF("Refused destination %s: %s", item->destination.c_str(), why.c_str());
+    result = RESULT_ERROR;
+    return STEP_RESULT;
+  }
   const std::string destination = SetWithTrailingSlash(installDir) + item->destination;
   if (!StartCopy(item->logNames, destination, item->source, item->expectedCrc, item->hasCrc,
                  item.get())) {
@@ -172,11 +197,13 @@ int32_t CSetupObject::StepCopy() {
 
 int32_t CSetupObject::StepResult() {
   bool succeeded = true;
+  bool rolledBack = false;
   for (const auto& failure : kFailureMessages) {
     if (result == failure.result) {
       ShowMessage(LocalizedText(failure.key), kMbIconExclamation);
       Rollback();
       succeeded = false;
+      rolledBack = true;
     }
   }
   if (result == RESULT_RESTART) {
@@ -187,6 +214,9 @@ int32_t CSetupObject::StepResult() {
     ShowMessage(LocalizedText("SETUP_STR_RESULT_DIRECTX_ERROR"), kMbIconExclamation);
     result = RESULT_OK;
   }
+  // Installed, also when a restart is still needed: the files replaced are
+  // no longer needed.
+  if (!rolledBack) journal_.Commit();
   if (succeeded) {
     windows_->ShowResultDialog(*this);
     RunFinishingActions();

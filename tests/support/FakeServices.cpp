@@ -143,6 +143,7 @@ SetupServices FakeServices::Services() {
   s.drives = &drives;
   s.bitmaps = &bitmaps;
   s.gameExplorer = &gameExplorer;
+  s.runLocks = &runLocks;
   return s;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -189,6 +190,16 @@ public:
   std::vector<Removal> removals;
 };
 
+class FakeRunLocks : public IRunLocks {
+public:
+  bool TryHold(const std::string &name) override {
+    asked.push_back(name);
+    return heldElsewhere.count(name) == 0;
+  }
+  std::set<std::string> heldElsewhere;
+  std::vector<std::string> asked;
+};
+
 class FakeServices {
 public:
   SetupServices Services();
@@ -203,4 +214,5 @@ public:
   FakeDrives drives;
   FakeBitmaps bitmaps;
   FakeGameExplorer gameExplorer;
+  FakeRunLocks runLocks;
 };

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <vector>
 
 #include "Os/FileOps.h"
@@ -69,6 +70,24 @@ bool MakeWritable(const std::string &path) {
 
 bool ChangeDirectory(const std::string &path) {
   return !path.empty() && chdir(NativePath(path).c_str()) == 0;
+}
+
+bool RenamePath(const std::string &from, const std::string &to,
+                bool replaceExisting) {
+  const std::string target = NativePath(to);
+  struct stat info;
+  if (!replaceExisting && lstat(target.c_str(), &info) == 0)
+    return false;
+  return rename(NativePath(from).c_str(), target.c_str()) == 0;
+}
+
+bool FlushToDisk(std::FILE *file) {
+  return std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+}
+
+bool IsLink(const std::string &path) {
+  struct stat info;
+  return lstat(NativePath(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 std::string CurrentDirectory() {

@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <io.h>
+
+#include <cstdio>
 #include <vector>
 
 #include "Os/FileOps.h"
@@ -51,6 +54,21 @@ bool MakeWritable(const std::string &path) {
 
 bool ChangeDirectory(const std::string &path) {
   return SetCurrentDirectoryA(path.c_str()) != 0;
+}
+
+bool RenamePath(const std::string &from, const std::string &to,
+                bool replaceExisting) {
+  return MoveFileExA(from.c_str(), to.c_str(),
+                     replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0) != 0;
+}
+
+bool FlushToDisk(std::FILE *file) {
+  return std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
+}
+
+bool IsLink(const std::string &path) {
+  DWORD a = Attributes(path);
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 std::string CurrentDirectory() {

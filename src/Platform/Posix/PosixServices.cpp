@@ -12,6 +12,7 @@ struct PlatformServices::Impl {
   PosixDrives drives;
   PosixBitmaps bitmaps;
   PosixGameExplorer gameExplorer;
+  PosixRunLocks runLocks;
 };
 
 PlatformServices::PlatformServices() : impl_(new Impl), services_(WireServices(*impl_)) {}

@@ -93,3 +93,14 @@ class PosixGameExplorer : public IGameExplorer {
 public:
   bool Remove(const std::string &, const InstanceGuid &) override { return false; }
 };
+
+// Lock files in the temporary folder, held with flock (released by the
+// system when the process ends, however it ends).
+class PosixRunLocks : public IRunLocks {
+ public:
+  ~PosixRunLocks() override;
+  bool TryHold(const std::string &name) override;
+
+ private:
+  std::vector<int> held_;
+};

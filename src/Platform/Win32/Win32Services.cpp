@@ -12,6 +12,7 @@ struct PlatformServices::Impl {
   Win32Drives drives;
   Win32Bitmaps bitmaps;
   Win32GameExplorer gameExplorer;
+  Win32RunLocks runLocks;
 };
 
 PlatformServices::PlatformServices() : impl_(new Impl), services_(WireServices(*impl_)) {}

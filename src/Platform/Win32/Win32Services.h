@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Platform/SystemServices.h"
 
@@ -90,4 +91,15 @@ public:
 class Win32GameExplorer : public IGameExplorer {
 public:
   bool Remove(const std::string &dllPath, const InstanceGuid &guid) override;
+};
+
+// Named mutexes, visible to every session where the system allows it
+// (released by the system when the process ends, however it ends).
+class Win32RunLocks : public IRunLocks {
+ public:
+  ~Win32RunLocks() override;
+  bool TryHold(const std::string &name) override;
+
+ private:
+  std::vector<HANDLE> held_;
 };

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <memory>
 #include <map>
 
 #include "Common/AppFrame.h"
@@ -174,6 +177,20 @@ TEST_F(PosixServicesTest, ModulePathNamesThisProgram) {
   std::string path = services.system->ModulePath();
   ASSERT_GE(path.size(), 14u);
   EXPECT_EQ(path.substr(path.size() - 14), "/unit_platform");
+}
+
+TEST_F(PosixServicesTest, RunLocksKeepTwoHoldersOfOneNameApart) {
+  const std::string name = "destination:/games/vantor-" + std::to_string(getpid());
+  auto other = std::make_unique<PlatformServices>();
+  ASSERT_TRUE(services.runLocks->TryHold(name));
+  EXPECT_FALSE(other->Services().runLocks->TryHold(name)) << "held by another holder";
+  EXPECT_FALSE(other->Services().runLocks->TryHold("DESTINATION:/GAMES/VANTOR-" + std::to_string(getpid())))
+      << "names compare without regard to case";
+  EXPECT_TRUE(other->Services().runLocks->TryHold(name + "-other"));
+  PlatformServices third;
+  EXPECT_FALSE(third.Services().runLocks->TryHold(name + "-other"));
+  other.reset();  // its holder ends: its locks are free again
+  EXPECT_TRUE(third.Services().runLocks->TryHold(name + "-other"));
 }
 
 #endif // _WIN32

@@ -97,12 +97,21 @@ TEST_F(CopyEngineTest, LooseCrcMismatchIsReportedWithTheProgressTakenBack) {
   EXPECT_EQ(setup->bytesDone, 5) << "restored to where it was before the first attempt";
 }
 
-TEST_F(CopyEngineTest, CorruptLooseGzipDataFails) {
-  std::string gz = GzipBytes(Noise(300000, 2));
-  gz[gz.size() / 2] ^= 0x55;
-  temp.Write("src/broken.gz", gz);
-  ASSERT_TRUE(Copy("broken.gz", "broken", -1));
-  EXPECT_EQ(Error(), "File read error:\n" + setup->sourceDir + "broken.gz");
+TEST_F(CopyEngineTest, DamagedOrCutLooseGzipFails) {
+  const std::string gz = GzipBytes(Noise(300000, 2));
+  std::string flipped = gz;
+  flipped[gz.size() / 2] ^= 0x55;
+  const std::pair<const char*, std::string> cases[] = {
+      {"a byte flipped in the middle", flipped},
+      {"cut before its trailer", gz.substr(0, gz.size() - 8)},
+      {"cut in the middle", gz.substr(0, gz.size() / 2)},
+  };
+  for (const auto& [name, bytes] : cases) {
+    temp.Write("src/broken.gz", bytes);
+    ASSERT_TRUE(Copy("broken.gz", "broken", -1)) << name;
+    EXPECT_EQ(Error(), "File read error:\n" + setup->sourceDir + "broken.gz") << name;
+    EXPECT_FALSE(FileOps::PathExists(setup->installDir + "/broken")) << name << ": no partial file under the final name";
+  }
 }
 
 TEST_F(CopyEngineTest, MissingSourceFallsBackToTheSupportFiles) {
@@ -204,18 +213,21 @@ TEST_F(CopyEngineTest, EngineReadsALooseFileTenTimesBeforeReportingAMismatch) {
   EXPECT_TRUE(good.failures.empty());
 }
 
-TEST_F(CopyEngineTest, DestinationThatCannotBeCreated) {
+TEST_F(CopyEngineTest, DestinationFolders) {
   temp.Write("src/a.bin", "x");
   temp.Write("dest/blocker", "a file where a directory should be");
   ASSERT_FALSE(Copy("a.bin", "blocker\\sub\\a.bin"));
   ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
   EXPECT_EQ(fakes.messageBoxes.shown[0].text, "Cannot create directory.\n" + setup->installDir + "\\blocker\\sub\\a.bin");
 
-  // Without a log no directory is created: the destination directory must exist.
+  // A file of no log gets its folders too; no log records them.
+  const size_t entries = setup->logItems[0]->entries.size();
   CSetupFileItem item;
   ASSERT_TRUE(setup->StartCopy({}, setup->installDir + "\\nodir\\a.bin", "a.bin", 0, false, &item));
   ASSERT_TRUE(WaitForIdle());
-  EXPECT_EQ(Error(), "Cannot create file.\n" + setup->installDir + "\\nodir\\a.bin");
+  EXPECT_EQ(Error(), "");
+  EXPECT_EQ(temp.Read("dest/nodir/a.bin"), "x");
+  EXPECT_EQ(setup->logItems[0]->entries.size(), entries);
 }
 
 TEST_F(CopyEngineTest, CreatePathRecordsEveryLevelOnceInOrder) {

@@ -48,7 +48,7 @@ TEST_F(InstallLogTest, ALogThatCannotBeCreatedDoesNotStopTheOthers) {
   EXPECT_EQ(temp.Read("Second.log"), "Second\r\n");
 }
 
-TEST_F(InstallLogTest, RollbackDeletesTheFileBeforeItsEmptyDirectories) {
+TEST_F(InstallLogTest, UndoingEntriesNewestFirstDeletesTheFileBeforeItsEmptyDirectories) {
   const std::string games = temp.Path() + "\\Games";
   const std::string vantor = games + "\\Vantor";
   const std::string data = vantor + "\\Data";
@@ -57,11 +57,40 @@ TEST_F(InstallLogTest, RollbackDeletesTheFileBeforeItsEmptyDirectories) {
   temp.Write("Games/keep.txt", "not ours");
   auto& log = AddLog("UnInstall.log", "Vantor", {});
   log.entries = {"D:" + games, "D:" + vantor, "D:" + data, "F:" + file, "X", "F"};
-  setup->Rollback();
+  // As the product's uninstaller reads a log.
+  for (auto entry = log.entries.rbegin(); entry != log.entries.rend(); ++entry) setup->UndoEntry(*entry);
   EXPECT_FALSE(FileOps::PathExists(file));
   EXPECT_FALSE(FileOps::PathExists(data));
   EXPECT_FALSE(FileOps::PathExists(vantor));
   EXPECT_TRUE(FileOps::DirectoryExists(games)) << "a directory that is not empty stays";
+}
+
+TEST_F(InstallLogTest, RollbackRemovesOnlyWhatThisRunCreatedAndPutsBackWhatItReplaced) {
+  const std::string games = temp.Path() + "\\Games";
+  const std::string vantor = games + "\\Vantor";
+  const std::string fresh = vantor + "\\New";
+  temp.Write("Games/Vantor/save.dat", "the player's save");
+  temp.Write("Games/Vantor/game.cfg", "the player's settings");
+  setup->Journal().Begin(std::string(), vantor);
+  // What the copy does: a folder and a file of its own, and a file that
+  // replaces one of the player's.
+  setup->Journal().CreatedFolder(fresh);
+  temp.Write("Games/Vantor/New/a.pak", "");
+  setup->Journal().Created(fresh + "\\a.pak");
+  temp.Write("Games/Vantor/New/a.pak", "installed");
+  ASSERT_FALSE(setup->Journal().MoveAside(vantor + "\\game.cfg").empty());
+  setup->Journal().Created(vantor + "\\game.cfg");
+  temp.Write("Games/Vantor/game.cfg", "installed settings");
+  // The log names everything, the player's save too (a file the copy never
+  // opened: a failed run must not take it).
+  auto& log = AddLog("UnInstall.log", "Vantor", {});
+  log.entries = {"D:" + games, "D:" + vantor, "D:" + fresh, "F:" + fresh + "\\a.pak",
+                 "F:" + vantor + "\\game.cfg", "F:" + vantor + "\\save.dat"};
+  setup->Rollback();
+  EXPECT_FALSE(FileOps::PathExists(fresh)) << "the run's own folder goes with its file";
+  EXPECT_EQ(temp.Read("Games/Vantor/save.dat"), "the player's save");
+  EXPECT_EQ(temp.Read("Games/Vantor/game.cfg"), "the player's settings");
+  EXPECT_TRUE(FileOps::DirectoryExists(vantor)) << "a folder that was there before stays";
   EXPECT_EQ(log.entries.size(), 6u) << "entries stay in the item";
 }
 

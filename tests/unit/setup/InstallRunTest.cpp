@@ -13,6 +13,12 @@
 #include <sstream>
 #include <thread>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
+
 #include "Os/FileOps.h"
 #include "QStream/BankWriter.h"
 #include "Setup/SetupApp.h"
@@ -127,15 +133,26 @@ TEST_F(InstallRunTest, InstallsLooseBankAndVolumeFileFiles) {
 }
 
 #ifndef _WIN32
+// A disk that fills up: the process may not write files beyond 100 KB, so
+// the 300 KB level fails as on a full disk, and nothing is left behind.
 TEST_F(InstallRunTest, FullDiskFailsWithTheWriteErrorAndRollsBack) {
   MakePackage();
-  fs::create_directories(dest + "/Movies");
-  fs::create_symlink("/dev/full", dest + "/Movies/intro.bik");
-  EXPECT_EQ(Install(), RESULT_ERROR);
+  const auto before = Snapshot(temp.Path() + kSep + "games");
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = 100000;
+  signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int result = Install();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(result, RESULT_ERROR);
   ASSERT_FALSE(fakes.messageBoxes.shown.empty());
-  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "Cannot write file.\n" + dest + "\\Movies\\intro.bik");
-  EXPECT_FALSE(FileOps::PathExists(dest + "/vantor.exe"));
-  EXPECT_FALSE(FileOps::PathExists(dest + "/Levels"));
+  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "Cannot write file.\n" + dest + "\\Levels\\level1.pak");
+  auto after = Snapshot(temp.Path() + kSep + "games");
+  after.erase("Vantor/vcredist.exe");
+  after.erase("Vantor");
+  EXPECT_EQ(after, before);
 }
 #endif
 
@@ -207,3 +224,46 @@ TEST_F(InstallRunTest, FailuresRollBackTheWholeTree) {
   }
 }
 
+
+// Names that would lead out of the installation folder, from the script and
+// from the package's file list: the install stops with a message, rolls back,
+// and nothing is written outside.
+TEST_F(InstallRunTest, DestinationsOutsideTheFolderAreRefused) {
+  const struct {
+    const char* name;
+    const char* lines;
+    const char* listed;  // an extra file-list entry, or nullptr
+  } cases[] = {
+      {"file line with ..", "F:vantor.exe:..\\..\\escape.txt\r\n", nullptr},
+      {"file line with a drive", "F:vantor.exe:C:\\escape.txt\r\n", nullptr},
+      {"directory line with ..", "D:Data:..\\..\\escape\r\n", nullptr},
+      {"file list name with ..", "D:Pack:Pack\r\n", "Pack\\..\\..\\..\\escape.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(temp.Path() + kSep + "games");
+    fs::remove_all(pkg);
+    temp.Write("games/keep.txt", "already there");
+    fakes.messageBoxes.shown.clear();
+    MakePackage(c.lines);
+    if (c.listed) {
+      const std::string list = Int32Bytes(3) + "Levels\\level1.pak.gz" + std::string(1, '\0') + Int32Bytes(10) + "\x01" +
+                               "Movies\\intro.bik" + std::string(1, '\0') + Int32Bytes(70000) + "\x02" + c.listed +
+                               std::string(1, '\0') + Int32Bytes(3) + "\x01";
+      fakes.resources.Add("SETUP_FILE_LIST", list, arguments[0]);
+    }
+    const auto before = Snapshot(temp.Path() + kSep + "games");
+    EXPECT_EQ(Install(), RESULT_ERROR);
+    ASSERT_FALSE(fakes.messageBoxes.shown.empty());
+    EXPECT_NE(fakes.messageBoxes.shown[0].text.find("outside the installation folder"), std::string::npos)
+        << fakes.messageBoxes.shown[0].text;
+    auto after = Snapshot(temp.Path() + kSep + "games");
+    if (after.count("Vantor/vcredist.exe")) {
+      after.erase("Vantor/vcredist.exe");
+      after.erase("Vantor");
+    }
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(FileOps::PathExists(temp.File("escape.txt")));
+    EXPECT_FALSE(FileOps::PathExists(temp.File("escape")));
+  }
+}

@@ -35,11 +35,21 @@ class ResultStepTest : public SetupFixture, public ::testing::WithParamInterface
 TEST_P(ResultStepTest, MessageRollbackResultDialogAndTemporaryDirectory) {
   const ResultCase& c = GetParam();
   appName = "Vantor";
-  // An installed file recorded in a log, and the installer's temporary directory.
-  const std::string installed = temp.Write("dest/a.pak", "data");
+  // An installed file recorded in a log and the journal, one that replaced
+  // a file of the player's, and the installer's temporary directory.
+  setup->Journal().Begin(std::string(), temp.File("dest"));
+  const std::string installed = temp.File("dest/a.pak");
+  setup->Journal().Created(installed);
+  temp.Write("dest/a.pak", "data");
+  const std::string replaced = temp.Write("dest/player.cfg", "the player's");
+  const std::string backup = setup->Journal().MoveAside(replaced);
+  ASSERT_FALSE(backup.empty());
+  setup->Journal().Created(replaced);
+  temp.Write("dest/player.cfg", "installed");
   auto log = std::make_unique<CSetupLogFileItem>();
   log->fileName = "UnInstall.log";
   log->entries.push_back("F:" + installed);
+  log->entries.push_back("F:" + replaced);
   setup->logItems.push_back(std::move(log));
   const std::string tempDir = temp.Path() + kSep + "Vantor - Installer";
   temp.Write("Vantor - Installer/data/setup.wav", "RIFF");
@@ -56,6 +66,8 @@ TEST_P(ResultStepTest, MessageRollbackResultDialogAndTemporaryDirectory) {
     EXPECT_TRUE(fakes.messageBoxes.shown.empty());
   }
   EXPECT_EQ(FileOps::FileExists(installed), !c.rolledBack);
+  EXPECT_EQ(temp.Read("dest/player.cfg"), c.rolledBack ? "the player's" : "installed");
+  EXPECT_FALSE(FileOps::PathExists(backup)) << "the backup is put back or deleted";
   EXPECT_EQ(ui.resultDialogs, c.resultDialog ? 1 : 0);
   EXPECT_EQ(fakes.session.restartRequests, c.restartRequests);
   EXPECT_EQ(setup->result, c.finalResult);

@@ -237,3 +237,27 @@ TEST_F(StepsTest, DestructionStopsTheWorkerFirst) {
   setup.reset();
   EXPECT_TRUE(finished);
 }
+
+TEST_F(StepsTest, AnotherRunOfTheProductStopsThisOneAndKeepsItsJournal) {
+  temp.Write("setup.dat", "A:Vantor\r\nL:1\r\n");
+  // The other run's journal is not a killed run's: it must not be undone.
+  const std::string journal = temp.Write("Vantor - Installer.journal", "setup-journal 1\n");
+  fakes.runLocks.heldElsewhere.insert("product:Vantor");
+  EXPECT_FALSE(setup->LoadSetup());
+  EXPECT_EQ(setup->result, RESULT_ERROR);
+  ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
+  EXPECT_NE(fakes.messageBoxes.shown[0].text.find("Another installation is running: Vantor"), std::string::npos);
+  EXPECT_TRUE(FileOps::FileExists(journal));
+}
+
+TEST_F(StepsTest, AnotherRunIntoTheSameFolderStopsTheCopy) {
+  setup->installDir = temp.Path() + kSep + "Games" + kSep + "Vantor" + kSep;
+  setup->sourceDir = temp.Path() + kSep;
+  temp.Write("a.bin", "x");
+  fakes.runLocks.heldElsewhere.insert("destination:" + temp.Path() + kSep + "Games" + kSep + "Vantor");
+  CSetupFileItem item;
+  EXPECT_FALSE(setup->StartCopy({}, setup->installDir + "a.bin", "a.bin", 0, false, &item));
+  ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
+  EXPECT_NE(fakes.messageBoxes.shown[0].text.find("Another installation is running"), std::string::npos);
+  EXPECT_FALSE(FileOps::PathExists(temp.File("Games"))) << "nothing was touched";
+}

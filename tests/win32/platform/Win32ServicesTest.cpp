@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <string>
 
 #include "Os/FileOps.h"
@@ -156,6 +157,22 @@ TEST_F(RegistryFixture, ReadValueGivesTheBytesWithoutTheStringTerminator) {
         c.ok);
     EXPECT_EQ(data, c.ok ? c.data : std::string("before"));
   }
+}
+
+// --- run locks ----------------------------------------------------------------
+
+TEST_F(Win32ServicesTest, RunLocksKeepTwoHoldersOfOneNameApart) {
+  const std::string name = "destination:C:\\Games\\Vantor-" + std::to_string(GetCurrentProcessId());
+  auto other = std::make_unique<PlatformServices>();
+  ASSERT_TRUE(services.runLocks->TryHold(name));
+  EXPECT_FALSE(other->Services().runLocks->TryHold(name)) << "held by another holder";
+  EXPECT_FALSE(other->Services().runLocks->TryHold("DESTINATION:c:\\games\\vantor-" +
+                                                    std::to_string(GetCurrentProcessId())));
+  EXPECT_TRUE(other->Services().runLocks->TryHold(name + "-other"));
+  PlatformServices third;
+  EXPECT_FALSE(third.Services().runLocks->TryHold(name + "-other"));
+  other.reset();
+  EXPECT_TRUE(third.Services().runLocks->TryHold(name + "-other"));
 }
 
 // --- system information -----------------------------------------------------

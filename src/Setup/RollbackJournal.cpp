@@ -1,0 +1,190 @@
+#include "Setup/RollbackJournal.h"
+
+#include "Common/AppFrame.h"
+#include "Os/FileOps.h"
+#include "Strings/TextUtil.h"
+
+namespace {
+
+constexpr char kHeader[] = "setup-journal 1";
+constexpr char kBackupSuffix[] = ".setup-backup";
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// path lies below folder (compared without regard to ASCII case, either
+// separator), and is not folder itself.
+bool Inside(const std::string& path, const std::string& folder) {
+  if (folder.empty() || path.size() <= folder.size() + 1) return false;
+  if (!StartsWithNoCase(path, folder)) return false;
+  const bool folderEnds = IsSeparator(folder.back());
+  return folderEnds || IsSeparator(path[folder.size()]);
+}
+
+// A destination a journal may name: absolute, and not a drive or file
+// system root (a hostile journal must not reach the whole disk).
+bool PlausibleDestination(const std::string& path) {
+  size_t parts = 0;
+  bool inPart = false;
+  for (char c : path) {
+    if (IsSeparator(c)) inPart = false;
+    else if (!inPart) {
+      inPart = true;
+      ++parts;
+    }
+  }
+  const bool absolute = (!path.empty() && IsSeparator(path[0])) || (path.size() > 2 && path[1] == ':');
+  const bool driveLetter = path.size() > 1 && path[1] == ':';
+  return absolute && parts >= (driveLetter ? 2u : 1u) + 1;
+}
+
+std::string Folder(const std::string& path) {
+  const size_t cut = path.find_last_of("\\/");
+  return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+}  // namespace
+
+RollbackJournal::~RollbackJournal() { Close(); }
+
+void RollbackJournal::Close() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+}
+
+bool RollbackJournal::Begin(const std::string& path, const std::string& destination) {
+  Close();
+  records_.clear();
+  active_ = true;
+  path_ = path;
+  if (path.empty()) return true;
+  file_ = std::fopen(FileOps::NativePath(path).c_str(), "wb");
+  if (!file_) {
+    GAppFrame()->WarningF("Cannot create the journal %s; a killed install cannot be undone", path.c_str());
+    return false;
+  }
+  Write(kHeader);
+  Write("destination\t" + destination);
+  return true;
+}
+
+void RollbackJournal::Write(const std::string& line) {
+  if (!file_) return;
+  std::fputs((line + "\n").c_str(), file_);
+  FileOps::FlushToDisk(file_);
+}
+
+void RollbackJournal::Created(const std::string& path) {
+  Write("created\t" + path);
+  records_.push_back({Kind::File, path, std::string()});
+}
+
+void RollbackJournal::CreatedFolder(const std::string& path) {
+  Write("folder\t" + path);
+  records_.push_back({Kind::Folder, path, std::string()});
+}
+
+std::string RollbackJournal::FreeNameBeside(const std::string& path, const std::string& suffix) {
+  std::string name = path + suffix;
+  for (int n = 2; FileOps::PathExists(name) || FileOps::IsLink(name); ++n)
+    name = path + suffix + std::to_string(n);
+  return name;
+}
+
+std::string RollbackJournal::MoveAside(const std::string& path) {
+  const std::string backup = FreeNameBeside(path, kBackupSuffix);
+  Write("moved\t" + path + "\t" + backup);
+  if (!FileOps::RenamePath(path, backup, false)) return std::string();
+  records_.push_back({Kind::Moved, path, backup});
+  return backup;
+}
+
+std::vector<std::string> RollbackJournal::Undo(const std::vector<Record>& records) {
+  std::vector<std::string> problems;
+  for (auto record = records.rbegin(); record != records.rend(); ++record) {
+    switch (record->kind) {
+      case Kind::File:
+        if (FileOps::FileExists(record->path) || FileOps::IsLink(record->path)) {
+          FileOps::MakeWritable(record->path);
+          if (!FileOps::RemoveFile(record->path)) problems.push_back(record->path);
+        }
+        break;
+      case Kind::Folder:
+        // Left when something else now lies in it.
+        FileOps::RemoveEmptyDirectory(record->path);
+        break;
+      case Kind::Moved:
+        if (!FileOps::PathExists(record->backup)) break;  // never moved, or already back
+        if (FileOps::FileExists(record->path)) {
+          FileOps::MakeWritable(record->path);
+          FileOps::RemoveFile(record->path);
+        }
+        if (!FileOps::RenamePath(record->backup, record->path, false)) problems.push_back(record->path);
+        break;
+    }
+  }
+  return problems;
+}
+
+std::vector<std::string> RollbackJournal::RollBack() {
+  std::vector<std::string> problems = Undo(records_);
+  records_.clear();
+  Close();
+  if (!path_.empty()) FileOps::RemoveFile(path_);
+  active_ = false;
+  return problems;
+}
+
+void RollbackJournal::Commit() {
+  for (const Record& record : records_) {
+    if (record.kind != Kind::Moved) continue;
+    FileOps::MakeWritable(record.backup);
+    FileOps::RemoveFile(record.backup);
+  }
+  records_.clear();
+  Close();
+  if (!path_.empty()) FileOps::RemoveFile(path_);
+  active_ = false;
+}
+
+bool RollbackJournal::Recover(const std::string& path, std::vector<std::string>& problems) {
+  std::string text;
+  if (FileOps::IsLink(path) || !FileOps::ReadWholeFile(path, text)) return false;
+  std::vector<Record> records;
+  std::string destination;
+  size_t start = 0;
+  bool first = true;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();  // a last line cut by the crash: its change never began
+    const std::string line = text.substr(start, end - start);
+    const bool whole = end < text.size();
+    start = end + 1;
+    if (first) {
+      first = false;
+      if (line != kHeader) break;
+      continue;
+    }
+    if (!whole) break;
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    const std::string kind = line.substr(0, tab), rest = line.substr(tab + 1);
+    if (kind == "destination") {
+      destination = PlausibleDestination(rest) ? rest : std::string();
+    } else if (kind == "created" && Inside(rest, destination)) {
+      records.push_back({Kind::File, rest, std::string()});
+    } else if (kind == "folder" && Inside(rest, destination)) {
+      records.push_back({Kind::Folder, rest, std::string()});
+    } else if (kind == "moved") {
+      const size_t split = rest.find('\t');
+      if (split == std::string::npos) continue;
+      const std::string original = rest.substr(0, split), backup = rest.substr(split + 1);
+      // A backup lies beside its original under the name MoveAside gives it.
+      if (Inside(original, destination) && Folder(backup) == Folder(original) &&
+          StartsWithNoCase(backup, original + kBackupSuffix))
+        records.push_back({Kind::Moved, original, backup});
+    }
+  }
+  problems = Undo(records);
+  FileOps::RemoveFile(path);
+  return true;
+}

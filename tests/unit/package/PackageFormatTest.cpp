@@ -1,0 +1,139 @@
+// The package format's records, each read back from what its writer wrote,
+// and the rules for names that must stay inside their folder.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Package/ContainedPath.h"
+#include "Package/CrcList.h"
+#include "Package/FileListFormat.h"
+#include "Package/PackageLayout.h"
+#include "Package/PackageTrailer.h"
+#include "Package/ScriptLines.h"
+#include "QStream/QStream.h"
+
+namespace {
+
+PackageTrailer::Contents ReadTrailer(const std::string& file) {
+  QIStrStream in(file.data(), static_cast<uint32_t>(file.size()));
+  return PackageTrailer::Read(in, static_cast<int64_t>(file.size()));
+}
+
+TEST(PackageTrailer, WrittenTrailerReadsBackWithTheVolumesInFront) {
+  const std::string image(100, 'M'), v1(30, '1'), v2(7, '2');
+  const std::string file = image + v1 + v2 + PackageTrailer::Write({30, 7});
+  const auto trailer = ReadTrailer(file);
+  ASSERT_EQ(trailer.status, PackageTrailer::Status::Found);
+  ASSERT_EQ(trailer.volumes.size(), 2u);
+  EXPECT_EQ(trailer.volumes[0].start, 100);
+  EXPECT_EQ(trailer.volumes[0].size, 30);
+  EXPECT_EQ(trailer.volumes[1].start, 130);
+  EXPECT_EQ(trailer.recordOffset, 137);
+  EXPECT_EQ(PackageTrailer::Write({}).size(), 13u) << "magic, count and length";
+}
+
+TEST(PackageTrailer, AbsentAndDamagedAreToldApart) {
+  const std::string good = std::string(10, 'M') + std::string(5, 'v') + PackageTrailer::Write({5});
+  std::string badCount = good;
+  badCount[good.size() - 4 - 8] = 2;  // two sizes claimed, room for one
+  std::string belowStart = good;
+  belowStart[good.size() - 8] = 100;  // a volume larger than what lies in front
+  const struct {
+    const char* name;
+    std::string bytes;
+    PackageTrailer::Status status;
+    const char* problem;
+  } cases[] = {
+      {"a plain executable", std::string(64, 'M'), PackageTrailer::Status::Absent, ""},
+      {"too short", "xy", PackageTrailer::Status::Absent, ""},
+      {"a count that does not fit", badCount, PackageTrailer::Status::Damaged, "volume count"},
+      {"sizes below the start", belowStart, PackageTrailer::Status::Damaged, "volume 1 runs below"},
+  };
+  for (const auto& c : cases) {
+    const auto trailer = ReadTrailer(c.bytes);
+    EXPECT_EQ(trailer.status, c.status) << c.name;
+    EXPECT_TRUE(trailer.volumes.empty()) << c.name;
+    EXPECT_NE(trailer.problem.find(c.problem), std::string::npos) << c.name << ": " << trailer.problem;
+  }
+}
+
+TEST(FileListFormat, RoundTripAndDamage) {
+  const std::vector<FileListEntry> entries = {{"Levels\\a.pak.gz", 100, 1}, {"readme.txt", 7, 0}, {"", 0, -1}};
+  const std::string bytes = FileListFormat::Write(entries);
+  std::vector<FileListEntry> back;
+  ASSERT_TRUE(FileListFormat::Read(bytes.data(), bytes.size(), back));
+  ASSERT_EQ(back.size(), 3u);
+  EXPECT_EQ(back[0].name, "Levels\\a.pak.gz");
+  EXPECT_EQ(back[0].storedSize, 100u);
+  EXPECT_EQ(back[1].volume, 0);
+  EXPECT_EQ(back[2].volume, -1);
+  EXPECT_FALSE(FileListFormat::Read(bytes.data(), bytes.size() - 3, back)) << "cut short";
+  const std::string hugeCount = std::string("\xff\xff\xff\x7f", 4);
+  EXPECT_FALSE(FileListFormat::Read(hugeCount.data(), hugeCount.size(), back));
+  EXPECT_TRUE(back.empty()) << "a count the bytes cannot back allocates nothing";
+}
+
+TEST(CrcList, LinesAsTheInstallerReadsThem) {
+  const auto entries = CrcList::Parse("Data\\a.pak fc891918\r\nno-blank-line\nb.txt 0x1A\nc.txt  ff trailing\n");
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].name, "Data\\a.pak");
+  EXPECT_EQ(entries[0].crc, 0xfc891918u) << "the CR is no digit";
+  EXPECT_EQ(entries[1].crc, 0x1Au);
+  EXPECT_EQ(entries[2].crc, 0xFFu);
+  EXPECT_EQ(CrcList::FormatLine("Data\\a.pak", 0xfc891918u), "Data\\a.pak fc891918\r\n");
+  const auto back = CrcList::Parse(CrcList::FormatLine("x", 0x0000abcd));
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].crc, 0xabcdu);
+}
+
+TEST(ScriptLines, OnlyCrLfEndsALine) {
+  const auto lines = ReadScriptLines(std::string("A:Game\r\nF:a\rb\n\r\n\r\nrest"));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].text, "A:Game");
+  EXPECT_EQ(lines[1].text, "F:a\rb\n") << "a lone CR or LF belongs to the line";
+  EXPECT_EQ(lines[2].text, "");
+  EXPECT_EQ(lines[2].number, 3) << "empty lines are counted";
+  EXPECT_EQ(lines[3].text, "rest");
+  EXPECT_FALSE(lines[3].endedByCrLf);
+}
+
+TEST(PackageLayout, VolumeNamesAndTheGzRule) {
+  EXPECT_EQ(PackageLayout::VolumeFileName(1), "setup01.bin");
+  EXPECT_EQ(PackageLayout::VolumeFileName(100), "setup100.bin");
+  EXPECT_TRUE(PackageLayout::HasGzExtension("Levels\\a.pak.GZ"));
+  EXPECT_FALSE(PackageLayout::HasGzExtension("dir.gz\\a.pak"));
+  EXPECT_EQ(PackageLayout::StripGzExtension("a.pak.gz"), "a.pak");
+  EXPECT_EQ(PackageLayout::StripGzExtension("a.gzip"), "a.gzip");
+}
+
+TEST(ContainedPath, NamesThatStayInsideAndNamesThatLeave) {
+  const struct {
+    std::string name;
+    bool contained;
+  } cases[] = {
+      {"Data\\a.pak", true},
+      {"Data/sub/./b.pak", true},
+      {"..a\\b..\\c...", true},
+      {std::string(255, 'n'), true},
+      {"", false},
+      {"\\Windows\\x.dll", false},
+      {"/etc/passwd", false},
+      {"C:\\x.txt", false},
+      {"a.txt:stream", false},
+      {"..", false},
+      {"data\\..\\..\\..\\tmp\\x.txt", false},
+      {"a/../../b", false},
+      {"a\\b\\..", false},
+      {"bell\a.txt", false},
+      {std::string("nul\0x", 5), false},
+      {std::string(256, 'n'), false},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    EXPECT_EQ(ContainedPath::IsContained(c.name, &why), c.contained) << c.name;
+    EXPECT_EQ(why.empty(), c.contained) << c.name << ": " << why;
+  }
+}
+
+}  // namespace

@@ -150,6 +150,29 @@ status=$?
 cmp -s base/payload/Data/level.pak good-install/Extra/level-copy.pak ||
   fail "the gzip-packed file named by its payload name was not installed whole"
 
+# A script without a U line: its files go into new subfolders all the same,
+# an X line's too, and a D line with an empty destination puts a folder's
+# files at the top.
+product nolog 's/^U:[^\r]*/; no log/'
+crlf 'F:readme.txt:Docs\Deep\readme.txt' 'X:game.exe:Config\game.cfg' 'D:Data\sub\:' >>nolog/setup.dat
+mkdir -p nolog-out
+build nolog -o nolog-out/setup.exe
+[ "$rc" = 0 ] || fail "build without a U line: status $rc: $(cat err.txt)"
+"$native" /S /LOG="$work/nolog.log" nolog-out/setup.exe /D="$work/nolog-native" >/dev/null 2>&1
+status=$?
+. "$root/scripts/wine-env.sh"
+prefix=$work/wineprefix
+wine_prefix "$prefix"
+(cd nolog-out && WINEPREFIX="$prefix" timeout 300 "$WINELOADER" setup.exe /S /LOG=wine.log \
+  '/D=C:\Games\NoLog' >/dev/null 2>&1)
+wstatus=$?
+for where in "$work/nolog-native" "$prefix/drive_c/Games/NoLog"; do
+  for f in game.exe Data/level.pak Data/sub/more.pak Docs/Deep/readme.txt Config/game.cfg more.pak; do
+    [ -f "$where/$f" ] || fail "without a U line: $f is missing in $where (status $status, wine $wstatus)"
+  done
+done
+[ ! -e "$work/nolog-native/Uninstall.log" ] || fail "without a U line: a log was written"
+
 # --- setup-check: each mistake an error (status 1), or a warning ---
 "$pack" crc base/payload >base/setup.crc
 declare -a check_cases=(
@@ -208,9 +231,6 @@ assert d['valid'] is False and 'no package' in d['reason'], d" 2>py.txt ||
   fail "setup-check --json of a picture: $(tail -n 1 py.txt)"
 
 # --- init, then build as it is, then install; then with files ---
-. "$root/scripts/wine-env.sh"
-prefix=$work/wineprefix
-wine_prefix "$prefix"
 run "$pack" init starter --name 'Star Game' --publisher 'Tiny Studio'
 [ "$rc" = 0 ] || fail "init: status $rc: $(cat err.txt)"
 [ -d starter/payload ] && [ -z "$(ls -A starter/payload)" ] || fail "init: no empty payload/"

@@ -252,7 +252,8 @@ class Checker {
     }
     const std::string source = text.substr(2, colon - 2);
     const std::string destination = text.substr(colon + 1);
-    if (source.empty() || destination.empty()) {
+    // A D line may put a folder's files at the top of the destination.
+    if (source.empty() || (destination.empty() && code != 'D')) {
       Error(LineName(code) + " needs a source and a destination");
       return;
     }

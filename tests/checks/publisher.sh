@@ -150,6 +150,13 @@ status=$?
 cmp -s base/payload/Data/level.pak good-install/Extra/level-copy.pak ||
   fail "the gzip-packed file named by its payload name was not installed whole"
 
+# A script without an L line gets one with the payload's size.
+product nototal '/^L:/d'
+build nototal -o nolog-total.exe
+[ "$rc" = 0 ] || fail "build without an L line: status $rc: $(cat err.txt)"
+run "$checker" --json nolog-total.exe
+grep -q "\"totalSize\": $payload_size," out.txt || fail "build without an L line: $(grep totalSize out.txt)"
+
 # A script without a U line: its files go into new subfolders all the same,
 # an X line's too, and a D line with an empty destination puts a folder's
 # files at the top.

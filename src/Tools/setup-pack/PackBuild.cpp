@@ -398,6 +398,15 @@ class Builder {
     if (!o_.quiet) std::printf("%s\n", text.c_str());
   }
   bool ShowProgress() const { return !o_.quiet && isatty(fileno(stderr)); }
+  // "writing volume 2 of 5, 310 MB" on a terminal, the line ended after the last.
+  void ShowWriting(int volume) const {
+    if (!ShowProgress()) return;
+    uint64_t bytes = 0;
+    for (const PackFile& f : files_)
+      if (f.volume == volume) bytes += f.estimate;
+    std::fprintf(stderr, "\rsetup-pack: writing volume %d of %d, %llu MB%20s%s", volume, volumes_,
+                 static_cast<unsigned long long>(bytes >> 20), "", volume == volumes_ ? "\n" : "");
+  }
   void CheckInputs();
   void MakeExecutable(const std::string& path) const;
 
@@ -630,6 +639,7 @@ void Builder::WriteEmbedded() {
     if (out.Fail()) Throw("cannot create " + temp);
     out.Write(image.data(), static_cast<int32_t>(image.size()));
     for (int v = 1; v <= volumes_; ++v) {
+      ShowWriting(v);
       BankWriter bank;
       AddVolumeFiles(bank, files_, v);
       const uint32_t start = out.TellP();
@@ -675,6 +685,7 @@ void Builder::WriteVolumeFiles() {
     const std::string final = (fs::path(dir) / PackageLayout::VolumeFileName(v)).string();
     const std::string temp = TempName(final);
     cleanup_.files.push_back(temp);
+    ShowWriting(v);
     BankWriter bank;
     AddVolumeFiles(bank, files_, v);
     if (!bank.WriteFile(temp.c_str())) Throw("cannot write " + final + ": " + bank.Error());

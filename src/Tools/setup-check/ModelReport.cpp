@@ -187,8 +187,9 @@ std::string ModelSummary(ProductCheck& check, bool valid,
   out += (appName.empty() ? std::string("(no application name)") : appName) + " - title \"" +
          check.App().appTitle + "\", language " + languageName + "\n";
   Row(out, "script",
-      FileOps::NativePath(setup.scriptPath) + ": " + (valid ? "valid" : "INVALID") + " (result " +
-          std::to_string(setup.result) + ")");
+      (check.Package() ? check.Subject() + " (its packed script)"
+                       : FileOps::NativePath(setup.scriptPath)) +
+          ": " + (valid ? "valid" : "INVALID") + " (result " + std::to_string(setup.result) + ")");
   Row(out, "install directory", setup.installDir);
   Row(out, "product folder", setup.productFolder);
   Row(out, "program group", setup.groupName);

@@ -303,8 +303,8 @@ run "$native" /?
 [ "$rc" = 0 ] && grep -q '^usage: setup.exe' out.txt || fail "setup /?: status $rc, $(head -n1 out.txt)"
 declare -a command_cases=(
   # arguments after /S /LOG=FILE | what the log names
-  "/q|unknown switch /q"
-  "missing.exe|the package missing.exe does not exist"
+  "/q|Unknown switch /q"
+  "missing.exe|The package missing.exe does not exist"
   "/D=C:\Games\Late /S|/D= must come last: /S follows it"
 )
 for c in "${command_cases[@]}"; do

@@ -5,14 +5,17 @@
 #include "Strings/TextUtil.h"
 
 const char* InstallerUsage() {
+  // Read in a message box as well as on a terminal: no columns to line up.
   return "usage: setup.exe [/S] [/LOG=FILE] [PACKAGE.exe] [/D=DIR]\n"
-         "  /S          install unattended: no dialogs, questions answered Yes\n"
-         "  /LOG=FILE   write every message and a summary to FILE\n"
-         "  PACKAGE.exe install from that package instead of this program\n"
-         "  /D=DIR      the destination folder; must come last, may hold blanks\n"
-         "  /?          show this text\n"
-         "exit status: 0 success, 1 internal error or wrong command line, 2 cancelled,\n"
-         "3 error, 4 restart needed\n";
+         "\n"
+         "/S: install unattended, without dialogs; questions are answered Yes.\n"
+         "/LOG=FILE: write every message and a summary to FILE.\n"
+         "PACKAGE.exe: install from that package instead of this program.\n"
+         "/D=DIR: the destination folder; it must come last and may hold blanks.\n"
+         "/?: show this text.\n"
+         "\n"
+         "Exit status: 0 success, 1 internal error or a wrong command line, 2 cancelled, "
+         "3 error, 4 restart needed.\n";
 }
 
 namespace {
@@ -48,25 +51,30 @@ UnattendedOptions ParseCommandLine(const std::vector<std::string>& arguments) {
       break;
     } else if (arg.size() > 1 && arg[0] == '/' && !FileOps::FileExists(arg)) {
       // "/q", "/silent": a switch, not a package (natively a path may start with "/").
-      if (options.problem.empty()) options.problem = "unknown switch " + arg;
+      if (options.problem.empty()) options.problem = "Unknown switch " + arg;
     } else {
       options.arguments.push_back(arg);
     }
   }
   if (options.problem.empty() && options.arguments.size() > 1)
-    options.problem = "one package only: " + options.arguments[0] + " and " + options.arguments[1];
+    options.problem = "One package only: " + options.arguments[0] + " and " + options.arguments[1];
   if (options.problem.empty() && !options.arguments.empty() &&
       !FileOps::FileExists(options.arguments[0]))
-    options.problem = "the package " + options.arguments[0] + " does not exist";
+    options.problem = "The package " + options.arguments[0] + " does not exist";
   return options;
 }
 
 int ExitStatusFor(int result) {
   switch (result) {
-    case RESULT_INTERERR: return 1;
-    case RESULT_CANCELUSER: return 2;
-    case RESULT_ERROR: return 3;
-    case RESULT_RESTART: return 4;
-    default: return 0;  // RESULT_OK, RESULT_DIRECTX_ERROR and codes outside the table
+    case RESULT_INTERERR:
+      return 1;
+    case RESULT_CANCELUSER:
+      return 2;
+    case RESULT_ERROR:
+      return 3;
+    case RESULT_RESTART:
+      return 4;
+    default:
+      return 0;  // RESULT_OK, RESULT_DIRECTX_ERROR and codes outside the table
   }
 }

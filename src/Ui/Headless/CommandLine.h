@@ -4,13 +4,13 @@
 #include <vector>
 
 struct UnattendedOptions {
-  bool silent = false;          // "/S": no wizard, no dialogs
-  bool hasInstallDir = false;   // "/D=DIR" was given
+  bool silent = false;         // "/S": no wizard, no dialogs
+  bool hasInstallDir = false;  // "/D=DIR" was given
   std::string installDir;
-  std::string logFile;          // "/LOG=FILE"
+  std::string logFile;                 // "/LOG=FILE"
   std::vector<std::string> arguments;  // everything else (the package module)
-  bool showUsage = false;       // "/?": the usage, and nothing installed
-  std::string problem;          // why the command line cannot be run, or ""
+  bool showUsage = false;              // "/?": the usage, and nothing installed
+  std::string problem;                 // why the command line cannot be run, or ""
 };
 
 // The usage shown for "/?" and after a wrong command line.

@@ -29,11 +29,11 @@ TEST(Unattended, CommandLineSwitches) {
        "/D= must come last: /S follows it", false},
       {{"/D=C:\\x", "/LOG=C:\\l.log"}, false, "C:\\x /LOG=C:\\l.log", "C:\\l.log", {},
        "/D= must come last: /LOG=C:\\l.log follows it", false},
-      {{"/SILENT"}, false, nullptr, "", {}, "unknown switch /SILENT", false},
-      {{"/q", pkg}, false, nullptr, "", {pkg}, "unknown switch /q", false},
+      {{"/SILENT"}, false, nullptr, "", {}, "Unknown switch /SILENT", false},
+      {{"/q", pkg}, false, nullptr, "", {pkg}, "Unknown switch /q", false},
       {{"missing.exe"}, false, nullptr, "", {"missing.exe"},
-       "the package missing.exe does not exist", false},
-      {{pkg, pkg}, false, nullptr, "", {pkg, pkg}, "one package only: " + pkg + " and " + pkg, false},
+       "The package missing.exe does not exist", false},
+      {{pkg, pkg}, false, nullptr, "", {pkg, pkg}, "One package only: " + pkg + " and " + pkg, false},
   };
   for (const auto& c : cases) {
     const UnattendedOptions o = ParseCommandLine(c.args);

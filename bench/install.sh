@@ -2,7 +2,8 @@
 # Installs generated payloads natively in silent mode and measures them beside
 # cp -r and tar -xzf of the same payload in the same run.
 #   bash bench/install.sh [BUILD_DIR]     (default build/native, Release is best)
-# Prints one table: MB/s, ratio to tar -xzf, files per second, peak memory.
+# Prints one table: MB/s, ratio to tar -xzf, files per second, peak memory;
+# a variant with "+" installs again over the installation just made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/native}
@@ -70,6 +71,13 @@ for payload in large small; do
     python3 -c "
 mb=$mb; s=$s; tar=$tar_s
 print(f'%-8s %-7s %10.1f %9.2f %8.0f %10.1f %9.3f' % ('$payload', '$variant', mb/s, (mb/s)/(mb/tar), $files/s, $kib/1024, s))"
+    # Again over the installation just made: every file is moved aside first
+    # and the backups are deleted at the end.
+    read -r s2 kib2 < <(run_measured "$setup" /S "$work/$payload-$variant.exe" "/D=$work/dest")
+    ls "$work"/dest/Data/*/*.setup-* >/dev/null 2>&1 && { echo "backups were left over"; exit 1; }
+    python3 -c "
+mb=$mb; s=$s2; tar=$tar_s
+print(f'%-8s %-7s %10.1f %9.2f %8.0f %10.1f %9.3f   over an existing install: %.2f x the fresh one' % ('$payload', '$variant+', mb/s, (mb/s)/(mb/tar), $files/s, $kib2/1024, s, s/$s))"
   done
   python3 -c "
 mb=$mb

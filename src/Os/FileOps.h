@@ -31,6 +31,15 @@ bool FlushToDisk(std::FILE* file);
 // among them (Windows): a tree walk never follows one.
 bool IsLink(const std::string& path);
 
+// Makes a new directory only its owner may enter; false when the path
+// exists already (a link included) or cannot be made.
+bool MakePrivateDirectory(const std::string& path);
+// Creates a file that must not exist yet, not through a link, open for
+// writing in binary; nullptr when it exists or cannot be created.
+std::FILE* CreateNewFile(const std::string& path);
+// Removes a link (symbolic link or junction) itself, never what it points to.
+bool RemoveLink(const std::string& path);
+
 // Reads a whole file into bytes; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 

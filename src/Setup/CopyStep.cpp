@@ -66,11 +66,13 @@ bool CSetupObject::CreatePath(const std::string& logName, const std::string& pat
   if (first + 1 < full.size() && !IsSeparator(full.back())) levels.push_back(full);
   for (size_t i = 0; i < levels.size(); ++i) {
     const std::string& level = levels[i];
-    if (!FileOps::DirectoryExists(level)) journal_.CreatedFolder(level);
-    if (!FileOps::DirectoryExists(level) && !FileOps::MakeDirectory(level)) {
-      // A parent that is missing cannot be helped; other failures are passed over.
-      const bool parentMissing = i > 0 && !FileOps::DirectoryExists(levels[i - 1]);
-      if (parentMissing) return false;
+    if (!FileOps::DirectoryExists(level)) {
+      journal_.CreatedFolder(level);  // recorded first: a killed run must undo it
+      if (!FileOps::MakeDirectory(level)) {
+        // A parent that is missing cannot be helped; other failures are passed over.
+        const bool parentMissing = i > 0 && !FileOps::DirectoryExists(levels[i - 1]);
+        if (parentMissing) return false;
+      }
     }
     AddLogEntry(logName, 'D', level);
   }

@@ -1,37 +1,41 @@
 #include "Setup/CrashPoints.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace {
 
 struct Target {
   std::string name;
   long count = 0;
+  std::atomic<long> hits{0};
+  // The Nth pass through the point NAME, for a variable "NAME:N".
+  explicit Target(const char* variable) {
+    const char* value = std::getenv(variable);
+    const char* colon = value ? std::strrchr(value, ':') : nullptr;
+    if (!colon) return;
+    name.assign(value, colon);
+    count = std::strtol(colon + 1, nullptr, 10);
+  }
+  bool Reached(const char* point) { return count > 0 && name == point && ++hits == count; }
 };
-
-const Target& ConfiguredTarget() {
-  static const Target target = [] {
-    Target t;
-    const char* value = std::getenv("GS_TEST_CRASH_AT");
-    if (!value) return t;
-    const char* colon = std::strrchr(value, ':');
-    if (!colon) return t;
-    t.name.assign(value, colon);
-    t.count = std::strtol(colon + 1, nullptr, 10);
-    return t;
-  }();
-  return target;
-}
-
-std::atomic<long> gHits{0};
 
 }  // namespace
 
 void CrashPoint(const char* name) {
-  const Target& target = ConfiguredTarget();
-  if (target.count <= 0 || target.name != name) return;
-  if (++gHits == target.count) std::_Exit(137);
+  static Target crash("GS_TEST_CRASH_AT");
+  static Target terminate("GS_TEST_TERM_AT");
+  if (crash.Reached(name)) std::_Exit(137);
+#ifndef _WIN32
+  // As `kill PID` from outside: the process-wide signal, taken by whichever
+  // thread waits for it.
+  if (terminate.Reached(name)) kill(getpid(), SIGTERM);
+#endif
 }

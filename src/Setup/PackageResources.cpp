@@ -29,7 +29,9 @@ void CreateDirectoriesFor(const std::string& path) {
 std::string CSetupObject::TempDirFor(const std::string& name) const {
   std::string path;
   if (!services_.system->TempPath(path)) return std::string();
-  return path + name + " - Installer";
+  // A name of this run alone: a folder or link planted under a name that
+  // can be guessed must never receive the support files.
+  return path + name + " - Installer." + runToken_;
 }
 
 void CSetupObject::ExtractResourceBank(const std::string& resourceName) {
@@ -37,6 +39,13 @@ void CSetupObject::ExtractResourceBank(const std::string& resourceName) {
   const unsigned char* data = nullptr;
   uint32_t size = 0;
   if (!LoadResourceData(resourceName, data, size)) return;
+  // Made fresh, for its owner alone; what is already there is not ours.
+  if (!FileOps::DirectoryExists(target) || FileOps::IsLink(target)) {
+    if (!FileOps::MakePrivateDirectory(target)) {
+      GAppFrame()->ErrorF("Cannot make the temporary folder %s", target.c_str());
+      return;
+    }
+  }
   QFBank bank;
   if (bank.OpenFromBuffer(RefPtr<IFileBuffer>(new FileBufferFromMemory(data, size))) && bank.LoadHeader()) {
     std::vector<std::string> names;
@@ -52,7 +61,8 @@ void CSetupObject::ExtractResourceBank(const std::string& resourceName) {
       in.Open(bank, name.c_str());
       const std::string output = (target + "\\" + name).substr(0, kMaxOutputPath);
       CreateDirectoriesFor(output);
-      FILE* out = std::fopen(FileOps::NativePath(output).c_str(), "wb");
+      // Never through a link, never over a file that is there already.
+      FILE* out = FileOps::CreateNewFile(output);
       if (!out) continue;  // its user falls back or fails in its own way
       for (;;) {
         const int32_t n = in.Read(block.data(), static_cast<int32_t>(block.size()));
@@ -75,10 +85,16 @@ void CSetupObject::ExtractDirectXInstaller() { ExtractResourceBank("DIRECTX_INST
 
 void CSetupObject::RemoveTree(const std::string& path, bool removeRoot) {
   if (path.empty()) return;
+  if (FileOps::IsLink(path)) {
+    if (removeRoot) FileOps::RemoveLink(path);
+    return;
+  }
   std::vector<FileOps::DirEntry> entries;
   if (FileOps::ListDirectory(path, entries)) {
     for (const auto& entry : entries) {
       const std::string child = path + "\\" + entry.name;
+      // A link or junction goes itself; what it points to is not ours.
+      if (FileOps::RemoveLink(child)) continue;
       if (entry.isDirectory) {
         RemoveTree(child, true);
       } else {

@@ -1,5 +1,7 @@
 #include "Setup/RollbackJournal.h"
 
+#include <chrono>
+
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
 #include "Strings/TextUtil.h"
@@ -70,7 +72,17 @@ bool RollbackJournal::Begin(const std::string& path, const std::string& destinat
 void RollbackJournal::Write(const std::string& line) {
   if (!file_) return;
   std::fputs((line + "\n").c_str(), file_);
-  FileOps::FlushToDisk(file_);
+  // Handed to the system before the change it describes, so a killed or
+  // crashed process leaves it complete. Pushed to the disk itself at most
+  // every kSyncInterval: a sync per record would make many small files cost
+  // milliseconds each, and what a power loss may cost instead is only
+  // cleaning up, never a file (a backup is a rename: its bytes stay).
+  std::fflush(file_);
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastSync_ >= kSyncInterval) {
+    FileOps::FlushToDisk(file_);
+    lastSync_ = now;
+  }
 }
 
 void RollbackJournal::Created(const std::string& path) {

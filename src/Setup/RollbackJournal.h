@@ -2,8 +2,9 @@
 // What this run changed on the disk, kept so that a failure, a cancel or a
 // crash never costs the player a file: files and folders the run created,
 // and files it moved aside because the installation replaces them. Each
-// record is on the disk (written through) before the change it describes,
-// so the next start of the installer can undo a run that was killed.
+// record reaches the system before the change it describes (and the disk
+// soon after), so the next start of the installer can undo a run that was
+// killed.
 //
 // The journal file is text, one record per line, fields split by a tab:
 //   setup-journal 1
@@ -11,6 +12,7 @@
 //   created <file>
 //   folder <folder>
 //   moved <original><TAB><backup>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -63,6 +65,8 @@ class RollbackJournal {
   static std::vector<std::string> Undo(const std::vector<Record>& records);
   void Close();
 
+  static constexpr std::chrono::milliseconds kSyncInterval{100};
+  std::chrono::steady_clock::time_point lastSync_{};
   bool active_ = false;
   std::string path_;
   std::FILE* file_ = nullptr;

@@ -2,6 +2,9 @@
 #include "Setup/SetupObject.h"
 
 #include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <random>
 
 #include "Os/FileOps.h"
 #include "Package/PackedFiles.h"
@@ -12,9 +15,21 @@
 #include "Strings/TextUtil.h"
 
 
+namespace {
+// Sixteen hex digits no other process can guess.
+std::string NewRunToken() {
+  std::random_device device;
+  uint64_t value = (static_cast<uint64_t>(device()) << 32) ^ device();
+  value ^= static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  char text[20];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+}  // namespace
+
 CSetupObject::CSetupObject(const SetupServices& services, ISetupWindows* windows,
                            CSetupApp* application)
-    : services_(services), windows_(windows), application_(application) {}
+    : runToken_(NewRunToken()), services_(services), windows_(windows), application_(application) {}
 
 CSetupObject::~CSetupObject() {
   // The worker reads the job and writes the shared fields: stop it before any
@@ -112,6 +127,11 @@ void CSetupObject::StopWorker() {
   }
   // Joins a running worker without a time limit, or releases a finished one.
   if (workerThread.joinable()) workerThread.join();
+}
+
+void CSetupObject::RequestStop() {
+  std::lock_guard<std::mutex> lock(workerLock);
+  if (workerBusy == 1) stopRequested = 1;
 }
 
 void CSetupObject::WaitForWorker() {

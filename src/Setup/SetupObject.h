@@ -86,6 +86,9 @@ class CSetupObject {
   bool IsWorkerBusy();
   bool TakeWorkerError(std::string& text);
   void StopWorker();
+  // Asks a running worker to stop after its chunk, without waiting for it
+  // (any thread).
+  void RequestStop();
   // Waits until no worker is copying (unattended runs wait here instead of
   // polling on a timer).
   void WaitForWorker();
@@ -236,6 +239,8 @@ class CSetupObject {
   // The localized text of a worker error, never empty.
   std::string WorkerMessage(const std::string& key, bool withPath = true) const;
   std::string packagePath_;  // cached by PackagePath()
+  // Random per run: part of the temporary folder's name.
+  std::string runToken_;
   // The package's files by volume and name, made once the volumes are known
   // (by the worker, for its first packed file).
   PackedFiles& PackageFiles();

@@ -5,6 +5,7 @@
 # file, while the logs are written), natively and under wine64; the next
 # start undoes the killed run before it asks anything, and the tree is then
 # exactly as it was before the first run, the player's own files included.
+# Natively, SIGTERM during the copy rolls back at once, like a cancel.
 # Uses build/native and build/win64 (or $SETUP_PACK, $NATIVE_SETUP,
 # $WIN64_SETUP); builds nothing itself.
 set -u
@@ -77,6 +78,17 @@ dest=$work/native-file:4
 cmp -s "$dest/Levels/big.pak" product/Levels/big.pak || fail "native install after a recovery: big.pak differs"
 [ -f "$dest/Saves/slot1.sav" ] || fail "native install after a recovery: the save game is gone"
 ls "$dest"/Data/*.setup-* >/dev/null 2>&1 && fail "native install after a recovery: backups were left"
+# SIGTERM in the middle of the large file: taken as a cancel, the run rolls
+# back itself and ends with status 2.
+dest=$work/native-term
+earlier "$dest"
+snapshot "$dest" >before.txt
+(cd pkg && GS_TEST_TERM_AT=chunk:5 "$native" /S /LOG="$work/term.log" setup.exe /D="$dest" >/dev/null 2>&1)
+status=$?
+[ "$status" = 2 ] || fail "native, SIGTERM during the copy: status $status instead of 2 (cancelled)"
+snapshot "$dest" >after.txt
+diff before.txt after.txt >diff.txt || fail "native, SIGTERM during the copy: the tree differs: $(head -n 6 diff.txt)"
+ls "$TMPDIR"/*.journal >/dev/null 2>&1 && fail "native, SIGTERM: the journal was left"
 unset TMPDIR
 
 # --- under wine64 ---

@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,6 +89,25 @@ bool FlushToDisk(std::FILE *file) {
 bool IsLink(const std::string &path) {
   struct stat info;
   return lstat(NativePath(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool MakePrivateDirectory(const std::string &path) {
+  return mkdir(NativePath(path).c_str(), 0700) == 0;
+}
+
+std::FILE *CreateNewFile(const std::string &path) {
+  const int fd = open(NativePath(path).c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return nullptr;
+  std::FILE *file = fdopen(fd, "wb");
+  if (!file)
+    close(fd);
+  return file;
+}
+
+bool RemoveLink(const std::string &path) {
+  return IsLink(path) && unlink(NativePath(path).c_str()) == 0;
 }
 
 std::string CurrentDirectory() {

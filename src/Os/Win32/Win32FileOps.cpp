@@ -1,6 +1,8 @@
 #include <windows.h>
 
 #include <io.h>
+#include <sddl.h>
+#include <fcntl.h>
 
 #include <cstdio>
 #include <vector>
@@ -69,6 +71,45 @@ bool FlushToDisk(std::FILE *file) {
 bool IsLink(const std::string &path) {
   DWORD a = Attributes(path);
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool MakePrivateDirectory(const std::string &path) {
+  // Protected from inherited entries: full access for the owner alone.
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(
+          "D:P(A;OICI;FA;;;OW)(A;OICI;FA;;;SY)", SDDL_REVISION_1, &descriptor,
+          nullptr))
+    return false;
+  SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
+  const bool made = CreateDirectoryA(path.c_str(), &attributes) != 0;
+  LocalFree(descriptor);
+  return made;
+}
+
+std::FILE *CreateNewFile(const std::string &path) {
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return nullptr;
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), 0);
+  if (fd < 0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  std::FILE *file = _fdopen(fd, "wb");
+  if (!file)
+    _close(fd);
+  return file;
+}
+
+bool RemoveLink(const std::string &path) {
+  const DWORD a = Attributes(path);
+  if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_REPARSE_POINT))
+    return false;
+  // A junction or a link to a directory is removed as a directory; the
+  // folder it points to is not entered.
+  return (a & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryA(path.c_str()) != 0
+                                        : DeleteFileA(path.c_str()) != 0;
 }
 
 std::string CurrentDirectory() {

@@ -26,6 +26,11 @@ class HeadlessWindows : public ISetupWindows {
     hasInstallDir_ = true;
   }
 
+  // Cancels a headless install as the wizard's Cancel would (natively on
+  // SIGINT, SIGTERM or SIGHUP): the file in hand is stopped after its chunk,
+  // and the run goes on to its roll-back. Any thread; not a signal handler.
+  static void RequestCancel();
+
   bool RunWizard(CSetupObject& setup) override;
   void ShowResultDialog(CSetupObject& setup) override;
   int InsertDisc(CSetupObject& setup, const CCdRom& cd, std::string& root) override;

@@ -115,13 +115,13 @@ TEST_F(CopyEngineTest, DamagedOrCutLooseGzipFails) {
 }
 
 TEST_F(CopyEngineTest, MissingSourceFallsBackToTheSupportFiles) {
-  temp.Write(" - Installer/extra/setup.wav", "RIFF");
+  temp.Write(setup->TempDirFor("").substr(temp.Path().size() + 1) + "/extra/setup.wav", "RIFF");
   ASSERT_TRUE(Copy("extra\\setup.wav", "setup.wav"));
   EXPECT_EQ(Dest("setup.wav"), "RIFF");
 
   EXPECT_FALSE(Copy("nowhere.bin", "nowhere.bin"));
   ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
-  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "File not found:\n" + temp.Path() + kSep + " - Installer\\nowhere.bin");
+  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "File not found:\n" + setup->TempDirFor("") + "\\nowhere.bin");
   EXPECT_EQ(setup->result, RESULT_INTERERR);
 }
 

@@ -13,8 +13,11 @@
 #include <sstream>
 #include <thread>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #endif
@@ -105,6 +108,16 @@ class InstallRunTest : public SetupFixture {
                                 "F:Levels\\level1.pak.gz:Levels\\level1.pak\r\nF:Movies\\intro.bik:Movies\\intro.bik\r\n" +
                                     extraLines);
     arguments = {package};
+  }
+
+  // For each row of a table: the games folder as at the start, no message
+  // yet, and the package made anew.
+  void MakeFreshPackage(const std::string& extraLines = "") {
+    fs::remove_all(temp.Path() + kSep + "games");
+    fs::remove_all(pkg);
+    temp.Write("games/keep.txt", "already there");
+    fakes.messageBoxes.shown.clear();
+    MakePackage(extraLines);
   }
 
   std::string pkg, dest, level, movie;
@@ -199,17 +212,15 @@ TEST_F(InstallRunTest, FailuresRollBackTheWholeTree) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(temp.Path() + kSep + "games");
-    fs::remove_all(pkg);
-    temp.Write("games/keep.txt", "already there");
-    fakes.messageBoxes.shown.clear();
-    MakePackage(c.cancel ? "F:huge.bin:huge.bin\r\n" : "");
+    MakeFreshPackage(c.cancel ? "F:huge.bin:huge.bin\r\n" : "");
     c.prepare();
     const auto before = Snapshot(temp.Path() + kSep + "games");
     CancelDuringCopy cancel;
     cancel.installDir = dest;
     EXPECT_EQ(Install(c.cancel ? &cancel : nullptr), c.result);
-    if (c.cancel) EXPECT_TRUE(cancel.sawHuge);
+    if (c.cancel) {
+      EXPECT_TRUE(cancel.sawHuge);
+    }
     if (c.message) {
       ASSERT_FALSE(fakes.messageBoxes.shown.empty());
       EXPECT_EQ(fakes.messageBoxes.shown[0].text, c.message());
@@ -241,11 +252,7 @@ TEST_F(InstallRunTest, DestinationsOutsideTheFolderAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(temp.Path() + kSep + "games");
-    fs::remove_all(pkg);
-    temp.Write("games/keep.txt", "already there");
-    fakes.messageBoxes.shown.clear();
-    MakePackage(c.lines);
+    MakeFreshPackage(c.lines);
     if (c.listed) {
       const std::string list = Int32Bytes(3) + "Levels\\level1.pak.gz" + std::string(1, '\0') + Int32Bytes(10) + "\x01" +
                                "Movies\\intro.bik" + std::string(1, '\0') + Int32Bytes(70000) + "\x02" + c.listed +
@@ -265,5 +272,57 @@ TEST_F(InstallRunTest, DestinationsOutsideTheFolderAreRefused) {
     EXPECT_EQ(after, before);
     EXPECT_FALSE(FileOps::PathExists(temp.File("escape.txt")));
     EXPECT_FALSE(FileOps::PathExists(temp.File("escape")));
+  }
+}
+
+namespace {
+// The read-only and hidden marks of a file, as the system keeps them.
+std::string Marks(const std::string& path) {
+#ifdef _WIN32
+  const DWORD a = GetFileAttributesA(path.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return "missing";
+  return std::string(a & FILE_ATTRIBUTE_READONLY ? "r" : "-") + (a & FILE_ATTRIBUTE_HIDDEN ? "h" : "-");
+#else
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return "missing";
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(info.st_mode & 0777));
+  return mode;
+#endif
+}
+void MarkReadOnlyAndHidden(const std::string& path) {
+#ifdef _WIN32
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+#else
+  chmod(path.c_str(), 0400);
+#endif
+}
+}  // namespace
+
+// Files of an earlier installation that this one replaces, one of them
+// read-only and hidden, in folders that were there: whatever ends the
+// install, each comes back with its bytes and its marks, and the folders
+// stay.
+TEST_F(InstallRunTest, ReplacedFilesComeBackWithTheirMarks) {
+  const std::pair<const char*, std::function<void()>> failures[] = {
+      {"CRC mismatch", [&] { temp.Write("pkg/setup.crc", "Movies\\intro.bik 12345678\n"); }},
+      {"missing volume file", [&] { FileOps::RemoveFile(temp.File("pkg/setup02.bin")); }},
+  };
+  for (const auto& [name, fail] : failures) {
+    SCOPED_TRACE(name);
+    MakeFreshPackage();
+    fail();
+    temp.Write("games/Vantor/vantor.exe", "the earlier game");
+    temp.Write("games/Vantor/Data/core.pak", "the earlier core");
+    temp.Write("games/Vantor/Saves/slot1.sav", "a save");
+    MarkReadOnlyAndHidden(temp.File("games/Vantor/vantor.exe"));
+    const std::string marks = Marks(temp.File("games/Vantor/vantor.exe"));
+    const auto before = Snapshot(temp.Path() + kSep + "games");
+    EXPECT_EQ(Install(), RESULT_ERROR);
+    auto after = Snapshot(temp.Path() + kSep + "games");
+    after.erase("Vantor/vcredist.exe");
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(Marks(temp.File("games/Vantor/vantor.exe")), marks);
+    FileOps::MakeWritable(temp.File("games/Vantor/vantor.exe"));  // so the next row can clear the folder
   }
 }

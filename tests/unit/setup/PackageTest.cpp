@@ -23,7 +23,8 @@ class PackageTest : public SetupFixture {
     log->fileName = "UnInstall.log";
     setup->logItems.push_back(std::move(log));
   }
-  std::string Support(const std::string& relative) { return temp.Read("Vantor - Installer/" + relative); }
+  std::string SupportFolder() { return setup->TempDirFor("Vantor").substr(temp.Path().size() + 1); }
+  std::string Support(const std::string& relative) { return temp.Read(SupportFolder() + "/" + relative); }
   std::string CopyPacked(const std::string& source, int8_t volume, bool hasCrc = false, uint32_t crc = 0) {
     CSetupFileItem item({"UnInstall.log"});
     item.volume = volume;
@@ -42,9 +43,9 @@ TEST_F(PackageTest, SupportBankIsExtractedOnceWithItsDirectories) {
   EXPECT_EQ(Support("data/sub/a.bmp"), "BMa");
   EXPECT_EQ(Support("setup.crc"), "x 1\n");
   EXPECT_TRUE(setup->supportFilesExtracted);
-  FileOps::RemoveFile(temp.File("Vantor - Installer/setup.crc"));
+  FileOps::RemoveFile(temp.File(SupportFolder() + "/setup.crc"));
   setup->ExtractSupportFiles();
-  EXPECT_FALSE(FileOps::PathExists(temp.File("Vantor - Installer/setup.crc"))) << "extracted once only";
+  EXPECT_FALSE(FileOps::PathExists(temp.File(SupportFolder() + "/setup.crc"))) << "extracted once only";
 }
 
 TEST_F(PackageTest, EntriesThatWouldLeaveTheTemporaryDirectoryAreNotWritten) {
@@ -64,7 +65,7 @@ TEST_F(PackageTest, EntriesThatWouldLeaveTheTemporaryDirectoryAreNotWritten) {
 TEST_F(PackageTest, NoSupportBankIsNoError) {
   setup->ExtractSupportFiles();
   EXPECT_TRUE(setup->supportFilesExtracted);
-  EXPECT_FALSE(FileOps::PathExists(temp.File("Vantor - Installer")));
+  EXPECT_FALSE(FileOps::PathExists(temp.File(SupportFolder())));
 }
 
 TEST_F(PackageTest, PackedFilesFromAnEmbeddedVolumeAndAVolumeFile) {

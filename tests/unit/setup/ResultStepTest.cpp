@@ -3,7 +3,9 @@
 #include "Os/FileOps.h"
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
+#include "support/setup/PackageBytes.h"
 #include "support/setup/SetupFixture.h"
 
 namespace {
@@ -51,8 +53,9 @@ TEST_P(ResultStepTest, MessageRollbackResultDialogAndTemporaryDirectory) {
   log->entries.push_back("F:" + installed);
   log->entries.push_back("F:" + replaced);
   setup->logItems.push_back(std::move(log));
-  const std::string tempDir = temp.Path() + kSep + "Vantor - Installer";
-  temp.Write("Vantor - Installer/data/setup.wav", "RIFF");
+  const std::string tempDir = setup->TempDirFor("Vantor");
+  ASSERT_TRUE(FileOps::MakePrivateDirectory(tempDir));
+  temp.Write(tempDir.substr(temp.Path().size() + 1) + "/data/setup.wav", "RIFF");
   fakes.messageBoxes.answers = {c.answer};
 
   setup->result = c.result;
@@ -78,11 +81,37 @@ INSTANTIATE_TEST_SUITE_P(EveryResult, ResultStepTest, ::testing::ValuesIn(kResul
 
 using TemporaryDirectoryTest = SetupFixture;
 
-TEST_F(TemporaryDirectoryTest, NamedAfterTheApplication) {
-  EXPECT_EQ(setup->TempDirFor(""), temp.Path() + kSep + " - Installer");
-  EXPECT_EQ(setup->TempDirFor("Vantor"), temp.Path() + kSep + "Vantor - Installer");
+TEST_F(TemporaryDirectoryTest, NamedAfterTheApplicationAndTheRun) {
+  const std::string prefix = temp.Path() + kSep + "Vantor - Installer.";
+  const std::string name = setup->TempDirFor("Vantor");
+  ASSERT_EQ(name.substr(0, prefix.size()), prefix);
+  EXPECT_EQ(name.size(), prefix.size() + 16) << "sixteen hex digits of this run";
+  EXPECT_EQ(setup->TempDirFor("Vantor"), name) << "the same for the whole run";
+  EXPECT_EQ(setup->TempDirFor("").substr(0, temp.Path().size() + 14), temp.Path() + kSep + " - Installer.");
+  CSetupObject other(fakes.Services(), &ui);
+  EXPECT_NE(other.TempDirFor("Vantor"), name) << "another run cannot guess it";
   fakes.system.hasTempPath = false;
   EXPECT_EQ(setup->TempDirFor("Vantor"), "");
+}
+
+TEST_F(TemporaryDirectoryTest, PlantsAreNeverWrittenThroughNorFollowed) {
+  appName = "Vantor";
+  fakes.resources.Add("SETUP_3RD_PARTY_AND_DATA", BankBytes({{"setup.bmp", "BM"}}));
+  const std::string target = setup->TempDirFor("Vantor");
+  // Another user's folder already at the run's name: not ours, not used.
+  temp.Write(target.substr(temp.Path().size() + 1) + "/setup.bmp", "planted");
+  setup->ExtractSupportFiles();
+  EXPECT_EQ(temp.Read(target.substr(temp.Path().size() + 1) + "/setup.bmp"), "planted")
+      << "an existing file is never written over";
+#ifndef _WIN32
+  // A link inside the folder to a folder elsewhere: removing the tree
+  // removes the link, not what it points to.
+  temp.Write("precious/file.txt", "keep");
+  ASSERT_EQ(::symlink(temp.File("precious").c_str(), (target + "/link").c_str()), 0);
+  setup->RemoveTree(target, true);
+  EXPECT_FALSE(FileOps::PathExists(target));
+  EXPECT_EQ(temp.Read("precious/file.txt"), "keep");
+#endif
 }
 
 TEST_F(TemporaryDirectoryTest, RemoveTreeTakesReadOnlyFilesAndNestedDirectories) {
@@ -106,4 +135,5 @@ TEST_F(TemporaryDirectoryTest, NoTemporaryPathRemovesNothing) {
   temp.Write(" - Installer/keep.txt", "k");
   EXPECT_EQ(setup->RunStep(STEP_RESULT), STEP_END);
   EXPECT_TRUE(FileOps::FileExists(temp.File(" - Installer/keep.txt")));
+  EXPECT_EQ(setup->TempDirFor(""), "");
 }

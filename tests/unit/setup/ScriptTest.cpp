@@ -221,7 +221,7 @@ TEST_F(ScriptTest, PictureThresholdsFollowTheWeights) {
   // A bitmap missing beside the installer is looked for among the support files.
   EXPECT_EQ(setup->pictures[1]->bitmap, nullptr);
   EXPECT_EQ(setup->pictures[1]->path, temp.Path() + kSep + "b.bmp");
-  EXPECT_EQ(fakes.bitmaps.attempts[2], temp.Path() + kSep + " - Installer\\b.bmp");
+  EXPECT_EQ(fakes.bitmaps.attempts[2], setup->TempDirFor("") + "\\b.bmp");
   EXPECT_TRUE(setup->supportFilesExtracted);
 
   setup->pictures.clear();

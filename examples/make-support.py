@@ -1,15 +1,14 @@
 #!/usr/bin/env python3
-"""Writes the example's generated files: the support bitmaps (tiny 2x2
-pictures for the wizard and the slide show) and setup.crc, the CRC-32 of
-every payload file. Prints the payload's total size, the value of the
-script's L line.
+"""Writes the example's support bitmaps (tiny 2x2 pictures for the wizard
+and the slide show). Prints the payload's total size, the value of the
+script's L line. The CRC list setup.crc is the packer's own:
+setup-pack crc payload >setup.crc
 
 usage: make-support.py [OUTDIR]   (default: the directory of this script)
 """
 import os
 import struct
 import sys
-import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -52,16 +51,7 @@ def main():
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, 'wb') as f:
             f.write(bitmap(colours))
-    total = 0
-    lines = []
-    for name, path in payload_files(os.path.join(HERE, 'payload')):
-        with open(path, 'rb') as f:
-            data = f.read()
-        total += len(data)
-        lines.append('%s %08x\r\n' % (name, zlib.crc32(data) & 0xFFFFFFFF))
-    with open(os.path.join(out, 'setup.crc'), 'w', newline='') as f:
-        f.write(''.join(lines))
-    print(total)
+    print(sum(os.path.getsize(path) for _, path in payload_files(os.path.join(HERE, 'payload'))))
 
 
 if __name__ == '__main__':

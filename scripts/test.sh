@@ -7,7 +7,10 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc)
 
-bash scripts/install-deps.sh
+if ! bash scripts/install-deps.sh; then
+  echo "the dependencies could not be installed (see above): stopping"
+  exit 1
+fi
 . scripts/wine-env.sh
 
 passed=0

@@ -1,5 +1,6 @@
 #include "App/InstallerMain.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "Platform/SystemServices.h"
@@ -23,6 +24,18 @@ int RunInstaller(const std::vector<std::string>& commandLine, ISetupWindows* pla
   if (options.silent) {
     services.messageBoxes = &silentBoxes;
     services.session = &noRestart;
+  }
+  // "/?" and a wrong command line end here, with a message that says why.
+  if (options.showUsage || !options.problem.empty()) {
+    const std::string text = options.showUsage ? std::string(InstallerUsage())
+                                               : options.problem + "\n\n" + InstallerUsage();
+    if (log && !options.problem.empty()) log->Write("Command line: " + options.problem);
+#ifndef _WIN32
+    // A terminal program natively: the usage goes to standard output.
+    if (options.showUsage) return std::fputs(text.c_str(), stdout) < 0 ? 1 : 0;
+#endif
+    services.messageBoxes->Show(text, "Setup", options.showUsage ? kMbOk : kMbIconHand);
+    return options.showUsage ? 0 : ExitStatusFor(RESULT_INTERERR);
   }
   StringtableTextSource strings;
   ITextSource* previousStrings = SetTextSource(&strings);

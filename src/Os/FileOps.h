@@ -22,6 +22,14 @@ bool MakeWritable(const std::string& path);     // clears the read-only attribut
 bool ChangeDirectory(const std::string& path);
 std::string CurrentDirectory();
 
+// Opens a file as std::fopen does, for a path in UTF-8 (the wide functions
+// on Windows, so a name in any language works; long paths too).
+std::FILE* OpenFile(const std::string& path, const char* mode);
+// A descriptor of the C runtime open for reading in binary (for zlib's
+// gzdopen); -1 when the file cannot be opened.
+int OpenForReading(const std::string& path);
+void CloseDescriptor(int descriptor);
+
 // Renames a file or directory within its volume (no copy). An existing
 // target is replaced only when asked; attributes and times go along.
 bool RenamePath(const std::string& from, const std::string& to, bool replaceExisting);

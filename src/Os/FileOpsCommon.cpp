@@ -7,7 +7,7 @@ namespace FileOps {
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
   bytes.clear();
-  FILE* file = std::fopen(NativePath(path).c_str(), "rb");
+  FILE* file = OpenFile(path, "rb");
   if (!file) return false;
   char block[65536];
   size_t n;

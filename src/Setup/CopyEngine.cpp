@@ -30,7 +30,12 @@ class ChunkSource {
 // A loose file through zlib's gzip reader, which passes non-gzip files through.
 class LooseSource : public ChunkSource {
  public:
-  explicit LooseSource(const std::string& path) : file_(gzopen(FileOps::NativePath(path).c_str(), "rb")) {}
+  explicit LooseSource(const std::string& path) {
+    // Through a descriptor the file layer opened: a name in any language.
+    const int fd = FileOps::OpenForReading(path);
+    if (fd >= 0) file_ = gzdopen(fd, "rb");
+    if (fd >= 0 && !file_) FileOps::CloseDescriptor(fd);
+  }
   ~LooseSource() override {
     if (file_) gzclose(file_);
   }
@@ -49,7 +54,7 @@ class LooseSource : public ChunkSource {
   }
 
  private:
-  gzFile file_;
+  gzFile file_ = nullptr;
   bool damaged_ = false;
 };
 
@@ -89,7 +94,7 @@ struct PassResult {
 
 // The destination, opened unbuffered so that a failed write is seen at once.
 FILE* CreateDestination(const std::string& path) {
-  FILE* file = std::fopen(FileOps::NativePath(path).c_str(), "wb");
+  FILE* file = FileOps::OpenFile(path, "wb");
   if (file) std::setvbuf(file, nullptr, _IONBF, 0);
   return file;
 }

@@ -37,7 +37,7 @@ bool CSetupObject::WriteLogs() {
       GAppFrame()->ErrorF("Cannot move the earlier installation log %s aside", path.c_str());
     }
     journal_.Created(path);
-    FILE* file = std::fopen(FileOps::NativePath(path).c_str(), "wb");
+    FILE* file = FileOps::OpenFile(path, "wb");
     if (!file) {
       // A log that cannot be created leaves the others; the uninstaller of
       // that part will be missing, which the copy step would have found.

@@ -15,7 +15,7 @@
 namespace {
 
 bool CanOpen(const std::string& path) {
-  FILE* file = std::fopen(FileOps::NativePath(path).c_str(), "rb");
+  FILE* file = FileOps::OpenFile(path, "rb");
   if (!file) return false;
   std::fclose(file);
   return true;

@@ -59,7 +59,7 @@ bool RollbackJournal::Begin(const std::string& path, const std::string& destinat
   active_ = true;
   path_ = path;
   if (path.empty()) return true;
-  file_ = std::fopen(FileOps::NativePath(path).c_str(), "wb");
+  file_ = FileOps::OpenFile(path, "wb");
   if (!file_) {
     GAppFrame()->WarningF("Cannot create the journal %s; a killed install cannot be undone", path.c_str());
     return false;

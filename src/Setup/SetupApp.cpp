@@ -13,7 +13,7 @@ const char kTableResource[] = "SETUP.CSV";
 const char kTableTempName[] = "__localizeSetup.csv";
 
 bool WriteBytes(const std::string& path, const unsigned char* data, uint32_t size) {
-  FILE* file = std::fopen(FileOps::NativePath(path).c_str(), "wb");
+  FILE* file = FileOps::OpenFile(path, "wb");
   if (!file) return false;
   const bool ok = std::fwrite(data, 1, size, file) == size;
   return std::fclose(file) == 0 && ok;

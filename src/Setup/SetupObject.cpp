@@ -8,6 +8,7 @@
 
 #include "Os/FileOps.h"
 #include "Package/PackedFiles.h"
+#include "Setup/BuiltInTexts.h"
 #include "Setup/Localization.h"
 #include "Setup/SetupApp.h"
 #include "Setup/SetupGlobals.h"
@@ -51,7 +52,9 @@ int CSetupObject::ShowMessage(const std::string& text, unsigned type) {
 std::string CSetupObject::LocalizedText(const std::string& key) const {
   std::string raw;
   ITextSource* source = GTextSource();
-  if (!source || !source->Find(key, raw)) return std::string();
+  const bool found = source && source->Find(key, raw);
+  // No message shows empty: the installer's own English text stands in.
+  if ((!found || raw.empty()) && !FindBuiltInText(key, raw)) return std::string();
   std::string text;
   text.reserve(raw.size());
   for (size_t i = 0; i < raw.size(); ++i) {

@@ -24,10 +24,11 @@ crlf() { printf '%s\r\n' "$@"; }
 mkdir -p product/Data product/Levels
 for i in 1 2 3 4 5 6; do printf 'small file %s\n' "$i" >"product/Data/file$i.txt"; done
 printf 'installed settings\n' >product/Data/settings.cfg
+printf 'MZ the uninstaller\n' >product/UnInstall.exe  # the U line's, which setup-pack wants packed
 seq 1 1500000 | sed 's/^/level line /' >product/Levels/big.pak  # about 26 MB: many chunks
 crlf 'A:Killtest' 'L:30000000' 'I:N:C:\Games\Killtest' 'R:Software\Killtest' \
   'U:D:UnInstall.exe:Killtest:Killtest' 'Q:directx:no' 'Q:openAL:no' \
-  'D:Data:Data' 'D:Levels:Levels' >setup.dat
+  'D:Data:Data' 'D:Levels:Levels' 'F:UnInstall.exe:UnInstall.exe' >setup.dat
 crlf 'LANGUAGE,English' 'SETUP_STR_APP_NAME,"%0 Setup"' 'SETUP_STR_ERR_FILE_READ,"Cannot read %1"' \
   'SETUP_STR_RESULT_ERROR,"Setup failed"' >setup.csv
 mkdir -p pkg support

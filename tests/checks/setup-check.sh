@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # setup-check on the example product and on small broken scripts: the model
-# it prints, the line warnings, the exit statuses; and the example's
-# generated files (string table, CRC list, bitmaps) against their sources.
-# Uses the native build (build/native, or $SETUP_CHECK); builds nothing itself.
+# it prints, the graded findings, the exit statuses; and the example's
+# generated files (string table, CRC list, bitmaps) against their sources,
+# the CRC list against an implementation of the installer's CRC-32 of its own.
+# Uses the native build (build/native, or $SETUP_CHECK and $SETUP_PACK);
+# builds nothing itself.
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 tool=${SETUP_CHECK:-$root/build/native/src/Tools/setup-check/setup-check}
+pack=${SETUP_PACK:-$root/build/native/src/Tools/setup-pack/setup-pack}
 examples=$root/examples
-if [ ! -x "$tool" ]; then
-  echo "setup-check check: $tool is missing (build the native preset first)"
-  exit 1
-fi
+for f in "$tool" "$pack"; do
+  if [ ! -x "$f" ]; then
+    echo "setup-check check: $f is missing (build the native preset first)"
+    exit 1
+  fi
+done
 check_name=setup-check
 . "$root/tests/checks/common.bash"
 # Runs the tool without the environment's %ProgramFiles%; keeps the status in
@@ -50,10 +55,45 @@ cmp -s decoded.txt "$examples/setup.csv.utf8.txt" ||
   fail "setup.csv does not decode to setup.csv.utf8.txt (run examples/make-csv.sh)"
 payload_size=$(python3 "$examples/make-support.py" "$work/generated") ||
   fail "make-support.py failed"
-for f in setup.crc support/setup.bmp support/Pictures/slide1.bmp support/Pictures/slide2.bmp \
+for f in support/setup.bmp support/Pictures/slide1.bmp support/Pictures/slide2.bmp \
   support/Pictures/slide3.bmp; do
   cmp -s "generated/$f" "$examples/$f" || fail "examples/$f differs from what make-support.py writes"
 done
+"$pack" crc "$examples/payload" >generated/setup.crc || fail "setup-pack crc failed"
+cmp -s generated/setup.crc "$examples/setup.crc" ||
+  fail "examples/setup.crc differs from what setup-pack crc writes"
+# The installer's CRC-32 computed bit by bit, apart from the project's
+# table-driven code: generator 0x04C11DB7, most significant bit first, the
+# register starting at all ones and complemented at the end.
+cat >crc32.py <<'EOF'
+def crc32_msb(data):
+    reg = 0xFFFFFFFF
+    for byte in data:
+        reg ^= byte << 24
+        for _ in range(8):
+            reg = ((reg << 1) ^ 0x04C11DB7) & 0xFFFFFFFF if reg & 0x80000000 else (reg << 1) & 0xFFFFFFFF
+    return reg ^ 0xFFFFFFFF
+assert crc32_msb(b'123456789') == 0xFC891918
+EOF
+if ! python3 - "$examples" >py.txt 2>&1 <<'EOF'; then
+import os, sys
+sys.path.insert(0, '.')
+from crc32 import crc32_msb
+e = sys.argv[1]
+listed = {}
+for line in open(os.path.join(e, 'setup.crc'), encoding='ascii', newline='').read().split('\r\n'):
+    if line:
+        name, crc = line.split(' ')
+        listed[name] = int(crc, 16)
+files = {}
+for top, _, names in os.walk(os.path.join(e, 'payload')):
+    for n in names:
+        p = os.path.join(top, n)
+        files[os.path.relpath(p, os.path.join(e, 'payload')).replace(os.sep, '\\')] = crc32_msb(open(p, 'rb').read())
+assert listed == files, (listed, files)
+EOF
+  fail "examples/setup.crc against the bitwise CRC-32: $(tail -n 2 py.txt)"
+fi
 grep -q "^L:$payload_size"$'\r'"\$" "$examples/setup.dat" ||
   fail "the L line of setup.dat is not the payload's size $payload_size"
 [ "$(grep -c $'\r$' "$examples/setup.dat")" = "$(wc -l <"$examples/setup.dat")" ] ||
@@ -78,6 +118,12 @@ used = set(re.findall(r'"(SETUP_(?:STR|WIZARD|DIALOG|RESULTOK|INSERT)_?[A-Z0-9_]
 assert used, 'no keys found in the sources'
 missing = sorted(used - set(table))
 assert not missing, 'keys the installer uses are missing: %s' % missing
+# Each of them has a built-in English text, so that no message shows empty.
+builtin = set(re.findall(r'"(SETUP_[A-Z0-9_]*)"', open(sys.argv[2] + '/Setup/BuiltInTexts.cpp').read()))
+elsewhere = set(re.findall(r'"(SETUP_(?:STR|WIZARD|DIALOG|RESULTOK|INSERT)_?[A-Z0-9_]*)"',
+                           subprocess.run(['grep', '-rh', '--exclude=BuiltInTexts.cpp', 'SETUP_', sys.argv[2]],
+                                          capture_output=True, text=True).stdout))
+assert elsewhere and not elsewhere - builtin, 'keys without a built-in text: %s' % sorted(elsewhere - builtin)
 assert table['SETUP_STR_RESULT_ERROR'][0] == \
     'Setup encountered an error.\\nApplication may not work properly.'
 assert table['SETUP_STR_ERR_FILE_WRITE'][0] == \
@@ -102,11 +148,15 @@ fi
 run --json "$examples"
 [ "$rc" = 0 ] || fail "--json examples: status $rc: $(cat err.txt)"
 check_json "examples model" "
-import zlib, os
+import os
+sys.path.insert(0, '.')
+from crc32 import crc32_msb
 e = sys.argv[1]
 assert d['valid'] is True and d['result'] == 0, (d['valid'], d['result'])
 assert d['appName'] == 'Vantor' and d['appTitle'] == 'Vantor Setup', (d['appName'], d['appTitle'])
-assert d['installDir'] == '%ProgramFiles%\\\\Vantor Games\\\\Vantor', d['installDir']
+# Natively, without the variable, the user's games folder stands for Program Files.
+home = os.environ.get('HOME')
+assert d['installDir'] == (home + '/Games' if home else '/opt') + '\\\\Vantor Games\\\\Vantor', d['installDir']
 assert d['productFolder'] == 'Vantor' and d['groupName'] == 'Vantor Games\\\\Vantor'
 assert d['registryKey'] == 'Software\\\\Vantor Games\\\\Vantor', d['registryKey']
 assert d['totalSize'] == int(sys.argv[2]), d['totalSize']
@@ -141,16 +191,14 @@ crcs = {}
 for top, _, names in os.walk(os.path.join(e, 'payload')):
     for n in names:
         p = os.path.join(top, n)
-        crcs[os.path.relpath(p, os.path.join(e, 'payload')).replace(os.sep, '\\\\')] = zlib.crc32(open(p, 'rb').read())
+        crcs[os.path.relpath(p, os.path.join(e, 'payload')).replace(os.sep, '\\\\')] = crc32_msb(open(p, 'rb').read())
 assert {c['name']: c['crc'] for c in d['crcList']} == crcs, d['crcList']
-# Without a file list the D lines find nothing: the F and X lines remain.
-q = [(i['source'], i['destination'], i['logNames'], i['volume'], i['hasCrc']) for i in d['fileQueue']]
-assert q == [(n, n, ['UnInstall.log'], -1, True) for n in
-             ['vantor.exe', 'vantorcfg.exe', 'UnInstall.exe', 'readme.txt', 'readme.german.txt']] + \
-            [('vantor.cfg', 'vantor.cfg', [], -1, True)], q
-assert all(i['expectedCrc'] == crcs[i['source']] for i in d['fileQueue'])
-assert [w['line'] for w in d['warnings']] == [30, 31, 42], d['warnings']
-assert all('adds no files' in w['text'] for w in d['warnings']), d['warnings']
+# The D lines expand from payload/, as from the package that will carry it.
+q = [(i['source'], i['destination'], i['logNames']) for i in d['fileQueue']]
+assert sorted(i[0] for i in q) == sorted(crcs), q
+assert ('vantor.cfg', 'vantor.cfg', []) in q and ('Levels\\\\level2.pak', 'Levels\\\\level2.pak', ['UnInstall.log']) in q, q
+assert all(i['hasCrc'] and i['expectedCrc'] == crcs[i['source']] for i in d['fileQueue'])
+assert d['warnings'] == [] and d['errors'] == 0, d['warnings']
 " "$examples" "$payload_size"
 
 # Every line code of the script appears, and each shows in the model.
@@ -225,9 +273,9 @@ assert d['warnings'] == [], d['warnings']
 # A damaged list is used as far as it reads, with a warning.
 head -c 40 list.bin >short.bin
 run --json --file-list short.bin "$examples"
-[ "$rc" = 0 ] || fail "damaged file list: status $rc"
+[ "$rc" = 1 ] || fail "damaged file list: status $rc instead of 1"
 check_json "damaged file list" "
-assert any(w['line'] == 0 and 'damaged' in w['text'] for w in d['warnings']), d['warnings']
+assert any(w['line'] == 0 and w['level'] == 'error' and 'damaged' in w['text'] for w in d['warnings']), d['warnings']
 "
 run --file-list missing.bin "$examples"
 [ "$rc" = 2 ] || fail "missing file list: status $rc instead of 2"
@@ -247,13 +295,14 @@ assert d['warnings'] == [], d['warnings']
 "
 
 # --- the multi-disc example: items belong to the disc of the C line before them ---
-run --json "$examples/multidisc"
-[ "$rc" = 0 ] || fail "multidisc: status $rc"
+run --json --file-list list.bin "$examples/multidisc"
+[ "$rc" = 0 ] || fail "multidisc: status $rc: $(grep -A3 Findings out.txt)"
 check_json "multidisc" "
 assert [(c['label'], c['checkFile'], c['packageDir']) for c in d['cdList']] == \
     [('VANTOR_1', 'vantor1.id', ''), ('VANTOR_2', 'vantor2.id', 'Package\\\\')], d['cdList']
 q = [(i['source'], i['cd'], i['isDirectory']) for i in d['fileQueue']]
-assert q == [('vantor.exe', None, False), ('UnInstall.exe', None, False), ('Editor', 0, True),
+assert q == [('Data\\\\core.pak', None, False), ('Data\\\\Sounds\\\\ambient.pak', None, False),
+             ('vantor.exe', None, False), ('UnInstall.exe', None, False), ('Editor', 0, True),
              ('readme.txt', 0, False), ('readme.german.txt', 0, False), ('Levels', 1, True),
              ('vantorcfg.exe', 1, False), ('vantor.cfg', 1, False)], q
 assert d['installDir'] == 'C:\\\\Games\\\\Vantor' and d['directxMode'] == 1
@@ -273,7 +322,12 @@ assert any(w['line'] == 0 and 'no L line' in w['text'] for w in d['warnings']), 
 run --json "$work/no-such-directory"
 [ "$rc" = 2 ] || fail "missing directory: status $rc instead of 2"
 grep -q 'cannot read' err.txt || fail "missing directory: no reason given: $(cat err.txt)"
-[ -s out.txt ] && fail "missing directory: output on standard output"
+# Even then --json prints one object, with the reason.
+check_json "missing directory" "
+assert d['valid'] is False and d['result'] == 1 and 'cannot read' in d['reason'], d
+"
+run "$work/no-such-directory"
+[ -s out.txt ] && fail "missing directory: a summary on standard output"
 run --lang Klingon "$examples"
 [ "$rc" = 2 ] || fail "unknown language: status $rc instead of 2"
 
@@ -301,22 +355,36 @@ write_script lint \
   'G:$NO_SUCH_KEY' \
   'Q:openAL:silent'
 run --json lint
-[ "$rc" = 0 ] || fail "lint script: status $rc: $(cat err.txt)"
-check_json "line warnings" "
-want = {3: 'unknown Q option colour', 4: 'F line without', 16: 'finishing action 11 is ignored',
-        17: 'not dialog, silent or no', 18: 'registry value', 19: 'unknown line code B',
-        20: 'fewer than two characters', 22: 'upper-case U:N', 23: 'U line needs', 24: 'shortcut line without',
-        25: 'not a number', 26: 'no key NO_SUCH_KEY'}
-got = {w['line']: w['text'] for w in d['warnings']}
+[ "$rc" = 1 ] || fail "lint script: status $rc instead of 1: $(cat err.txt)"
+check_json "line findings" "
+E, W = 'error', 'warning'
+want = {3: (E, 'unknown Q option colour'), 4: (E, 'F line without'), 16: (E, 'finishing action 11 is ignored'),
+        17: (E, 'not dialog, silent or no'), 18: (E, 'registry value'), 19: (E, 'unknown line code B'),
+        20: (W, 'fewer than two characters'), 22: (E, 'upper-case U:N'), 23: (E, 'U line needs'),
+        24: (E, 'shortcut line without'), 25: (W, 'not a number'), 26: (E, 'no key NO_SUCH_KEY')}
+got = {w['line']: (w['level'], w['text']) for w in d['warnings']}
 assert sorted(got) == sorted(want), sorted(got.items())
-for line, text in want.items():
-    assert text in got[line], (line, got[line])
-assert len(d['finishingActions']) == 10
+for line, (level, text) in want.items():
+    assert got[line][0] == level and text in got[line][1], (line, got[line])
+assert d['errors'] == 10 and len(d['finishingActions']) == 10
 "
-# The same warnings in the summary, with their line numbers.
+# The same findings in the summary, with their line numbers and levels.
 run lint
-grep -q '^  setup.dat line 16: finishing action 11 is ignored' out.txt ||
-  fail "summary: no warning for line 16: $(grep 'line 16' out.txt)"
+grep -q '^  setup.dat line 16: error: finishing action 11 is ignored' out.txt ||
+  fail "summary: no error for line 16: $(grep 'line 16' out.txt)"
+grep -q '^  setup.dat line 25: warning: the picture weight' out.txt ||
+  fail "summary: no warning for line 25: $(grep 'line 25' out.txt)"
+
+# Warnings alone leave the status 0; --strict makes them errors.
+write_script warnonly 'A:Warn' 'L:100' 'P:slide.bmp:heavy'
+cp "$examples/setup.csv" warnonly/
+run --json warnonly
+[ "$rc" = 0 ] || fail "warnings only: status $rc instead of 0"
+run --json --strict warnonly
+[ "$rc" = 1 ] || fail "warnings only with --strict: status $rc instead of 1"
+check_json "--strict" "
+assert [(w['line'], w['level']) for w in d['warnings']] == [(3, 'error')], d['warnings']
+"
 
 # Lines that make the script invalid or stop the installer.
 for case in 'C:label only|2|C line needs three fields' 'L:abc|2|without a number'; do
@@ -335,7 +403,7 @@ done
 # line without ":".
 write_script shortsd 'A:Short' 'SD' 'L:100'
 run --json shortsd
-[ "$rc" = 0 ] || fail "'SD': status $rc instead of 0"
+[ "$rc" = 1 ] || fail "'SD': status $rc instead of 1"
 check_json "'SD'" "
 assert d['valid'] is True and d['desktopShortcuts'] == []
 assert any(w['line'] == 2 and 'shortcut line without' in w['text'] for w in d['warnings']), d['warnings']

@@ -37,6 +37,7 @@ crlf() { printf '%s\r\n' "$@"; }
 # --- the product ---
 mkdir -p product/Data/sub product/Levels product/Movies support/Pictures
 printf 'MZ not really a game\n' >product/game.exe
+printf 'MZ not really an uninstaller\n' >product/UnInstall.exe
 printf 'MARKER-STORED-0123456789 kept as it is\n' >product/Data/stored.txt
 seq 1 40000 >product/Data/numbers.txt       # LZSS entry
 head -c 50000 /dev/urandom >product/Data/sub/noise.bin
@@ -47,7 +48,8 @@ printf 'picture' >support/Pictures/slide1.bmp
 mkdir -p directx && printf 'not really a library' >directx/dsetup.dll
 crlf 'A:Testgame' 'L:400000' 'I:N:C:\Games\Test' 'R:Software\Testgame' \
   'U:D:UnInstall.exe:Testgame:Testgame' 'Q:directx:no' 'Q:openAL:no' \
-  'D:Data:Data' 'D:Levels:Levels' 'D:Movies:Movies' 'F:game.exe:game.exe' >setup.dat
+  'D:Data:Data' 'D:Levels:Levels' 'D:Movies:Movies' 'F:game.exe:game.exe' \
+  'F:UnInstall.exe:UnInstall.exe' >setup.dat
 # The copy errors need their texts: an empty error text reads as no error.
 crlf 'LANGUAGE,English' 'SETUP_STR_APP_NAME,"%0 Setup"' 'SETUP_STR_ERR_FILE_CRC,"CRC error: %1"' \
   'SETUP_STR_ERR_FILE_READ,"Cannot read %1"' 'SETUP_STR_BIN_FILE_NOT_FOUND,"setup01.bin is missing"' \
@@ -64,7 +66,7 @@ if [ "$rc" != 0 ]; then
 fi
 run inspect pkg/setup.exe
 [ "$rc" = 0 ] || fail "inspect of a whole package: status $rc: $(grep PROBLEM out.txt)"
-grep -q '^7 ok, 0 unchecked, 0 problem' out.txt || fail "inspect: not all 7 files checked: $(tail -n1 out.txt)"
+grep -q '^8 ok, 0 unchecked, 0 problem' out.txt || fail "inspect: not all 8 files checked: $(tail -n1 out.txt)"
 grep -q 'Levels\\level1.pak.gz	[0-9]*	volume 1' out.txt || fail "inspect: no gzip entry in the file list"
 grep -q 'support bank:' out.txt && grep -q 'pictures\\slide1.bmp' out.txt || fail "inspect: no support file"
 

@@ -91,6 +91,16 @@ bool IsLink(const std::string &path) {
   return lstat(NativePath(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+std::FILE *OpenFile(const std::string &path, const char *mode) {
+  return std::fopen(NativePath(path).c_str(), mode);
+}
+
+int OpenForReading(const std::string &path) {
+  return open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+void CloseDescriptor(int descriptor) { close(descriptor); }
+
 bool MakePrivateDirectory(const std::string &path) {
   return mkdir(NativePath(path).c_str(), 0700) == 0;
 }

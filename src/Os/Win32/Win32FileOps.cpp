@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "Os/FileOps.h"
+#include "Os/Win32/WidePath.h"
 
 namespace FileOps {
 
 namespace {
 DWORD Attributes(const std::string &path) {
-  return GetFileAttributesA(path.c_str());
+  return GetFileAttributesW(WidePath::ForSystem(path).c_str());
 }
+std::wstring W(const std::string &path) { return WidePath::ForSystem(path); }
 } // namespace
 
 std::string NativePath(const std::string &path) { return path; }
@@ -34,15 +36,15 @@ bool PathExists(const std::string &path) {
 }
 
 bool MakeDirectory(const std::string &path) {
-  return CreateDirectoryA(path.c_str(), nullptr) != 0;
+  return CreateDirectoryW(W(path).c_str(), nullptr) != 0;
 }
 
 bool RemoveEmptyDirectory(const std::string &path) {
-  return RemoveDirectoryA(path.c_str()) != 0;
+  return RemoveDirectoryW(W(path).c_str()) != 0;
 }
 
 bool RemoveFile(const std::string &path) {
-  return DeleteFileA(path.c_str()) != 0;
+  return DeleteFileW(W(path).c_str()) != 0;
 }
 
 bool MakeWritable(const std::string &path) {
@@ -51,16 +53,16 @@ bool MakeWritable(const std::string &path) {
     return false;
   if (!(a & FILE_ATTRIBUTE_READONLY))
     return true;
-  return SetFileAttributesA(path.c_str(), a & ~FILE_ATTRIBUTE_READONLY) != 0;
+  return SetFileAttributesW(W(path).c_str(), a & ~FILE_ATTRIBUTE_READONLY) != 0;
 }
 
 bool ChangeDirectory(const std::string &path) {
-  return SetCurrentDirectoryA(path.c_str()) != 0;
+  return SetCurrentDirectoryW(WidePath::FromUtf8(path).c_str()) != 0;
 }
 
 bool RenamePath(const std::string &from, const std::string &to,
                 bool replaceExisting) {
-  return MoveFileExA(from.c_str(), to.c_str(),
+  return MoveFileExW(W(from).c_str(), W(to).c_str(),
                      replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0) != 0;
 }
 
@@ -81,13 +83,13 @@ bool MakePrivateDirectory(const std::string &path) {
           nullptr))
     return false;
   SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
-  const bool made = CreateDirectoryA(path.c_str(), &attributes) != 0;
+  const bool made = CreateDirectoryW(W(path).c_str(), &attributes) != 0;
   LocalFree(descriptor);
   return made;
 }
 
 std::FILE *CreateNewFile(const std::string &path) {
-  HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr,
+  HANDLE handle = CreateFileW(W(path).c_str(), GENERIC_WRITE, 0, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
     return nullptr;
@@ -108,20 +110,30 @@ bool RemoveLink(const std::string &path) {
     return false;
   // A junction or a link to a directory is removed as a directory; the
   // folder it points to is not entered.
-  return (a & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryA(path.c_str()) != 0
-                                        : DeleteFileA(path.c_str()) != 0;
+  return (a & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(W(path).c_str()) != 0
+                                        : DeleteFileW(W(path).c_str()) != 0;
 }
 
+std::FILE *OpenFile(const std::string &path, const char *mode) {
+  return _wfopen(W(path).c_str(), WidePath::FromUtf8(mode).c_str());
+}
+
+int OpenForReading(const std::string &path) {
+  return _wopen(W(path).c_str(), _O_RDONLY | _O_BINARY);
+}
+
+void CloseDescriptor(int descriptor) { _close(descriptor); }
+
 std::string CurrentDirectory() {
-  DWORD length = GetCurrentDirectoryA(0, nullptr);
+  DWORD length = GetCurrentDirectoryW(0, nullptr);
   if (length == 0)
     return std::string();
-  std::vector<char> buffer(length + 1);
+  std::vector<wchar_t> buffer(length + 1);
   DWORD written =
-      GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
+      GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
   if (written == 0 || written >= buffer.size())
     return std::string();
-  return std::string(buffer.data(), written);
+  return WidePath::ToUtf8(std::wstring(buffer.data(), written));
 }
 
 bool ListDirectory(const std::string &path, std::vector<DirEntry> &entries) {
@@ -130,19 +142,19 @@ bool ListDirectory(const std::string &path, std::vector<DirEntry> &entries) {
   if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/')
     pattern += '\\';
   pattern += '*';
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(W(pattern).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
     // A drive root has no "." and "..": nothing found there means empty.
     return GetLastError() == ERROR_FILE_NOT_FOUND && DirectoryExists(path);
   }
   do {
-    std::string name = found.cFileName;
+    std::string name = WidePath::ToUtf8(found.cFileName);
     if (name == "." || name == "..")
       continue;
     entries.push_back(
         {name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
-  } while (FindNextFileA(search, &found));
+  } while (FindNextFileW(search, &found));
   bool complete = GetLastError() == ERROR_NO_MORE_FILES;
   FindClose(search);
   return complete;

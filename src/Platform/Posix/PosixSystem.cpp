@@ -1,4 +1,5 @@
 #include <limits.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -87,10 +88,19 @@ std::string PosixSystemInfo::ExpandEnvironment(const std::string &text) {
   return ExpandPercentVariables(
       text, [](const std::string &name, std::string &value) {
         const char *found = std::getenv(name.c_str());
-        if (!found)
-          return false;
-        value = found;
-        return true;
+        if (found) {
+          value = found;
+          return true;
+        }
+        // Scripts install below Program Files, which this system lacks:
+        // the user's games folder stands in, never a folder named after
+        // the variable.
+        if (name.size() == 12 && strncasecmp(name.c_str(), "ProgramFiles", 12) == 0) {
+          const char *home = std::getenv("HOME");
+          value = home && *home ? std::string(home) + "/Games" : std::string("/opt");
+          return true;
+        }
+        return false;
       });
 }
 

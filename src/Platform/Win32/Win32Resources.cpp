@@ -1,3 +1,4 @@
+#include "Os/Win32/WidePath.h"
 #include "Platform/Win32/Win32Services.h"
 
 #include "Common/AppFrame.h"
@@ -24,15 +25,16 @@ HMODULE Win32Resources::Module() {
     // Opened once, on the first lookup. A bare name would otherwise be looked
     // for along the library search path; the user means a file here.
     opened_ = true;
-    char full[MAX_PATH * 4];
-    DWORD length = GetFullPathNameA(path_.c_str(), sizeof(full), full, nullptr);
-    const char *file =
-        (length > 0 && length < sizeof(full)) ? full : path_.c_str();
+    const std::wstring given = WidePath::FromUtf8(path_);
+    wchar_t full[MAX_PATH * 4];
+    DWORD length = GetFullPathNameW(given.c_str(), MAX_PATH * 4, full, nullptr);
+    const wchar_t *file =
+        (length > 0 && length < MAX_PATH * 4) ? full : given.c_str();
     // As a data file: its resources are mapped, none of its code runs.
-    loaded_ = LoadLibraryExA(file, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    loaded_ = LoadLibraryExW(file, nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (!loaded_)
-      GAppFrame()->WarningF("Package module '%s' cannot be opened (%lu)", file,
-                            GetLastError());
+      GAppFrame()->WarningF("Package module '%s' cannot be opened (%lu)",
+                            path_.c_str(), GetLastError());
   }
   return loaded_;
 }

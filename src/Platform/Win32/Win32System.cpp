@@ -3,6 +3,7 @@
 #include "Platform/Win32/Win32Services.h"
 
 #include "Os/FileOps.h"
+#include "Os/Win32/WidePath.h"
 
 namespace {
 // The installer's own buffer sizes for these calls.
@@ -27,44 +28,46 @@ uint16_t Win32SystemInfo::UserDefaultLanguage() {
 }
 
 bool Win32SystemInfo::TempPath(std::string &path) {
-  DWORD length = GetTempPathA(0, nullptr);
+  // Wide: a user name in any language is part of the path.
+  DWORD length = GetTempPathW(0, nullptr);
   if (length == 0)
     return false;
-  std::vector<char> buffer(length + 1);
+  std::vector<wchar_t> buffer(length + 1);
   DWORD written =
-      GetTempPathA(static_cast<DWORD>(buffer.size()), buffer.data());
+      GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
   if (written == 0 || written >= buffer.size())
     return false;
-  path.assign(buffer.data(), written);
+  path = WidePath::ToUtf8(std::wstring(buffer.data(), written));
   return true;
 }
 
 std::string Win32SystemInfo::CurrentDirectory() { return FileOps::CurrentDirectory(); }
 
 bool Win32SystemInfo::ChangeCurrentDirectory(const std::string &path) {
-  return SetCurrentDirectoryA(path.c_str()) != 0;
+  return FileOps::ChangeDirectory(path);
 }
 
 std::string Win32SystemInfo::ExpandEnvironment(const std::string &text) {
-  std::vector<char> buffer(kExpandBufferSize);
+  const std::wstring wide = WidePath::FromUtf8(text);
+  std::vector<wchar_t> buffer(kExpandBufferSize);
   DWORD needed =
-      ExpandEnvironmentStringsA(text.c_str(), buffer.data(), kExpandBufferSize);
+      ExpandEnvironmentStringsW(wide.c_str(), buffer.data(), kExpandBufferSize);
   if (needed == 0)
     return text;
   if (needed > buffer.size()) {
     // A cut-off expansion would name the wrong folder; take the whole one.
     buffer.resize(needed);
-    needed = ExpandEnvironmentStringsA(text.c_str(), buffer.data(), needed);
+    needed = ExpandEnvironmentStringsW(wide.c_str(), buffer.data(), needed);
     if (needed == 0 || needed > buffer.size())
       return text;
   }
-  return std::string(buffer.data());
+  return WidePath::ToUtf8(std::wstring(buffer.data()));
 }
 
 std::string Win32SystemInfo::ModulePath() {
-  char buffer[kModulePathSize];
-  DWORD length = GetModuleFileNameA(nullptr, buffer, kModulePathSize);
+  wchar_t buffer[kModulePathSize];
+  DWORD length = GetModuleFileNameW(nullptr, buffer, kModulePathSize);
   if (length == 0 || length >= kModulePathSize)
     return std::string();
-  return std::string(buffer, length);
+  return WidePath::ToUtf8(std::wstring(buffer, length));
 }

@@ -98,7 +98,24 @@ const char* PackingName(uint32_t packing, char* scratch, size_t size) {
 }
 
 // Opens the bank and reads its header; false after telling why.
+// A package is an executable whose banks are resources and volumes inside
+// it: read as one bank it gives rows of garbage.
+bool IsExecutable(const std::string& path) {
+  char magic[2] = {0, 0};
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  const bool read = std::fread(magic, 1, 2, file) == 2;
+  std::fclose(file);
+  return read && magic[0] == 'M' && magic[1] == 'Z';
+}
+
 bool OpenBank(QFBank& bank, const std::string& path, Diagnostics& diag) {
+  if (IsExecutable(path)) {
+    Complain(path +
+             " is an executable, not a bank; to look into a package, run setup-pack inspect " +
+             path);
+    return false;
+  }
   if (!bank.Open(path.c_str()) || !bank.LoadHeader()) {
     const std::string reason = diag.Take();
     Complain(path + ": cannot read the bank" + (reason.empty() ? "" : " (" + reason + ")"));

@@ -13,7 +13,9 @@ namespace {
 const char kUsage[] =
     "usage: banktool list BANK\n"
     "       banktool extract BANK DIR [--gunzip]\n"
-    "       banktool create BANK DIR [--lzss] [--prefix P]\n";
+    "       banktool create BANK DIR [--lzss] [--prefix P]\n"
+    "       banktool --help | --version\n"
+    "A package (setup.exe) is no bank: look into it with setup-pack inspect.\n";
 
 int Usage(const char* problem) {
   if (problem) BankTool::Complain(problem);
@@ -26,6 +28,17 @@ int Usage(const char* problem) {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage(nullptr);
   const std::string command = argv[1];
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
+  if (command == "--version") {
+    std::printf("banktool %s\n", GS_VERSION);
+    return 0;
+  }
   std::vector<std::string> operands;
   bool gunzip = false;
   bool lzss = false;
@@ -50,9 +63,5 @@ int main(int argc, char** argv) {
     return BankTool::Extract(operands[0], operands[1], gunzip);
   if (command == "create" && operands.size() == 2)
     return BankTool::Create(operands[0], operands[1], lzss, prefix);
-  if (command == "-h" || command == "--help") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
   return Usage(("bad command line for '" + command + "'").c_str());
 }

@@ -95,9 +95,22 @@ void ItemsSummary(std::string& out, const char* title, const OwnedList<CSetupFil
 
 }  // namespace
 
+const char* LevelName(Level level) { return level == Level::Error ? "error" : "warning"; }
+
 std::string WarningLine(const LintWarning& warning) {
-  if (warning.line == 0) return "setup.dat: " + warning.text;
-  return "setup.dat line " + std::to_string(warning.line) + ": " + warning.text;
+  const std::string where =
+      warning.line == 0 ? warning.file : warning.file + " line " + std::to_string(warning.line);
+  return where + ": " + LevelName(warning.level) + ": " + warning.text;
+}
+
+std::string UnreadableJson(const std::string& reason) {
+  Json model;
+  model["valid"] = false;
+  model["result"] = RESULT_INTERERR;
+  model["reason"] = reason;
+  model["errors"] = 1;
+  model["warnings"] = Json::array();
+  return model.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 std::string ModelJson(ProductCheck& check, bool valid, const std::vector<LintWarning>& warnings) {
@@ -151,8 +164,15 @@ std::string ModelJson(ProductCheck& check, bool valid, const std::vector<LintWar
   model["valid"] = valid;
   model["result"] = setup.result;
   Json lint = Json::array();
-  for (const auto& warning : warnings)
-    lint.push_back({{"line", warning.line}, {"text", warning.text}});
+  int errors = 0;
+  for (const auto& warning : warnings) {
+    lint.push_back({{"level", LevelName(warning.level)},
+                    {"file", warning.file},
+                    {"line", warning.line},
+                    {"text", warning.text}});
+    if (warning.level == Level::Error) ++errors;
+  }
+  model["errors"] = errors;
   model["warnings"] = lint;
   // Script texts are 8-bit and need not be UTF-8.
   return model.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
@@ -167,8 +187,9 @@ std::string ModelSummary(ProductCheck& check, bool valid,
   out += (appName.empty() ? std::string("(no application name)") : appName) + " - title \"" +
          check.App().appTitle + "\", language " + languageName + "\n";
   Row(out, "script",
-      FileOps::NativePath(setup.scriptPath) + ": " + (valid ? "valid" : "INVALID") + " (result " +
-          std::to_string(setup.result) + ")");
+      (check.Package() ? check.Subject() + " (its packed script)"
+                       : FileOps::NativePath(setup.scriptPath)) +
+          ": " + (valid ? "valid" : "INVALID") + " (result " + std::to_string(setup.result) + ")");
   Row(out, "install directory", setup.installDir);
   Row(out, "product folder", setup.productFolder);
   Row(out, "program group", setup.groupName);
@@ -220,7 +241,10 @@ std::string ModelSummary(ProductCheck& check, bool valid,
   }
   out += "Finishing actions (" + std::to_string(setup.finishingActions.size()) + ")\n";
   for (const auto& action : setup.finishingActions) out += "  " + action + "\n";
-  out += "Warnings (" + std::to_string(warnings.size()) + ")\n";
+  size_t errors = 0;
+  for (const auto& warning : warnings) errors += warning.level == Level::Error;
+  out += "Findings (" + std::to_string(errors) + " error(s), " +
+         std::to_string(warnings.size() - errors) + " warning(s))\n";
   for (const auto& warning : warnings) out += "  " + WarningLine(warning) + "\n";
   return out;
 }

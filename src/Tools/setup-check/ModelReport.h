@@ -17,7 +17,11 @@ std::string ModelJson(ProductCheck& check, bool valid, const std::vector<LintWar
 // The summary for people, warnings last.
 std::string ModelSummary(ProductCheck& check, bool valid, const std::vector<LintWarning>& warnings);
 
-// "setup.dat line 12: text" (or "setup.dat: text" for the script as a whole).
+// "setup.dat line 12: error: text" (or "setup.crc: error: text" for a file
+// as a whole).
 std::string WarningLine(const LintWarning& warning);
+
+// The one JSON object for a product whose script cannot be read.
+std::string UnreadableJson(const std::string& reason);
 
 }  // namespace SetupCheck

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "Package/FileListFormat.h"
 #include "Common/AppFrame.h"
+#include "Package/FileListFormat.h"
 #include "Platform/SystemServices.h"
 #include "Setup/SetupApp.h"
 #include "Setup/StringtableTextSource.h"
+#include "Tools/setup-check/PackageContents.h"
 
 namespace SetupCheck {
 
@@ -40,6 +41,7 @@ class FileListResources : public IPackageResources {
  private:
   std::string fileList_;
   bool hasFileList_ = false;
+  bool autoTotal_ = false;
 };
 
 // Prints the library's diagnostic lines on standard error, marked as such.
@@ -59,6 +61,7 @@ class PrintedDiagnostics : public AppFrameFunctions {
 
 struct CheckOptions {
   std::string directory;
+  std::string packagePath;           // a package executable to read instead of a directory
   std::string language = "English";  // one of the installer's eight
   std::string fileListPath;          // empty: no install file list
 };
@@ -84,7 +87,15 @@ class ProductCheck {
   const std::string& Problem() const { return problem_; }
   // The script's bytes as read for the line checks.
   const std::string& ScriptBytes() const { return scriptBytes_; }
-  bool HasFileList() const { return !options_.fileListPath.empty(); }
+  bool HasFileList() const { return hasFileList_; }
+  // The script's "L:auto" was read as the payload's total.
+  bool AutoTotal() const { return autoTotal_; }
+  // The package being checked, or nullptr for a product directory.
+  PackageContents* Package() { return package_.get(); }
+  // The product directory's payload/ folder, or "" when it has none.
+  const std::string& PayloadDir() const { return payloadDir_; }
+  // What the findings name: the package, or the product directory.
+  std::string Subject() const;
   const std::vector<ListedFile>& FileList() const { return listedFiles_; }
   // Whether the file list's bytes were read whole and nothing followed them.
   bool FileListIntact() const { return fileListIntact_; }
@@ -94,8 +105,16 @@ class ProductCheck {
 
  private:
   bool ReadFileList();
+  void UseFileList(std::string bytes);
+  bool ExtractPackage();
+  void ListPayload();
 
   CheckOptions options_;
+  std::unique_ptr<PackageContents> package_;
+  std::string extractDir_;  // where a package's script and table are put for reading
+  std::string payloadDir_;
+  bool hasFileList_ = false;
+  bool autoTotal_ = false;
   PrintedDiagnostics diagnostics_;
   PlatformServices platform_;
   PrintedMessageBoxes messageBoxes_;
@@ -114,6 +133,5 @@ class ProductCheck {
 // The language row of the installer for a name given in any case; false for
 // a name the installer does not speak.
 bool FindLanguage(const std::string& name, std::string& canonicalName, std::string& suffix);
-
 
 }  // namespace SetupCheck

@@ -6,6 +6,9 @@
 #include <cstdlib>
 
 #include "Os/FileOps.h"
+#include "Package/Crc32.h"
+#include "Package/CrcList.h"
+#include "Setup/BuiltInTexts.h"
 #include "Setup/Localization.h"
 #include "Setup/SetupGlobals.h"
 #include "Setup/TextHelpers.h"
@@ -47,7 +50,7 @@ class Linter {
       CheckLine(expanded);
     }
     line_ = 0;
-    if (!sawTotalSize_) Warn("no L line: the total size stays 0, which makes the script invalid");
+    if (!sawTotalSize_) Error("no L line: the total size stays 0, which makes the script invalid");
     if (!check_.HasStringTable())
       Warn(check_.StringTableFileFound()
                ? "setup.csv could not be read (see the diagnostic lines): every \"$\" reference "
@@ -55,14 +58,16 @@ class Linter {
                : "no string table (setup.csv) beside the script: every \"$\" reference expands "
                  "to nothing");
     if (check_.HasFileList() && !check_.FileListIntact())
-      Warn("the file list is damaged: the installer uses only what it could read of it");
+      Error("the file list is damaged: the installer uses only what it could read of it");
+    CheckCrcList();
     std::stable_sort(warnings_.begin(), warnings_.end(),
                      [](const LintWarning& a, const LintWarning& b) { return a.line < b.line; });
     return warnings_;
   }
 
  private:
-  void Warn(const std::string& text) { warnings_.push_back({line_, text}); }
+  void Error(const std::string& text) { warnings_.push_back({line_, text, Level::Error}); }
+  void Warn(const std::string& text) { warnings_.push_back({line_, text, Level::Warning}); }
 
   // Checks that look at the line as written: its length, stray line ends and
   // its "$" references.
@@ -73,11 +78,11 @@ class Linter {
       Warn("the line has " + std::to_string(text.size()) + " characters; the installer supports " +
            std::to_string(limit));
     if (text.find('\n') != std::string::npos)
-      Warn(
+      Error(
           "a line feed without a carriage return before it does not end a line (lines end with "
           "CR LF): the text after it belongs to this line");
     if (text.find('\r') != std::string::npos)
-      Warn("a carriage return without a line feed after it does not end a line");
+      Error("a carriage return without a line feed after it does not end a line");
     if (!check_.HasStringTable()) return;
     ITextSource* source = GTextSource();
     // A "$" in the last position is never expanded.
@@ -86,11 +91,15 @@ class Linter {
       size_t end = at + 1;
       while (end < text.size() && IsKeyChar(text[end])) ++end;
       const std::string key = text.substr(at + 1, end - at - 1);
-      std::string found;
+      std::string found, builtIn;
+      const bool hasBuiltIn = FindBuiltInText(key, builtIn);
       if (key.empty())
-        Warn("a \"$\" without a key after it is replaced by nothing");
-      else if (!source || !source->Find(key, found))
-        Warn("the string table has no key " + key + ": \"$" + key + "\" expands to nothing");
+        Error("a \"$\" without a key after it is replaced by nothing");
+      else if ((!source || !source->Find(key, found)) && !hasBuiltIn)
+        Error("the string table has no key " + key + ": \"$" + key + "\" expands to nothing");
+      else if (found.empty() && !hasBuiltIn)
+        Error("the string table has no " + languageName + " text for " + key + ": \"$" + key +
+              "\" expands to nothing");
     }
   }
 
@@ -100,6 +109,12 @@ class Linter {
       return;
     }
     const char code = UpperAscii(line[0]);
+    if (line[0] == ' ' || line[0] == '\t') {
+      const size_t first = line.find_first_not_of(" \t");
+      if (first != std::string::npos && std::isalpha(static_cast<unsigned char>(line[first])))
+        Error("blanks before the line code: the installer takes the line for a comment");
+      return;
+    }
     if (!std::isalpha(static_cast<unsigned char>(code))) return;  // a comment
     const std::string argument = line.substr(2);
     switch (code) {
@@ -131,7 +146,7 @@ class Linter {
       case 'U':
         return LogLine(line);
       default:
-        Warn(std::string("unknown line code ") + line[0] + ": the line is ignored");
+        Error(std::string("unknown line code ") + line[0] + ": the line is ignored");
         return;
     }
   }
@@ -139,7 +154,7 @@ class Linter {
   void CdLine(const std::string& argument) {
     std::string label, rest, checkFile, packageDir;
     if (!SplitPair(argument, label, rest) || !SplitPair(rest, checkFile, packageDir)) {
-      Warn(
+      Error(
           "a C line needs three fields (label:check file:package directory): the script is "
           "invalid and the lines after it are not run");
       return;
@@ -150,7 +165,7 @@ class Linter {
   void DirectoryLine(const std::string& argument) {
     std::string source, destination;
     if (!SplitPair(argument, source, destination)) {
-      Warn("a D line without \":\" between source and destination is ignored");
+      Error("a D line without \":\" between source and destination is ignored");
       return;
     }
     if (cdCurrent_) return;  // expanded from the disc during the copy
@@ -162,20 +177,22 @@ class Linter {
       return StartsWithNoCase(file.name, source);
     });
     if (any) return;
-    Warn("the directory " + source +
-         (check_.HasFileList() ? " is neither beside the script nor named by the file list"
-                               : " is not beside the script and no file list was given") +
-         ": the line adds no files");
+    const std::string where =
+        check_.Package()               ? " is not in the package"
+        : !check_.PayloadDir().empty() ? " is neither beside the script nor in payload/"
+        : check_.HasFileList()         ? " is neither beside the script nor named by the file list"
+                                       : " is not beside the script and no file list was given";
+    Error("the directory " + source + where + ": the line adds no files");
   }
 
   void FinishingActionLine(const std::string& line) {
     if (++actions_ > CSetupObject::kMaxFinishingActions) {
-      Warn("finishing action " + std::to_string(actions_) +
-           " is ignored: the installer keeps at most ten");
+      Error("finishing action " + std::to_string(actions_) +
+            " is ignored: the installer keeps at most ten");
       return;
     }
     if (line.size() <= 6 || line.find('|', 6) == std::string::npos) {
-      Warn("a finishing action without \"|\" before a caption is never offered");
+      Error("a finishing action without \"|\" before a caption is never offered");
       return;
     }
     if (line[3] != '|' || line[5] != '|')
@@ -185,25 +202,29 @@ class Linter {
   void FileLine(const std::string& argument, char code) {
     std::string source, destination;
     if (!SplitPair(argument, source, destination))
-      Warn(std::string("an ") + code +
-           " line without \":\" between source and destination is ignored");
+      Error(std::string("an ") + code +
+            " line without \":\" between source and destination is ignored");
+    else if (destination.empty())
+      Error(std::string("an ") + code +
+            " line with an empty destination fails when it is installed");
   }
 
   void TotalSizeLine(const std::string& argument) {
     sawTotalSize_ = true;
+    if (EqualsNoCase(argument, "auto") && check_.AutoTotal()) return;  // setup-pack fills it in
     const char* start = argument.c_str();
     char* end = nullptr;
     const long long value = std::strtoll(start, &end, 0);
     if (end == start)
-      Warn("an L line without a number makes the script invalid; the lines after it are not run");
+      Error("an L line without a number makes the script invalid; the lines after it are not run");
     else if (value == 0)
-      Warn("a total size of 0 makes the script invalid");
+      Error("a total size of 0 makes the script invalid");
   }
 
   void PictureLine(const std::string& argument) {
     std::string file, weightText;
     if (!SplitPair(argument, file, weightText)) {
-      Warn("a P line without \":\" between bitmap and weight is ignored");
+      Error("a P line without \":\" between bitmap and weight is ignored");
       return;
     }
     float weight = 0;
@@ -214,12 +235,12 @@ class Linter {
   void OptionLine(const std::string& argument) {
     std::string option, value;
     if (!SplitPair(argument, option, value)) {
-      Warn("a Q line without \":\" between option and value is ignored");
+      Error("a Q line without \":\" between option and value is ignored");
       return;
     }
     auto unlisted = [&](const char* listed) {
-      Warn("the value " + value + " of the option " + option + " is not " + listed +
-           ": the line is ignored");
+      Error("the value " + value + " of the option " + option + " is not " + listed +
+            ": the line is ignored");
     };
     if (EqualsNoCase(option, "directx")) {
       if (!IsOneOf(value, {"dialog", "silent", "no"})) unlisted("dialog, silent or no");
@@ -229,16 +250,16 @@ class Linter {
       if (!IsOneOf(value, {"silent", "no"})) unlisted("silent or no");
     } else if (EqualsNoCase(option, "geplaytask") || EqualsNoCase(option, "gesupporttask")) {
       if (value.find(':') == std::string::npos)
-        Warn("a Game Explorer task without \":\" between name and path is skipped");
+        Error("a Game Explorer task without \":\" between name and path is skipped");
     } else if (EqualsNoCase(option, "filetype")) {
       if (std::count(value.begin(), value.end(), ':') < 3)
-        Warn("a file type needs four fields (extension:class:program:icon)");
+        Error("a file type needs four fields (extension:class:program:icon)");
     } else if (EqualsNoCase(option, "registry")) {
       RegistryEntry entry;
       if (!CSetupObject::ParseRegistryEntry(value, entry))
-        Warn("the registry value is not name:string:hklm:key:data: no entry is made");
+        Error("the registry value is not name:string:hklm:key:data: no entry is made");
     } else if (!EqualsNoCase(option, "gameexplorer")) {
-      Warn("unknown Q option " + option + ": the line is ignored");
+      Error("unknown Q option " + option + ": the line is ignored");
     }
   }
 
@@ -247,7 +268,7 @@ class Linter {
     const size_t start = desktop ? 3 : 2;
     std::string name, target;
     if (line.size() <= start || !SplitPair(line.substr(start), name, target))
-      Warn("a shortcut line without \":\" between name and target is ignored");
+      Error("a shortcut line without \":\" between name and target is ignored");
   }
 
   void LogLine(const std::string& line) {
@@ -261,12 +282,50 @@ class Linter {
     const size_t c1 = line.size() <= 4 ? std::string::npos : line.find(':', 4);
     const size_t c2 = c1 == std::string::npos ? std::string::npos : line.find(':', c1 + 1);
     if (c2 == std::string::npos) {
-      Warn(line.size() == 3 && line[2] == 'n'
-               ? "only an upper-case U:N closes a log: the line is ignored"
-               : "a U line needs mode:uninstaller:title:display name: the line is ignored");
+      Error(line.size() == 3 && line[2] == 'n'
+                ? "only an upper-case U:N closes a log: the line is ignored"
+                : "a U line needs mode:uninstaller:title:display name: the line is ignored");
       return;
     }
     logStack_.push_back(LogNameFor(line.substr(4, c1 - 4)));
+  }
+
+  // Every entry of the CRC list against the file it names, where that file
+  // is at hand: beside the script, in payload/, or in the package.
+  void CheckCrcList() {
+    for (const auto& entry : setup_.crcList) {
+      uint32_t crc = 0;
+      std::string problem;
+      if (!CrcOfNamed(entry->fileName, crc, problem)) {
+        if (!problem.empty())
+          warnings_.push_back({0, entry->fileName + ": " + problem, Level::Error, "setup.crc"});
+        continue;
+      }
+      if (crc == entry->crc) continue;
+      char text[96];
+      std::snprintf(text, sizeof text, ": listed as %08x, the file's CRC-32 is %08x", entry->crc,
+                    crc);
+      warnings_.push_back(
+          {0, entry->fileName + text + " (the installer stops at it)", Level::Error, "setup.crc"});
+    }
+  }
+
+  // False with an empty problem when the file is not at hand.
+  bool CrcOfNamed(const std::string& name, uint32_t& crc, std::string& problem) {
+    std::string bytes;
+    if (check_.Package() == nullptr) {
+      if (FileOps::ReadWholeFile(setup_.sourceDir + name, bytes) ||
+          (!check_.PayloadDir().empty() &&
+           FileOps::ReadWholeFile(SetWithTrailingSlash(check_.PayloadDir()) + name, bytes))) {
+        crc = Crc32::Of(bytes);
+        return true;
+      }
+      return false;
+    }
+    for (const ListedFile& file : check_.FileList())
+      if (EqualsNoCase(StripGzExtension(file.name), name))
+        return check_.Package()->CrcOf(file, crc, problem);
+    return false;
   }
 
   ProductCheck& check_;

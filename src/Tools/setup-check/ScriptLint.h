@@ -12,15 +12,22 @@
 
 namespace SetupCheck {
 
+// Errors are lines the installer will not carry out as they read (or a
+// package that does not hold what they need); warnings are worth a look.
+enum class Level { Warning, Error };
+
 struct LintWarning {
-  int line = 0;  // line number in setup.dat, from 1; 0 for the script as a whole
+  int line = 0;  // line number in the file, from 1; 0 for the file as a whole
   std::string text;
+  Level level = Level::Error;
+  std::string file = "setup.dat";
 };
 
 // The script's lines as the installer splits them, with their numbers.
 using NumberedLine = ScriptLine;
 
-// Checks every line of the loaded script. check must have been run.
+// Checks every line of the loaded script, and the CRC list against the
+// files it names where they are at hand. check must have been run.
 std::vector<LintWarning> LintScript(ProductCheck& check);
 
 }  // namespace SetupCheck

@@ -1,5 +1,6 @@
 // setup-pack build: payload tree -> banks -> volumes, support banks and the
 // file list as data resources of a copy of the installer executable.
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -16,19 +17,21 @@
 #include <thread>
 
 #include "Os/LargeFile.h"
-#include "PeFile/PeResourceWriter.h"
-#include "QStream/BankWriter.h"
-#include "QStream/QBank.h"
-#include "QStream/QFileStream.h"
-#include "QStream/QStream.h"
-#include "QStream/SerializeBin.h"
 #include "Package/Crc32.h"
 #include "Package/CrcList.h"
 #include "Package/FileListFormat.h"
 #include "Package/PackageLayout.h"
 #include "Package/PackageTrailer.h"
 #include "Package/ScriptLines.h"
+#include "PeFile/PeResourceWriter.h"
+#include "QStream/BankWriter.h"
+#include "QStream/QBank.h"
+#include "QStream/QFileStream.h"
+#include "QStream/QStream.h"
+#include "QStream/SerializeBin.h"
 #include "Strings/TextUtil.h"
+#include "Stringtable/Stringtable.h"
+#include "Tools/setup-pack/ScriptCheck.h"
 #include "Tools/setup-pack/SetupPack.h"
 
 namespace fs = std::filesystem;
@@ -154,8 +157,7 @@ bool CrcOfFile(const std::string& path, bool gunzip, uint32_t& crc, std::string&
       return false;
     }
     size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
-      sum.Update(buffer.data(), n);
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) sum.Update(buffer.data(), n);
     const bool bad = std::ferror(in) != 0;
     std::fclose(in);
     if (bad) {
@@ -395,6 +397,18 @@ class Builder {
   void Say(const std::string& text) const {
     if (!o_.quiet) std::printf("%s\n", text.c_str());
   }
+  bool ShowProgress() const { return !o_.quiet && isatty(fileno(stderr)); }
+  // "writing volume 2 of 5, 310 MB" on a terminal, the line ended after the last.
+  void ShowWriting(int volume) const {
+    if (!ShowProgress()) return;
+    uint64_t bytes = 0;
+    for (const PackFile& f : files_)
+      if (f.volume == volume) bytes += f.estimate;
+    std::fprintf(stderr, "\rsetup-pack: writing volume %d of %d, %llu MB%20s%s", volume, volumes_,
+                 static_cast<unsigned long long>(bytes >> 20), "", volume == volumes_ ? "\n" : "");
+  }
+  void CheckInputs();
+  void MakeExecutable(const std::string& path) const;
 
   const BuildOptions& o_;
   Cleanup cleanup_;
@@ -403,6 +417,7 @@ class Builder {
   PeResourceWriter writer_;
   std::string script_, strings_, support_, directx_;
   std::vector<std::pair<int, int>> discVolumes_;  // first and last volume of each disc
+  bool progressShown_ = false;
 };
 
 void Builder::CollectPayload() {
@@ -442,8 +457,11 @@ void Builder::PackInThreads(const std::string& tempDir) {
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t a, size_t b) { return files_[a].size > files_[b].size; });
   std::atomic<size_t> next{0};
+  std::atomic<size_t> filesDone{0};
+  std::atomic<uint64_t> bytesDone{0};
   auto work = [&]() {
-    for (size_t k; (k = next.fetch_add(1)) < order.size();) {
+    for (size_t k; (k = next.fetch_add(1)) < order.size();
+         ++filesDone, bytesDone += files_[order[k]].size) {
       PackFile& f = files_[order[k]];
       if (f.packing == Packing::Gzip) {
         f.data = tempDir + "/" + std::to_string(order[k]) + ".gz";
@@ -464,8 +482,32 @@ void Builder::PackInThreads(const std::string& tempDir) {
   threads = std::max(1u, std::min<unsigned>(threads, 16));
   std::vector<std::thread> pool;
   for (unsigned i = 1; i < threads; ++i) pool.emplace_back(work);
+  // Long packs show how far they are on a terminal; a log stays clean.
+  std::atomic<bool> finished{false};
+  std::thread progress;
+  if (ShowProgress()) {
+    uint64_t total = 0;
+    for (const PackFile& f : files_) total += f.size;
+    progress = std::thread([&, total] {
+      const auto step = std::chrono::milliseconds(50);
+      for (int ticks = 0; !finished; ++ticks) {
+        std::this_thread::sleep_for(step);
+        if (ticks % 5 != 4) continue;
+        const uint64_t done = bytesDone;
+        std::fprintf(stderr, "\rsetup-pack: reading %zu/%zu files, %llu/%llu MB, %d%%  ",
+                     static_cast<size_t>(filesDone), files_.size(),
+                     static_cast<unsigned long long>(done >> 20),
+                     static_cast<unsigned long long>(total >> 20),
+                     total ? static_cast<int>(done * 100 / total) : 100);
+        progressShown_ = true;
+      }
+    });
+  }
   work();
   for (auto& t : pool) t.join();
+  finished = true;
+  if (progress.joinable()) progress.join();
+  if (progressShown_) std::fprintf(stderr, "\rsetup-pack: read %zu files%40s\n", files_.size(), "");
   for (const PackFile& f : files_)
     if (!f.error.empty()) Throw(f.error);
   // Gzip data whose time could not be set would make the package differ run by run.
@@ -484,6 +526,56 @@ std::string Builder::CrcList() {
     list += CrcList::FormatLine(f.crcName, f.crc);
   }
   return list;
+}
+
+bool FindDefaultText(const std::string& key, std::string& text) {
+  SharedString found;
+  if (!TryFindLocalizedString(key.c_str(), found)) return false;
+  text = found.Str();
+  return true;
+}
+
+// The script against the payload, the support folder and the table, before
+// anything is written: every problem is told, with its line.
+void Builder::CheckInputs() {
+  strings_ = ReadWhole(o_.strings, "string table");
+  const std::string tableProblem = StringTableProblem(strings_);
+  if (!tableProblem.empty())
+    Throw("--strings " + o_.strings + " is no string table: " + tableProblem);
+  // The default column: English, or the first where there is none.
+  SetStringtableLanguage("English");
+  Diagnostics diagnostics;
+  if (!LoadStringtable("global", o_.strings.c_str(), 0.0f, true))
+    Throw("the string table " + o_.strings + " cannot be read: " + diagnostics.Take());
+
+  ScriptCheckInput input;
+  input.script = ReadWhole(o_.script, "script");
+  for (const PackFile& f : files_) {
+    const bool gzip = f.packing == Packing::Gzip;
+    input.payload.push_back({gzip ? f.name.substr(0, f.name.size() - 3) : f.name, f.size, gzip});
+  }
+  if (!o_.support.empty())
+    for (const auto& file : ListTree(o_.support, "support")) input.support.push_back(file.first);
+  input.haveTable = true;
+  input.findText = FindDefaultText;
+  ScriptCheckResult result = CheckScript(input);
+  int errors = 0;
+  for (const Finding& f : result.findings) {
+    Complain(FindingLine(f));
+    if (f.level == Finding::Level::Error) ++errors;
+  }
+  if (errors) Throw(std::to_string(errors) + " error(s) in " + o_.script + ": nothing was written");
+  script_ = std::move(result.packedScript);
+}
+
+void Builder::MakeExecutable(const std::string& path) const {
+  // Publishers copy the package to where it is run; it is a program.
+  std::error_code ec;
+  fs::permissions(path,
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec,
+                  fs::perm_options::replace, ec);
+  if (ec) Complain("warning: cannot make " + path + " executable: " + ec.message());
 }
 
 std::string Builder::VolumeDirectory(int disc) const {
@@ -507,8 +599,6 @@ void Builder::PrepareResources() {
   // The publisher's icon in place of the stub's.
   if (!o_.icon.empty() && !writer_.SetIcon(ReadWhole(o_.icon, "icon")))
     Throw("the icon " + o_.icon + " cannot be used: " + writer_.Error());
-  script_ = ReadWhole(o_.script, "script");
-  strings_ = ReadWhole(o_.strings, "string table");
   const std::string crcList = CrcList();
   support_ = BankOfTree(o_.support, "support", &crcList);
   if (!o_.directx.empty()) directx_ = BankOfTree(o_.directx, "DirectX", nullptr);
@@ -552,6 +642,7 @@ void Builder::WriteEmbedded() {
     if (out.Fail()) Throw("cannot create " + temp);
     out.Write(image.data(), static_cast<int32_t>(image.size()));
     for (int v = 1; v <= volumes_; ++v) {
+      ShowWriting(v);
       BankWriter bank;
       AddVolumeFiles(bank, files_, v);
       const uint32_t start = out.TellP();
@@ -579,6 +670,7 @@ void Builder::WriteEmbedded() {
   std::error_code ec;
   fs::rename(temp, o_.output, ec);
   if (ec) Throw("cannot rename " + temp + " to " + o_.output + ": " + ec.message());
+  MakeExecutable(o_.output);
   Say(o_.output + ": " + std::to_string(fs::file_size(o_.output, ec)) + " bytes, " +
       std::to_string(volumes_) + " embedded volume(s), " + std::to_string(files_.size()) +
       " file(s)");
@@ -596,6 +688,7 @@ void Builder::WriteVolumeFiles() {
     const std::string final = (fs::path(dir) / PackageLayout::VolumeFileName(v)).string();
     const std::string temp = TempName(final);
     cleanup_.files.push_back(temp);
+    ShowWriting(v);
     BankWriter bank;
     AddVolumeFiles(bank, files_, v);
     if (!bank.WriteFile(temp.c_str())) Throw("cannot write " + final + ": " + bank.Error());
@@ -611,6 +704,7 @@ void Builder::WriteVolumeFiles() {
     fs::rename(r.first, r.second, ec);
     if (ec) Throw("cannot rename " + r.first + " to " + r.second + ": " + ec.message());
   }
+  MakeExecutable(o_.output);
   // The check file that tells the installer which disc is in the drive.
   for (const DiscOption& d : o_.discs) {
     std::string check = d.checkFile;
@@ -672,8 +766,9 @@ void Builder::Run() {
             "volumes; use --volumes files (with --volume-size) to write setup01.bin, "
             "setup02.bin, ... beside it");
   }
+  CheckInputs();
   if (!o_.discs.empty()) {
-    AssignDiscs(ReadWhole(o_.script, "script"), o_.discs, files_, o_.quiet);
+    AssignDiscs(script_, o_.discs, files_, o_.quiet);
   }
   // The gzip copies go into a directory beside the package (same file
   // system; removed at the end).
@@ -693,6 +788,29 @@ void Builder::Run() {
 }
 
 }  // namespace
+
+int PrintCrcList(const std::string& dir) {
+  try {
+    std::string list;
+    for (const auto& file : ListTree(dir, "payload")) {
+      if (file.first.find(' ') != std::string::npos) {
+        // As in a package: the installer splits a line at its first blank.
+        Complain("warning: " + file.first + " has a blank in its name; it cannot be listed");
+        continue;
+      }
+      uint32_t crc = 0;
+      std::string error;
+      if (!CrcOfFile(file.second.string(), PackageLayout::HasGzExtension(file.first), crc, error))
+        Throw(error);
+      list += CrcList::FormatLine(PackageLayout::StripGzExtension(file.first), crc);
+    }
+    std::fwrite(list.data(), 1, list.size(), stdout);
+  } catch (const BuildError& e) {
+    Complain(e.message);
+    return 1;
+  }
+  return 0;
+}
 
 int Build(const BuildOptions& options) {
   try {

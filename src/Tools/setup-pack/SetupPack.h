@@ -49,6 +49,19 @@ int Build(const BuildOptions& options);
 // files after the package's own directory (the other discs' directories).
 int Inspect(const std::string& package, const std::vector<std::string>& extraVolumeDirs);
 
+struct InitOptions {
+  std::string directory;
+  std::string name;  // empty: the directory's name
+  std::string publisher = "My Studio";
+};
+
+// Writes a starter product: setup.dat, setup.csv and an empty payload/.
+// Refuses to overwrite a script or table that is there.
+int Init(const InitOptions& options);
+
+// Prints the CRC list of every file below dir on standard output.
+int PrintCrcList(const std::string& dir);
+
 // ---------------------------------------------------------------------------
 // Shared helpers
 
@@ -62,6 +75,5 @@ using Diagnostics = LastDiagnostic;
 // "/" and "\" are the same character, letters match in either case, and "*"
 // also crosses directories.
 bool WildcardMatch(const std::string& pattern, const std::string& path);
-
 
 }  // namespace SetupPack

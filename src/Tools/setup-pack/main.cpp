@@ -10,7 +10,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: setup-pack build --stub STUB.exe --script setup.dat --strings setup.csv\n"
+    "usage: setup-pack init DIR [--name NAME] [--publisher NAME]\n"
+    "       setup-pack build --stub STUB.exe --script setup.dat --strings setup.csv\n"
     "                        --payload DIR [--support DIR] [--directx DIR]\n"
     "                        [--icon FILE.ico]\n"
     "                        [--gzip PATTERN...] [--lzss PATTERN...] [--level 1-9]\n"
@@ -18,6 +19,22 @@ const char kUsage[] =
     "                        [--disc LABEL:CHECKFILE:DIR ...] [--threads N] [--quiet]\n"
     "                        -o OUT.exe\n"
     "       setup-pack inspect OUT.exe [--volume-dir DIR ...]\n"
+    "       setup-pack crc DIR\n"
+    "       setup-pack --help | --version\n"
+    "\n"
+    "init writes a starter product into DIR: setup.dat, setup.csv (every text the\n"
+    "installer shows, in English) and an empty payload/. build packs it as it is:\n"
+    "  setup-pack build --stub setup.exe --script DIR/setup.dat\n"
+    "                   --strings DIR/setup.csv --payload DIR/payload -o OUT.exe\n"
+    "\n"
+    "build checks the script against the payload, the support folder and the\n"
+    "string table before it writes anything, and stops (status 1) on errors,\n"
+    "each told with its line. L:auto (or no L line) packs the payload's size.\n"
+    "F and X lines name payload files as they lie in DIR; a file that --gzip\n"
+    "stores as NAME.gz is named so in the packed script.\n"
+    "\n"
+    "crc prints the CRC list (setup.crc) of every file below DIR, as build\n"
+    "writes it into the package.\n"
     "\n"
     "Payload files become bank entries named by their path below DIR. Files that\n"
     "match a --gzip pattern are stored gzip-packed with \".gz\" appended, files that\n"
@@ -36,6 +53,13 @@ int Usage(const std::string& problem) {
   if (!problem.empty()) SetupPack::Complain(problem);
   std::fputs(kUsage, stderr);
   return 2;
+}
+
+bool IsHelp(const std::string& arg) { return arg == "-h" || arg == "--help"; }
+
+int Help() {
+  std::fputs(kUsage, stdout);
+  return 0;
 }
 
 bool ParseSize(const std::string& text, uint64_t& value) {
@@ -67,6 +91,7 @@ int BuildCommand(const std::vector<std::string>& args) {
       into = args[++i];
       return true;
     };
+    if (IsHelp(arg)) return Help();
     if (arg.empty() || arg[0] != '-') {
       if (!patterns) return Usage("unexpected argument " + arg);
       patterns->push_back(arg);
@@ -137,6 +162,7 @@ int InspectCommand(const std::vector<std::string>& args) {
   std::string package;
   std::vector<std::string> dirs;
   for (size_t i = 0; i < args.size(); ++i) {
+    if (IsHelp(args[i])) return Help();
     if (args[i] == "--volume-dir") {
       if (i + 1 >= args.size()) return Usage("--volume-dir needs a directory");
       dirs.push_back(args[++i]);
@@ -152,6 +178,38 @@ int InspectCommand(const std::vector<std::string>& args) {
   return SetupPack::Inspect(package, dirs);
 }
 
+int InitCommand(const std::vector<std::string>& args) {
+  SetupPack::InitOptions o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (IsHelp(arg)) return Help();
+    if (arg == "--name" || arg == "--publisher") {
+      if (i + 1 >= args.size()) return Usage(arg + " needs a value");
+      (arg == "--name" ? o.name : o.publisher) = args[++i];
+    } else if (!arg.empty() && arg[0] == '-') {
+      return Usage("unknown option " + arg);
+    } else if (o.directory.empty()) {
+      o.directory = arg;
+    } else {
+      return Usage("init takes one directory");
+    }
+  }
+  if (o.directory.empty()) return Usage("init needs a directory");
+  return SetupPack::Init(o);
+}
+
+int CrcCommand(const std::vector<std::string>& args) {
+  std::string dir;
+  for (const std::string& arg : args) {
+    if (IsHelp(arg)) return Help();
+    if (!arg.empty() && arg[0] == '-') return Usage("unknown option " + arg);
+    if (!dir.empty()) return Usage("crc takes one directory");
+    dir = arg;
+  }
+  if (dir.empty()) return Usage("crc needs a directory");
+  return SetupPack::PrintCrcList(dir);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,8 +218,11 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "build") return BuildCommand(args);
   if (command == "inspect") return InspectCommand(args);
-  if (command == "-h" || command == "--help") {
-    std::fputs(kUsage, stdout);
+  if (command == "init") return InitCommand(args);
+  if (command == "crc") return CrcCommand(args);
+  if (IsHelp(command)) return Help();
+  if (command == "--version") {
+    std::printf("setup-pack %s\n", GS_VERSION);
     return 0;
   }
   return Usage("unknown command " + command);

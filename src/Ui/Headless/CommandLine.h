@@ -4,16 +4,22 @@
 #include <vector>
 
 struct UnattendedOptions {
-  bool silent = false;          // "/S": no wizard, no dialogs
-  bool hasInstallDir = false;   // "/D=DIR" was given
+  bool silent = false;         // "/S": no wizard, no dialogs
+  bool hasInstallDir = false;  // "/D=DIR" was given
   std::string installDir;
-  std::string logFile;          // "/LOG=FILE"
+  std::string logFile;                 // "/LOG=FILE"
   std::vector<std::string> arguments;  // everything else (the package module)
+  bool showUsage = false;              // "/?": the usage, and nothing installed
+  std::string problem;                 // why the command line cannot be run, or ""
 };
+
+// The usage shown for "/?" and after a wrong command line.
+const char* InstallerUsage();
 
 // Switches are recognised without regard to case and are not counted as
 // the package-module argument. "/D=" must come last: the rest of the command
-// line, blanks included, is the directory.
+// line, blanks included, is the directory. An unknown switch, a switch after
+// "/D=", a second package or one that does not exist is a problem.
 UnattendedOptions ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The process exit status for an installation result: 0 success (also after

@@ -3,7 +3,7 @@
 #include "Os/FileOps.h"
 
 RunLog::RunLog(const std::string& path)
-    : file_(std::fopen(FileOps::NativePath(path).c_str(), "wb")), previous_(SetAppFrame(this)) {}
+    : file_(FileOps::OpenFile(path, "wb")), previous_(SetAppFrame(this)) {}
 
 RunLog::~RunLog() {
   SetAppFrame(previous_);

@@ -97,8 +97,17 @@ TEST_F(PosixServicesTest, ExpandEnvironmentUsesTheProcessEnvironment) {
             "/srv/games\\Vantor");
   EXPECT_EQ(services.system->ExpandEnvironment("%GS_TEST_UNSET%\\x"),
             "%GS_TEST_UNSET%\\x");
+  // Without the variable the user's games folder stands in for Program
+  // Files; never a literal "%ProgramFiles%" folder.
+  env.Set("HOME", "/home/player");
   EXPECT_EQ(services.system->ExpandEnvironment("%ProgramFiles%\\Larkspire"),
-            "%ProgramFiles%\\Larkspire");
+            "/home/player/Games\\Larkspire");
+  env.Set("HOME", nullptr);
+  EXPECT_EQ(services.system->ExpandEnvironment("%PROGRAMFILES%\\Larkspire"),
+            "/opt\\Larkspire");
+  env.Set("ProgramFiles", "/srv/programs");
+  EXPECT_EQ(services.system->ExpandEnvironment("%ProgramFiles%\\Larkspire"),
+            "/srv/programs\\Larkspire");
 }
 
 TEST_F(PosixServicesTest, TempPathEndsInASeparator) {

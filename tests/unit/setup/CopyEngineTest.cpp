@@ -245,7 +245,8 @@ TEST_F(CopyEngineTest, CreatePathRecordsEveryLevelOnceInOrder) {
 }
 
 TEST_F(CopyEngineTest, AMissingMessageTextStillReportsTheFailure) {
+  // The installer's own English text stands in for the table's.
   texts.texts.erase("SETUP_STR_ERR_FILE_READ");
   ASSERT_TRUE(Copy("Data\\missing.bin", "m.bin", 0));
-  EXPECT_EQ(Error(), "SETUP_STR_ERR_FILE_READ\n" + setup->sourceDir + "Data\\missing.bin");
+  EXPECT_EQ(Error(), "File read error:\n" + setup->sourceDir + "Data\\missing.bin");
 }

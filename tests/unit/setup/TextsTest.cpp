@@ -23,9 +23,22 @@ TEST_F(TextsTest, LocalizedTextReplacesItsEscapes) {
   EXPECT_EQ(setup->LocalizedText("MISSING"), "");
 }
 
-TEST_F(TextsTest, WithoutAStringTableEveryTextIsEmpty) {
+// No message is ever empty: a key the installer shows has its own English
+// text where the table lacks the key or holds no text for it. Keys of the
+// publisher's have none.
+TEST_F(TextsTest, TheInstallersOwnTextsStandInForMissingOnes) {
+  const std::string error = "Setup encountered an error.\nApplication may not work properly.";
+  texts.texts.erase("SETUP_STR_RESULT_ERROR");
+  texts.texts["SETUP_STR_RESULT_CANCELUSER"] = "";
+  texts.texts["SETUP_STR_APP_NAME"] = "Installation von %0";
+  EXPECT_EQ(setup->LocalizedText("SETUP_STR_RESULT_ERROR"), error);  // not in the table
+  EXPECT_EQ(setup->LocalizedText("setup_str_result_error"), error);  // keys in any case
+  EXPECT_EQ(setup->LocalizedText("SETUP_STR_RESULT_CANCELUSER"), "Setup canceled.");  // empty
+  EXPECT_EQ(setup->LocalizedText("SETUP_STR_APP_NAME"), "Installation von %0");  // the table's
+  EXPECT_EQ(setup->LocalizedText("MYGAME_PLAY"), "");
   ITextSource* previous = SetTextSource(nullptr);
-  EXPECT_EQ(setup->LocalizedText("SETUP_STR_RESULT_ERROR"), "");
+  EXPECT_EQ(setup->LocalizedText("SETUP_STR_RESULT_ERROR"), error);
+  EXPECT_EQ(setup->LocalizedText("MYGAME_PLAY"), "");
   SetTextSource(previous);
 }
 

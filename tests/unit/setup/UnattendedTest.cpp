@@ -6,23 +6,38 @@
 #include "support/TempDir.h"
 
 TEST(Unattended, CommandLineSwitches) {
+  TempDir temp;
+  const std::string pkg = temp.Write("package.exe", "MZ");
   const struct {
     std::vector<std::string> args;
     bool silent;
     const char* dir;  // nullptr: no /D
     const char* log;
     std::vector<std::string> rest;
+    std::string problem;  // "" when the command line is right
+    bool usage;
   } cases[] = {
-      {{}, false, nullptr, "", {}},
-      {{"package.exe"}, false, nullptr, "", {"package.exe"}},
-      {{"/s", "package.exe"}, true, nullptr, "", {"package.exe"}},
-      {{"/S", "/log=C:\\run.log", "/D=C:\\Program Files\\Vantor"}, true, "C:\\Program Files\\Vantor", "C:\\run.log", {}},
-      {{"/S", "/D=C:\\Program", "Files\\Vantor", "/S"}, true, "C:\\Program Files\\Vantor /S", "", {}},
-      {{"pkg.exe", "/d="}, false, "", "", {"pkg.exe"}},
-      {{"/SILENT"}, false, nullptr, "", {"/SILENT"}},
+      {{}, false, nullptr, "", {}, "", false},
+      {{pkg}, false, nullptr, "", {pkg}, "", false},
+      {{"/s", pkg}, true, nullptr, "", {pkg}, "", false},
+      {{"/S", "/log=C:\\run.log", "/D=C:\\Program Files\\Vantor"}, true, "C:\\Program Files\\Vantor",
+       "C:\\run.log", {}, "", false},
+      {{pkg, "/d="}, false, "", "", {pkg}, "", false},
+      {{"/?"}, false, nullptr, "", {}, "", true},
+      // Wrong command lines name their problem.
+      {{"/S", "/D=C:\\Program", "Files\\Vantor", "/S"}, true, "C:\\Program Files\\Vantor /S", "", {},
+       "/D= must come last: /S follows it", false},
+      {{"/D=C:\\x", "/LOG=C:\\l.log"}, false, "C:\\x /LOG=C:\\l.log", "C:\\l.log", {},
+       "/D= must come last: /LOG=C:\\l.log follows it", false},
+      {{"/SILENT"}, false, nullptr, "", {}, "Unknown switch /SILENT", false},
+      {{"/q", pkg}, false, nullptr, "", {pkg}, "Unknown switch /q", false},
+      {{"missing.exe"}, false, nullptr, "", {"missing.exe"},
+       "The package missing.exe does not exist", false},
+      {{pkg, pkg}, false, nullptr, "", {pkg, pkg}, "One package only: " + pkg + " and " + pkg, false},
   };
   for (const auto& c : cases) {
     const UnattendedOptions o = ParseCommandLine(c.args);
+    SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args[0]);
     EXPECT_EQ(o.silent, c.silent);
     EXPECT_EQ(o.hasInstallDir, c.dir != nullptr);
     if (c.dir) {
@@ -30,6 +45,8 @@ TEST(Unattended, CommandLineSwitches) {
     }
     EXPECT_EQ(o.logFile, c.log);
     EXPECT_EQ(o.arguments, c.rest);
+    EXPECT_EQ(o.problem, c.problem);
+    EXPECT_EQ(o.showUsage, c.usage);
   }
 }
 

@@ -1,0 +1,74 @@
+#include "Setup/BuiltInTexts.h"
+
+#include "Strings/TextUtil.h"
+
+namespace {
+
+const BuiltInText kTexts[] = {
+    {"SETUP_STR_APP_NAME", "%0 Setup"},
+    {"SETUP_STR_NO_ACCESS", "You have no access rights to install the application."},
+    {"SETUP_STR_NOT_ENOUGH_SPACE", "Not enough memory to install %0. Continue anyway?"},
+    {"SETUP_STR_ALREADY_INSTALLED", "%0 is already installed. Install it again?"},
+    {"SETUP_STR_RESULT_INTERERR", "Application cannot be installed."},
+    {"SETUP_STR_RESULT_CANCELUSER", "Setup canceled."},
+    {"SETUP_STR_RESULT_ERROR", "Setup encountered an error.\\nApplication may not work properly."},
+    {"SETUP_STR_RESULT_RESTART", "Setup needs to restart your computer. Restart now?"},
+    {"SETUP_STR_RESULT_DIRECTX_ERROR",
+     "Direct X could not be installed.\\nThe game may not run properly."},
+    {"SETUP_STR_ERR_FILE_NOT_FOUND", "File not found:\\n%1"},
+    {"SETUP_STR_ERR_FILE_READ", "File read error:\\n%1"},
+    {"SETUP_STR_UNABLE_CREATE_PATH", "Cannot create directory.\\n%1"},
+    {"SETUP_STR_ERR_CREATE_FILE", "Cannot create file.\\n%1"},
+    {"SETUP_STR_ERR_FILE_WRITE", "Cannot write file.\\n%1\\nMaybe there is no space left on disk?"},
+    {"SETUP_STR_ERR_FILE_CRC", "File copy error (CRC does not match).\\n%1"},
+    {"SETUP_STR_BIN_FILE_NOT_FOUND",
+     "A data file of the package is missing.\\nPlace all its setup*.bin files beside the setup "
+     "program."},
+    {"SETUP_STR_EARLIER_RUN_UNDONE",
+     "An earlier installation of %0 was interrupted. The changes it had made have been undone."},
+    {"SETUP_STR_ANOTHER_RUN",
+     "Another installation is running: %1.\\nStart this one again once it has ended."},
+    {"SETUP_STR_PATH_OUTSIDE", "The package names a file outside the installation folder:\\n%1"},
+    {"SETUP_STR_CANCEL_SETUP_VERIFY", "Abort setup?"},
+    {"SETUP_STR_PLEASE_SELECT_DIRECTORY", "Select %0 directory"},
+    {"SETUP_STR_DIRECTX_NOT_FOUND", "( not found )"},
+    {"SETUP_STR_OPEN_AL_ERROR", "Unable to start the OpenAL installer."},
+    {"SETUP_STR_OPEN_AL_ERROR_PATH", "The OpenAL installer is missing from the package."},
+    {"SETUP_INSERT_CDROM", "Please insert CD labelled:"},
+    {"SETUP_DIALOG_CANCEL", "Cancel"},
+    {"SETUP_RESULTOK_TITLE", "%0 Setup"},
+    {"SETUP_RESULTOK_MESSAGE", "Application was installed successfully."},
+    {"SETUP_RESULTOK_OK", "OK"},
+    {"SETUP_WIZARD_ALL_USERS_TITLE", "%0 Setup"},
+    {"SETUP_WIZARD_ALL_USERS", "Install for all users"},
+    {"SETUP_WIZARD_DIR_TITLE", "%0 Setup"},
+    {"SETUP_WIZARD_DIR_MESSAGE", "%0 directory:"},
+    {"SETUP_WIZARD_DIR_CHANGE", "&Change dir"},
+    {"SETUP_WIZARD_DRX_TITLE", "%0 Setup"},
+    {"SETUP_WIZARD_DRX_MESSAGE1", "This application requires Direct X 8."},
+    {"SETUP_WIZARD_DRX_MESSAGE2", "Current Direct X version:"},
+    {"SETUP_WIZARD_DRX_DETECT", "Direct X - current version"},
+    {"SETUP_WIZARD_DRX_SETUP", "Install &Direct X  (ver 8)"},
+    {"SETUP_WIZARD_STP_TITLE", "%0 Setup"},
+    {"SETUP_WIZARD_STP_MESSAGE", "Copying files"},
+    {"SETUP_WIZARD_STP_SOURCE", "Source:"},
+    {"SETUP_WIZARD_STP_DESTINATION", "Destination:"},
+    {"SETUP_WIZARD_STP_COPY_FROM", "copy from"},
+    {"SETUP_WIZARD_STP_COPY_TO", "copy to"},
+};
+
+}  // namespace
+
+const BuiltInText* BuiltInTexts(size_t& count) {
+  count = sizeof kTexts / sizeof kTexts[0];
+  return kTexts;
+}
+
+bool FindBuiltInText(const std::string& key, std::string& text) {
+  for (const BuiltInText& entry : kTexts)
+    if (EqualsNoCase(key, entry.key)) {
+      text = entry.text;
+      return true;
+    }
+  return false;
+}

@@ -1,0 +1,374 @@
+#include "Tools/setup-pack/ScriptCheck.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "Package/PackageLayout.h"
+#include "Package/ScriptLines.h"
+#include "Strings/TextUtil.h"
+
+namespace SetupPack {
+
+namespace {
+
+bool IsKeyChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Splits at every ":" (the last field keeps nothing special: callers join
+// what they need).
+std::vector<std::string> Fields(const std::string& text, char separator) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
+    fields.push_back(text.substr(start, at - start));
+  fields.push_back(text.substr(start));
+  return fields;
+}
+
+// "a D line", "an F line": as the letter is spoken.
+std::string LineName(char code) {
+  const bool vowel = std::strchr("AEFHILMNORSX", code) != nullptr;
+  return std::string(vowel ? "an " : "a ") + code + " line";
+}
+
+const std::set<std::string> kQOptions = {"directx",      "openal",     "testvolumelabel",
+                                         "gameexplorer", "geplaytask", "gesupporttask",
+                                         "filetype",     "registry"};
+
+class Checker {
+ public:
+  explicit Checker(const ScriptCheckInput& input) : in_(input) {
+    for (size_t i = 0; i < in_.payload.size(); ++i) {
+      const PayloadName& p = in_.payload[i];
+      byName_[LowerAscii(p.name)] = i;
+      if (p.gzip) byName_[LowerAscii(p.name + ".gz")] = i;
+      total_ += p.size;
+    }
+    for (const std::string& s : in_.support) support_.insert(LowerAscii(s));
+    installed_.assign(in_.payload.size(), false);
+  }
+
+  ScriptCheckResult Run() {
+    const std::vector<ScriptLine> lines = ReadScriptLines(in_.script);
+    std::vector<std::string> packed;
+    int totalLine = 0;
+    for (const ScriptLine& line : lines) {
+      line_ = line.number;
+      std::string text = line.text;
+      CheckLine(text);
+      if (totalLine_ == line_ && rewriteTotal_) text = "L:" + std::to_string(PackedTotal());
+      if (totalLine_ == line_) totalLine = line_;
+      packed.push_back(text);
+    }
+    line_ = 0;
+    if (totalLine == 0) {
+      // The installer needs a total; the payload's is the right one.
+      packed.insert(packed.begin(), "L:" + std::to_string(PackedTotal()));
+    }
+    if (in_.payload.empty())
+      Warn("the payload is empty: the package installs no files");
+    else if (total_ == 0)
+      Warn("every payload file is empty: the L line gets 1, as 0 makes the script invalid");
+    ReportUninstalled();
+
+    ScriptCheckResult result;
+    std::stable_sort(findings_.begin(), findings_.end(),
+                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
+    result.findings = std::move(findings_);
+    for (size_t i = 0; i < packed.size(); ++i) {
+      result.packedScript += packed[i];
+      // A script's last line may lack its CR LF; every line that had one keeps it.
+      const bool last = i + 1 == packed.size();
+      if (!last || lines.empty() || lines.back().endedByCrLf) result.packedScript += "\r\n";
+    }
+    return result;
+  }
+
+ private:
+  void Add(Finding::Level level, const std::string& text) {
+    findings_.push_back({level, line_, text});
+  }
+  void Error(const std::string& text) { Add(Finding::Level::Error, text); }
+  void Warn(const std::string& text) { Add(Finding::Level::Warning, text); }
+
+  uint64_t PackedTotal() const { return total_ == 0 ? 1 : total_; }
+
+  // Checks the "$KEY" references and gives the line with each replaced by a
+  // plain word, so that its fields can be checked as written.
+  std::string References(const std::string& text) {
+    std::string plain;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '$' || i + 1 == text.size()) {
+        plain += text[i];
+        continue;
+      }
+      size_t end = i + 1;
+      while (end < text.size() && IsKeyChar(text[end])) ++end;
+      const std::string key = text.substr(i + 1, end - i - 1);
+      i = end - 1;
+      if (key.empty()) {
+        Error("a \"$\" without a key after it becomes nothing (write the text itself)");
+        continue;
+      }
+      plain += "KEY";
+      if (!in_.haveTable) continue;
+      std::string value;
+      if (!in_.findText(key, value))
+        Error("the string table has no key " + key + ": \"$" + key + "\" would become nothing");
+      else if (value.empty())
+        Error("the string table's default column has no text for " + key + ": \"$" + key +
+              "\" would become nothing");
+      else if (value.find_first_of(":|") != std::string::npos)
+        Warn("the text of " + key +
+             " holds \":\" or \"|\", which split the line where it is inserted");
+    }
+    return plain;
+  }
+
+  void CheckLine(std::string& text) {
+    if (text.empty()) return;  // the installer passes over empty lines
+    if (text.find('\n') != std::string::npos || text.find('\r') != std::string::npos) {
+      Error(
+          "a line feed or carriage return alone does not end a line: save the script with CR LF "
+          "line ends");
+      return;
+    }
+    if (text[0] == ' ' || text[0] == '\t') {
+      const size_t first = text.find_first_not_of(" \t");
+      if (first != std::string::npos && IsLetter(text[first]))
+        Error("blanks before the line code: the installer takes the line for a comment");
+      return;
+    }
+    if (!IsLetter(text[0])) return;  // a comment
+    const std::string plain = References(text);
+    const char code = UpperAscii(plain[0]);
+    const bool desktop = code == 'S' && plain.size() > 1 && UpperAscii(plain[1]) == 'D';
+    const size_t start = desktop ? 3 : 2;
+    if (!std::strchr("ACDEFGIJLOPQRSUWX", code)) {
+      Error(std::string("unknown line code ") + text[0] + ": the installer ignores the line");
+      return;
+    }
+    if (plain.size() < start || plain[start - 1] != ':') {
+      Error(std::string("the line code ") + (desktop ? "SD" : std::string(1, code)) +
+            " must be followed by \":\"");
+      return;
+    }
+    const std::string argument = plain.substr(start);
+    switch (code) {
+      case 'C':
+        if (Fields(argument, ':').size() < 3)
+          Error("a C line needs label:check file:package folder");
+        return;
+      case 'D':
+      case 'F':
+      case 'X':
+        return FileLine(code, text);
+      case 'E':
+      case 'O':
+      case 'W':
+        if (Fields(argument, '|').size() < 4)
+          Error(LineName(code) + " needs mark|base|file|caption");
+        return;
+      case 'I':
+        if (argument.size() < 2 || argument[1] != ':')
+          Error("an I line needs mode:folder (S below Program Files, N a full path)");
+        return;
+      case 'L':
+        return TotalLine(argument);
+      case 'P':
+        if (Fields(argument, ':').size() < 2) Error("a P line needs bitmap:weight");
+        return;
+      case 'Q':
+        return OptionLine(argument);
+      case 'S':
+        if (Fields(argument, ':').size() < 2)
+          Error(std::string("a shortcut line needs name:target"));
+        return;
+      case 'U':
+        return LogLine(argument);
+      default:
+        return;  // A, G, J, R: one text
+    }
+  }
+
+  void TotalLine(const std::string& argument) {
+    if (totalLine_) Warn("a second L line: the last one counts");
+    totalLine_ = line_;
+    rewriteTotal_ = false;
+    if (EqualsNoCase(argument, "auto")) {
+      rewriteTotal_ = true;
+      return;
+    }
+    const char* begin = argument.c_str();
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(begin, &end, 0);
+    if (end == begin) {
+      Error("an L line needs a number of bytes or \"auto\"");
+    } else if (value == 0) {
+      Error("an L total of 0 makes the script invalid (write L:auto)");
+    } else if (value != total_ && !in_.payload.empty()) {
+      Warn("the L line says " + std::to_string(value) + " bytes, the payload holds " +
+           std::to_string(total_) + " (write L:auto)");
+    }
+  }
+
+  void OptionLine(const std::string& argument) {
+    const size_t colon = argument.find(':');
+    if (colon == std::string::npos) {
+      Error("a Q line needs option:value");
+      return;
+    }
+    const std::string option = LowerAscii(argument.substr(0, colon));
+    if (!kQOptions.count(option))
+      Warn("unknown Q option " + argument.substr(0, colon) + ": the installer ignores it");
+  }
+
+  void LogLine(const std::string& argument) {
+    if (!argument.empty() && argument[0] == 'N') return;  // closes a log
+    const std::vector<std::string> fields = Fields(argument, ':');
+    if (fields.size() < 4 || fields[0].size() != 1) {
+      Error("a U line needs mode:uninstaller:title:display name (or N to close a log)");
+      return;
+    }
+    if (UpperAscii(fields[0][0]) != 'D' || in_.payload.empty()) return;
+    const std::string& uninstaller = fields[1];
+    if (!byName_.count(LowerAscii(uninstaller)))
+      Error("the uninstaller " + uninstaller + " is not in the payload");
+  }
+
+  // D, F and X: source:destination, the source a payload or support file.
+  void FileLine(char code, std::string& text) {
+    const size_t colon = text.find(':', 2);
+    if (colon == std::string::npos) {
+      Error(LineName(code) + " needs source:destination");
+      return;
+    }
+    const std::string source = text.substr(2, colon - 2);
+    const std::string destination = text.substr(colon + 1);
+    // A D line may put a folder's files at the top of the destination.
+    if (source.empty() || (destination.empty() && code != 'D')) {
+      Error(LineName(code) + " needs a source and a destination");
+      return;
+    }
+    if (source.find('$') != std::string::npos) return;  // known only on the player's machine
+    if (code == 'D') return DirectoryLine(source);
+    const std::string key = LowerAscii(source);
+    const auto found = byName_.find(key);
+    if (found != byName_.end()) {
+      const PayloadName& p = in_.payload[found->second];
+      installed_[found->second] = true;
+      // The publisher names the file as it lies in the payload; the package
+      // holds it under the name --gzip gives it.
+      if (p.gzip && !PackageLayout::HasGzExtension(source))
+        text = text.substr(0, 2) + source + ".gz" + text.substr(colon);
+      return;
+    }
+    if (in_.payload.empty()) return;
+    if (support_.count(key)) return;
+    Error("the source " + source + " is in neither the payload nor the support folder");
+  }
+
+  void DirectoryLine(const std::string& source) {
+    bool any = false;
+    for (size_t i = 0; i < in_.payload.size(); ++i)
+      if (StartsWithNoCase(in_.payload[i].name, source)) {
+        installed_[i] = true;
+        any = true;
+      }
+    if (any || in_.payload.empty()) return;
+    for (const std::string& s : in_.support)
+      if (StartsWithNoCase(s, source)) return;
+    Error("the folder " + source + " is in neither the payload nor the support folder");
+  }
+
+  void ReportUninstalled() {
+    std::vector<std::string> left;
+    for (size_t i = 0; i < in_.payload.size(); ++i)
+      if (!installed_[i]) left.push_back(in_.payload[i].name);
+    const size_t shown = 10;
+    for (size_t i = 0; i < left.size() && i < shown; ++i)
+      Warn("no line installs the payload file " + left[i]);
+    if (left.size() > shown)
+      Warn("no line installs " + std::to_string(left.size() - shown) + " more payload file(s)");
+  }
+
+  const ScriptCheckInput& in_;
+  std::map<std::string, size_t> byName_;  // lower-case name (and name.gz) -> payload index
+  std::set<std::string> support_;
+  std::vector<bool> installed_;
+  std::vector<Finding> findings_;
+  uint64_t total_ = 0;
+  int line_ = 0;
+  int totalLine_ = 0;
+  bool rewriteTotal_ = false;
+};
+
+bool IsUtf8(const std::string& bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    size_t extra = 0;
+    if (c >= 0xC2 && c <= 0xDF)
+      extra = 1;
+    else if (c >= 0xE0 && c <= 0xEF)
+      extra = 2;
+    else if (c >= 0xF0 && c <= 0xF4)
+      extra = 3;
+    else if (c >= 0x80)
+      return false;
+    if (i + extra >= bytes.size() && extra) return false;
+    for (size_t k = 1; k <= extra; ++k)
+      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ScriptCheckResult::HasErrors() const {
+  return std::any_of(findings.begin(), findings.end(),
+                     [](const Finding& f) { return f.level == Finding::Level::Error; });
+}
+
+ScriptCheckResult CheckScript(const ScriptCheckInput& input) { return Checker(input).Run(); }
+
+std::string FindingLine(const Finding& finding) {
+  const std::string level = finding.level == Finding::Level::Error ? "error: " : "warning: ";
+  if (finding.line == 0) return "setup.dat: " + level + finding.text;
+  return "setup.dat line " + std::to_string(finding.line) + ": " + level + finding.text;
+}
+
+std::string StringTableProblem(const std::string& bytes) {
+  if (bytes.size() >= 2 &&
+      ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'))) {
+    if (bytes.size() % 2 != 0) return "UTF-16 text of an odd number of bytes";
+    return "";
+  }
+  std::string text = bytes;
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  if (text.find('\0') != std::string::npos || !IsUtf8(text))
+    return "neither UTF-16 with a byte-order mark nor UTF-8 text";
+  // The header: the first field of some line is LANGUAGE.
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    const size_t first = line.find_first_not_of(" \t");
+    if (first != std::string::npos) {
+      const std::string field = line.substr(first, line.find(',', first) - first);
+      if (EqualsNoCase(field.substr(0, field.find_last_not_of(" \t\r") + 1), "LANGUAGE")) return "";
+    }
+    start = end + 1;
+  }
+  return "UTF-8 text without a LANGUAGE header line";
+}
+
+}  // namespace SetupPack

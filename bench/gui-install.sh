@@ -20,27 +20,17 @@ for needed in "$pack" "$stub" "$driver"; do
 done
 
 work=$(mktemp -d /tmp/gs-bench-gui.XXXXXX)
-xvfb=
 prefix=$work/wineprefix
 cleanup() {
   WINEPREFIX=$prefix "$(dirname "$WINELOADER")/wineserver" -k 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  stop_display
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 python3 bench/make-payloads.py "$work" --large-files 3 --large-mib 32 --small-dirs 30 --small-per-dir 100
 
-for n in $(seq 70 99); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-  [ -e "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; break; }
-  kill "$xvfb" 2>/dev/null
-  xvfb=
-done
-[ -n "$xvfb" ] || { echo "no free display"; exit 1; }
+start_display 70 || { echo "no free display"; exit 1; }
 wine_prefix "$prefix"
 wine_unmanaged "$prefix"
 dest="$prefix/drive_c/Bench"

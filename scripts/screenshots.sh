@@ -23,19 +23,9 @@ mkdir -p "$out/requests"
 cp "$driver" "$out/"
 
 # A virtual display of our own on a free number.
-xvfb=
-for n in $(seq 70 99); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-  [ -e "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; break; }
-  kill "$xvfb" 2>/dev/null
-  xvfb=
-done
-[ -n "$xvfb" ] || { echo "screenshots: no free display"; exit 1; }
+start_display 70 || { echo "screenshots: no free display"; exit 1; }
 prefix=$out/wineprefix
-trap 'WINEPREFIX=$prefix "$(dirname "$WINELOADER")/wineserver" -k 2>/dev/null; kill $xvfb 2>/dev/null' EXIT
+trap 'WINEPREFIX=$prefix "$(dirname "$WINELOADER")/wineserver" -k 2>/dev/null; stop_display' EXIT
 wine_prefix "$prefix"
 
 installed="$prefix/drive_c/Program Files/Vantor Games/Vantor"

@@ -66,24 +66,7 @@ fi
 # --- win64 under wine64 ---
 # The window suites need a display: a virtual one on a free number, stopped
 # when the script ends.
-xvfb_pid=
-stop_display() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; xvfb_pid=; }
-trap stop_display EXIT
-start_display() {
-  local n waited
-  for n in $(seq 61 99); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for waited in $(seq 50); do
-      [ -e "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; return 0; }
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    stop_display
-  done
-  return 1
-}
+trap stop_display EXIT  # start_display and stop_display: scripts/wine-env.sh
 
 if build_preset win64; then
   prefix=$root/build/win64/wineprefix

@@ -28,3 +28,23 @@ wine_run() {
   shift
   WINEPREFIX="$prefix" "$WINE_LOADER_BIN" "$@"
 }
+
+# start_display [FIRST]: a virtual display (Xvfb) on the first free number
+# from FIRST (default 61) on; sets DISPLAY and xvfb_pid. stop_display ends it.
+xvfb_pid=
+stop_display() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; xvfb_pid=; }
+start_display() {
+  local n waited
+  for n in $(seq "${1:-61}" 99); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for waited in $(seq 50); do
+      [ -e "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; return 0; }
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    stop_display
+  done
+  return 1
+}

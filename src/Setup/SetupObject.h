@@ -167,7 +167,12 @@ class CSetupObject {
   void AddLogEntry(const std::string& logName, char type, const std::string& path);
   // False after it has shown why a log could not be written.
   bool WriteLogs();
+  // Undoes what this run changed; a second call does nothing.
   void Rollback();
+  // The session is ending and the system may end the process as soon as the
+  // window that was told returns: the worker is stopped and the run undone
+  // at once, without the messages of a cancel.
+  void AbandonForEndOfSession();
   // --- what this run changed, for the roll-back ---
   // Where the journal of an installation of this product lies.
   std::string JournalPath() const;
@@ -284,6 +289,7 @@ class CSetupObject {
   // moved aside. False after a message when it cannot be.
   bool PrepareDestination(const std::string& destination);
   RollbackJournal journal_;
+  bool rolledBack_ = false;
 
   SetupServices services_;
   ISetupWindows* windows_;

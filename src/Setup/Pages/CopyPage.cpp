@@ -39,9 +39,13 @@ CopyPageLogic::TickOutcome CopyPageLogic::Tick() { return RunTick(true); }
 CopyPageLogic::TickOutcome CopyPageLogic::WorkerFinished() { return RunTick(false); }
 
 CopyPageLogic::TickOutcome CopyPageLogic::RunTick(bool showProgress) {
-  if (tickBusy_ || finished_) return TickOutcome::Skipped;
+  if (tickBusy_ || finished_ || abandoned_) return TickOutcome::Skipped;
   tickBusy_ = true;
   const bool more = setup_.Step();
+  if (abandoned_) {  // a message of that step let the end of the session in
+    tickBusy_ = false;
+    return TickOutcome::Skipped;
+  }
   if (!more || setup_.step == STEP_RESULT) {
     Finish();
     tickBusy_ = false;
@@ -100,4 +104,9 @@ void CopyPageLogic::OnDestroy() {
   soundPlaying_ = false;
   if (timerRunning_) view_.StopTimer();
   timerRunning_ = false;
+}
+
+void CopyPageLogic::Abandon() {
+  OnDestroy();
+  abandoned_ = true;
 }

@@ -181,6 +181,15 @@ class Wizard {
       }
       return 0;
     }
+    if (message == WM_ENDSESSION && wParam) {
+      // Logging off or shutting down ends the process soon after this
+      // returns: undo the run now, as a cancel would, and close quietly.
+      if (wizard->copy_) wizard->copy_->Abandon();
+      wizard->setup_.AbandonForEndOfSession();
+      wizard->cancelConfirmed_ = true;
+      PropSheet_PressButton(window, PSBTN_CANCEL);
+      return 0;
+    }
     if (message == WM_NCDESTROY) RemoveWindowSubclass(window, SheetProc, kSheetSubclassId);
     return DefSubclassProc(window, message, wParam, lParam);
   }

@@ -7,6 +7,7 @@
 
 #include "App/InstallerMain.h"
 #include "Os/Win32/WidePath.h"
+#include "Platform/Win32/SystemLibrary.h"
 #include "Setup/CrashPoints.h"
 #include "Ui/Headless/CommandLine.h"
 #include "Ui/Headless/HeadlessWindows.h"
@@ -70,6 +71,9 @@ void WatchSessionEnd() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  // Before anything can load a library by name: never from the folder the
+  // installer was started in.
+  RestrictLibrarySearch();
   // The wide command line, in UTF-8 like every text inside: a folder given
   // with /D= may be named in any language.
   std::vector<std::string> arguments;

@@ -19,11 +19,10 @@ void CopyPageLogic::Init() {
   view_.SetDestinationText(std::string());
   // A sound that is not there is silence; asking the sound system to play
   // it would only wake it up for nothing.
-  std::string sound = setup_.sourceDir + kSoundFile;
-  if (!FileOps::FileExists(sound)) {
-    setup_.ExtractSupportFiles();
-    sound = setup_.TempDirFor(appName) + "\\" + kSoundFile;
-  }
+  // The package's support files first, then beside the package.
+  setup_.ExtractSupportFiles();
+  std::string sound = setup_.TempDirFor(appName) + "\\" + kSoundFile;
+  if (!FileOps::FileExists(sound)) sound = setup_.sourceDir + kSoundFile;
   if (FileOps::FileExists(sound)) {
     view_.PlaySound(sound);
     soundPlaying_ = true;

@@ -59,12 +59,15 @@ class LooseSource : public ChunkSource {
 };
 
 // A packed file's stream, unpacked through the gzip stream when its name
-// ends in ".gz".
+// ends in ".gz". With a CRC of the package's own for the file, the gzip
+// member's CRC would check the same bytes a second time: it is skipped.
 class PackedSource : public ChunkSource {
  public:
-  PackedSource(std::unique_ptr<QIStream> stored, bool gzip) : stream_(std::move(stored)) {
+  PackedSource(std::unique_ptr<QIStream> stored, bool gzip, bool checkedByCaller)
+      : stream_(std::move(stored)) {
     if (gzip) {
       auto unpacked = std::make_unique<QIGzStream>(std::move(stream_));
+      if (checkedByCaller) unpacked->SkipMemberCrc();
       gz_ = unpacked.get();
       stream_ = std::move(unpacked);
     }
@@ -161,7 +164,7 @@ void CopyPacked(const CopyJob& job, PackedFiles* packed, ICopyReport& report) {
   if (!stored) return report.Fail(m.fileRead, job.source);
   FILE* out = CreateDestination(Target(job));
   if (!out) return report.Fail(m.createFile, job.destination);
-  PackedSource source(std::move(stored), HasGzExtension(name));
+  PackedSource source(std::move(stored), HasGzExtension(name), job.hasCrc);
   const PassResult pass = CopyPass(source, out, report);
   bool failed = true;
   if (pass.writeFailed) report.Fail(m.fileWrite, job.destination);

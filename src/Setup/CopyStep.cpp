@@ -252,9 +252,6 @@ bool CSetupObject::StartWorkers() {
 }
 
 void CSetupObject::CopyWorker() {
-  // Each worker reads the package through its own streams: a bank's reads
-  // are not shared between threads.
-  std::unique_ptr<PackedFiles> packed;
   for (;;) {
     HandedCopy copy;
     {
@@ -264,7 +261,7 @@ void CSetupObject::CopyWorker() {
       copy = std::move(handedCopies_.front());
       handedCopies_.pop_front();
     }
-    RunCopy(copy, packed);
+    RunCopy(copy);
     {
       std::lock_guard<std::mutex> lock(workerLock);
       --workerBusy;
@@ -274,12 +271,11 @@ void CSetupObject::CopyWorker() {
   }
 }
 
-void CSetupObject::RunCopy(const HandedCopy& copy, std::unique_ptr<PackedFiles>& packed) {
+void CSetupObject::RunCopy(const HandedCopy& copy) {
   WorkerReport report(*this, copy.sequence);
   const CopyJob& job = copy.job;
   // A file after a failed one, or after a stop, is not begun.
   if (report.StopRequested()) return;
-  std::string volumeDirectory;
   bool volumesMissing = false;
   {
     std::lock_guard<std::mutex> volumes(volumeLock_);
@@ -302,21 +298,12 @@ void CSetupObject::RunCopy(const HandedCopy& copy, std::unique_ptr<PackedFiles>&
         volumesMissing = volumeTable.extents.empty() && AnyFileListVolume() && !LocateVolumeFiles();
       }
     }
-    volumeDirectory = volumeDir;
-    if (job.volume != -1 && !packed) {
-      std::vector<VolumeExtent> extents;
-      {
-        std::lock_guard<std::mutex> lock(workerLock);
-        extents = volumeTable.extents;
-      }
-      packed = std::make_unique<PackedFiles>(
-          packagePath_, extents, volumeDir,
-          [this](const std::string& name, const unsigned char*& data, uint32_t& size) {
-            return LoadResourceData(name, data, size);
-          });
-    }
   }
   if (volumesMissing) return report.Fail(job.messages.binFileNotFound, std::string());
-  if (packed) packed->SetVolumeDirectory(volumeDirectory);
-  CopyEngine::Copy(job, job.volume == -1 ? nullptr : packed.get(), report);
+  PackedFiles* packed = nullptr;
+  if (job.volume != -1) {
+    std::lock_guard<std::mutex> lock(packageLock_);
+    packed = &PackageFiles();
+  }
+  CopyEngine::Copy(job, packed, report, &packageLock_);
 }

@@ -268,7 +268,7 @@ class CSetupObject {
   // A copy worker's thread: takes the files handed over, one at a time,
   // until StopWorker; finds the package's volumes before its first file.
   void CopyWorker();
-  void RunCopy(const HandedCopy& copy, std::unique_ptr<PackedFiles>& packed);
+  void RunCopy(const HandedCopy& copy);
   // Whether the copy step must wait; under workerLock, user-interface thread.
   bool CopyMustWait() const;
   // A file of the next in queue can start without waiting for the others.
@@ -286,6 +286,10 @@ class CSetupObject {
   std::mutex volumeLock_;                // the first worker finds the volumes (and guards this)
   bool volumesChecked_ = false;
   std::mutex resourceLock_;  // data resources are looked up by both workers
+  // The package's files (packedFiles_ and every stream it opens) are read by
+  // both workers: banks, their buffers and banked names are not made for
+  // two threads, so each use holds this lock.
+  std::mutex packageLock_;
   // Folders this run has seen or made (no need to ask again) and made itself
   // (nothing of the player's can be in them); the names this run writes to
   // (destinations and their temporary names). Upper-case keys: Windows

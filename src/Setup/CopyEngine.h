@@ -1,9 +1,10 @@
 #pragma once
-// Copying one file of the queue, on the worker thread: loose files through
+// Copying one file of the queue, on a worker thread: loose files through
 // zlib's gzip reader (which passes other files through), packed files from
 // the package's volumes with ".gz" entries unpacked, the CRC check over the
 // bytes written, and the progress counter. The engine touches no shared
-// state: it reports through ICopyReport, which holds the lock for it.
+// state but the package, under the lock it is given: it reports through
+// ICopyReport, which holds the lock for it.
 #include <cstddef>
 #include <cstdint>
 #include <mutex>

@@ -148,7 +148,7 @@ std::string CSetupObject::WorkerMessage(const std::string& key, bool withPath) c
 
 bool CSetupObject::CopyMustWait() const {
   if (workerBusy == 0) return false;
-  return workerBusy >= kCopyWorkers || failedSequence_ != kNoFailure || stopRequested != 0 ||
+  return workerBusy >= kFilesInHand || failedSequence_ != kNoFailure || stopRequested != 0 ||
          !NextFileCanOverlap();
 }
 
@@ -166,7 +166,7 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
                              CSetupFileItem* item) {
   {
     std::lock_guard<std::mutex> lock(workerLock);
-    if (workerBusy >= kCopyWorkers) return false;
+    if (workerBusy >= kFilesInHand) return false;
   }
   CrashPoint("file");
   CopyJob job;
@@ -186,8 +186,6 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
                   WorkerMessage("SETUP_STR_BIN_FILE_NOT_FOUND", false)};
   {
     std::lock_guard<std::mutex> lock(workerLock);
-    currentDestinationName = job.destination;
-    currentSourceName = job.source;
     // A stop or a failure belongs to the files in hand; with none, it is over.
     if (workerBusy == 0) {
       stopRequested = 0;
@@ -274,8 +272,15 @@ void CSetupObject::CopyWorker() {
 void CSetupObject::RunCopy(const HandedCopy& copy) {
   WorkerReport report(*this, copy.sequence);
   const CopyJob& job = copy.job;
-  // A file after a failed one, or after a stop, is not begun.
-  if (report.StopRequested()) return;
+  {
+    std::lock_guard<std::mutex> lock(workerLock);
+    // A file after a failed one, or after a stop, is not begun.
+    if (stopRequested != 0 || failedSequence_ < copy.sequence) return;
+    // The page names the file being copied (of two, the one begun last),
+    // not one that waits its turn.
+    currentDestinationName = job.destination;
+    currentSourceName = job.source;
+  }
   bool volumesMissing = false;
   {
     std::lock_guard<std::mutex> volumes(volumeLock_);

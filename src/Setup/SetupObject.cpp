@@ -142,7 +142,8 @@ void CSetupObject::RequestStop() {
 
 void CSetupObject::WaitForWorker() {
   std::unique_lock<std::mutex> lock(workerLock);
-  workerIdle.wait(lock, [this] { return !CopyMustWait(); });
+  // Woken once half the files in hand are done, not for each of them.
+  workerIdle.wait(lock, [this] { return !CopyMustWait() && workerBusy <= kFilesInHand / 2; });
 }
 
 bool CSetupObject::LoadResourceData(const std::string& name, const unsigned char*& data,

@@ -242,8 +242,11 @@ class CSetupObject {
   // Files are copied by kCopyWorkers threads that live for the whole copy:
   // while one file is written the next is unpacked, and no file pays for
   // starting a thread. Files start in queue order on the user-interface
-  // thread (folders, backups, journal, log entries), one F entry each.
+  // thread (folders, backups, journal, log entries), one F entry each, and
+  // up to kFilesInHand are handed over ahead, so that neither side waits on
+  // the other for each small file.
   static constexpr int32_t kCopyWorkers = 2;
+  static constexpr int32_t kFilesInHand = 8;
   // Guards workerBusy, stopRequested, bytesDone, the current names,
   // workerError, the jobs handed over and the volume table while a worker
   // exists.

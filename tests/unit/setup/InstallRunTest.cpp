@@ -352,14 +352,15 @@ TEST_F(InstallRunTest, TheFirstFailingFileInQueueOrderIsReported) {
 }
 
 namespace {
-// The wizard is cancelled while two large files are being copied at once.
+// The wizard is cancelled while two large files are being copied at once:
+// both are handed over and the files before them are done.
 struct CancelWhileBothCopy : FakeSetupWindows {
   bool RunWizard(CSetupObject& setup) override {
     setup.installDir = installDir;
     setup.step = STEP_COPY_BEGIN;
     while (setup.Step() && setup.step != STEP_RESULT) {
       std::lock_guard<std::mutex> lock(setup.workerLock);
-      if (setup.workerBusy == CSetupObject::kCopyWorkers) {
+      if (setup.fileQueue.empty() && setup.workerBusy == CSetupObject::kCopyWorkers) {
         sawBoth = true;
         return false;  // StopWorker follows in step 1
       }

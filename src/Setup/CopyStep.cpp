@@ -129,9 +129,22 @@ bool CSetupObject::NameIsFree(const std::string& destination) const {
   return next == claimedNames_.end() || next->compare(0, derived.size(), derived) != 0;
 }
 
+bool CSetupObject::EarlierFileFailed() {
+  std::string error;
+  {
+    std::unique_lock<std::mutex> lock(workerLock);
+    workerIdle.wait(lock, [this] { return workerBusy == 0; });
+    error = workerError;
+  }
+  if (error.empty()) return false;
+  ShowMessage(error, kMbIconHand);
+  return true;
+}
+
 bool CSetupObject::PrepareDestination(const std::string& destination) {
   if (!FileOps::FileExists(destination) && !FileOps::IsLink(destination)) return true;
   if (!journal_.MoveAside(destination).empty()) return true;
+  if (EarlierFileFailed()) return false;
   std::string text = WorkerMessage("SETUP_STR_ERR_CREATE_FILE");
   ReplaceAll(text, "%1", destination);
   ShowMessage(text, kMbIconHand);
@@ -174,7 +187,10 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
   job.volume = item ? item->volume : -1;
   if (job.volume == -1 && !FileOps::PathExists(job.source)) {
     const std::string fallback = TempDirFor(appName) + "\\" + sourceName;
-    if (!FileExists(fallback, true)) return false;
+    if (!FileOps::PathExists(fallback)) {
+      if (!EarlierFileFailed()) ReportFileNotFound(fallback, true);
+      return false;
+    }
     job.source = fallback;
   }
   job.destination = destination;
@@ -199,6 +215,7 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
   const StringList pathLogs = logNames.empty() ? StringList{std::string()} : logNames;
   for (const auto& log : pathLogs) {
     if (!CreatePath(log, destination, true)) {
+      if (EarlierFileFailed()) return false;
       std::string text = LocalizedText("SETUP_STR_UNABLE_CREATE_PATH");
       ReplaceAll(text, "%1", destination);
       ShowMessage(text, kMbIconHand);
@@ -222,6 +239,7 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
   if (!logNames.empty()) created.push_back(destination);
   journal_.Created(created);
   if (!StartWorkers()) {
+    if (EarlierFileFailed()) return false;
     ShowMessage("Cannot create Thread.", kMbIconHand);
     return false;
   }
@@ -260,11 +278,16 @@ void CSetupObject::CopyWorker() {
       handedCopies_.pop_front();
     }
     RunCopy(copy);
+    bool tell;
     {
       std::lock_guard<std::mutex> lock(workerLock);
       --workerBusy;
+      // Whoever waits for the workers waits until half the files in hand
+      // are done (or all): a wake-up for each file would only send it back
+      // to sleep, and under Wine each one is a trip to the server.
+      tell = workerBusy <= kFilesInHand / 2;
     }
-    workerIdle.notify_all();
+    if (tell) workerIdle.notify_all();
     if (IWorkerListener* listener = workerListener.load()) listener->WorkerFinished();
   }
 }

@@ -251,7 +251,7 @@ class CSetupObject {
   // workerError, the jobs handed over and the volume table while a worker
   // exists.
   std::mutex workerLock;
-  std::condition_variable workerIdle;  // signalled each time a file is done
+  std::condition_variable workerIdle;  // signalled as files are done
   std::atomic<IWorkerListener*> workerListener{nullptr};
   std::thread workerThread;  // the first worker
   std::thread secondWorker;  // the second
@@ -288,6 +288,11 @@ class CSetupObject {
   // until StopWorker; finds the package's volumes before its first file.
   void CopyWorker();
   void RunCopy(const HandedCopy& copy);
+  // A file failed to start while files before it are in hand: waits for
+  // them, and when one of them failed shows its error (that file comes
+  // first in the queue) and returns true; otherwise the caller reports its
+  // own failure.
+  bool EarlierFileFailed();
   // Whether the copy step must wait; under workerLock, user-interface thread.
   bool CopyMustWait() const;
   // A file of the next in queue can start without waiting for the others.

@@ -1,4 +1,5 @@
 #include "Common/AppFrame.h"
+#include "Os/FileOps.h"
 #include "Platform/Posix/PosixServices.h"
 
 bool PosixProcesses::StartCommand(const std::string &commandLine) {
@@ -14,4 +15,13 @@ bool PosixProcesses::OpenDocument(const std::string &path, const std::string &) 
 bool PosixProcesses::RunAndWait(const std::string &path) {
   GAppFrame()->LogF("Finishing action not run natively: %s", path.c_str());
   return false;
+}
+
+IProcesses::RunOutcome PosixProcesses::RunWithArguments(const std::string &program,
+                                                        const std::vector<std::string> &,
+                                                        uint32_t &exitCode) {
+  if (!FileOps::FileExists(program)) return RunOutcome::NotFound;
+  GAppFrame()->LogF("Windows installer not run natively: %s", program.c_str());
+  exitCode = 0;
+  return RunOutcome::Exited;
 }

@@ -1,9 +1,9 @@
 // Stand-in for the OpenAL runtime's installer: records its arguments in
 // openal.calls and exits with the code that OpenALwEAX.answer beside it
 // scripts ("exit=", 0 by default).
-#include <shellapi.h>
-
 #include "DoubleFiles.h"
+// After <windows.h>:
+#include <shellapi.h>
 
 int wmain() {
   int count = 0;

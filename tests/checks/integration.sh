@@ -84,7 +84,8 @@ run_setup() {  # run_setup DIR LOGNAME: status in $status
     setup.exe /S "/LOG=$2" >/dev/null 2>&1)
   status=$?
 }
-# Every key below a key, with its values: the registry as `reg query` shows it.
+# Every key below a key, with its values, as `reg query` shows them: values
+# sorted by name, the key asked for itself only when it holds values.
 reg_dump() {
   for key in "$@"; do wine reg query "$key" /s 2>/dev/null | tr -d '\r' | sed 's/[[:space:]]*$//' | grep .; done
 }
@@ -101,36 +102,34 @@ reg_dump "$uninstall\\Vantor" "$uninstall\\Vantor Editor" 'HKLM\Software\Vantor 
 size_kib=$(printf '0x%x' $(( ($(find product -type f -printf '%s\n' | paste -sd+ | bc) + 1023) / 1024 )))
 expect_file "the registry" registry.txt <<EXPECTED
 HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantor
-    UninstallString    REG_SZ    C:\Games\Vantor\UnInstall.exe
-    DisplayName    REG_SZ    Remove Vantor
     DisplayIcon    REG_SZ    C:\Games\Vantor\vantor.exe,0
+    DisplayName    REG_SZ    Remove Vantor
     DisplayVersion    REG_SZ    1.0
-    Publisher    REG_SZ    Larkspire
-    InstallLocation    REG_SZ    C:\Games\Vantor
     EstimatedSize    REG_DWORD    $size_kib
+    InstallLocation    REG_SZ    C:\Games\Vantor
     NoModify    REG_DWORD    0x1
     NoRepair    REG_DWORD    0x1
+    Publisher    REG_SZ    Larkspire
+    UninstallString    REG_SZ    C:\Games\Vantor\UnInstall.exe
     URLInfoAbout    REG_SZ    https://vantor.example/
 HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantor Editor
-    UninstallString    REG_SZ    C:\Games\Vantor\Editor\EditorUninstall.exe
-    DisplayName    REG_SZ    Remove the Vantor editor
     DisplayIcon    REG_SZ    C:\Games\Vantor\vantor.exe,0
+    DisplayName    REG_SZ    Remove the Vantor editor
     DisplayVersion    REG_SZ    1.0
-    Publisher    REG_SZ    Larkspire
-    InstallLocation    REG_SZ    C:\Games\Vantor
     EstimatedSize    REG_DWORD    $size_kib
+    InstallLocation    REG_SZ    C:\Games\Vantor
     NoModify    REG_DWORD    0x1
     NoRepair    REG_DWORD    0x1
+    Publisher    REG_SZ    Larkspire
+    UninstallString    REG_SZ    C:\Games\Vantor\Editor\EditorUninstall.exe
     URLInfoAbout    REG_SZ    https://vantor.example/
-HKEY_LOCAL_MACHINE\Software\Vantor Games
 HKEY_LOCAL_MACHINE\Software\Vantor Games\Vantor
-    MAIN    REG_SZ    C:\Games\Vantor
     InstallPath    REG_SZ    C:\Games\Vantor
+    MAIN    REG_SZ    C:\Games\Vantor
 HKEY_LOCAL_MACHINE\Software\Vantor Games\Vantor\Paths
     Exe    REG_SZ    C:\Games\Vantor\vantor.exe
 HKEY_CLASSES_ROOT\.vtm
     (Default)    REG_SZ    VantorMission
-HKEY_CLASSES_ROOT\VantorMission
 HKEY_CLASSES_ROOT\VantorMission\DefaultIcon
     (Default)    REG_SZ    C:\Games\Vantor\Editor\editor.exe,0
 HKEY_CLASSES_ROOT\VantorMission\shell
@@ -238,8 +237,12 @@ snapshot() {
   WINEPREFIX="$prefix" "$(dirname "$WINELOADER")/wineserver" -w
   (cd "$prefix/drive_c" && find . -path './users/*/Temp' -prune -o -path './windows/temp' -prune -o \
     -printf '%p %s\n' | LC_ALL=C sort)
+  # Wine refreshes its view of the hardware at every start (System\..., the
+  # network cards): not the installer's, left out.
   for hive in system.reg user.reg userdef.reg; do
-    sed -E -e 's/^(\[.*\]) [0-9]+$/\1/' -e '/^#time=/d' "$prefix/$hive"
+    sed -E -e 's/^(\[.*\]) [0-9]+$/\1/' -e '/^#time=/d' "$prefix/$hive" |
+      awk '/^\[/ { skip = ($0 ~ /^\[(System\\\\|Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\NetworkCards)/) }
+           !skip'
   done
 }
 rm -rf "$prefix" records/*
@@ -281,7 +284,8 @@ WINEPREFIX="$prefix" "$(dirname "$WINELOADER")/wineserver" -k >/dev/null 2>&1
 # --- natively: launchers and the registry store in XDG folders of our own -----
 export HOME=$work/home XDG_DATA_HOME=$work/home/data XDG_DESKTOP_DIR=$work/home/Schreibtisch
 mkdir -p "$HOME"
-"$native_setup" /S "/LOG=$work/native.log" "$work/pkg/setup.exe" "/D=$work/native-install" >/dev/null 2>&1
+# From the package's folder: a loose setup.dat beside the installer wins.
+(cd pkg && "$native_setup" /S "/LOG=$work/native.log" "$work/pkg/setup.exe" "/D=$work/native-install" >/dev/null 2>&1)
 status=$?
 [ "$status" = 0 ] || fail "native install: status $status: $(grep Message native.log)"
 launcher="$XDG_DATA_HOME/applications/Vantor Games/Vantor/Play Vantor.desktop"
@@ -294,6 +298,7 @@ grep -qF "$(printf 'value\tHKLM\tSoftware\\\\Vantor Games\\\\Vantor\tMAIN\tsz\t%
   fail "native registry store: $(cat "$store" 2>&1)"
 grep -q 'not run natively' native.log || fail "native: no diagnostic line for the prerequisites"
 # The product key now tells the next run that it is installed.
-"$native_setup" /S "/LOG=$work/native2.log" "$work/pkg/setup.exe" "/D=$work/native-install" >/dev/null 2>&1
-grep -q 'already installed\|ALREADY_INSTALLED' native2.log || fail "native: the second run did not find the product key"
+(cd pkg && "$native_setup" /S "/LOG=$work/native2.log" "$work/pkg/setup.exe" "/D=$work/native-install" >/dev/null 2>&1)
+grep -q 'already installed' native2.log || fail "native: the second run did not find the product key"
+WINEPREFIX="$prefix" "$(dirname "$WINELOADER")/wineserver" -w >/dev/null 2>&1
 finish_check

@@ -1,5 +1,4 @@
 #include "Common/AppFrame.h"
-#include "Os/FileOps.h"
 #include "Platform/Posix/PosixServices.h"
 
 bool PosixProcesses::StartCommand(const std::string &commandLine) {
@@ -20,7 +19,6 @@ bool PosixProcesses::RunAndWait(const std::string &path) {
 IProcesses::RunOutcome PosixProcesses::RunWithArguments(const std::string &program,
                                                         const std::vector<std::string> &,
                                                         uint32_t &exitCode) {
-  if (!FileOps::FileExists(program)) return RunOutcome::NotFound;
   GAppFrame()->LogF("Windows installer not run natively: %s", program.c_str());
   exitCode = 0;
   return RunOutcome::Exited;

@@ -160,8 +160,7 @@ public:
   bool OpenDocument(const std::string &path,
                     const std::string &workingDirectory) override;
   bool RunAndWait(const std::string &path) override;
-  // Not run natively (a Windows program): a diagnostic line, and exit code 0
-  // when the file exists.
+  // Not run natively (a Windows program): a diagnostic line and exit code 0.
   RunOutcome RunWithArguments(const std::string &program,
                               const std::vector<std::string> &arguments,
                               uint32_t &exitCode) override;

@@ -287,9 +287,6 @@ TEST_F(PosixServicesTest, WindowsPrerequisitesAreNotRunNatively) {
   EXPECT_EQ(code, 0);
   uint32_t exitCode = 9;
   EXPECT_EQ(services.processes->RunWithArguments(dir.Path() + "/OpenALwEAX.exe", {"x", "/s"}, exitCode),
-            IProcesses::RunOutcome::NotFound);
-  dir.Write("OpenALwEAX.exe", "MZ");
-  EXPECT_EQ(services.processes->RunWithArguments(dir.Path() + "/OpenALwEAX.exe", {"x", "/s"}, exitCode),
             IProcesses::RunOutcome::Exited);
   EXPECT_EQ(exitCode, 0u);
   InstanceGuid guid;

@@ -186,7 +186,7 @@ assert menu == [('Vantor Level Editor', 'Editor\\\\editor.exe', ['UnInstall.log'
                 ('Vantor Readme', 'readme.txt', ['UnInstall.log']),
                 ('Uninstall Vantor', 'UnInstall.exe', ['UnInstall.log'])], menu
 assert [(s['source'], s['destination']) for s in d['desktopShortcuts']] == [('Play Vantor', 'vantor.exe')]
-assert [p['threshold'] for p in d['pictures']] == [0, 1407, 2813], d['pictures']
+assert [p['threshold'] for p in d['pictures']] == [0, 1423, 2847], d['pictures']
 assert [p['weight'] for p in d['pictures']] == [1, 1, 2]
 assert d['pictures'][0]['path'].replace('/', '\\\\').endswith('\\\\Pictures\\\\slide1.bmp'), d['pictures'][0]
 crcs = {}

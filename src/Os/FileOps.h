@@ -53,7 +53,8 @@ bool ReadWholeFile(const std::string& path, std::string& bytes);
 
 struct DirEntry {
   std::string name;
-  bool isDirectory = false;
+  bool isDirectory = false;  // also a link to a directory
+  bool isLink = false;       // a symbolic link, junction or other reparse point
 };
 // Entries of a directory, without "." and ".."; false when it cannot be read.
 bool ListDirectory(const std::string& path, std::vector<DirEntry>& entries);

@@ -143,15 +143,18 @@ bool ListDirectory(const std::string &path, std::vector<DirEntry> &entries) {
     if (name == "." || name == "..")
       continue;
     bool isDirectory = false;
+    bool isLink = entry->d_type == DT_LNK;
     if (entry->d_type == DT_DIR) {
       isDirectory = true;
-    } else if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+    } else if (entry->d_type == DT_UNKNOWN || isLink) {
       // A link to a directory is listed as a directory.
       struct stat info;
+      if (entry->d_type == DT_UNKNOWN)
+        isLink = lstat((dir + name).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
       isDirectory =
           stat((dir + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     }
-    entries.push_back({name, isDirectory});
+    entries.push_back({name, isDirectory, isLink});
   }
   closedir(handle);
   return true;

@@ -157,6 +157,8 @@ TEST_F(PosixServicesTest, RestartIsRefusedWithADiagnosticLine) {
 }
 
 TEST_F(PosixServicesTest, NoRegistryResourcesOrDirectX) {
+  TempDir data_home;  // an empty registry store
+  env.Set("XDG_DATA_HOME", data_home.Path().c_str());
   std::string data = "unchanged";
   EXPECT_FALSE(
       services.registry->KeyExists(RegistryRoot::LocalMachine, "SOFTWARE"));

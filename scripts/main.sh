@@ -83,6 +83,8 @@ prefix=$out/wineprefix
 trap 'kill $xvfb 2>/dev/null; WINEPREFIX=$prefix "$(dirname "$WINELOADER")/wineserver" -k 2>/dev/null' EXIT
 export DISPLAY=$display
 
+# Wine would mirror the product's shortcuts as launchers on this machine's desktop.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d"
 echo "== install under wine64 into a fresh prefix ($prefix)"
 wine_prefix "$prefix"
 mkdir -p "$out/records"

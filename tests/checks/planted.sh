@@ -3,7 +3,8 @@
 # the package and in the folder it is started from (a script, a CRC list, a
 # string table, a folder named like a D line's source) change nothing, natively
 # and under wine64. A disc layout (no script inside the installer) still
-# reads its loose files, but walks no link and no loop of links.
+# reads its loose files, but walks no link and no loop of links. Names are
+# found without regard to case natively, as on Windows.
 # Uses build/native and build/win64; builds nothing itself.
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -96,4 +97,19 @@ status=$?
 [ "$status" = 0 ] || fail "native disc layout: status $status: $(grep -m2 -E 'Message|rror' "$work/disc.log")"
 diff -r --exclude=UnInstall.log product "$dest" >diff.txt 2>&1 || fail "native disc layout: $(head -n 3 diff.txt)"
 grep -q 'is a link; not followed' "$work/disc.log" || fail "native disc layout: no word of the links passed over"
+
+# Names are found without regard to case natively too, as Windows finds
+# them: the script names "Redist\EULA.txt", the support files hold
+# "redist/eula.txt".
+mkdir -p casesupport/redist
+printf 'the licence\n' >casesupport/redist/eula.txt
+crlf 'A:Casefold' 'L:1000' 'I:N:C:\Games\Casefold' 'Q:directx:no' 'Q:openAL:no' \
+  'F:game.exe:game.exe' 'X:Redist\EULA.txt:Licence.txt' >case.dat
+mkdir -p casepkg
+"$pack" build --stub "$stub" --script case.dat --strings setup.csv --payload product --support casesupport \
+  --quiet -o casepkg/setup.exe >pack.log 2>&1 || { cat pack.log; fail "packing the case package"; }
+dest=$work/native-case
+(cd casepkg && "$native" /S /LOG="$work/case.log" setup.exe /D="$dest" >/dev/null 2>&1) ||
+  fail "native, a support file named in another case: $(grep -m2 -E 'Message|rror' "$work/case.log")"
+cmp -s casesupport/redist/eula.txt "$dest/Licence.txt" || fail "native, a support file named in another case was not installed"
 finish_check

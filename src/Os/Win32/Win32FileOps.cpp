@@ -160,4 +160,9 @@ bool ListDirectory(const std::string &path, std::vector<DirEntry> &entries) {
   return complete;
 }
 
+std::string FindIgnoringCase(const std::string &path) {
+  // The file system compares names without regard to case already.
+  return PathExists(path) ? path : std::string();
+}
+
 } // namespace FileOps

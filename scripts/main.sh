@@ -26,15 +26,30 @@ rm -rf "$out"
 mkdir -p "$out"
 pack=build/native/src/Tools/setup-pack/setup-pack
 
+# The example with the project's stand-ins of the outside components of the
+# build's own word size: the Game Explorer library in the payload, the
+# OpenAL installer in the support files, the DirectX setup library packed
+# as the package's DirectX folder.
+stage_example() {
+  local build=$1 dir=$2
+  mkdir -p "$dir/support" "$dir/directx"
+  cp -r examples/payload "$dir/payload"
+  cp -r examples/support/. "$dir/support/"
+  cp "$build/doubles/GameuxInstallHelper.dll" "$dir/payload/"
+  cp "$build/doubles/OpenALwEAX.exe" "$dir/support/"
+  cp "$build/doubles/dsetup.dll" "$dir/directx/"
+}
 # The package: the 64-bit stub runs here; the 32-bit one is what ships.
 pack_example() {
-  "$pack" build --quiet --stub "$1" --script examples/setup.dat --strings examples/setup.csv \
-    --payload examples/payload --support examples/support --gzip 'Levels/*' 'Data/*' \
-    --lzss '*.txt' -o "$2"
+  "$pack" build --quiet --stub "$1/src/App/setup.exe" --script examples/setup.dat --strings examples/setup.csv \
+    --payload "$2/payload" --support "$2/support" --directx "$2/directx" --gzip 'Levels/*' 'Data/*' \
+    --lzss '*.txt' -o "$3"
 }
-echo "== pack examples/ into $out/setup.exe (and setup-win32.exe for shipping)"
-pack_example build/win64/src/App/setup.exe "$out/setup.exe" || exit 1
-pack_example build/win32/src/App/setup.exe "$out/setup-win32.exe" || exit 1
+echo "== pack examples/ with the stand-ins into $out/setup.exe (and setup-win32.exe for shipping)"
+stage_example build/win64 "$out/example-win64"
+stage_example build/win32 "$out/example-win32"
+pack_example build/win64 "$out/example-win64" "$out/setup.exe" || exit 1
+pack_example build/win32 "$out/example-win32" "$out/setup-win32.exe" || exit 1
 ls -l "$out/setup.exe" "$out/setup-win32.exe" | awk '{print "   " $5 " bytes  " $9}'
 
 echo "== inspect the package"
@@ -48,11 +63,11 @@ show_install() {
     printf '     %8d  %s\n' "$(stat -c %s "$f")" "${f#./}"
   done)
   echo "   $(find "$dir" -type f | wc -l) files, $(du -sb "$dir" | cut -f1) bytes"
-  if diff -r examples/payload "$dir" -x UnInstall.log -x EditorUninstall.log >/dev/null; then
+  if diff -r "$out/example-win64/payload" "$dir" -x UnInstall.log -x EditorUninstall.log >/dev/null; then
     echo "   every payload file is installed byte for byte"
   else
     echo "   INSTALLED FILES DIFFER FROM THE PAYLOAD"
-    diff -rq examples/payload "$dir" -x UnInstall.log -x EditorUninstall.log | sed 's/^/     /'
+    diff -rq "$out/example-win64/payload" "$dir" -x UnInstall.log -x EditorUninstall.log | sed 's/^/     /'
     return 1
   fi
   echo "   run log ($log):"
@@ -68,24 +83,51 @@ prefix=$out/wineprefix
 trap 'kill $xvfb 2>/dev/null; WINEPREFIX=$prefix "$(dirname "$WINELOADER")/wineserver" -k 2>/dev/null' EXIT
 export DISPLAY=$display
 
+# Wine would mirror the product's shortcuts as launchers on this machine's desktop.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d"
 echo "== install under wine64 into a fresh prefix ($prefix)"
 wine_prefix "$prefix"
-(cd "$out" && WINEPREFIX="$prefix" "$WINELOADER" ./setup.exe /S '/LOG=Z:'"${out//\//\\}"'\wine-run.log' \
+mkdir -p "$out/records"
+(cd "$out" && GS_DOUBLES_RECORDS="Z:${out//\//\\}\\records" WINEPREFIX="$prefix" "$WINELOADER" ./setup.exe /S '/LOG=Z:'"${out//\//\\}"'\wine-run.log' \
   '/D=C:\Games\Vantor') >"$out/wine-stdout.log" 2>&1
 status=$?
 echo "   setup.exe exit status $status"
 wine_dir="$prefix/drive_c/Games/Vantor"
 show_install "$wine_dir" "$out/wine-run.log" || status=1
-echo "   registry keys written (wine reg query HKLM\\Software\\Vantor Games):"
-WINEPREFIX="$prefix" "$WINELOADER" reg query 'HKLM\Software\Vantor Games' /s 2>/dev/null | tr -d '\r' |
-  sed 's/^/     /' | grep . || echo "     none: this build does not write registry entries yet"
+echo "   registry keys written (wine reg query):"
+for key in 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantor' \
+  'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantor Editor' 'HKLM\Software\Vantor Games' \
+  'HKCR\.vtm' 'HKCR\VantorMission'; do
+  WINEPREFIX="$prefix" "$WINELOADER" reg query "$key" /s 2>/dev/null | tr -d '\r' | sed 's/^/     /' | grep . ||
+    { echo "     $key: MISSING"; status=1; }
+done
+echo "   shortcuts (read back through the shell: link|target|working directory|description):"
+reader=build/win64/tests/win32/link-reader.exe
+wine_do() { WINEPREFIX="$prefix" "$WINELOADER" "$@"; }
+wine_do "$reader" --folders | tr -d '\r' | grep -E '^(programs|desktop)\|' | cut -d'|' -f2 |
+  while IFS= read -r folder; do
+    find "$(wine_do winepath -u "$folder" 2>/dev/null)" -name '*.lnk' 2>/dev/null | sort |
+      while IFS= read -r lnk; do
+        wine_do "$reader" "$(wine_do winepath -w "$lnk" 2>/dev/null | tr -d '\r')" | tr -d '\r' | sed 's/^/     /'
+      done
+  done
+echo "   what the stand-ins were asked (DirectX, OpenAL, Game Explorer):"
+cat "$out"/records/*.calls 2>/dev/null | sed 's/^/     /' || echo "     nothing"
 
 echo "== install natively (build/native/src/App/setup)"
 native_dir=$out/native-install
-build/native/src/App/setup /S "/LOG=$out/native-run.log" "$out/setup.exe" "/D=$native_dir"
+# Launchers and the registry store go to folders of this job, not the user's.
+native_home=$out/native-home
+mkdir -p "$native_home"
+HOME=$native_home XDG_DATA_HOME=$native_home/data XDG_DESKTOP_DIR=$native_home/Desktop \
+  build/native/src/App/setup /S "/LOG=$out/native-run.log" "$out/setup.exe" "/D=$native_dir"
 nstatus=$?
 echo "   setup exit status $nstatus"
 show_install "$native_dir" "$out/native-run.log" || nstatus=1
+echo "   launchers ($native_home):"
+(cd "$native_home" && find . -name '*.desktop' | sort | sed 's/^/     /')
+echo "   registry store ($native_home/data/game-setup/registry):"
+sed 's/^/     /' "$native_home/data/game-setup/registry" 2>/dev/null || { echo "     MISSING"; nstatus=1; }
 
 echo "== install through the wizard under wine64, clicked through in English, German and Russian"
 bash scripts/screenshots.sh 2>&1 | sed 's/^/   /'

@@ -22,6 +22,24 @@ class IRegistry {
   // Deletes the key (its values go with it) unless it has subkeys; false
   // when it is missing, has subkeys, or cannot be deleted.
   virtual bool DeleteKeyIfLeaf(RegistryRoot root, const std::string& key) = 0;
+  // Opens the key, creating it and any missing key on the way. created
+  // (when given) receives the levels that did not exist before, from the
+  // root down. False when the key can be neither opened nor created.
+  virtual bool CreateKey(RegistryRoot /*root*/, const std::string& /*key*/,
+                         std::vector<std::string>* /*created*/ = nullptr) {
+    return false;
+  }
+  // Writes a string value (REG_SZ) or a 32-bit number (REG_DWORD) into an
+  // existing or new key; an empty name is the key's default value. False
+  // when the key cannot be opened or created or the value not written.
+  virtual bool SetStringValue(RegistryRoot /*root*/, const std::string& /*key*/,
+                              const std::string& /*valueName*/, const std::string& /*data*/) {
+    return false;
+  }
+  virtual bool SetNumberValue(RegistryRoot /*root*/, const std::string& /*key*/,
+                              const std::string& /*valueName*/, uint32_t /*data*/) {
+    return false;
+  }
 };
 
 class ISystemInfo {
@@ -93,6 +111,16 @@ class IDirectXLibrary {
   // version; false (and both numbers 0) when the library, its entry or the
   // call fails.
   virtual bool GetVersion(const std::string& dllPath, uint32_t& version, uint32_t& revision) = 0;
+  // Loads the setup library at dllPath (a full path; nothing else is
+  // searched) and runs its installation with the redistributable's files in
+  // root. False when the library cannot be loaded; otherwise code is the
+  // installation's answer (0 installed, above 0 restart needed, below 0
+  // failed), -1 when the library lacks the installing entry.
+  virtual bool RunSetup(const std::string& /*dllPath*/, const std::string& /*root*/, uint32_t /*flags*/,
+                        int32_t& code) {
+    code = -1;
+    return false;
+  }
 };
 
 class IDrives {
@@ -130,6 +158,26 @@ class IGameExplorer {
   // registration and its tasks (each entry only when the library exports
   // it). False when the library cannot be loaded.
   virtual bool Remove(const std::string& dllPath, const InstanceGuid& guid) = 0;
+
+  // One play or support task of a registration.
+  struct Task {
+    int32_t kind = 0;   // 0 play, 1 support
+    int32_t index = 0;  // position in its own list
+    std::string name;
+    std::string path;
+    std::string arguments;
+  };
+  // Loads the library at dllPath (a full path; nothing else is searched),
+  // registers the game (description file, installation folder, scope 2 for
+  // the current user or 3 for all users) and creates its tasks. False when
+  // the library cannot be loaded, lacks the registering or the task entry,
+  // or the registration fails; then no task is created. guid receives the
+  // registered instance.
+  virtual bool Register(const std::string& /*dllPath*/, const std::string& /*gdfPath*/,
+                        const std::string& /*installPath*/, int32_t /*scope*/,
+                        const std::vector<Task>& /*tasks*/, InstanceGuid& /*guid*/) {
+    return false;
+  }
 };
 
 class IDiskSpace {
@@ -152,10 +200,38 @@ class IProcesses {
   // Starts the program and returns once it has ended (or can no longer be
   // asked); false when it could not be started.
   virtual bool RunAndWait(const std::string& path) = 0;
+
+  enum class RunOutcome { Exited, NotFound, NotStarted };
+  // Starts the program with the argument list (the program's own name
+  // first, as C programs see it) and waits for its end. exitCode is set
+  // when it ran; NotFound when the file does not exist.
+  virtual RunOutcome RunWithArguments(const std::string& /*program*/,
+                                      const std::vector<std::string>& /*arguments*/,
+                                      uint32_t& /*exitCode*/) {
+    return RunOutcome::NotStarted;
+  }
 };
 
 // Locks between installer processes, so that two runs never install the
 // same product or into the same folder at once.
+// The shell's special folders that receive shortcuts.
+enum class ShellFolder { CommonPrograms, Programs, CommonDesktop, Desktop };
+
+// Shortcuts: the launcher files of the desktop and the start menu.
+class IShellLinks {
+ public:
+  virtual ~IShellLinks() = default;
+  // The folder's path (without a trailing separator); false when the system
+  // provides no such folder.
+  virtual bool SpecialFolder(ShellFolder folder, std::string& path) = 0;
+  // The file name extension of a link file (".lnk" on Windows).
+  virtual std::string LinkExtension() = 0;
+  // Writes the link file at linkPath, replacing one that is there; true
+  // when it was saved.
+  virtual bool CreateLink(const std::string& linkPath, const std::string& target,
+                          const std::string& description, const std::string& workingDirectory) = 0;
+};
+
 class IRunLocks {
  public:
   virtual ~IRunLocks() = default;
@@ -180,6 +256,7 @@ struct SetupServices {
   IDiskSpace* diskSpace = nullptr;
   IProcesses* processes = nullptr;
   IRunLocks* runLocks = nullptr;
+  IShellLinks* shellLinks = nullptr;
 };
 
 // The real implementations of the platform the program is built for

@@ -69,11 +69,18 @@ void CSetupObject::Rollback() {
   for (const std::string& path : journal_.RollBack())
     GAppFrame()->ErrorF("Roll-back: cannot put back %s", path.c_str());
   ForgetFolders();
-  // Registry keys, file types and Game Explorer entries, newest first.
+  // Registry keys, file types and Game Explorer entries, newest first. A
+  // key that was there before this run (an earlier installation's) stays.
   for (auto& item : logItems)
-    for (auto entry = item->entries.rbegin(); entry != item->entries.rend(); ++entry)
-      if (entry->size() > 2 && UpperAscii((*entry)[0]) != 'F' && UpperAscii((*entry)[0]) != 'D')
-        UndoEntry(*entry);
+    for (auto entry = item->entries.rbegin(); entry != item->entries.rend(); ++entry) {
+      if (entry->size() <= 2) continue;
+      const char type = UpperAscii((*entry)[0]);
+      if (type == 'F' || type == 'D') continue;
+      if ((type == 'K' && !KeyCreatedByRun(RegistryRoot::LocalMachine, entry->substr(2))) ||
+          (type == 'C' && !KeyCreatedByRun(RegistryRoot::ClassesRoot, entry->substr(2))))
+        continue;
+      UndoEntry(*entry);
+    }
 }
 
 void CSetupObject::AbandonForEndOfSession() {

@@ -191,6 +191,14 @@ void CSetupObject::ScriptOptionLine(const std::string& argument) {
   } else if (EqualsNoCase(option, "testVolumeLabel")) {
     if (EqualsNoCase(value, "yes")) testVolumeLabel = true;
     else if (EqualsNoCase(value, "no")) testVolumeLabel = false;
+  } else if (EqualsNoCase(option, "publisher")) {
+    publisher = value;
+  } else if (EqualsNoCase(option, "version")) {
+    productVersion = value;
+  } else if (EqualsNoCase(option, "url")) {
+    infoUrl = value;
+  } else if (EqualsNoCase(option, "displayicon")) {
+    displayIcon = value;
   } else if (EqualsNoCase(option, "openAL")) {
     if (EqualsNoCase(value, "silent")) installOpenAL = true;
     else if (EqualsNoCase(value, "no")) installOpenAL = false;

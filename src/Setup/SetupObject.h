@@ -174,6 +174,13 @@ class CSetupObject {
   void CreateShortcuts();
   void WriteRegistryEntries();
   void RegisterGameExplorer();
+  // Writes one shortcut; true when it was saved.
+  bool CreateShellLink(const std::string& link, const std::string& target, const std::string& description);
+  // Registry data with "%(INSTALL_PATH)" made the installation folder.
+  std::string ExpandInstallPath(const std::string& text) const;
+  // A script text that reaches the system (shortcut, display and task
+  // names) with "%0" made the application name.
+  std::string WithAppName(const std::string& text) const;
   void RunFinishingActions();
   // The base directory of a finishing action line and the path it starts.
   std::string FinishingActionBase(const std::string& line) const;
@@ -270,6 +277,13 @@ class CSetupObject {
   uint32_t dxRevision = 0;
   int32_t installDirectX = 0;
   OwnedList<CSetupLogFileItem> logItems;
+  // What the list of installed programs shows beyond the name (Q lines
+  // "publisher", "version", "url", "displayicon"); none set: nothing more
+  // is written.
+  std::string publisher;
+  std::string productVersion;
+  std::string infoUrl;
+  std::string displayIcon;
 
   static constexpr size_t kMaxFinishingActions = 10;
 
@@ -361,6 +375,13 @@ class CSetupObject {
   bool PrepareDestination(const std::string& destination);
   RollbackJournal journal_;
   bool rolledBack_ = false;
+  // Opens or creates a key; the levels it created are remembered (only
+  // those are removed by a roll-back) and appended to entries, parents
+  // first, before the key itself.
+  bool CreateLoggedKey(RegistryRoot root, const std::string& key, StringList& entries);
+  bool KeyCreatedByRun(RegistryRoot root, const std::string& key) const;
+  void WriteUninstallEntry(const CSetupLogFileItem& item);
+  std::vector<std::string> keysCreated_;  // "<root>:<upper-cased key>"
 
   SetupServices services_;
   ISetupWindows* windows_;

@@ -5,6 +5,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
+# Native installs keep their registry store and launchers in XDG folders:
+# the check's own, never the user's.
+export XDG_DATA_HOME=$work/xdg-data XDG_DESKTOP_DIR=$work/xdg-desktop
+
 failures=0
 fail() {
   echo "$check_name check FAILED: $*"

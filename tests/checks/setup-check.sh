@@ -160,8 +160,10 @@ assert d['installDir'] == (home + '/Games' if home else '/opt') + '\\\\Vantor Ga
 assert d['productFolder'] == 'Vantor' and d['groupName'] == 'Vantor Games\\\\Vantor'
 assert d['registryKey'] == 'Software\\\\Vantor Games\\\\Vantor', d['registryKey']
 assert d['totalSize'] == int(sys.argv[2]), d['totalSize']
-assert d['directxMode'] == 2 and d['installOpenAL'] is False and d['testVolumeLabel'] is False
-assert d['gameExplorerGdf'] == ''
+assert d['directxMode'] == 1 and d['installOpenAL'] is True and d['testVolumeLabel'] is False
+assert d['gameExplorerGdf'] == 'Vantor.gdf'
+assert (d['publisher'], d['productVersion'], d['infoUrl'], d['displayIcon']) == \
+    ('Vantor Games', '1.0', 'https://vantor.example/', 'vantor.exe,0')
 assert d['gePlayTasks'] == ['Play Vantor:vantor.exe', 'Vantor Level Editor:Editor\\\\editor.exe:-new'], d['gePlayTasks']
 assert d['geSupportTasks'] == ['Vantor Readme:readme.txt'], d['geSupportTasks']
 assert d['fileTypes'] == ['.vtm:VantorMission:Editor\\\\editor.exe:0'], d['fileTypes']
@@ -184,7 +186,7 @@ assert menu == [('Vantor Level Editor', 'Editor\\\\editor.exe', ['UnInstall.log'
                 ('Vantor Readme', 'readme.txt', ['UnInstall.log']),
                 ('Uninstall Vantor', 'UnInstall.exe', ['UnInstall.log'])], menu
 assert [(s['source'], s['destination']) for s in d['desktopShortcuts']] == [('Play Vantor', 'vantor.exe')]
-assert [p['threshold'] for p in d['pictures']] == [0, 1407, 2813], d['pictures']
+assert [p['threshold'] for p in d['pictures']] == [0, 1423, 2847], d['pictures']
 assert [p['weight'] for p in d['pictures']] == [1, 1, 2]
 assert d['pictures'][0]['path'].replace('/', '\\\\').endswith('\\\\Pictures\\\\slide1.bmp'), d['pictures'][0]
 crcs = {}
@@ -194,10 +196,14 @@ for top, _, names in os.walk(os.path.join(e, 'payload')):
         crcs[os.path.relpath(p, os.path.join(e, 'payload')).replace(os.sep, '\\\\')] = crc32_msb(open(p, 'rb').read())
 assert {c['name']: c['crc'] for c in d['crcList']} == crcs, d['crcList']
 # The D lines expand from payload/, as from the package that will carry it.
+# The Game Explorer library is added to the payload when the example is packed.
+helper = 'GameuxInstallHelper.dll'
 q = [(i['source'], i['destination'], i['logNames']) for i in d['fileQueue']]
+assert (helper, helper, ['UnInstall.log']) in q, q
+q = [i for i in q if i[0] != helper]
 assert sorted(i[0] for i in q) == sorted(crcs), q
 assert ('vantor.cfg', 'vantor.cfg', []) in q and ('Levels\\\\level2.pak', 'Levels\\\\level2.pak', ['UnInstall.log']) in q, q
-assert all(i['hasCrc'] and i['expectedCrc'] == crcs[i['source']] for i in d['fileQueue'])
+assert all(i['hasCrc'] and i['expectedCrc'] == crcs[i['source']] for i in d['fileQueue'] if i['source'] != helper)
 assert d['warnings'] == [] and d['errors'] == 0, d['warnings']
 " "$examples" "$payload_size"
 
@@ -209,7 +215,7 @@ expected = set('ADEFGIJLOPQRSUWX') | {'SD'}
 assert codes == expected, sorted(codes ^ expected)
 options = {l.split(':')[1].lower() for l in lines if l[0] == 'Q'}
 assert options == {'directx', 'gameexplorer', 'geplaytask', 'gesupporttask', 'filetype', 'registry',
-                   'testvolumelabel', 'openal'}, options
+                   'testvolumelabel', 'openal', 'publisher', 'version', 'url', 'displayicon'}, options
 assert any(l.startswith('U:N') for l in lines)
 " "$examples/setup.dat"
 
@@ -249,14 +255,15 @@ for top, _, names in os.walk(payload):
     for n in names:
         p = os.path.join(top, n)
         sizes[os.path.relpath(p, payload).replace(os.sep, '\\\\')] = os.path.getsize(p)
-q = d['fileQueue']
+# The Game Explorer library is added when the example is packed: not in this list.
+q = [i for i in d['fileQueue'] if i['source'] != 'GameuxInstallHelper.dll']
 assert sorted(i['destination'] for i in q) == sorted(sizes), [i['destination'] for i in q]
 assert all(i['source'] == i['destination'] for i in q)
 assert all(i['volume'] == 1 for i in q), q
 # The stored size comes with the items of directory lines; F and X lines
 # take only the volume from the list.
 direct = {'vantor.exe', 'vantorcfg.exe', 'UnInstall.exe', 'readme.txt', 'readme.german.txt',
-          'vantor.cfg'}
+          'vantor.cfg', 'Vantor.gdf'}
 assert all(i['storedSize'] == (0 if i['source'] in direct else sizes[i['source']]) for i in q), q
 assert all(i['hasCrc'] and i['cd'] is None and not i['isDirectory'] for i in q)
 order = [i['source'] for i in q]
@@ -287,8 +294,8 @@ cp "$examples"/setup.dat "$examples"/setup.csv "$examples"/setup.crc loose/
 run --json loose
 [ "$rc" = 0 ] || fail "loose layout: status $rc"
 check_json "file queue from the disk" "
-q = d['fileQueue']
-assert len(q) == 12 and len({i['destination'] for i in q}) == 12, [i['destination'] for i in q]
+q = [i for i in d['fileQueue'] if i['source'] != 'GameuxInstallHelper.dll']
+assert len(q) == 13 and len({i['destination'] for i in q}) == 13, [i['destination'] for i in q]
 assert all(i['volume'] == -1 and i['hasCrc'] for i in q), q
 assert {i['source'] for i in q if i['source'].startswith('Data')} == {'Data\\\\core.pak', 'Data\\\\Sounds\\\\ambient.pak'}
 assert d['warnings'] == [], d['warnings']

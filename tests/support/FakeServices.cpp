@@ -147,6 +147,7 @@ SetupServices FakeServices::Services() {
   processes.system = &system;
   s.processes = &processes;
   s.runLocks = &runLocks;
+  s.shellLinks = &shellLinks;
   return s;
 }
 
@@ -239,4 +240,65 @@ bool FakeProcesses::OpenDocument(const std::string &path,
 
 bool FakeProcesses::RunAndWait(const std::string &path) {
   return Record('W', path, std::string());
+}
+
+bool FakeRegistry::Fails(const std::string &key) const {
+  for (const auto &bad : failingKeys) {
+    const std::string lowered = Lower(bad);
+    const std::string k = Lower(key);
+    if (k == lowered || (k.size() > lowered.size() && k.compare(0, lowered.size() + 1, lowered + "\\") == 0))
+      return true;
+  }
+  return false;
+}
+
+bool FakeRegistry::CreateKey(RegistryRoot root, const std::string &key,
+                             std::vector<std::string> *created) {
+  if (key.empty() || Fails(key)) return false;
+  for (size_t at = 0; at <= key.size(); ++at) {
+    if (at != key.size() && key[at] != '\\') continue;
+    const std::string level = key.substr(0, at);
+    const std::string folded = Fold(root, level);
+    if (keys_.count(folded)) continue;
+    keys_[folded];
+    names_[folded] = level;
+    if (created) created->push_back(level);
+  }
+  return true;
+}
+
+bool FakeRegistry::SetStringValue(RegistryRoot root, const std::string &key,
+                                  const std::string &valueName, const std::string &data) {
+  if (!CreateKey(root, key, nullptr)) return false;
+  writes.push_back({root, key, valueName, data});
+  SetValue(root, key, valueName, data);
+  return true;
+}
+
+bool FakeRegistry::SetNumberValue(RegistryRoot root, const std::string &key,
+                                  const std::string &valueName, uint32_t data) {
+  return SetStringValue(root, key, valueName, "dword:" + std::to_string(data));
+}
+
+std::map<std::string, std::map<std::string, std::string>> FakeRegistry::Dump() const {
+  static const char *const kRoots[] = {"HKLM", "HKCR", "HKCU"};
+  std::map<std::string, std::map<std::string, std::string>> out;
+  for (const auto &entry : keys_) {
+    const size_t colon = entry.first.find(':');
+    const int root = std::stoi(entry.first.substr(0, colon));
+    const auto name = names_.find(entry.first);
+    out[std::string(kRoots[root]) + "\\" + (name != names_.end() ? name->second : entry.first.substr(colon + 1))] =
+        entry.second;
+  }
+  return out;
+}
+
+bool FakeDirectX::RunSetup(const std::string &dllPath, const std::string &root,
+                           uint32_t flags, int32_t &code) {
+  setupAttempts.push_back(dllPath);
+  code = -1;
+  if (!loadsAnyLibrary && std::find(loadable.begin(), loadable.end(), dllPath) == loadable.end()) return false;
+  setupCalls.push_back({dllPath, root, flags});
+  code = setupCode;
+  return true;
 }

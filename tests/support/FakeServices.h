@@ -35,14 +35,36 @@ public:
   // Keys are leaves unless another key lies below them.
   bool DeleteKeyIfLeaf(RegistryRoot root, const std::string &key) override;
   bool HasKey(RegistryRoot root, const std::string &key) const;
+  // Creates the missing levels; keys below one of `failingKeys` (case
+  // ignored) cannot be created or written.
+  bool CreateKey(RegistryRoot root, const std::string &key,
+                 std::vector<std::string> *created) override;
+  bool SetStringValue(RegistryRoot root, const std::string &key,
+                      const std::string &valueName, const std::string &data) override;
+  bool SetNumberValue(RegistryRoot root, const std::string &key,
+                      const std::string &valueName, uint32_t data) override;
+  // Every key with its values, as "ROOT\key" -> name -> data ("dword:N"
+  // for numbers), keys in the case they were first written.
+  std::map<std::string, std::map<std::string, std::string>> Dump() const;
+
+  struct Write {
+    RegistryRoot root;
+    std::string key;
+    std::string valueName;
+    std::string data;  // "dword:N" for numbers
+  };
+  std::vector<Write> writes;
+  std::vector<std::string> failingKeys;
 
   std::vector<Query> keyQueries;
   std::vector<Query> valueQueries;
 
 private:
   static std::string Fold(RegistryRoot root, const std::string &key);
+  bool Fails(const std::string &key) const;
   std::map<std::string, std::map<std::string, std::string>>
       keys_; // folded key -> values
+  std::map<std::string, std::string> names_; // folded key -> as first written
 };
 
 class FakeSystemInfo : public ISystemInfo {
@@ -146,6 +168,21 @@ public:
   uint32_t version = 0x00040009;
   uint32_t revision = 0x00000904;
   std::vector<std::string> libraryPaths;
+
+  // The setup: libraries at paths in `loadable` (any path while
+  // `loadsAnyLibrary`) load and answer `setupCode`.
+  bool RunSetup(const std::string &dllPath, const std::string &root,
+                uint32_t flags, int32_t &code) override;
+  struct SetupCall {
+    std::string dllPath;
+    std::string root;
+    uint32_t flags;
+  };
+  std::vector<std::string> loadable;
+  bool loadsAnyLibrary = true;
+  int32_t setupCode = 0;
+  std::vector<SetupCall> setupCalls; // loaded libraries only
+  std::vector<std::string> setupAttempts;
 };
 
 // Drives with labels whose roots are real directories, so that the check
@@ -188,6 +225,51 @@ public:
     return true;
   }
   std::vector<Removal> removals;
+
+  bool Register(const std::string &dllPath, const std::string &gdfPath,
+                const std::string &installPath, int32_t scope,
+                const std::vector<Task> &tasks, InstanceGuid &guid) override {
+    registrations.push_back({dllPath, gdfPath, installPath, scope, tasks});
+    guid = registerSucceeds ? instance : InstanceGuid();
+    return registerSucceeds;
+  }
+  struct Registration {
+    std::string dllPath;
+    std::string gdfPath;
+    std::string installPath;
+    int32_t scope;
+    std::vector<Task> tasks;
+  };
+  bool registerSucceeds = true;
+  InstanceGuid instance{0xABCD, 0x12, 0x3456, {0x01, 0xAB, 0x0C, 0xDE, 0x0F, 0x10, 0x2, 0x3}};
+  std::vector<Registration> registrations;
+};
+
+// Shortcuts in memory: folders by role, links by path.
+class FakeShellLinks : public IShellLinks {
+public:
+  bool SpecialFolder(ShellFolder folder, std::string &path) override {
+    const auto found = folders.find(folder);
+    if (found == folders.end()) return false;
+    path = found->second;
+    return true;
+  }
+  std::string LinkExtension() override { return ".lnk"; }
+  bool CreateLink(const std::string &linkPath, const std::string &target,
+                  const std::string &description,
+                  const std::string &workingDirectory) override {
+    links.push_back({linkPath, target, description, workingDirectory});
+    return saves;
+  }
+  struct Link {
+    std::string path;
+    std::string target;
+    std::string description;
+    std::string workingDirectory;
+  };
+  std::map<ShellFolder, std::string> folders;
+  bool saves = true;
+  std::vector<Link> links;
 };
 
 // Free space per directory prefix (case ignored, longest prefix wins);
@@ -216,6 +298,21 @@ public:
   bool OpenDocument(const std::string &path,
                     const std::string &workingDirectory) override;
   bool RunAndWait(const std::string &path) override;
+  // Answers `runOutcome` with `runExitCode`.
+  RunOutcome RunWithArguments(const std::string &program,
+                              const std::vector<std::string> &arguments,
+                              uint32_t &exitCode) override {
+    runs.push_back({program, arguments});
+    exitCode = runExitCode;
+    return runOutcome;
+  }
+  struct Run {
+    std::string program;
+    std::vector<std::string> arguments;
+  };
+  std::vector<Run> runs;
+  RunOutcome runOutcome = RunOutcome::Exited;
+  uint32_t runExitCode = 0;
 
   std::vector<std::string> failing;
   std::vector<Started> started;
@@ -253,4 +350,5 @@ public:
   FakeDiskSpace diskSpace;
   FakeProcesses processes;
   FakeRunLocks runLocks;
+  FakeShellLinks shellLinks;
 };

@@ -15,3 +15,11 @@ bool PosixProcesses::RunAndWait(const std::string &path) {
   GAppFrame()->LogF("Finishing action not run natively: %s", path.c_str());
   return false;
 }
+
+IProcesses::RunOutcome PosixProcesses::RunWithArguments(const std::string &program,
+                                                        const std::vector<std::string> &,
+                                                        uint32_t &exitCode) {
+  GAppFrame()->LogF("Windows installer not run natively: %s", program.c_str());
+  exitCode = 0;
+  return RunOutcome::Exited;
+}

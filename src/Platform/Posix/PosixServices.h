@@ -4,19 +4,49 @@
 // nearest POSIX equivalent so the installer core and the tools run on Linux.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Platform/SystemServices.h"
 
+// A registry store file under the user's XDG data folder (the format is
+// told in PosixRegistry.cpp).
 class PosixRegistry : public IRegistry {
 public:
   bool KeyExists(RegistryRoot root, const std::string &key) override;
-  bool DeleteKeyIfLeaf(RegistryRoot, const std::string &) override { return false; }
+  bool DeleteKeyIfLeaf(RegistryRoot root, const std::string &key) override;
   bool ReadValue(RegistryRoot root, const std::string &key,
                  const std::string &valueName, std::string &data,
                  uint32_t maxBytes) override;
+  bool CreateKey(RegistryRoot root, const std::string &key,
+                 std::vector<std::string> *created) override;
+  bool SetStringValue(RegistryRoot root, const std::string &key,
+                      const std::string &valueName, const std::string &data) override;
+  bool SetNumberValue(RegistryRoot root, const std::string &key,
+                      const std::string &valueName, uint32_t data) override;
+  // Where the store lies; empty when neither XDG_DATA_HOME nor HOME is set.
+  std::string StorePath() const;
+
+private:
+  struct Value {
+    std::string name;
+    bool number = false;
+    std::string data;
+  };
+  struct Key {
+    std::string name;
+    std::map<std::string, Value> values;  // by upper-cased name
+  };
+  struct Store {
+    bool valid = false;                 // read from a file of ours (or none)
+    std::map<std::string, Key> keys;    // "<root>:<upper-cased key>"
+  };
+  Store Load() const;
+  bool Save(const Store &store) const;
+  bool SetValue(RegistryRoot root, const std::string &key, const std::string &valueName,
+                bool number, const std::string &data);
 };
 
 class PosixSystemInfo : public ISystemInfo {
@@ -72,6 +102,9 @@ class PosixDirectX : public IDirectXLibrary {
 public:
   bool GetVersion(const std::string &dllPath, uint32_t &version,
                   uint32_t &revision) override;
+  // The redistributable is a Windows program: not run natively, a success.
+  bool RunSetup(const std::string &dllPath, const std::string &root,
+                uint32_t flags, int32_t &code) override;
 };
 
 // Linux has no drive letters: no drive holds a disc natively.
@@ -88,10 +121,28 @@ public:
   void FreeBitmap(BitmapHandle) override {}
 };
 
-// No Game Explorer natively: nothing was registered, nothing to remove.
+// No Game Explorer natively: a registration only checks that the helper
+// library was installed (its absence still fails the installation), and
+// nothing is there to remove.
 class PosixGameExplorer : public IGameExplorer {
 public:
   bool Remove(const std::string &, const InstanceGuid &) override { return false; }
+  bool Register(const std::string &dllPath, const std::string &gdfPath,
+                const std::string &installPath, int32_t scope,
+                const std::vector<Task> &tasks, InstanceGuid &guid) override;
+};
+
+// Shortcuts as freedesktop launchers (.desktop files) in the user's
+// applications folder (the program group becomes subfolders, which menus
+// show as the group) and on the desktop. There is no machine-wide folder a
+// user may write, so the all-users folders are the user's own.
+class PosixShellLinks : public IShellLinks {
+public:
+  bool SpecialFolder(ShellFolder folder, std::string &path) override;
+  std::string LinkExtension() override { return ".desktop"; }
+  bool CreateLink(const std::string &linkPath, const std::string &target,
+                  const std::string &description,
+                  const std::string &workingDirectory) override;
 };
 
 // Free space of the file system that holds the directory (or its nearest
@@ -109,6 +160,10 @@ public:
   bool OpenDocument(const std::string &path,
                     const std::string &workingDirectory) override;
   bool RunAndWait(const std::string &path) override;
+  // Not run natively (a Windows program): a diagnostic line and exit code 0.
+  RunOutcome RunWithArguments(const std::string &program,
+                              const std::vector<std::string> &arguments,
+                              uint32_t &exitCode) override;
 };
 
 // Lock files in the temporary folder, held with flock (released by the

@@ -1,5 +1,7 @@
 #include "Platform/Win32/Win32Services.h"
 
+#include "Platform/Win32/WideText.h"
+
 #include <vector>
 
 namespace {
@@ -23,8 +25,9 @@ bool IsStringType(DWORD type) {
 } // namespace
 
 bool Win32Registry::KeyExists(RegistryRoot root, const std::string &key) {
+  // Wide, as the keys are written: names in any language are found.
   HKEY handle = nullptr;
-  if (RegOpenKeyA(RootKey(root), key.c_str(), &handle) != ERROR_SUCCESS)
+  if (RegOpenKeyW(RootKey(root), WideFromUtf8(key).c_str(), &handle) != ERROR_SUCCESS)
     return false;
   RegCloseKey(handle);
   return true;
@@ -52,16 +55,17 @@ bool Win32Registry::ReadValue(RegistryRoot root, const std::string &key,
 }
 
 bool Win32Registry::DeleteKeyIfLeaf(RegistryRoot root, const std::string &key) {
+  const std::wstring wide = WideFromUtf8(key);
   HKEY handle = nullptr;
-  if (RegOpenKeyA(RootKey(root), key.c_str(), &handle) != ERROR_SUCCESS)
+  if (RegOpenKeyW(RootKey(root), wide.c_str(), &handle) != ERROR_SUCCESS)
     return false;
   DWORD subkeys = 0;
   const LONG status =
-      RegQueryInfoKeyA(handle, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
+      RegQueryInfoKeyW(handle, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
                        nullptr, nullptr, nullptr, nullptr, nullptr);
   RegCloseKey(handle);
   // A key that still has subkeys belongs to someone else as well.
   if (status != ERROR_SUCCESS || subkeys != 0)
     return false;
-  return RegDeleteKeyA(RootKey(root), key.c_str()) == ERROR_SUCCESS;
+  return RegDeleteKeyW(RootKey(root), wide.c_str()) == ERROR_SUCCESS;
 }

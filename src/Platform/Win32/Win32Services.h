@@ -19,6 +19,12 @@ public:
                  const std::string &valueName, std::string &data,
                  uint32_t maxBytes) override;
   bool DeleteKeyIfLeaf(RegistryRoot root, const std::string &key) override;
+  bool CreateKey(RegistryRoot root, const std::string &key,
+                 std::vector<std::string> *created) override;
+  bool SetStringValue(RegistryRoot root, const std::string &key,
+                      const std::string &valueName, const std::string &data) override;
+  bool SetNumberValue(RegistryRoot root, const std::string &key,
+                      const std::string &valueName, uint32_t data) override;
 };
 
 class Win32SystemInfo : public ISystemInfo {
@@ -74,6 +80,8 @@ class Win32DirectX : public IDirectXLibrary {
 public:
   bool GetVersion(const std::string &dllPath, uint32_t &version,
                   uint32_t &revision) override;
+  bool RunSetup(const std::string &dllPath, const std::string &root,
+                uint32_t flags, int32_t &code) override;
 };
 
 class Win32Drives : public IDrives {
@@ -91,6 +99,19 @@ public:
 class Win32GameExplorer : public IGameExplorer {
 public:
   bool Remove(const std::string &dllPath, const InstanceGuid &guid) override;
+  bool Register(const std::string &dllPath, const std::string &gdfPath,
+                const std::string &installPath, int32_t scope,
+                const std::vector<Task> &tasks, InstanceGuid &guid) override;
+};
+
+// Shell links (IShellLinkW) and SHGetFolderPathW's special folders.
+class Win32ShellLinks : public IShellLinks {
+public:
+  bool SpecialFolder(ShellFolder folder, std::string &path) override;
+  std::string LinkExtension() override { return ".lnk"; }
+  bool CreateLink(const std::string &linkPath, const std::string &target,
+                  const std::string &description,
+                  const std::string &workingDirectory) override;
 };
 
 // Free space of a drive-letter root ("X:\"); anything else is not answered.
@@ -105,6 +126,9 @@ public:
   bool OpenDocument(const std::string &path,
                     const std::string &workingDirectory) override;
   bool RunAndWait(const std::string &path) override;
+  RunOutcome RunWithArguments(const std::string &program,
+                              const std::vector<std::string> &arguments,
+                              uint32_t &exitCode) override;
 };
 
 // Named mutexes, visible to every session where the system allows it

@@ -132,6 +132,10 @@ std::string ModelJson(ProductCheck& check, bool valid, const std::vector<LintWar
   model["geSupportTasks"] = setup.geSupportTasks;
   model["fileTypes"] = setup.fileTypes;
   model["registryEntries"] = RegistryJson(setup.registryEntries);
+  model["publisher"] = setup.publisher;
+  model["productVersion"] = setup.productVersion;
+  model["infoUrl"] = setup.infoUrl;
+  model["displayIcon"] = setup.displayIcon;
   model["integrationLogs"] = setup.integrationLogs;
   model["finishingActions"] = setup.finishingActions;
   model["logStack"] = setup.logStack;
@@ -209,6 +213,10 @@ std::string ModelSummary(ProductCheck& check, bool valid,
     Row(out, "registry value",
         std::string(RootName(entry.root) ? RootName(entry.root) : "?") + "\\" + entry.key + " " +
             entry.valueName + " = " + entry.data);
+  if (!setup.publisher.empty()) Row(out, "publisher", setup.publisher);
+  if (!setup.productVersion.empty()) Row(out, "version", setup.productVersion);
+  if (!setup.infoUrl.empty()) Row(out, "web page", setup.infoUrl);
+  if (!setup.displayIcon.empty()) Row(out, "display icon", setup.displayIcon);
   for (const auto& log : setup.logItems)
     Row(out, "log " + log->fileName,
         "uninstaller " + log->uninstaller +

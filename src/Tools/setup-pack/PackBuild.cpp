@@ -344,7 +344,10 @@ void ReadStoredSizes(std::vector<PackFile>& files, int volume, const std::string
   }
 }
 
-std::string BankOfTree(const std::string& dir, const char* what, const std::string* crcList) {
+// prefix goes before every name (the installer unpacks the DirectX bank
+// into the temporary folder and runs it from its "DirectX" folder).
+std::string BankOfTree(const std::string& dir, const char* what, const std::string* crcList,
+                       const std::string& prefix = std::string()) {
   BankWriter bank;
   if (crcList && !bank.AddData(PackageLayout::kCrcListName, *crcList)) Throw(bank.Error());
   if (!dir.empty()) {
@@ -352,7 +355,7 @@ std::string BankOfTree(const std::string& dir, const char* what, const std::stri
       CheckName(file.first);
       if (crcList && EqualsNoCase(file.first, PackageLayout::kCrcListName))
         Throw("the support directory holds a setup.crc; setup-pack makes that file itself");
-      if (!bank.AddFile(file.first.c_str(), file.second.string().c_str())) Throw(bank.Error());
+      if (!bank.AddFile((prefix + file.first).c_str(), file.second.string().c_str())) Throw(bank.Error());
     }
   }
   std::string bytes;
@@ -601,7 +604,7 @@ void Builder::PrepareResources() {
     Throw("the icon " + o_.icon + " cannot be used: " + writer_.Error());
   const std::string crcList = CrcList();
   support_ = BankOfTree(o_.support, "support", &crcList);
-  if (!o_.directx.empty()) directx_ = BankOfTree(o_.directx, "DirectX", nullptr);
+  if (!o_.directx.empty()) directx_ = BankOfTree(o_.directx, "DirectX", nullptr, "DirectX\\");
 }
 
 std::string Builder::Image() {

@@ -40,7 +40,8 @@ std::string LineName(char code) {
 
 const std::set<std::string> kQOptions = {"directx",      "openal",     "testvolumelabel",
                                          "gameexplorer", "geplaytask", "gesupporttask",
-                                         "filetype",     "registry"};
+                                         "filetype",     "registry",   "publisher",
+                                         "version",      "url",        "displayicon"};
 
 class Checker {
  public:
@@ -226,8 +227,23 @@ class Checker {
       return;
     }
     const std::string option = LowerAscii(argument.substr(0, colon));
-    if (!kQOptions.count(option))
+    if (!kQOptions.count(option)) {
       Warn("unknown Q option " + argument.substr(0, colon) + ": the installer ignores it");
+    } else if (option == "displayicon") {
+      // The icon is a file the package installs (its index after a comma).
+      const std::string value = argument.substr(colon + 1);
+      const std::string file = LowerAscii(value.substr(0, value.rfind(',')));
+      bool found = false;
+      for (const auto& entry : in_.payload) {
+        std::string name = LowerAscii(entry.name);
+        for (char& c : name)
+          if (c == '/') c = '\\';
+        found = found || name == file || (name.size() > file.size() && name.compare(name.size() - file.size() - 1,
+                                                                                    std::string::npos, "\\" + file) == 0);
+      }
+      if (!found && !in_.payload.empty())
+        Warn("the display icon " + value + " names no file of the payload");
+    }
   }
 
   void LogLine(const std::string& argument) {

@@ -11,7 +11,9 @@
 #include <map>
 
 #include "Common/AppFrame.h"
+#include "Os/FileOps.h"
 #include "Platform/SystemServices.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -155,6 +157,8 @@ TEST_F(PosixServicesTest, RestartIsRefusedWithADiagnosticLine) {
 }
 
 TEST_F(PosixServicesTest, NoRegistryResourcesOrDirectX) {
+  TempDir data_home;  // an empty registry store
+  env.Set("XDG_DATA_HOME", data_home.Path().c_str());
   std::string data = "unchanged";
   EXPECT_FALSE(
       services.registry->KeyExists(RegistryRoot::LocalMachine, "SOFTWARE"));
@@ -191,6 +195,107 @@ TEST_F(PosixServicesTest, RunLocksKeepTwoHoldersOfOneNameApart) {
   EXPECT_FALSE(third.Services().runLocks->TryHold(name + "-other"));
   other.reset();  // its holder ends: its locks are free again
   EXPECT_TRUE(third.Services().runLocks->TryHold(name + "-other"));
+}
+
+
+TEST_F(PosixServicesTest, RegistryStoreKeepsKeysAndValuesAcrossRuns) {
+  TempDir data;
+  env.Set("XDG_DATA_HOME", data.Path().c_str());
+  IRegistry &registry = *services.registry;
+  const RegistryRoot hklm = RegistryRoot::LocalMachine;
+  EXPECT_FALSE(registry.KeyExists(hklm, "Software\\Vantor Games\\Vantor"));
+  std::vector<std::string> created;
+  ASSERT_TRUE(registry.CreateKey(hklm, "Software\\Vantor Games\\Vantor", &created));
+  EXPECT_EQ(created, std::vector<std::string>({"Software", "Software\\Vantor Games",
+                                               "Software\\Vantor Games\\Vantor"}));
+  created.clear();
+  ASSERT_TRUE(registry.CreateKey(hklm, "software\\vantor games\\Vantor\\Sub", &created));
+  EXPECT_EQ(created, std::vector<std::string>({"software\\vantor games\\Vantor\\Sub"}))
+      << "levels compare without case";
+  // Texts with the store's own separators survive.
+  const std::string odd = "C:\\Games\\Tab\there\nand line\\";
+  EXPECT_TRUE(registry.SetStringValue(hklm, "Software\\Vantor Games\\Vantor", "MAIN", odd));
+  EXPECT_TRUE(registry.SetNumberValue(hklm, "Software\\Vantor Games\\Vantor", "Size", 6));
+  EXPECT_TRUE(registry.SetStringValue(RegistryRoot::ClassesRoot, ".vtm", "", "VantorMission"));
+
+  PlatformServices later;  // the next run reads the file
+  IRegistry &next = *later.Services().registry;
+  std::string value;
+  EXPECT_TRUE(next.KeyExists(hklm, "SOFTWARE\\vantor games\\vantor"));
+  ASSERT_TRUE(next.ReadValue(hklm, "Software\\Vantor Games\\Vantor", "main", value, 256));
+  EXPECT_EQ(value, odd);
+  EXPECT_FALSE(next.ReadValue(hklm, "Software\\Vantor Games\\Vantor", "main", value, 8)) << "does not fit";
+  ASSERT_TRUE(next.ReadValue(hklm, "Software\\Vantor Games\\Vantor", "Size", value, 4));
+  EXPECT_EQ(value, std::string("\x06\0\0\0", 4));
+  ASSERT_TRUE(next.ReadValue(RegistryRoot::ClassesRoot, ".vtm", "", value, 256));
+  EXPECT_EQ(value, "VantorMission");
+  EXPECT_FALSE(next.KeyExists(RegistryRoot::CurrentUser, ".vtm")) << "roots are apart";
+
+  EXPECT_FALSE(next.DeleteKeyIfLeaf(hklm, "Software\\Vantor Games\\Vantor")) << "it has a subkey";
+  EXPECT_TRUE(next.DeleteKeyIfLeaf(hklm, "Software\\Vantor Games\\Vantor\\Sub"));
+  EXPECT_TRUE(next.DeleteKeyIfLeaf(hklm, "Software\\Vantor Games\\Vantor"));
+  EXPECT_FALSE(next.ReadValue(hklm, "Software\\Vantor Games\\Vantor", "MAIN", value, 256)) << "values go with it";
+  EXPECT_TRUE(next.KeyExists(hklm, "Software\\Vantor Games"));
+}
+
+TEST_F(PosixServicesTest, RegistryStoreThatIsNotOursIsNeitherReadNorReplaced) {
+  TempDir data;
+  env.Set("XDG_DATA_HOME", data.Path().c_str());
+  data.Write("game-setup/registry", "something else\nkey\tHKLM\tSoftware\n");
+  EXPECT_FALSE(services.registry->KeyExists(RegistryRoot::LocalMachine, "Software"));
+  EXPECT_FALSE(services.registry->CreateKey(RegistryRoot::LocalMachine, "Software\\X", nullptr));
+  EXPECT_EQ(data.Read("game-setup/registry"), "something else\nkey\tHKLM\tSoftware\n");
+  // Without any home there is no store and nothing is written.
+  env.Set("XDG_DATA_HOME", nullptr);
+  env.Set("HOME", nullptr);
+  EXPECT_FALSE(services.registry->CreateKey(RegistryRoot::LocalMachine, "Software\\X", nullptr));
+}
+
+TEST_F(PosixServicesTest, ShortcutsAreDesktopLaunchersInTheXdgFolders) {
+  TempDir home;
+  env.Set("HOME", home.Path().c_str());
+  env.Set("XDG_DATA_HOME", nullptr);
+  env.Set("XDG_DESKTOP_DIR", nullptr);
+  IShellLinks &shell = *services.shellLinks;
+  std::string folder;
+  ASSERT_TRUE(shell.SpecialFolder(ShellFolder::Programs, folder));
+  EXPECT_EQ(folder, home.Path() + "/.local/share/applications");
+  ASSERT_TRUE(shell.SpecialFolder(ShellFolder::CommonDesktop, folder));
+  EXPECT_EQ(folder, home.Path() + "/Desktop");
+  env.Set("XDG_DATA_HOME", (home.Path() + "/data").c_str());
+  ASSERT_TRUE(shell.SpecialFolder(ShellFolder::CommonPrograms, folder));
+  EXPECT_EQ(folder, home.Path() + "/data/applications");
+  EXPECT_EQ(shell.LinkExtension(), ".desktop");
+
+  const std::string link = home.Path() + "\\Play.desktop";
+  ASSERT_TRUE(shell.CreateLink(link, home.Path() + "/Games/Va\"n $tor\\vantor.exe", "Play 100% Vantor",
+                               home.Path() + "/Games/Va\"n $tor"));
+  const std::string text = home.Read("Play.desktop");
+  EXPECT_EQ(text, "[Desktop Entry]\nType=Application\nName=Play 100% Vantor\nComment=Play 100% Vantor\n"
+                  "Exec=wine \"" + home.Path() + "/Games/Va\\\\\"n \\\\$tor/vantor.exe\"\nPath=" +
+                  home.Path() + "/Games/Va\"n $tor\nTerminal=false\n");
+  ASSERT_TRUE(shell.CreateLink(link, "/opt/readme.txt", "Readme", "/opt"));
+  EXPECT_NE(home.Read("Play.desktop").find("Exec=xdg-open \"/opt/readme.txt\"\n"), std::string::npos);
+  EXPECT_EQ(access(link.substr(0, link.rfind('\\')).append("/Play.desktop").c_str(), X_OK), 0);
+  env.Set("HOME", nullptr);
+  env.Set("XDG_DATA_HOME", nullptr);
+  EXPECT_FALSE(shell.SpecialFolder(ShellFolder::Programs, folder));
+}
+
+TEST_F(PosixServicesTest, WindowsPrerequisitesAreNotRunNatively) {
+  TempDir dir;
+  int32_t code = 5;
+  EXPECT_TRUE(services.directx->RunSetup(dir.Path() + "/DirectX/dsetup.dll", dir.Path() + "/DirectX", 0x10018, code));
+  EXPECT_EQ(code, 0);
+  uint32_t exitCode = 9;
+  EXPECT_EQ(services.processes->RunWithArguments(dir.Path() + "/OpenALwEAX.exe", {"x", "/s"}, exitCode),
+            IProcesses::RunOutcome::Exited);
+  EXPECT_EQ(exitCode, 0u);
+  InstanceGuid guid;
+  EXPECT_FALSE(services.gameExplorer->Register(dir.Path() + "/GameuxInstallHelper.dll", "a.gdf", dir.Path(), 2, {}, guid))
+      << "a helper library that was not installed still fails";
+  dir.Write("GameuxInstallHelper.dll", "MZ");
+  EXPECT_TRUE(services.gameExplorer->Register(dir.Path() + "/GameuxInstallHelper.dll", "a.gdf", dir.Path(), 2, {}, guid));
 }
 
 #endif // _WIN32

@@ -113,7 +113,7 @@ TEST(GuidText, BlankFilledFieldsBothWays) {
     EXPECT_FALSE(ParseGuid(bad, back)) << bad;
 }
 
-TEST_F(InstallLogTest, RollbackOfRegistryKeysAndGameExplorer) {
+TEST_F(InstallLogTest, UndoOfRegistryKeysAndGameExplorer) {
   fakes.registry.AddKey(RegistryRoot::LocalMachine, "Software\\Larkspire\\Vantor");
   fakes.registry.AddKey(RegistryRoot::LocalMachine, "Software\\Larkspire\\Vantor\\Other");
   fakes.registry.AddKey(RegistryRoot::LocalMachine, "Software\\Larkspire\\Solo");
@@ -122,7 +122,9 @@ TEST_F(InstallLogTest, RollbackOfRegistryKeysAndGameExplorer) {
   log.entries = {"K:Software\\Larkspire\\Vantor", "K:Software\\Larkspire\\Solo", "c:.vsg",
                  "G:{    ABCD-  12-BEEF- 123- 0FF A B C D}:C:\\Games\\Vantor\\GameuxInstallHelper.dll",
                  "G:not a guid:C:\\x.dll"};
-  setup->Rollback();
+  // Newest first, as the uninstaller reads a log (a roll-back touches only
+  // the keys its own run created: SystemIntegrationTest).
+  for (auto entry = log.entries.rbegin(); entry != log.entries.rend(); ++entry) setup->UndoEntry(*entry);
   EXPECT_TRUE(fakes.registry.HasKey(RegistryRoot::LocalMachine, "Software\\Larkspire\\Vantor"))
       << "a key with a subkey left by another product stays";
   EXPECT_FALSE(fakes.registry.HasKey(RegistryRoot::LocalMachine, "Software\\Larkspire\\Solo"));

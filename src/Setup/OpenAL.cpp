@@ -1,0 +1,46 @@
+// OpenAL: the runtime's own installer runs silently; a failure is told to
+// the player and the installation goes on.
+#include <cstdio>
+
+#include "Os/FileOps.h"
+#include "Setup/SetupGlobals.h"
+#include "Setup/SetupObject.h"
+#include "Setup/TextHelpers.h"
+
+namespace {
+const char kInstallerName[] = "OpenALwEAX.exe";
+}  // namespace
+
+void CSetupObject::InstallOpenAL() {
+  std::string path = SetWithTrailingSlash(sourceDir) + kInstallerName;
+  if (std::FILE* file = FileOps::OpenFile(path, "rb")) {
+    std::fclose(file);
+  } else {
+    ExtractSupportFiles();
+    path = TempDirFor(appName) + "\\" + kInstallerName;
+  }
+  uint32_t exitCode = 0;
+  const IProcesses::RunOutcome outcome =
+      services_.processes->RunWithArguments(path, {path, "/s"}, exitCode);
+  std::string text;
+  switch (outcome) {
+    case IProcesses::RunOutcome::Exited: {
+      if (exitCode == 0) return;
+      // Every code but 0 is a failure, also one that reads negative (a
+      // crash), in this wording in every language.
+      char buffer[96];
+      std::snprintf(buffer, sizeof buffer, "Unable to install OpenAL.\nReturned value was: %d",
+                    static_cast<int>(static_cast<int32_t>(exitCode)));
+      text = buffer;
+      break;
+    }
+    case IProcesses::RunOutcome::NotFound:
+      text = LocalizedText("SETUP_STR_OPEN_AL_ERROR_PATH");
+      break;
+    case IProcesses::RunOutcome::NotStarted:
+      text = LocalizedText("SETUP_STR_OPEN_AL_ERROR");
+      break;
+  }
+  // Shown as it stands: "%0" is not replaced in these messages.
+  services_.messageBoxes->Show(text, Title(), kMbIconExclamation);
+}

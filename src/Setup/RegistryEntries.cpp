@@ -1,0 +1,149 @@
+// The registry entries of an installation: one uninstall entry per
+// installation log, the product key, file-type associations and the
+// script's own values. Every key is logged for the uninstaller; keys this
+// run created on the way are logged too, so that nothing empty stays behind.
+#include <algorithm>
+
+#include "Setup/SetupGlobals.h"
+#include "Setup/SetupObject.h"
+#include "Setup/TextHelpers.h"
+
+namespace {
+const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+std::string CreatedKeyName(RegistryRoot root, const std::string& key) {
+  return std::to_string(static_cast<int>(root)) + ":" + UpperAscii(key);
+}
+
+// The list of installed programs counts sizes in KiB, as a 32-bit number.
+uint32_t SizeInKiB(int64_t bytes) {
+  if (bytes <= 0) return 0;
+  const uint64_t kib = (static_cast<uint64_t>(bytes) + 1023) / 1024;
+  return kib > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(kib);
+}
+}  // namespace
+
+std::string CSetupObject::ExpandInstallPath(const std::string& text) const {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 1 >= text.size()) break;  // a final "%" is dropped
+    const char next = text[i + 1];
+    if (next == '%') {
+      out += '%';
+      ++i;
+    } else if (next == '(') {
+      const size_t close = text.find(')', i + 2);
+      if (close == std::string::npos) break;  // the rest is dropped
+      if (EqualsNoCase(text.substr(i + 2, close - i - 2), "INSTALL_PATH")) {
+        // The folder without its trailing separator ("D:" for a drive root).
+        const std::string folder = SetWithTrailingSlash(installDir);
+        out += folder.substr(0, folder.size() - 1);
+      }
+      i = close;
+    }
+    // Any other character after "%" stays; the "%" goes.
+  }
+  return out;
+}
+
+std::string CSetupObject::WithAppName(const std::string& text) const {
+  std::string out = text;
+  ReplaceAll(out, "%0", appName);
+  return out;
+}
+
+bool CSetupObject::KeyCreatedByRun(RegistryRoot root, const std::string& key) const {
+  return std::find(keysCreated_.begin(), keysCreated_.end(), CreatedKeyName(root, key)) !=
+         keysCreated_.end();
+}
+
+bool CSetupObject::CreateLoggedKey(RegistryRoot root, const std::string& key, StringList& entries) {
+  std::vector<std::string> created;
+  const bool opened = services_.registry->CreateKey(root, key, &created);
+  for (const std::string& level : created) {
+    keysCreated_.push_back(CreatedKeyName(root, level));
+    if (!EqualsNoCase(level, key)) entries.push_back(level);
+  }
+  entries.push_back(key);
+  return opened;
+}
+
+void CSetupObject::WriteUninstallEntry(const CSetupLogFileItem& item) {
+  IRegistry& registry = *services_.registry;
+  const RegistryRoot hklm = RegistryRoot::LocalMachine;
+  const std::string key = kUninstallKey + WithAppName(item.title);
+  StringList entries;
+  if (CreateLoggedKey(hklm, key, entries)) {
+    const std::string command = item.uninstallerInDestination
+                                    ? SetWithTrailingSlash(installDir) + item.uninstaller
+                                    : item.uninstaller;
+    registry.SetStringValue(hklm, key, "UninstallString", command);
+    registry.SetStringValue(hklm, key, "DisplayName", WithAppName(item.displayName));
+    // What players see in the list besides the name, when the script tells it.
+    if (!publisher.empty() || !productVersion.empty() || !infoUrl.empty() || !displayIcon.empty()) {
+      if (!displayIcon.empty())
+        registry.SetStringValue(hklm, key, "DisplayIcon",
+                                SetWithTrailingSlash(installDir) + displayIcon);
+      if (!productVersion.empty())
+        registry.SetStringValue(hklm, key, "DisplayVersion", productVersion);
+      if (!publisher.empty())
+        registry.SetStringValue(hklm, key, "Publisher", WithAppName(publisher));
+      registry.SetStringValue(hklm, key, "InstallLocation", SetWithoutTrailingSlash(installDir));
+      registry.SetNumberValue(hklm, key, "EstimatedSize", SizeInKiB(totalSize));
+      registry.SetNumberValue(hklm, key, "NoModify", 1);
+      registry.SetNumberValue(hklm, key, "NoRepair", 1);
+      if (!infoUrl.empty()) registry.SetStringValue(hklm, key, "URLInfoAbout", infoUrl);
+    }
+    for (const auto& log : item.parentLogs)
+      for (const auto& entry : entries) AddLogEntry(log, 'K', entry);
+  }
+}
+
+void CSetupObject::WriteRegistryEntries() {
+  IRegistry& registry = *services_.registry;
+  const RegistryRoot hklm = RegistryRoot::LocalMachine;
+  const RegistryRoot hkcr = RegistryRoot::ClassesRoot;
+
+  for (const auto& item : logItems) WriteUninstallEntry(*item);
+
+  StringList entries;
+  if (CreateLoggedKey(hklm, registryKey, entries)) {
+    registry.SetStringValue(hklm, registryKey, "MAIN", SetWithoutTrailingSlash(installDir));
+    for (const auto& log : integrationLogs)
+      for (const auto& entry : entries) AddLogEntry(log, 'K', entry);
+  }
+
+  for (const std::string& text : fileTypes) {
+    std::string key, rest, className, rest2, program, icon;
+    if (!SplitPair(text, key, rest)) continue;
+    // Fewer than four fields name no program to open the files with.
+    if (!SplitPair(rest, className, rest2) || !SplitPair(rest2, program, icon) || key.empty() ||
+        className.empty())
+      continue;
+    const std::string target = SetWithTrailingSlash(installDir) + program;
+    const std::string command = className + "\\shell\\open\\command";
+    const std::string iconKey = className + "\\DefaultIcon";
+    StringList typeEntries;
+    if (CreateLoggedKey(hkcr, key, typeEntries)) registry.SetStringValue(hkcr, key, "", className);
+    if (CreateLoggedKey(hkcr, command, typeEntries))
+      registry.SetStringValue(hkcr, command, "", "\"" + target + "\" \"%1\"");
+    if (CreateLoggedKey(hkcr, iconKey, typeEntries))
+      registry.SetStringValue(hkcr, iconKey, "", target + "," + icon);
+    for (const auto& log : integrationLogs)
+      for (const auto& entry : typeEntries) AddLogEntry(log, 'C', entry);
+  }
+
+  for (const RegistryEntry& entry : registryEntries) {
+    const std::string data =
+        entry.type == kRegTypeString ? ExpandInstallPath(entry.data) : entry.data;
+    StringList valueEntries;
+    if (CreateLoggedKey(hklm, entry.key, valueEntries))
+      registry.SetStringValue(hklm, entry.key, entry.valueName, data);
+    for (const auto& log : integrationLogs)
+      for (const auto& logged : valueEntries) AddLogEntry(log, 'K', logged);
+  }
+}

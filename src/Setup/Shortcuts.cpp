@@ -1,0 +1,70 @@
+// Shortcuts: one per S line in the program group of the Start menu, one per
+// SD line on the desktop, for all users or the current user. Every link and
+// every folder level on the way to it is logged for the uninstaller, and
+// kept in the journal so that a roll-back removes exactly what it created.
+#include "Common/AppFrame.h"
+#include "Os/FileOps.h"
+#include "Package/ContainedPath.h"
+#include "Setup/SetupGlobals.h"
+#include "Setup/SetupObject.h"
+#include "Setup/TextHelpers.h"
+
+bool CSetupObject::CreateShellLink(const std::string& link, const std::string& target,
+                                   const std::string& description) {
+  // The target's folder: cut at the last separator from the end back to the
+  // second character; without one the whole target serves.
+  std::string workingDirectory = target;
+  for (size_t i = target.size(); i-- > 1;) {
+    if (target[i] == '\\' || target[i] == '/') {
+      workingDirectory = target.substr(0, i);
+      break;
+    }
+  }
+  return services_.shellLinks->CreateLink(link, target, description, workingDirectory);
+}
+
+void CSetupObject::CreateShortcuts() {
+  IShellLinks* shell = services_.shellLinks;
+  if (!shell || (menuShortcuts.empty() && desktopShortcuts.empty())) return;
+  if (!BeginJournal()) return;
+  const bool common = installForAllUsers != 0;
+  const std::string extension = shell->LinkExtension();
+
+  // False when a folder level could not be made: the step ends there.
+  auto makeLinks = [&](const OwnedList<CSetupFileItem>& items, const std::string& folder) {
+    for (const auto& item : items) {
+      const std::string name = WithAppName(item->source);
+      // A name is a file below the receiving folder, never a way out of it.
+      std::string why;
+      if (!ContainedPath::IsContained(name, &why)) {
+        GAppFrame()->ErrorF("Shortcut %s not made: %s", name.c_str(), why.c_str());
+        continue;
+      }
+      const std::string link = SetWithTrailingSlash(folder) + name + extension;
+      // A link outside every log still needs its folder.
+      const StringList pathLogs =
+          item->logNames.empty() ? StringList{std::string()} : item->logNames;
+      for (const auto& log : pathLogs)
+        if (!CreatePath(log, link, true)) return false;
+      // A link of an earlier installation comes back if this one fails.
+      if (FileOps::FileExists(link)) {
+        if (journal_.MoveAside(link).empty())
+          GAppFrame()->ErrorF("Cannot move the shortcut %s aside", link.c_str());
+      } else {
+        journal_.Created(link);
+      }
+      const std::string target = SetWithTrailingSlash(installDir) + item->destination;
+      if (!CreateShellLink(link, target, name))
+        GAppFrame()->WarningF("Shortcut %s could not be saved", link.c_str());
+      for (const auto& log : item->logNames) AddLogEntry(log, 'F', link);
+    }
+    return true;
+  };
+
+  std::string folder;
+  if (shell->SpecialFolder(common ? ShellFolder::CommonPrograms : ShellFolder::Programs, folder)) {
+    if (!makeLinks(menuShortcuts, SetWithTrailingSlash(folder) + WithAppName(groupName))) return;
+  }
+  if (shell->SpecialFolder(common ? ShellFolder::CommonDesktop : ShellFolder::Desktop, folder))
+    makeLinks(desktopShortcuts, folder);
+}

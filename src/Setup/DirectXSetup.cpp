@@ -1,6 +1,6 @@
-// DirectX: the redistributable's setup library runs from the "DirectX"
-// folder beside the installer or, failing that, from the copy the package
-// carries, unpacked into the temporary folder.
+// DirectX: the redistributable's setup library runs from the copy the
+// package carries, unpacked into the temporary folder, or, for a package
+// that carries none, from the "DirectX" folder beside it.
 #include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
@@ -8,17 +8,26 @@
 namespace {
 // The core components with the display and sound drivers.
 constexpr uint32_t kDSetupDirectX = 0x10018;
+const char kDirectXResource[] = "DIRECTX_INSTALLER";
 }  // namespace
 
-void CSetupObject::InstallDirectX() {
-  std::string root = SetWithTrailingSlash(sourceDir) + "DirectX";
-  int32_t code = -1;
-  bool loaded = services_.directx->RunSetup(root + "\\dsetup.dll", root, kDSetupDirectX, code);
-  if (!loaded) {
-    ExtractDirectXInstaller();
-    root = TempDirFor(appName) + "\\DirectX";
-    loaded = services_.directx->RunSetup(root + "\\dsetup.dll", root, kDSetupDirectX, code);
+std::string CSetupObject::DirectXFolder() {
+  // A library of that name beside the package (in a downloads folder, say)
+  // is never loaded when the package brings its own.
+  const unsigned char* data = nullptr;
+  uint32_t size = 0;
+  if (LoadResourceData(kDirectXResource, data, size)) {
+    if (!directXExtracted_) ExtractDirectXInstaller();
+    directXExtracted_ = true;
+    return TempDirFor(appName) + "\\DirectX";
   }
+  return SetWithTrailingSlash(sourceDir) + "DirectX";
+}
+
+void CSetupObject::InstallDirectX() {
+  const std::string root = DirectXFolder();
+  int32_t code = -1;
+  const bool loaded = services_.directx->RunSetup(root + "\\dsetup.dll", root, kDSetupDirectX, code);
   if (!loaded || code < 0) {
     result = RESULT_DIRECTX_ERROR;
   } else if (code > 0 && result == RESULT_OK) {

@@ -12,13 +12,10 @@ const char kInstallerName[] = "OpenALwEAX.exe";
 }  // namespace
 
 void CSetupObject::InstallOpenAL() {
-  std::string path = SetWithTrailingSlash(sourceDir) + kInstallerName;
-  if (std::FILE* file = FileOps::OpenFile(path, "rb")) {
-    std::fclose(file);
-  } else {
-    ExtractSupportFiles();
-    path = TempDirFor(appName) + "\\" + kInstallerName;
-  }
+  // The package's own installer first (its support files), then beside it.
+  ExtractSupportFiles();
+  std::string path = TempDirFor(appName) + "\\" + kInstallerName;
+  if (!FileOps::FileExists(path)) path = SetWithTrailingSlash(sourceDir) + kInstallerName;
   uint32_t exitCode = 0;
   const IProcesses::RunOutcome outcome =
       services_.processes->RunWithArguments(path, {path, "/s"}, exitCode);

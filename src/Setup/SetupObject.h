@@ -157,6 +157,9 @@ class CSetupObject {
   // --- package resources and temporary directory ---
   void ExtractResourceBank(const std::string& resourceName);
   void ExtractDirectXInstaller();
+  // The folder of the DirectX setup library: the package's own copy
+  // (unpacked on first use) before a "DirectX" folder beside the package.
+  std::string DirectXFolder();
   // The RCDATA resource of the package module with the upper-cased name.
   bool LoadResourceData(const std::string& name, const unsigned char*& data, uint32_t& size);
   void ExtractSupportFiles();
@@ -375,6 +378,7 @@ class CSetupObject {
   bool PrepareDestination(const std::string& destination);
   RollbackJournal journal_;
   bool rolledBack_ = false;
+  bool directXExtracted_ = false;
   // Opens or creates a key; the levels it created are remembered (only
   // those are removed by a roll-back) and appended to entries, parents
   // first, before the key itself.

@@ -127,7 +127,7 @@ bool CSetupObject::LoadSetup() {
   dxVersion = dxRevision = 0;
   installDirectX = 1;
   uint32_t version = 0, revision = 0;
-  if (services_.directx->GetVersion(sourceDir + "DirectX" + "\\dsetup.dll", version, revision)) {
+  if (services_.directx->GetVersion(DirectXFolder() + "\\dsetup.dll", version, revision)) {
     dxVersion = version;
     dxRevision = revision;
   }

@@ -1,3 +1,4 @@
+#include "Platform/Win32/Win32Library.h"
 #include "Platform/Win32/Win32Services.h"
 
 namespace {
@@ -8,12 +9,11 @@ bool Win32DirectX::GetVersion(const std::string &dllPath, uint32_t &version,
                               uint32_t &revision) {
   version = 0;
   revision = 0;
-  HMODULE library = LoadLibraryA(dllPath.c_str());
+  // By full path only: never a library of that name found elsewhere.
+  HMODULE library = Win32Library::LoadFullPath(dllPath);
   if (!library)
     return false;
-  // Through void(*)(): the entry's real type is known only to us.
-  auto entry = reinterpret_cast<GetVersionEntry>(reinterpret_cast<void (*)()>(
-      GetProcAddress(library, "DirectXSetupGetVersion")));
+  auto entry = Win32Library::Entry<GetVersionEntry>(library, "DirectXSetupGetVersion");
   DWORD v = 0;
   DWORD r = 0;
   bool ok = entry && entry(&v, &r) != 0;

@@ -2,6 +2,8 @@
 // the fakes of the seam.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "Os/FileOps.h"
 #include "Setup/GuidText.h"
 #include "support/setup/SetupFixture.h"
@@ -441,8 +443,8 @@ TEST_F(SystemIntegrationTest, DirectXModeAndOutcomeGiveTheResult) {
   struct Case {
     int32_t mode;
     int32_t boxTicked;
-    bool local;     // the library beside the installer loads
-    bool unpacked;  // the one unpacked from the package loads
+    bool beside;   // a library loads from the "DirectX" folder beside the package
+    bool carried;  // the package carries the redistributable (unpacked, it loads)
     int32_t code;
     int32_t before;
     int32_t after;
@@ -458,6 +460,7 @@ TEST_F(SystemIntegrationTest, DirectXModeAndOutcomeGiveTheResult) {
       {1, 0, true, false, -5, RESULT_OK, RESULT_DIRECTX_ERROR, 1},
       {1, 0, false, true, 0, RESULT_OK, RESULT_OK, 1},  // from the temporary folder
       {1, 0, false, true, 1, RESULT_OK, RESULT_RESTART, 1},
+      {1, 0, true, true, 0, RESULT_OK, RESULT_OK, 1},  // the package's own wins over one beside it
       {1, 0, false, false, 0, RESULT_OK, RESULT_DIRECTX_ERROR, 0},  // no library anywhere
   };
   for (const Case& c : cases) {
@@ -469,15 +472,18 @@ TEST_F(SystemIntegrationTest, DirectXModeAndOutcomeGiveTheResult) {
     object.directxMode = c.mode;
     object.installDirectX = c.boxTicked;
     object.result = c.before;
-    if (c.local) fresh.directx.loadable.push_back("E:\\DirectX\\dsetup.dll");
+    if (c.beside) fresh.directx.loadable.push_back("E:\\DirectX\\dsetup.dll");
     const std::string unpackedRoot = object.TempDirFor(appName) + "\\DirectX";
-    if (c.unpacked) fresh.directx.loadable.push_back(unpackedRoot + "\\dsetup.dll");
+    if (c.carried) {
+      fresh.resources.Add("DIRECTX_INSTALLER", "the package's redistributable");
+      fresh.directx.loadable.push_back(unpackedRoot + "\\dsetup.dll");
+    }
     fresh.directx.setupCode = c.code;
     EXPECT_EQ(object.RunStep(STEP_DIRECTX), STEP_OPENAL);
     EXPECT_EQ(object.result, c.after) << "mode " << c.mode << " code " << c.code;
     ASSERT_EQ(fresh.directx.setupCalls.size(), c.calls) << "mode " << c.mode;
     if (c.calls) {
-      EXPECT_EQ(fresh.directx.setupCalls[0].root, c.local ? "E:\\DirectX" : unpackedRoot);
+      EXPECT_EQ(fresh.directx.setupCalls[0].root, c.carried ? unpackedRoot : "E:\\DirectX");
       EXPECT_EQ(fresh.directx.setupCalls[0].flags, 0x10018u);
     }
   }
@@ -490,16 +496,18 @@ TEST_F(SystemIntegrationTest, OpenALOutcomeGivesTheMessage) {
     IProcesses::RunOutcome outcome;
     uint32_t code;
     const char* message;  // nullptr: none
+    bool carried = false;  // the package's support files hold the installer too
   };
   using R = IProcesses::RunOutcome;
   const Case cases[] = {
-      {true, true, R::Exited, 0, nullptr},
+      {true, true, R::Exited, 0, nullptr, false},
       {true, true, R::Exited, 3, "Unable to install OpenAL.\nReturned value was: 3"},
       {true, true, R::Exited, 0xC0000005u,
        "Unable to install OpenAL.\nReturned value was: -1073741819"},
       {true, false, R::NotFound, 0, "missing %0"},
       {true, true, R::NotStarted, 0, "cannot start"},
       {false, true, R::Exited, 3, nullptr},
+      {true, true, R::Exited, 0, nullptr, true},  // the package's own wins over one beside it
   };
   texts.texts["SETUP_STR_OPEN_AL_ERROR_PATH"] = "missing %0";
   texts.texts["SETUP_STR_OPEN_AL_ERROR"] = "cannot start";
@@ -517,6 +525,11 @@ TEST_F(SystemIntegrationTest, OpenALOutcomeGivesTheMessage) {
       temp.Write("OpenALwEAX.exe", "MZ");
     else
       FileOps::RemoveFile(local);
+    const std::string carried = object.TempDirFor("Vantor") + "\\OpenALwEAX.exe";
+    if (c.carried) {
+      FileOps::MakeDirectory(object.TempDirFor("Vantor"));
+      std::ofstream(FileOps::NativePath(carried)) << "MZ";
+    }
     EXPECT_EQ(object.RunStep(STEP_OPENAL), STEP_SHORTCUTS);
     EXPECT_EQ(object.result, RESULT_OK);
     if (!c.enabled) {
@@ -524,7 +537,7 @@ TEST_F(SystemIntegrationTest, OpenALOutcomeGivesTheMessage) {
       continue;
     }
     ASSERT_EQ(fresh.processes.runs.size(), 1u);
-    const std::string expected = c.local ? local : object.TempDirFor("Vantor") + "\\OpenALwEAX.exe";
+    const std::string expected = c.carried ? carried : local;
     EXPECT_EQ(fresh.processes.runs[0].program, expected);
     EXPECT_EQ(fresh.processes.runs[0].arguments, std::vector<std::string>({expected, "/s"}));
     if (!c.message) {

@@ -20,5 +20,6 @@ SetupServices WireServices(Impl& impl) {
   services.diskSpace = &impl.diskSpace;
   services.processes = &impl.processes;
   services.runLocks = &impl.runLocks;
+  services.shortcutFolders = &impl.shortcutFolders;
   return services;
 }

@@ -22,6 +22,10 @@ class IRegistry {
   // Deletes the key (its values go with it) unless it has subkeys; false
   // when it is missing, has subkeys, or cannot be deleted.
   virtual bool DeleteKeyIfLeaf(RegistryRoot root, const std::string& key) = 0;
+  // Deletes the key only when it has neither subkeys nor values (one the
+  // installer created on the way to its own); false otherwise. Stores that
+  // cannot tell keep every key.
+  virtual bool DeleteKeyIfEmpty(RegistryRoot, const std::string&) { return false; }
 };
 
 class ISystemInfo {
@@ -164,6 +168,15 @@ class IRunLocks {
   virtual bool TryHold(const std::string& name) = 0;
 };
 
+// The folders that hold shortcuts: the Start menu's programs and the desktop,
+// for all users and for the current user (natively the launcher folders).
+class IShortcutFolders {
+ public:
+  virtual ~IShortcutFolders() = default;
+  // The folders that could be found, without a final separator.
+  virtual std::vector<std::string> Folders() = 0;
+};
+
 // Everything the installer core needs from the system, handed to
 // CSetupObject when it is made. Not owned.
 struct SetupServices {
@@ -180,6 +193,7 @@ struct SetupServices {
   IDiskSpace* diskSpace = nullptr;
   IProcesses* processes = nullptr;
   IRunLocks* runLocks = nullptr;
+  IShortcutFolders* shortcutFolders = nullptr;
 };
 
 // The real implementations of the platform the program is built for

@@ -34,6 +34,8 @@ public:
                  uint32_t maxBytes = 256) override;
   // Keys are leaves unless another key lies below them.
   bool DeleteKeyIfLeaf(RegistryRoot root, const std::string &key) override;
+  // A key without subkeys and without values.
+  bool DeleteKeyIfEmpty(RegistryRoot root, const std::string &key) override;
   bool HasKey(RegistryRoot root, const std::string &key) const;
 
   std::vector<Query> keyQueries;
@@ -185,8 +187,9 @@ public:
   };
   bool Remove(const std::string &dllPath, const InstanceGuid &guid) override {
     removals.push_back({dllPath, guid});
-    return true;
+    return loadable;
   }
+  bool loadable = true; // false: as if the library cannot be loaded
   std::vector<Removal> removals;
 };
 

@@ -15,6 +15,7 @@ struct PlatformServices::Impl {
   PosixDiskSpace diskSpace;
   PosixProcesses processes;
   PosixRunLocks runLocks;
+  PosixShortcutFolders shortcutFolders;
 };
 
 PlatformServices::PlatformServices() : impl_(new Impl), services_(WireServices(*impl_)) {}

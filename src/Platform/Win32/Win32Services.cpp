@@ -15,6 +15,7 @@ struct PlatformServices::Impl {
   Win32DiskSpace diskSpace;
   Win32Processes processes;
   Win32RunLocks runLocks;
+  Win32ShortcutFolders shortcutFolders;
 };
 
 PlatformServices::PlatformServices() : impl_(new Impl), services_(WireServices(*impl_)) {}

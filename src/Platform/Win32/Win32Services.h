@@ -19,6 +19,7 @@ public:
                  const std::string &valueName, std::string &data,
                  uint32_t maxBytes) override;
   bool DeleteKeyIfLeaf(RegistryRoot root, const std::string &key) override;
+  bool DeleteKeyIfEmpty(RegistryRoot root, const std::string &key) override;
 };
 
 class Win32SystemInfo : public ISystemInfo {
@@ -109,6 +110,12 @@ public:
 
 // Named mutexes, visible to every session where the system allows it
 // (released by the system when the process ends, however it ends).
+// SHGetFolderPathW of the Start menu's programs and the desktop.
+class Win32ShortcutFolders : public IShortcutFolders {
+ public:
+  std::vector<std::string> Folders() override;
+};
+
 class Win32RunLocks : public IRunLocks {
  public:
   ~Win32RunLocks() override;

@@ -1,4 +1,4 @@
-#include "Setup/GuidText.h"
+#include "Undo/GuidText.h"
 
 #include <cstdio>
 

@@ -51,8 +51,10 @@ std::vector<std::string> Seeds() {
                      "C:VantorMission\\shell\\open\\command",
                      "G:{    ABCD-   0-   0- 0 0- 0 0 0 0 0 1}:" + f + "\\GameuxInstallHelper.dll",
                      "F:" + f + "\\UnInstall.log"}),
-      "T\r\nF:" + f + "\\..\\..\\Windows\\win.ini\r\nF:C:\\Windows\\x\r\nD:C:\\\r\nK:SYSTEM\\x\r\n"
-      "G:{x}:C:\\x.dll\r\nF:" + f + "/a/./b\r\nF:" + f + "\\a\\\\b\r\nF:\\\\?\\" + f + "\\x\r\nF:" + f,
+      "T\r\nF:" + f +
+          "\\..\\..\\Windows\\win.ini\r\nF:C:\\Windows\\x\r\nD:C:\\\r\nK:SYSTEM\\x\r\n"
+          "G:{x}:C:\\x.dll\r\nF:" +
+          f + "/a/./b\r\nF:" + f + "\\a\\\\b\r\nF:\\\\?\\" + f + "\\x\r\nF:" + f,
   };
 }
 
@@ -64,8 +66,8 @@ void CheckPlanned(const PlannedEntry& p) {
       GS_FUZZ_CHECK(LogScope::IsInside(path, kFolder) || LogScope::IsInside(path, kMenu));
       break;
     case InstallLogFormat::kFolder:
-      GS_FUZZ_CHECK(LogScope::IsInside(path, kFolder, true) || LogScope::IsOnTheWayTo(path, kFolder) ||
-                    LogScope::IsInside(path, kMenu));
+      GS_FUZZ_CHECK(LogScope::IsInside(path, kFolder, true) ||
+                    LogScope::IsOnTheWayTo(path, kFolder) || LogScope::IsInside(path, kMenu));
       break;
     case InstallLogFormat::kGameExplorer:
       GS_FUZZ_CHECK(LogScope::IsInside(path.substr(path.find(':') + 1), kFolder));

@@ -6,6 +6,7 @@
 // process to end, deletes the original, and is deleted itself when it ends
 // (the file was opened for deletion on close).
 #include <windows.h>
+// After <windows.h>:
 #include <shellapi.h>
 
 #include <cstdlib>
@@ -66,8 +67,9 @@ HANDLE CopyToTemp(const std::wstring& self, std::wstring& copy) {
   }
   if (copy.empty()) return nullptr;
   // Readers and the deletion may share it; nobody may write to it any more.
-  HANDLE handle = CreateFileW(copy.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  HANDLE handle =
+      CreateFileW(copy.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     DeleteFileW(copy.c_str());
     return nullptr;
@@ -88,11 +90,10 @@ int RunCopy(const std::wstring& self) {
     return -1;
   }
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  std::wstring commandLine = Quoted(copy) + L" " + WidePath::FromUtf8(kOriginal) + Quoted(self) +
-                             L" " + WidePath::FromUtf8(kParent) +
-                             std::to_wstring(GetCurrentProcessId()) + L" " +
-                             WidePath::FromUtf8(kStatusPipe) +
-                             std::to_wstring(reinterpret_cast<uintptr_t>(writeEnd));
+  std::wstring commandLine =
+      Quoted(copy) + L" " + WidePath::FromUtf8(kOriginal) + Quoted(self) + L" " +
+      WidePath::FromUtf8(kParent) + std::to_wstring(GetCurrentProcessId()) + L" " +
+      WidePath::FromUtf8(kStatusPipe) + std::to_wstring(reinterpret_cast<uintptr_t>(writeEnd));
   int count = 0;
   if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
     for (int i = 1; i < count; ++i) commandLine += L" " + Quoted(wide[i]);
@@ -164,8 +165,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   HANDLE parentProcess = nullptr;
   HANDLE statusPipe = nullptr;
   if (!original.empty()) {
-    parentProcess = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(std::strtoul(parent.c_str(), nullptr, 10)));
-    statusPipe = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::strtoull(pipe.c_str(), nullptr, 10)));
+    parentProcess = OpenProcess(SYNCHRONIZE, FALSE,
+                                static_cast<DWORD>(std::strtoul(parent.c_str(), nullptr, 10)));
+    statusPipe =
+        reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::strtoull(pipe.c_str(), nullptr, 10)));
   }
   bool told = false;
   auto tell = [&](int status) {

@@ -1,11 +1,11 @@
 // uninstall: the product's uninstaller for a native installation. Unattended
 // only (/S); a running program's file can be deleted here, so it works in
 // place.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "Platform/SystemServices.h"
 #include "Tools/uninstall/Uninstaller.h"

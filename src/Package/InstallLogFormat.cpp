@@ -50,8 +50,8 @@ Log Read(const std::string& bytes) {
     const std::string where = "line " + std::to_string(number) + ": ";
     if (end == std::string::npos) {
       // Its path may be the first part of a longer one: never act on it.
-      log.problems.push_back(where + "cut short (no line end), not taken: " +
-                             Shown(bytes.substr(start)));
+      log.problems.push_back(where +
+                             "cut short (no line end), not taken: " + Shown(bytes.substr(start)));
       break;
     }
     const std::string line = bytes.substr(start, end - start);

@@ -40,7 +40,7 @@ struct Entry {
 
 struct Log {
   std::string title;
-  std::vector<Entry> entries;      // in file order
+  std::vector<Entry> entries;         // in file order
   std::vector<std::string> problems;  // one sentence per line not taken
 };
 

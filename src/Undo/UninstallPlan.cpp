@@ -4,9 +4,9 @@
 #include <set>
 
 #include "Common/AppFrame.h"
+#include "Strings/TextUtil.h"
 #include "Undo/GuidText.h"
 #include "Undo/LogScope.h"
-#include "Strings/TextUtil.h"
 
 namespace {
 
@@ -15,8 +15,8 @@ using Action = PlannedEntry::Action;
 
 const char kUninstallKeys[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 // Vendor names under Software that belong to the system, never to a product.
-const char* const kSystemVendors[] = {"Microsoft", "Classes", "Policies", "Wow6432Node",
-                                      "Clients", "RegisteredApplications", "Wine"};
+const char* const kSystemVendors[] = {
+    "Microsoft", "Classes", "Policies", "Wow6432Node", "Clients", "RegisteredApplications", "Wine"};
 
 bool EndsWithNoCase(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && EqualsNoCase(text.substr(text.size() - end.size()), end);
@@ -74,12 +74,24 @@ class Planner {
       PlannedEntry p;
       p.entry = e;
       switch (e.type) {
-        case InstallLogFormat::kFile: FileEntry(p); break;
-        case InstallLogFormat::kFolder: FolderEntry(p); break;
-        case InstallLogFormat::kMachineKey: MachineKey(p); break;
-        case InstallLogFormat::kClassesKey: ClassKey(e.argument, &p); break;
-        case InstallLogFormat::kGameExplorer: GameExplorerEntry(p); break;
-        default: Refuse(p, "an entry type without meaning"); break;
+        case InstallLogFormat::kFile:
+          FileEntry(p);
+          break;
+        case InstallLogFormat::kFolder:
+          FolderEntry(p);
+          break;
+        case InstallLogFormat::kMachineKey:
+          MachineKey(p);
+          break;
+        case InstallLogFormat::kClassesKey:
+          ClassKey(e.argument, &p);
+          break;
+        case InstallLogFormat::kGameExplorer:
+          GameExplorerEntry(p);
+          break;
+        default:
+          Refuse(p, "an entry type without meaning");
+          break;
       }
       plan.push_back(std::move(p));
     }
@@ -115,8 +127,9 @@ class Planner {
 
   void FolderEntry(PlannedEntry& p) const {
     const std::string& path = p.entry.argument;
-    if (LogScope::IsInside(path, scope_.installFolder, true) ? !LogScope::PassesThroughLink(path, scope_.installFolder)
-                                                           : LogScope::IsOnTheWayTo(path, scope_.installFolder)) {
+    if (LogScope::IsInside(path, scope_.installFolder, true)
+            ? !LogScope::PassesThroughLink(path, scope_.installFolder)
+            : LogScope::IsOnTheWayTo(path, scope_.installFolder)) {
       Allow(p);
       return;
     }
@@ -167,7 +180,8 @@ class Planner {
     for (const auto& product : productKeys_) {
       if (parts.size() < product.size()) continue;
       bool below = true;
-      for (size_t i = 0; i < product.size(); ++i) below = below && EqualsNoCase(parts[i], product[i]);
+      for (size_t i = 0; i < product.size(); ++i)
+        below = below && EqualsNoCase(parts[i], product[i]);
       if (!below) continue;
       Allow(p);
       // Down to the vendor's key, which the installer created with the product's.
@@ -188,7 +202,8 @@ class Planner {
     }
     std::string value;
     const bool exists = registry_.KeyExists(RegistryRoot::ClassesRoot, key);
-    const bool read = exists && registry_.ReadValue(RegistryRoot::ClassesRoot, key, "", value, 4096);
+    const bool read =
+        exists && registry_.ReadValue(RegistryRoot::ClassesRoot, key, "", value, 4096);
     const bool command = parts.size() == 4 && EqualsNoCase(parts[1], "shell") &&
                          EqualsNoCase(parts[2], "open") && EqualsNoCase(parts[3], "command");
     const bool icon = parts.size() == 2 && EqualsNoCase(parts[1], "DefaultIcon");
@@ -268,7 +283,7 @@ void UninstallRun::Undo(size_t index) {
   outcomes_[index] = UndoSplitEntry(e.type, e.argument, registry_, gameExplorer_);
   if (outcomes_[index] != UndoOutcome::Done) return;
   const RegistryRoot root = e.type == InstallLogFormat::kClassesKey ? RegistryRoot::ClassesRoot
-                                                                     : RegistryRoot::LocalMachine;
+                                                                    : RegistryRoot::LocalMachine;
   for (const std::string& parent : p.emptyParents)
     if (!registry_.DeleteKeyIfEmpty(root, parent)) break;
 }
@@ -305,7 +320,9 @@ std::vector<UninstallProblem> UninstallRun::Problems() const {
                               ? "the Game Explorer library cannot be loaded"
                               : "it could not be removed"});
     } else if (outcomes_[i] == UndoOutcome::Kept && e.type == InstallLogFormat::kFolder &&
-               LogScope::IsInside(e.argument, scope_.installFolder, true)) {
+               LogScope::IsInside(
+                   e.argument, scope_.ownFolder.empty() ? scope_.installFolder : scope_.ownFolder,
+                   true)) {
       problems.push_back({Kind::FolderLeft, e.argument, "it holds files that were not installed"});
     } else if (outcomes_[i] == UndoOutcome::Kept && e.type != InstallLogFormat::kFolder) {
       problems.push_back({Kind::KeyLeft, e.argument, "it holds keys of other programs"});

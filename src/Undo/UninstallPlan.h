@@ -12,6 +12,9 @@
 struct UninstallScope {
   std::string installFolder;                 // the folder the log describes
   std::vector<std::string> shortcutFolders;  // Start-menu and desktop folders
+  // Folders left because they are not empty are told only within this one
+  // (an add-on's log also names the product's folders, which stay).
+  std::string ownFolder;
 };
 
 struct PlannedEntry {
@@ -31,10 +34,10 @@ std::vector<PlannedEntry> PlanUninstall(const std::vector<InstallLogFormat::Entr
 // One thing the uninstaller did not remove.
 struct UninstallProblem {
   enum class Kind {
-    Refused,       // the entry lies outside what the product may remove
-    Failed,        // removing it failed
-    FolderLeft,    // a folder of the product that holds files it did not install
-    KeyLeft,       // a key that holds keys of other programs
+    Refused,         // the entry lies outside what the product may remove
+    Failed,          // removing it failed
+    FolderLeft,      // a folder of the product that holds files it did not install
+    KeyLeft,         // a key that holds keys of other programs
     UnreadableLine,  // a line of the log that is no entry
   } kind;
   std::string what;    // the path, key or line

@@ -7,10 +7,10 @@
 #include <vector>
 
 struct UninstallTexts {
-  std::string caption;   // the window's title
-  std::string heading;   // "Removing Vantor..."
-  std::string cancel;    // the button while it works
-  std::string close;     // the same button once it is done
+  std::string caption;  // the window's title
+  std::string heading;  // "Removing Vantor..."
+  std::string cancel;   // the button while it works
+  std::string close;    // the same button once it is done
 };
 
 class IUninstallView {

@@ -91,8 +91,10 @@ mkdir -p "$dir/Saves" && printf 'slot 1\n' >"$dir/Saves/slot1.sav"
 # --- No keeps everything ---
 wine "$driver" "Z:$(pwd -P | tr / '\\')\\no.txt" --no --run 'C:\Games\Tidy\Uninstall.exe' >/dev/null 2>&1
 settle
-grep -qx 'exit: 2' no.txt || fail "No: $(cat no.txt)"
-grep -qx 'question: Remove Tidy and all of its components?' no.txt || fail "the question: $(cat no.txt)"
+expect_line() { tr -d '\r' <"$1" | grep -qxF "$2" || fail "$1 lacks \"$2\": $(tr '\r\n' ' |' <"$1")"; }
+expect_line no.txt 'exit: 2'
+expect_line no.txt 'question: Remove Tidy and all of its components?'
+expect_line no.txt 'caption: Uninstall Tidy'
 [ -f "$dir/game.exe" ] && [ -f "$dir/Uninstall.log" ] || fail "No removed something"
 
 # --- the add-on through its windows, in German ---
@@ -102,7 +104,7 @@ serve() {  # takes a picture of the screen whenever the driver waits for one
   while [ $SECONDS -lt $end ]; do
     for name in question done; do
       if [ -e "pause/$name.ready" ] && [ ! -e "pause/$name.go" ]; then
-        import -window root "$shots/uninstall-$name.png" 2>/dev/null
+        import -window root "$shots/uninstall-$1-$name.png" 2>/dev/null
         touch "pause/$name.go"
       fi
     done
@@ -110,13 +112,12 @@ serve() {  # takes a picture of the screen whenever the driver waits for one
     sleep 0.1
   done
 }
-serve &
+serve addon-de &
 server=$!
-LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8 wine "$driver" "Z:$(pwd -P | tr / '\\')\\gui.txt" --pause "Z:$(pwd -P | tr / '\\')\\pause" \
+LC_ALL=de_DE.UTF-8 WINEPREFIX="$prefix" "$WINELOADER" "$driver" "Z:$(pwd -P | tr / '\\')\\gui.txt" --pause "Z:$(pwd -P | tr / '\\')\\pause" \
   --run 'C:\Games\Tidy\Addon\AddonUninstall.exe' >/dev/null 2>&1
 wait "$server"
 settle
-expect_line() { grep -qxF "$2" "$1" || fail "$1 lacks \"$2\": $(tr '\n' '|' <"$1")"; }
 expect_line gui.txt 'question: Tidy Addon und alle zugehörigen Komponenten entfernen?'
 expect_line gui.txt 'heading: Tidy Addon wurde entfernt.'
 expect_line gui.txt 'button: Schließen'
@@ -166,10 +167,19 @@ long=$(printf 'x%.0s' $(seq 1 1200))
     'G:{       1-   0-   0- 0 0- 0 0 0 0 0 0}:C:\Games\Evil\GameuxInstallHelper.dll' \
     'this line has no colon' "F:C:\\Games\\Evil\\$long" 'F:C:\Games\Evil\Uninstall.log'
   printf 'F:C:\\Games\\Evil\\vant'; } >"$evil/Uninstall.log"
-wine 'C:\Games\Evil\Uninstall.exe' /S '/LOG=C:\evil.log'
-status=$?
+# Through its window, which lists what it left.
+rm -f pause/*
+serve hostile-log &
+server=$!
+wine "$driver" "Z:$(pwd -P | tr / '\\')\\evil.txt" --pause "Z:$(pwd -P | tr / '\\')\\pause" \
+  --run 'C:\Games\Evil\Uninstall.exe' '/LOG=C:\evil.log' >/dev/null 2>&1
+wait "$server"
 settle
-[ "$status" = 3 ] || fail "hostile log: status $status, not 3"
+expect_line evil.txt 'exit: 3'
+expect_line evil.txt 'heading: Some parts of Evil could not be removed:'
+expect_line evil.txt 'listShown: yes'
+tr -d '\r' <evil.txt | grep -qF 'C:\windows\win.ini (not removed: it lies outside what the installation made)' ||
+  fail "the window does not list win.ini: $(cat evil.txt)"
 [ -f "$prefix/drive_c/windows/win.ini" ] && [ -f "$prefix/drive_c/windows/system.ini" ] || fail "a system file was removed"
 [ -d "$prefix/drive_c/windows/Fonts" ] || fail "a system folder was removed"
 [ -f "$evil/vant" ] || fail "the file of the cut line was removed"

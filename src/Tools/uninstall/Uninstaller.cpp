@@ -59,8 +59,8 @@ void LoadTexts(const UninstallerContext& context) {
   if (!services.resources->Find(PackageLayout::kStringTableResource, data, size) ||
       !services.system->TempPath(temp))
     return;
-  const std::string copy = temp + "uninstall-" + std::to_string(reinterpret_cast<uintptr_t>(data)) +
-                           "-" + kTableFile;
+  const std::string copy =
+      temp + "uninstall-" + std::to_string(reinterpret_cast<uintptr_t>(data)) + "-" + kTableFile;
   std::FILE* file = FileOps::CreateNewFile(copy);
   if (!file) return;
   const bool written = std::fwrite(data, 1, size, file) == size;
@@ -70,11 +70,14 @@ void LoadTexts(const UninstallerContext& context) {
 
 std::string Shown(const InstallLogFormat::Entry& entry) {
   switch (entry.type) {
-    case InstallLogFormat::kMachineKey: return "HKEY_LOCAL_MACHINE\\" + entry.argument;
-    case InstallLogFormat::kClassesKey: return "HKEY_CLASSES_ROOT\\" + entry.argument;
+    case InstallLogFormat::kMachineKey:
+      return "HKEY_LOCAL_MACHINE\\" + entry.argument;
+    case InstallLogFormat::kClassesKey:
+      return "HKEY_CLASSES_ROOT\\" + entry.argument;
     case InstallLogFormat::kGameExplorer:
       return "Game Explorer " + entry.argument.substr(0, entry.argument.find(':'));
-    default: return entry.argument;
+    default:
+      return entry.argument;
   }
 }
 
@@ -129,7 +132,8 @@ UninstallerOptions ParseUninstallerArguments(const std::vector<std::string>& arg
     } else if (argument.size() > 5 && EqualsNoCase(argument.substr(0, 5), "/LOG=")) {
       options.runLog = argument.substr(5);
     } else if (!argument.empty() && argument[0] == '/' && argument.size() <= 3) {
-      options.problem = "The switch " + argument + " is unknown. Usage: uninstall [/S] [/LOG=FILE] [LOGFILE]";
+      options.problem =
+          "The switch " + argument + " is unknown. Usage: uninstall [/S] [/LOG=FILE] [LOGFILE]";
     } else if (options.logFile.empty()) {
       options.logFile = argument;
     } else {
@@ -179,15 +183,16 @@ int RunUninstaller(const UninstallerOptions& options, const UninstallerContext& 
   const InstallLogFormat::Log log = InstallLogFormat::Read(bytes);
   const std::string& title = log.title;
   const std::string caption = Text("SETUP_STR_UNINSTALL_CAPTION", "Uninstall %s", title);
-  if (view && !view->Ask(Text("SETUP_STR_UNINSTALL_ASK", "Remove %s and all of its components?",
-                              title),
-                         caption)) {
+  if (view &&
+      !view->Ask(Text("SETUP_STR_UNINSTALL_ASK", "Remove %s and all of its components?", title),
+                 caption)) {
     runLog.Line("Cancelled before anything was removed");
     return kUninstallCancelled;
   }
 
   UninstallScope scope;
   scope.installFolder = InstallFolderOf(logPath, logBeside ? context.nameInFolder : std::string());
+  scope.ownFolder = FolderOf(logPath);
   if (context.services->shortcutFolders)
     scope.shortcutFolders = context.services->shortcutFolders->Folders();
   GAppFrame()->LogF("Uninstalling %s: log %s, installation folder %s", title.c_str(),
@@ -205,14 +210,9 @@ int RunUninstaller(const UninstallerOptions& options, const UninstallerContext& 
                  Text("SETUP_STR_UNINSTALL_CLOSE", "Close", title)});
   bool cancelled = false;
   while (!cancelled && run.Next())
-    if (view && !view->Progress(run.Position(), run.Total(), Shown(run.Current()))) cancelled = true;
+    if (view && !view->Progress(run.Position(), run.Total(), Shown(run.Current())))
+      cancelled = true;
 
-  std::vector<std::string> left;
-  for (const std::string& problem : log.problems) {
-    GAppFrame()->ErrorF("Installation log %s: %s", logPath.c_str(), problem.c_str());
-    runLog.Line("Log " + problem);
-    left.push_back(ProblemLine({UninstallProblem::Kind::UnreadableLine, problem, ""}, title));
-  }
   int status = kUninstallRemoved;
   if (cancelled) {
     status = kUninstallCancelled;
@@ -221,10 +221,17 @@ int RunUninstaller(const UninstallerOptions& options, const UninstallerContext& 
     if (context.beforeOwnFile) context.beforeOwnFile(status);
     run.FinishKeptFiles();
   }
+  // What the player may want to look at first, then the log's own damage.
+  std::vector<std::string> left;
   for (const UninstallProblem& problem : run.Problems()) {
     GAppFrame()->WarningF("Not removed: %s (%s)", problem.what.c_str(), problem.detail.c_str());
     runLog.Line("Not removed: " + problem.what + " (" + problem.detail + ")");
     left.push_back(ProblemLine(problem, title));
+  }
+  for (const std::string& problem : log.problems) {
+    GAppFrame()->ErrorF("Installation log %s: %s", logPath.c_str(), problem.c_str());
+    runLog.Line("Log " + problem);
+    left.push_back(ProblemLine({UninstallProblem::Kind::UnreadableLine, problem, ""}, title));
   }
   const std::string outcome =
       cancelled ? Text("SETUP_STR_UNINSTALL_CANCELLED",

@@ -23,10 +23,10 @@ enum UninstallStatus : int {
 };
 
 struct UninstallerOptions {
-  bool silent = false;    // /S: no question, no window
-  std::string logFile;    // empty: the log beside the program
-  std::string runLog;     // /LOG=FILE: every problem and the outcome
-  std::string problem;    // a wrong command line, in a sentence
+  bool silent = false;  // /S: no question, no window
+  std::string logFile;  // empty: the log beside the program
+  std::string runLog;   // /LOG=FILE: every problem and the outcome
+  std::string problem;  // a wrong command line, in a sentence
 };
 
 UninstallerOptions ParseUninstallerArguments(const std::vector<std::string>& arguments);

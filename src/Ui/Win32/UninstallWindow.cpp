@@ -42,8 +42,9 @@ LRESULT CALLBACK Win32UninstallWindow::Procedure(HWND window, UINT message, WPAR
   auto* self = reinterpret_cast<Win32UninstallWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   switch (message) {
     case WM_CREATE:
-      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(
-                                                   reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+      SetWindowLongPtrW(
+          window, GWLP_USERDATA,
+          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
       return 0;
     case WM_COMMAND:
       if (self && LOWORD(wParam) == kUninstallButtonId) {
@@ -78,7 +79,7 @@ void Win32UninstallWindow::Begin(const UninstallTexts& texts) {
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = Procedure;
   windowClass.hInstance = instance;
-  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
   windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
   windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
   windowClass.lpszClassName = kUninstallWindowClass;
@@ -109,11 +110,10 @@ void Win32UninstallWindow::Begin(const UninstallTexts& texts) {
        kUninstallListId, kMargin + 4 * kLine + 12, 100, std::string()},
   };
   for (const Child& child : children) {
-    HWND control = CreateWindowExW(0, child.windowClass, Wide(child.text).c_str(),
-                                   WS_CHILD | WS_VISIBLE | child.style, kMargin, child.y, inner,
-                                   child.height, window_,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(child.id)), instance,
-                                   nullptr);
+    HWND control = CreateWindowExW(
+        0, child.windowClass, Wide(child.text).c_str(), WS_CHILD | WS_VISIBLE | child.style,
+        kMargin, child.y, inner, child.height, window_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(child.id)), instance, nullptr);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   }
   ShowWindow(Control(kUninstallListId), SW_HIDE);
@@ -147,18 +147,32 @@ bool Win32UninstallWindow::Progress(size_t done, size_t total, const std::string
   return !cancelled_;
 }
 
-void Win32UninstallWindow::Finish(const std::string& outcome, const std::vector<std::string>& left) {
+void Win32UninstallWindow::Finish(const std::string& outcome,
+                                  const std::vector<std::string>& left) {
   if (!window_) return;
   finished_ = true;
   SetWindowTextUtf8(Control(kUninstallHeadingId), outcome);
   SetWindowTextUtf8(Control(kUninstallCurrentId), std::string());
-  SendMessageW(Control(kUninstallProgressId), PBM_SETPOS,
-               static_cast<WPARAM>(SendMessageW(Control(kUninstallProgressId), PBM_GETRANGE, FALSE, 0)), 0);
+  SendMessageW(
+      Control(kUninstallProgressId), PBM_SETPOS,
+      static_cast<WPARAM>(SendMessageW(Control(kUninstallProgressId), PBM_GETRANGE, FALSE, 0)), 0);
   if (!left.empty()) {
     std::string list;
     for (const std::string& line : left) list += line + "\r\n";
     SetWindowTextUtf8(Control(kUninstallListId), list);
     ShowWindow(Control(kUninstallListId), SW_SHOW);
+  } else {
+    // Nothing to list: the window shrinks to the outcome and its button.
+    RECT button;
+    GetWindowRect(Control(kUninstallButtonId), &button);
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&button), 2);
+    const int shift = 100 + 4;
+    SetWindowPos(Control(kUninstallButtonId), nullptr, button.left, button.top - shift, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
+    RECT frame;
+    GetWindowRect(window_, &frame);
+    SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top - shift,
+                 SWP_NOMOVE | SWP_NOZORDER);
   }
   SetWindowTextUtf8(Control(kUninstallButtonId), texts_.close);
   SetFocus(Control(kUninstallButtonId));

@@ -6,7 +6,8 @@ namespace {
 
 std::vector<std::string> Texts(const InstallLogFormat::Log& log) {
   std::vector<std::string> texts;
-  for (const auto& entry : log.entries) texts.push_back(std::string(1, entry.type) + ":" + entry.argument);
+  for (const auto& entry : log.entries)
+    texts.push_back(std::string(1, entry.type) + ":" + entry.argument);
   return texts;
 }
 
@@ -18,7 +19,8 @@ TEST(InstallLogFormat, WrittenLogReadsBackWithTitleAndEntriesInOrder) {
   EXPECT_EQ(bytes, "Vantor\r\nD:C:\\Games\r\nF:C:\\Games\\a.pak\r\nk:Software\\V\r\n");
   const auto log = InstallLogFormat::Read(bytes);
   EXPECT_EQ(log.title, "Vantor");
-  EXPECT_EQ(Texts(log), (std::vector<std::string>{"D:C:\\Games", "F:C:\\Games\\a.pak", "K:Software\\V"}));
+  EXPECT_EQ(Texts(log),
+            (std::vector<std::string>{"D:C:\\Games", "F:C:\\Games\\a.pak", "K:Software\\V"}));
   EXPECT_EQ(log.entries[1].line, 3u);
   EXPECT_TRUE(log.problems.empty());
 }

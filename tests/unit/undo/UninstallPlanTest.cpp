@@ -71,11 +71,11 @@ TEST_F(UninstallPlanTest, FilesAndFoldersOfTheLogGoAndAPlayersFilesStay) {
   const std::string games = temp.File("Games");
   const std::string menu = shortcuts + "\\Vantor";
   bool failed = true;
-  const auto problems = Run({"D:" + games, "D:" + folder, "D:" + folder + "\\Data",
-                             "F:" + folder + "\\Data\\core.pak", "F:" + folder + "\\vantor.exe",
-                             "D:" + temp.File("Start Menu"), "D:" + shortcuts, "D:" + menu,
-                             "F:" + menu + "\\Play Vantor.lnk"},
-                            &failed);
+  const auto problems = Run(
+      {"D:" + games, "D:" + folder, "D:" + folder + "\\Data", "F:" + folder + "\\Data\\core.pak",
+       "F:" + folder + "\\vantor.exe", "D:" + temp.File("Start Menu"), "D:" + shortcuts,
+       "D:" + menu, "F:" + menu + "\\Play Vantor.lnk"},
+      &failed);
   EXPECT_FALSE(failed);
   EXPECT_FALSE(FileOps::PathExists(folder + "\\Data"));
   EXPECT_FALSE(FileOps::PathExists(folder + "\\vantor.exe"));
@@ -94,9 +94,8 @@ TEST_F(UninstallPlanTest, EntriesOutsideWhatTheProductInstalledAreRefusedAndTold
   const std::string notAShortcut = temp.Write("Start Menu/Programs/notes.txt", "x");
   temp.Write("Windows/Tasks/.keep", "");
   const std::string escape = folder + "\\..\\..\\Windows\\System32\\kernel32.dll";
-  const std::string lines[] = {
-      "F:" + system, "F:" + escape, "F:" + notAShortcut, "D:" + temp.File("Windows\\Tasks"),
-      "F:Windows\\win.ini"};
+  const std::string lines[] = {"F:" + system, "F:" + escape, "F:" + notAShortcut,
+                               "D:" + temp.File("Windows\\Tasks"), "F:Windows\\win.ini"};
   for (const std::string& line : lines) {
     SCOPED_TRACE(line);
     bool failed = false;
@@ -130,8 +129,7 @@ TEST_F(UninstallPlanTest, KeysOfTheProductGoWithTheVendorKeyLeftEmpty) {
   registry.AddKey(RegistryRoot::LocalMachine, "Software\\Vantor Games");
   registry.SetValue(RegistryRoot::LocalMachine, kProductKey, "MAIN", folder);
   registry.SetValue(RegistryRoot::LocalMachine, kProductKey, "Language", "de");
-  const auto problems =
-      Run({std::string("K:") + kUninstallKey, std::string("K:") + kProductKey});
+  const auto problems = Run({std::string("K:") + kUninstallKey, std::string("K:") + kProductKey});
   EXPECT_TRUE(problems.empty());
   EXPECT_FALSE(registry.HasKey(RegistryRoot::LocalMachine, kUninstallKey));
   EXPECT_FALSE(registry.HasKey(RegistryRoot::LocalMachine, kProductKey));
@@ -149,7 +147,8 @@ TEST_F(UninstallPlanTest, AKeyWithASubkeyOrAVendorKeyWithValuesStays) {
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0].kind, Kind::KeyLeft);
 
-  registry.DeleteKeyIfLeaf(RegistryRoot::LocalMachine, std::string(kProductKey) + "\\Other Product");
+  registry.DeleteKeyIfLeaf(RegistryRoot::LocalMachine,
+                           std::string(kProductKey) + "\\Other Product");
   EXPECT_TRUE(Run({std::string("K:") + kProductKey}).empty());
   EXPECT_FALSE(registry.HasKey(RegistryRoot::LocalMachine, kProductKey));
   EXPECT_TRUE(registry.HasKey(RegistryRoot::LocalMachine, "Software\\Vantor Games"));
@@ -159,11 +158,14 @@ TEST_F(UninstallPlanTest, KeysThatAreNotTheProductsAreRefused) {
   const char* otherUninstall = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Other";
   registry.SetValue(RegistryRoot::LocalMachine, otherUninstall, "UninstallString",
                     "C:\\Program Files\\Other\\remove.exe");
-  registry.SetValue(RegistryRoot::LocalMachine, "Software\\Other Vendor\\Game", "MAIN", "C:\\Other");
+  registry.SetValue(RegistryRoot::LocalMachine, "Software\\Other Vendor\\Game", "MAIN",
+                    "C:\\Other");
   registry.SetValue(RegistryRoot::LocalMachine, "Software\\Microsoft\\Vantor", "MAIN", folder);
-  registry.SetValue(RegistryRoot::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\x", "Start", "2");
-  for (const char* key : {otherUninstall, "Software\\Other Vendor\\Game", "Software\\Microsoft\\Vantor",
-                          "SYSTEM\\CurrentControlSet\\Services\\x"}) {
+  registry.SetValue(RegistryRoot::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\x", "Start",
+                    "2");
+  for (const char* key :
+       {otherUninstall, "Software\\Other Vendor\\Game", "Software\\Microsoft\\Vantor",
+        "SYSTEM\\CurrentControlSet\\Services\\x"}) {
     SCOPED_TRACE(key);
     EXPECT_EQ(ActionOf(std::string("K:") + key), Action::Refuse);
     Run({std::string("K:") + key});
@@ -230,8 +232,9 @@ TEST_F(UninstallPlanTest, GameExplorerLibrariesOnlyFromTheInstallationFolder) {
 TEST_F(UninstallPlanTest, TheLogAndTheUninstallerGoLastThenTheirFolder) {
   const std::string log = temp.Write("Games/Vantor/UnInstall.log", "log");
   const std::string program = temp.Write("Games/Vantor/UnInstall.exe", "program");
-  UninstallRun run(PlanUninstall(Entries({"D:" + folder, "F:" + program, "F:" + log}), scope, registry),
-                   scope, registry, gameExplorer);
+  UninstallRun run(
+      PlanUninstall(Entries({"D:" + folder, "F:" + program, "F:" + log}), scope, registry), scope,
+      registry, gameExplorer);
   run.KeepForLast(log);
   run.KeepForLast(program);
   while (run.Next()) {

@@ -62,11 +62,9 @@ class UninstallerTest : public ::testing::Test {
     temp.Write("Vantor/vantor.exe", "game");
     temp.Write("Vantor/Data/core.pak", "data");
     temp.Write("Vantor/UnInstall.exe", "uninstaller");
-    std::vector<std::string> entries = {"D:" + folder,
-                                        "D:" + folder + "\\Data",
-                                        "F:" + folder + "\\Data\\core.pak",
-                                        "F:" + folder + "\\vantor.exe",
-                                        "F:" + folder + "\\UnInstall.exe"};
+    std::vector<std::string> entries = {
+        "D:" + folder, "D:" + folder + "\\Data", "F:" + folder + "\\Data\\core.pak",
+        "F:" + folder + "\\vantor.exe", "F:" + folder + "\\UnInstall.exe"};
     entries.insert(entries.end(), extra.begin(), extra.end());
     entries.push_back("F:" + folder + "\\UnInstall.log");
     temp.Write("Vantor/UnInstall.log", InstallLogFormat::Write("Vantor", entries));
@@ -167,23 +165,26 @@ TEST_F(UninstallerTest, AnAddOnsLogRemovesOnlyItsOwnEntries) {
   temp.Write("Vantor/Editor/EditorUninstall.exe", "editor uninstaller");
   const std::string editor = folder + "\\Editor";
   temp.Write("Vantor/Editor/EditorUninstall.log",
-             InstallLogFormat::Write("Vantor Editor", {"D:" + folder, "D:" + editor,
-                                                       "F:" + editor + "\\editor.exe",
-                                                       "F:" + editor + "\\EditorUninstall.exe",
-                                                       "F:" + editor + "\\EditorUninstall.log"}));
+             InstallLogFormat::Write("Vantor Editor",
+                                     {"D:" + folder, "D:" + editor, "F:" + editor + "\\editor.exe",
+                                      "F:" + editor + "\\EditorUninstall.exe",
+                                      "F:" + editor + "\\EditorUninstall.log"}));
   context.programPath = editor + "\\EditorUninstall.exe";
   context.nameInFolder = "Editor\\EditorUninstall.exe";
-  EXPECT_EQ(Run({"/S"}), kUninstallRemoved);
+  EXPECT_EQ(Run({"/S", "/LOG=" + temp.File("run.log")}), kUninstallRemoved);
   EXPECT_FALSE(FileOps::PathExists(editor));
+  // The product's folder, which the add-on's log names too, stays untold.
+  EXPECT_EQ(temp.Read("run.log").find("Not removed"), std::string::npos) << temp.Read("run.log");
   EXPECT_TRUE(FileOps::FileExists(folder + "\\vantor.exe"));
   EXPECT_TRUE(FileOps::FileExists(folder + "\\UnInstall.log"));
 }
 
 TEST_F(UninstallerTest, TheQuestionInThePlayersLanguageFromTheTableBesideIt) {
   Install();
-  temp.Write("Vantor/setup.csv",
-             "LANGUAGE,English,German\r\n"
-             "SETUP_STR_UNINSTALL_ASK,\"Remove %s?\",\"%s und alle seine Komponenten entfernen?\"\r\n");
+  temp.Write(
+      "Vantor/setup.csv",
+      "LANGUAGE,English,German\r\n"
+      "SETUP_STR_UNINSTALL_ASK,\"Remove %s?\",\"%s und alle seine Komponenten entfernen?\"\r\n");
   fakes.system.language = 0x0407;
   view.answer = false;
   Run({});

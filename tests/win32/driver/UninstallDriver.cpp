@@ -22,17 +22,20 @@ FILE* out = nullptr;
 
 bool TimedOut() { return GetTickCount() > deadline; }
 
+// Asked with WM_GETTEXT: GetWindowText gives only captions across processes,
+// not an edit control's text.
 std::wstring Text(HWND window) {
-  const int length = GetWindowTextLengthW(window);
+  const LRESULT length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
   std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  GetWindowTextW(window, &text[0], length + 1);
+  SendMessageW(window, WM_GETTEXT, static_cast<WPARAM>(length + 1),
+               reinterpret_cast<LPARAM>(&text[0]));
   text.resize(static_cast<size_t>(length));
   return text;
 }
 
 void Put(const char* name, const std::wstring& text) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
-                                    nullptr, nullptr);
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
+                                    nullptr, 0, nullptr, nullptr);
   std::string utf8(static_cast<size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &utf8[0], n, nullptr,
                       nullptr);
@@ -44,7 +47,8 @@ void Pause(const wchar_t* name) {
   if (pauseDirectory.empty()) return;
   const std::wstring base = pauseDirectory + L"\\" + name;
   if (FILE* f = _wfopen((base + L".ready").c_str(), L"w")) std::fclose(f);
-  while (GetFileAttributesW((base + L".go").c_str()) == INVALID_FILE_ATTRIBUTES && !TimedOut()) Sleep(20);
+  while (GetFileAttributesW((base + L".go").c_str()) == INVALID_FILE_ATTRIBUTES && !TimedOut())
+    Sleep(20);
 }
 
 struct Search {
@@ -96,15 +100,16 @@ int wmain(int argc, wchar_t** argv) {
     } else if (arg == L"--pause" && i + 1 < argc) {
       pauseDirectory = argv[++i];
     } else if (arg == L"--run") {
-      for (++i; i < argc; ++i) commandLine += std::wstring(commandLine.empty() ? L"" : L" ") + L"\"" + argv[i] + L"\"";
+      for (++i; i < argc; ++i)
+        commandLine += std::wstring(commandLine.empty() ? L"" : L" ") + L"\"" + argv[i] + L"\"";
     }
   }
   deadline = GetTickCount() + 60000;
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process)) {
+  if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
     std::fprintf(out, "error: cannot start the uninstaller (%lu)\n", GetLastError());
     return 1;
   }
@@ -119,7 +124,8 @@ int wmain(int argc, wchar_t** argv) {
       if (HWND window = WaitFor(L"GameSetupUninstall", process.hProcess)) {
         // Finished once its one button reads Close (or what the table calls it).
         const std::wstring cancel = Text(GetDlgItem(window, IDCANCEL));
-        while (!TimedOut() && IsWindow(window) && Text(GetDlgItem(window, IDCANCEL)) == cancel) Sleep(20);
+        while (!TimedOut() && IsWindow(window) && Text(GetDlgItem(window, IDCANCEL)) == cancel)
+          Sleep(20);
         Put("window", Text(window));
         Put("heading", Text(GetDlgItem(window, kHeading)));
         Put("current", Text(GetDlgItem(window, kCurrent)));

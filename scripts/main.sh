@@ -27,9 +27,12 @@ mkdir -p "$out"
 pack=build/native/src/Tools/setup-pack/setup-pack
 
 # The package: the 64-bit stub and uninstaller run here; the 32-bit ones ship.
+# The example's L line is its payload folder's size; the placed uninstallers
+# add to it, so the packed script lets setup-pack count (L:auto).
+sed 's/^L:[0-9]*\r$/L:auto\r/' examples/setup.dat >"$out/setup.dat"
 pack_example() {
   "$pack" build --quiet --stub "$1/setup.exe" --uninstaller "$1/uninstall.exe" \
-    --script examples/setup.dat --strings examples/setup.csv \
+    --script "$out/setup.dat" --strings examples/setup.csv \
     --payload examples/payload --support examples/support --gzip 'Levels/*' 'Data/*' \
     --lzss '*.txt' -o "$2"
 }

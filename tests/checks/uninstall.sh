@@ -134,6 +134,10 @@ status=$?
 settle
 [ "$status" = 0 ] || fail "uninstall.exe /S: status $status"
 [ "$(cat "$dir/Saves/slot1.sav" 2>/dev/null)" = 'slot 1' ] || fail "the saved game is gone"
+# Left: the saved game, and the X line's settings, which no log names.
+left=$(cd "$prefix/drive_c" && find Games | sort | tr '\n' ' ')
+[ "$left" = 'Games Games/Tidy Games/Tidy/Saves Games/Tidy/Saves/slot1.sav Games/Tidy/settings.cfg ' ] ||
+  fail "left in C:\\Games: $left"
 rm -rf "$prefix/drive_c/Games"
 snapshot after
 diff before.files after.files >files.diff || fail "files differ from before the install: $(head -20 files.diff)"

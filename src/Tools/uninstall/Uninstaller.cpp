@@ -6,6 +6,7 @@
 #include "Os/FileOps.h"
 #include "Package/InstallLogFormat.h"
 #include "Package/PackageLayout.h"
+#include "Setup/BuiltInTexts.h"
 #include "Setup/Language.h"
 #include "Strings/TextUtil.h"
 #include "Stringtable/Stringtable.h"
@@ -27,16 +28,19 @@ void Replace(std::string& text, const std::string& from, const std::string& to) 
     text.replace(at, from.size(), to);
 }
 
-// The text of key in the package's string table, the English one otherwise;
-// "%s" becomes the product's title and "%1" the path.
-std::string Text(const char* key, const char* english, const std::string& title,
+// The text of key in the package's string table, the built-in English one
+// otherwise; "%s" becomes the product's title and "%1" the path.
+std::string Text(const char* key, const std::string& title,
                  const std::string& path = std::string()) {
   SharedString found;
-  std::string text = TryFindLocalizedString(key, found) && !found.Str().empty()
-                         ? std::string(found.Str())
-                         : std::string(english);
+  std::string text;
+  if (TryFindLocalizedString(key, found) && !found.Str().empty())
+    text = found.Str();
+  else
+    FindBuiltInText(key, text);
   Replace(text, "%s", title);
   Replace(text, "%1", path);
+  while (!text.empty() && text.back() == ' ') text.pop_back();  // no title to show
   return text;
 }
 
@@ -85,22 +89,15 @@ std::string ProblemLine(const UninstallProblem& problem, const std::string& titl
   using Kind = UninstallProblem::Kind;
   switch (problem.kind) {
     case Kind::Refused:
-      return Text("SETUP_STR_UNINSTALL_REFUSED",
-                  "%1 (not removed: it lies outside what the installation made)", title,
-                  problem.what);
+      return Text("SETUP_STR_UNINSTALL_REFUSED", title, problem.what);
     case Kind::Failed:
-      return Text("SETUP_STR_UNINSTALL_NOT_REMOVED", "%1 (could not be removed)", title,
-                  problem.what);
+      return Text("SETUP_STR_UNINSTALL_NOT_REMOVED", title, problem.what);
     case Kind::FolderLeft:
-      return Text("SETUP_STR_UNINSTALL_FOLDER_LEFT",
-                  "%1 (left: it holds files that were not installed)", title, problem.what);
+      return Text("SETUP_STR_UNINSTALL_FOLDER_LEFT", title, problem.what);
     case Kind::KeyLeft:
-      return Text("SETUP_STR_UNINSTALL_KEY_LEFT", "%1 (left: other programs keep keys in it)",
-                  title, problem.what);
+      return Text("SETUP_STR_UNINSTALL_KEY_LEFT", title, problem.what);
     case Kind::UnreadableLine:
-      return Text("SETUP_STR_UNINSTALL_BAD_LINE",
-                  "%1 (a line of the installation log that could not be read)", title,
-                  problem.what);
+      return Text("SETUP_STR_UNINSTALL_BAD_LINE", title, problem.what);
   }
   return problem.what;
 }
@@ -172,20 +169,16 @@ int RunUninstaller(const UninstallerOptions& options, const UninstallerContext& 
   const std::string logPath = logBeside ? LogBeside(context.programPath) : options.logFile;
   std::string bytes;
   if (!FileOps::ReadWholeFile(logPath, bytes)) {
-    const std::string text = Text("SETUP_STR_UNINSTALL_NO_LOG",
-                                  "The installation log %1 cannot be read, so nothing was removed.",
-                                  std::string(), logPath);
+    const std::string text = Text("SETUP_STR_UNINSTALL_NO_LOG", std::string(), logPath);
     GAppFrame()->ErrorF("%s", text.c_str());
     runLog.Line(text);
-    if (view) view->Tell(text, Text("SETUP_STR_UNINSTALL_CAPTION", "Uninstall", std::string()));
+    if (view) view->Tell(text, Text("SETUP_STR_UNINSTALL_CAPTION", std::string()));
     return kUninstallFailed;
   }
   const InstallLogFormat::Log log = InstallLogFormat::Read(bytes);
   const std::string& title = log.title;
-  const std::string caption = Text("SETUP_STR_UNINSTALL_CAPTION", "Uninstall %s", title);
-  if (view &&
-      !view->Ask(Text("SETUP_STR_UNINSTALL_ASK", "Remove %s and all of its components?", title),
-                 caption)) {
+  const std::string caption = Text("SETUP_STR_UNINSTALL_CAPTION", title);
+  if (view && !view->Ask(Text("SETUP_STR_UNINSTALL_ASK", title), caption)) {
     runLog.Line("Cancelled before anything was removed");
     return kUninstallCancelled;
   }
@@ -205,9 +198,9 @@ int RunUninstaller(const UninstallerOptions& options, const UninstallerContext& 
   if (context.programRunsElsewhere) run.KeepForLast(context.programPath);
 
   if (view)
-    view->Begin({caption, Text("SETUP_STR_UNINSTALL_REMOVING", "Removing %s...", title),
-                 Text("SETUP_STR_UNINSTALL_CANCEL", "Cancel", title),
-                 Text("SETUP_STR_UNINSTALL_CLOSE", "Close", title)});
+    view->Begin({caption, Text("SETUP_STR_UNINSTALL_REMOVING", title),
+                 Text("SETUP_STR_UNINSTALL_CANCEL", title),
+                 Text("SETUP_STR_UNINSTALL_CLOSE", title)});
   bool cancelled = false;
   while (!cancelled && run.Next())
     if (view && !view->Progress(run.Position(), run.Total(), Shown(run.Current())))
@@ -233,15 +226,11 @@ int RunUninstaller(const UninstallerOptions& options, const UninstallerContext& 
     runLog.Line("Log " + problem);
     left.push_back(ProblemLine({UninstallProblem::Kind::UnreadableLine, problem, ""}, title));
   }
-  const std::string outcome =
-      cancelled ? Text("SETUP_STR_UNINSTALL_CANCELLED",
-                       "The removal of %s was cancelled. Start the uninstaller again to remove "
-                       "the rest.",
-                       title)
-      : status == kUninstallFailed
-          ? Text("SETUP_STR_UNINSTALL_FAILED", "Some parts of %s could not be removed:", title)
-      : left.empty() ? Text("SETUP_STR_UNINSTALL_DONE", "%s was removed.", title)
-                     : Text("SETUP_STR_UNINSTALL_PARTLY", "%s was removed, except for:", title);
+  const std::string outcome = cancelled ? Text("SETUP_STR_UNINSTALL_CANCELLED", title)
+                              : status == kUninstallFailed
+                                  ? Text("SETUP_STR_UNINSTALL_FAILED", title)
+                              : left.empty() ? Text("SETUP_STR_UNINSTALL_DONE", title)
+                                             : Text("SETUP_STR_UNINSTALL_PARTLY", title);
   runLog.Line(outcome);
   runLog.Line("Exit status " + std::to_string(status));
   if (view) view->Finish(outcome, left);

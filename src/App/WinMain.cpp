@@ -1,14 +1,79 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "App/InstallerMain.h"
 #include "Os/Win32/WidePath.h"
+#include "Platform/Win32/SystemLibrary.h"
+#include "Setup/CrashPoints.h"
+#include "Ui/Headless/CommandLine.h"
+#include "Ui/Headless/HeadlessWindows.h"
 #include "Ui/Win32/Win32SetupWindows.h"
 
+namespace {
+// Unattended, the installer shows no window the system could tell that the
+// session is ending. A hidden one on a thread of its own hears it, cancels
+// the run (the path of a native SIGTERM) and holds the system off until the
+// roll-back is done: once it returns, the process may be ended at any time.
+const wchar_t kSessionWatchClass[] = L"GameSetupSessionWatch";
+HANDLE gRunEnded = nullptr;
+HANDLE gWatchReady = nullptr;  // set once the window exists or could not be made
+std::atomic<HWND> gSessionWatch{nullptr};
+
+LRESULT CALLBACK SessionWatchProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_QUERYENDSESSION) return TRUE;
+  if (message == WM_ENDSESSION) {
+    if (wParam) {
+      HeadlessWindows::RequestCancel();
+      WaitForSingleObject(gRunEnded, 60000);
+    }
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+DWORD WINAPI SessionWatchThread(LPVOID) {
+  WNDCLASSW windowClass = {};
+  windowClass.lpfnWndProc = SessionWatchProc;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = kSessionWatchClass;
+  // A top-level window (message-only windows hear no broadcasts), never shown.
+  HWND window = RegisterClassW(&windowClass)
+                    ? CreateWindowExW(0, kSessionWatchClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                      nullptr, windowClass.hInstance, nullptr)
+                    : nullptr;
+  gSessionWatch = window;
+  SetEvent(gWatchReady);
+  if (!window) return 1;
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  return 0;
+}
+
+// For the tests: the end of the session as the system announces it, posted
+// so that the copy's worker, which asks for it, goes on to see the cancel.
+void AnnounceEndOfSession() {
+  WaitForSingleObject(gWatchReady, 10000);
+  if (HWND window = gSessionWatch.load()) PostMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+}
+
+void WatchSessionEnd() {
+  gRunEnded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  gWatchReady = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!gRunEnded || !gWatchReady) return;
+  if (HANDLE thread = CreateThread(nullptr, 0, SessionWatchThread, nullptr, 0, nullptr))
+    CloseHandle(thread);
+  SetTerminateAction(AnnounceEndOfSession);
+}
+}  // namespace
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  // Before anything can load a library by name: never from the folder the
+  // installer was started in.
+  RestrictLibrarySearch();
   // The wide command line, in UTF-8 like every text inside: a folder given
   // with /D= may be named in any language.
   std::vector<std::string> arguments;
@@ -17,6 +82,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     for (int i = 1; i < count; ++i) arguments.push_back(WidePath::ToUtf8(wide[i]));
     LocalFree(wide);
   }
+  // The wizard's own window hears the end of the session.
+  if (ParseCommandLine(arguments).silent) WatchSessionEnd();
   Win32SetupWindows windows;
-  return RunInstaller(arguments, &windows);
+  const int status = RunInstaller(arguments, &windows);
+  if (gRunEnded) SetEvent(gRunEnded);
+  return status;
 }

@@ -48,12 +48,19 @@ std::FILE* CreateNewFile(const std::string& path);
 // Removes a link (symbolic link or junction) itself, never what it points to.
 bool RemoveLink(const std::string& path);
 
+// An existing path that names the same thing as `path` without regard to
+// case, as Windows finds names (natively each missing component is looked
+// up in its folder; the system's own lookup on Windows). Empty when there is
+// none. Meant for what the installer reads, not for what it creates.
+std::string FindIgnoringCase(const std::string& path);
+
 // Reads a whole file into bytes; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
 struct DirEntry {
   std::string name;
-  bool isDirectory = false;
+  bool isDirectory = false;  // also a link to a directory
+  bool isLink = false;       // a symbolic link, junction or other reparse point
 };
 // Entries of a directory, without "." and ".."; false when it cannot be read.
 bool ListDirectory(const std::string& path, std::vector<DirEntry>& entries);

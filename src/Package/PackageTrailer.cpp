@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "PeFile/PeImage.h"
 #include "QStream/QStream.h"
 #include "QStream/SerializeBin.h"
 
@@ -17,10 +18,26 @@ Contents Damaged(int64_t offset, const std::string& why) {
   return contents;
 }
 
-}  // namespace
+// The package stream as the executable reader wants it.
+class StreamBytes : public PeByteSource {
+ public:
+  StreamBytes(QIStream& in, int64_t size) : in_(in), size_(size) {}
+  uint64_t Size() const override { return static_cast<uint64_t>(size_); }
+  bool ReadAt(uint64_t offset, void* dst, size_t n) override {
+    if (offset + n > static_cast<uint64_t>(size_)) return false;
+    in_.SeekG(static_cast<uint32_t>(offset));
+    return in_.Read(dst, static_cast<int32_t>(n)) == static_cast<int32_t>(n);
+  }
 
-Contents Read(QIStream& in, int64_t fileSize) {
+ private:
+  QIStream& in_;
+  int64_t size_;
+};
+
+// The trailer of a record whose last field ends at `end`.
+Contents ReadEndingAt(QIStream& in, int64_t end) {
   Contents none;
+  const int64_t fileSize = end;
   if (fileSize < kFieldSize) return none;
   in.SeekG(static_cast<uint32_t>(fileSize - kFieldSize));
   int32_t length = 0;
@@ -52,6 +69,29 @@ Contents Read(QIStream& in, int64_t fileSize) {
                                  " runs below the start of the file");
     contents.volumes[i] = {static_cast<int32_t>(start), sizes[i]};
   }
+  return contents;
+}
+
+}  // namespace
+
+Contents Read(QIStream& in, int64_t fileSize) {
+  // A signed package: signing appends a certificate table, which the
+  // executable's security slot points at, behind the trailer, after padding
+  // the file to a multiple of 8 bytes.
+  StreamBytes bytes(in, fileSize);
+  PeHeaders headers;
+  std::string notExecutable;
+  const bool signedAtEnd = ReadPeHeaders(bytes, headers, notExecutable) &&
+                           headers.securityOffset != 0 && headers.securitySize != 0 &&
+                           static_cast<int64_t>(headers.securityOffset) + headers.securitySize == fileSize;
+  if (!signedAtEnd) return ReadEndingAt(in, fileSize);
+  Contents contents;
+  for (int64_t padding = 0; padding < kSignaturePadding; ++padding) {
+    contents = ReadEndingAt(in, static_cast<int64_t>(headers.securityOffset) - padding);
+    if (contents.status != Status::Absent) break;
+  }
+  contents.signatureOffset = headers.securityOffset;
+  contents.signatureSize = headers.securitySize;
   return contents;
 }
 

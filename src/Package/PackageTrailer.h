@@ -10,7 +10,8 @@
 //
 // The volumes lie back to back right in front of the record, the last one
 // last, so each volume's start follows from the sizes. Integers are little
-// endian.
+// endian. A signed package carries the signature's certificate table behind
+// the record (up to 7 bytes of padding in between).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ constexpr char kMagic[5] = {'B', 'A', 'N', 'K', 0};
 constexpr uint32_t kMagicSize = sizeof kMagic;
 constexpr uint32_t kFieldSize = 4;                            // count, sizes, length
 constexpr int32_t kEmptyRecordLength = kMagicSize + kFieldSize;  // magic and count: 9
+constexpr int64_t kSignaturePadding = 8;  // the certificate table starts 8-aligned
 
 enum class Status {
   Found,    // a trailer of ours; volumes holds the extents
@@ -42,6 +44,8 @@ struct Contents {
   std::vector<VolumeExtent> volumes;  // index 0 is volume 1
   int64_t recordOffset = -1;          // where the magic starts, when found
   std::string problem;                // for Damaged: which field, which offset, why
+  int64_t signatureOffset = 0;        // the certificate table of a signed package
+  int64_t signatureSize = 0;          // 0 when the package is not signed
 };
 
 // Reads the trailer of a package of fileSize bytes open in `in`.

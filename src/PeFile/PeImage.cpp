@@ -142,6 +142,12 @@ bool ReadPeHeaders(PeByteSource& source, PeHeaders& h, std::string& error) {
     h.resourceRva = Le32(slot);
     h.resourceSize = Le32(slot + 4);
   }
+  if (h.dataDirectoryCount > kPeDirSecurity) {
+    // A file offset, unlike the other slots' addresses.
+    const unsigned char* slot = &opt[countOffset + 4 + 8 * kPeDirSecurity];
+    h.securityOffset = Le32(slot);
+    h.securitySize = Le32(slot + 4);
+  }
   h.sectionTableOffset = h.optionalOffset + h.optionalSize;
   std::vector<unsigned char> table(static_cast<size_t>(h.sectionCount) * kPeSectionHeaderSize);
   if (!source.ReadAt(h.sectionTableOffset, table.data(), table.size())) {

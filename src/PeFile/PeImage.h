@@ -92,6 +92,9 @@ struct PeHeaders {
   uint32_t dataDirectoryOffset = 0;  // file offset of data directory 0
   uint32_t resourceRva = 0;
   uint32_t resourceSize = 0;
+  // The certificate table a signature appends (a file offset; 0 when unsigned).
+  uint32_t securityOffset = 0;
+  uint32_t securitySize = 0;
   std::vector<PeSection> sections;
 
   uint32_t CheckSumOffset() const { return optionalOffset + 64; }

@@ -110,9 +110,15 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
   job.source = currentCd ? cdRoot + currentCd->packageDir + sourceName : sourceDir + sourceName;
   job.volume = item ? item->volume : -1;
   if (job.volume == -1 && !FileOps::PathExists(job.source)) {
-    const std::string fallback = TempDirFor(appName) + "\\" + sourceName;
-    if (!FileExists(fallback, true)) return false;
-    job.source = fallback;
+    // Names are found as Windows finds them, without regard to case: a
+    // script's "Redist\EULA.txt" is the package's "redist\eula.txt".
+    std::string found = FileOps::FindIgnoringCase(job.source);
+    if (found.empty()) {
+      const std::string fallback = TempDirFor(appName) + "\\" + sourceName;
+      found = FileOps::FindIgnoringCase(fallback);
+      if (found.empty() && !FileExists(fallback, true)) return false;
+    }
+    job.source = found;
   }
   job.destination = destination;
   job.sourceName = sourceName;

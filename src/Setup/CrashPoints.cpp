@@ -27,15 +27,24 @@ struct Target {
   bool Reached(const char* point) { return count > 0 && name == point && ++hits == count; }
 };
 
+void (*gTerminateAction)() = nullptr;
+
 }  // namespace
+
+void SetTerminateAction(void (*action)()) { gTerminateAction = action; }
 
 void CrashPoint(const char* name) {
   static Target crash("GS_TEST_CRASH_AT");
   static Target terminate("GS_TEST_TERM_AT");
   if (crash.Reached(name)) std::_Exit(137);
+  if (!terminate.Reached(name)) return;
+  if (gTerminateAction) {
+    gTerminateAction();
+    return;
+  }
 #ifndef _WIN32
   // As `kill PID` from outside: the process-wide signal, taken by whichever
   // thread waits for it.
-  if (terminate.Reached(name)) kill(getpid(), SIGTERM);
+  kill(getpid(), SIGTERM);
 #endif
 }

@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Common/AppFrame.h"
 #include "Os/FileOps.h"
 #include "Package/FileListFormat.h"
 #include "Setup/SetupObject.h"
@@ -35,20 +36,31 @@ bool CSetupObject::AnyFileListVolume() const {
   return false;
 }
 
+namespace {
+// Deeper than any product's folders; a walk that goes on is in a loop.
+constexpr int kMaxDirectoryDepth = 32;
+
+// A file-list name under the directory line's source: a plain prefix, as
+// the list has always been read ("Lev" takes "Levels\\a.pak").
+bool InDirectory(const std::string& name, const std::string& directory) {
+  return StartsWithNoCase(name, directory);
+}
+}  // namespace
+
 void CSetupObject::EnumerateDirectory(const StringList& logNames, const std::string& baseDir,
                                       const std::string& sourceDirectory,
                                       const std::string& destinationDir, const CCdRom* cd,
-                                      size_t& position) {
+                                      size_t& position, int depth) {
   auto insert = [&](std::unique_ptr<CSetupFileItem> item) {
     fileQueue.insert(fileQueue.begin() + static_cast<std::ptrdiff_t>(position), std::move(item));
     ++position;
   };
-  std::vector<FileOps::DirEntry> entries;
-  if (!FileOps::ListDirectory(baseDir + sourceDirectory, entries)) {
-    // Not on disk: the package's file list names the directory's files.
+  auto fromFileList = [&] {
     LoadFileList();
+    bool carried = false;
     for (const auto& entry : fileList) {
-      if (!StartsWithNoCase(entry.name, sourceDirectory)) continue;
+      if (!InDirectory(entry.name, sourceDirectory)) continue;
+      carried = true;
       auto item = std::make_unique<CSetupFileItem>(logNames);
       item->source = entry.name;
       item->destination = StripGzExtension(destinationDir + entry.name.substr(sourceDirectory.size()));
@@ -57,13 +69,31 @@ void CSetupObject::EnumerateDirectory(const StringList& logNames, const std::str
       item->storedSize = entry.storedSize;
       insert(std::move(item));
     }
+    return carried;
+  };
+  // What the package carries comes from the package: a folder of the same
+  // name beside it (in a downloads folder, say) is not its contents. A disc
+  // is read from the disc, and its package's list only names what is not.
+  if (!cd && depth == 0 && fromFileList()) return;
+  if (depth > kMaxDirectoryDepth) {
+    GAppFrame()->WarningF("Directory %s is nested too deeply; not copied", sourceDirectory.c_str());
+    return;
+  }
+  std::vector<FileOps::DirEntry> entries;
+  if (!FileOps::ListDirectory(baseDir + sourceDirectory, entries)) {
+    if (cd && depth == 0) fromFileList();
     return;
   }
   for (const auto& entry : entries) {
+    // A link leads somewhere else (a loop, or the system's own folders).
+    if (entry.isLink) {
+      GAppFrame()->WarningF("%s\\%s is a link; not followed", sourceDirectory.c_str(), entry.name.c_str());
+      continue;
+    }
     if (entry.isDirectory) {
       if (!entry.name.empty() && entry.name[0] == '.') continue;
       EnumerateDirectory(logNames, baseDir, sourceDirectory + "\\" + entry.name,
-                         destinationDir + "\\" + entry.name, cd, position);
+                         destinationDir + "\\" + entry.name, cd, position, depth + 1);
       continue;
     }
     auto item = std::make_unique<CSetupFileItem>(logNames);

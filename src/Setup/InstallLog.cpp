@@ -55,6 +55,8 @@ bool CSetupObject::WriteLogs() {
 }
 
 void CSetupObject::Rollback() {
+  if (rolledBack_) return;
+  rolledBack_ = true;
   // Files and folders: only what this run created goes, and what it moved
   // aside comes back (the logs also name files that were there before).
   for (const std::string& path : journal_.RollBack())
@@ -64,6 +66,15 @@ void CSetupObject::Rollback() {
     for (auto entry = item->entries.rbegin(); entry != item->entries.rend(); ++entry)
       if (entry->size() > 2 && UpperAscii((*entry)[0]) != 'F' && UpperAscii((*entry)[0]) != 'D')
         UndoEntry(*entry);
+}
+
+void CSetupObject::AbandonForEndOfSession() {
+  StopWorker();
+  if (result == RESULT_OK) result = RESULT_CANCELUSER;
+  GAppFrame()->LogF("The session is ending: the installation is undone");
+  Rollback();
+  const std::string tempDir = TempDirFor(appName);
+  if (!tempDir.empty()) RemoveTree(tempDir, true);
 }
 
 std::string CSetupObject::JournalPath() const {

@@ -11,6 +11,7 @@
 #include "QStream/QFileStream.h"
 #include "QStream/QStream.h"
 #include "Setup/SetupObject.h"
+#include "Setup/TextHelpers.h"
 
 namespace {
 
@@ -26,6 +27,25 @@ bool CanOpen(const std::string& path) {
 std::string CSetupObject::PackagePath() {
   packagePath_ = !commandLineModule.empty() ? commandLineModule : services_.system->ModulePath();
   return packagePath_;
+}
+
+bool CSetupObject::CarriesScript() {
+  const unsigned char* data = nullptr;
+  uint32_t size = 0;
+  return LoadResourceData(PackageLayout::kScriptResource, data, size);
+}
+
+std::string CSetupObject::SourceFolder() {
+  const std::string current = services_.system->CurrentDirectory();
+  // Not the current folder: an installer started from a downloads folder
+  // must not take a script, table, list or library that lies there.
+  if (commandLineModule.empty() && !CarriesScript()) return SetWithTrailingSlash(current);
+  std::string package = PackagePath();
+  const bool absolute = (!package.empty() && (package[0] == '\\' || package[0] == '/')) ||
+                        (package.size() > 1 && package[1] == ':');
+  if (!absolute) package = SetWithTrailingSlash(current) + package;
+  const size_t cut = package.find_last_of("\\/");
+  return SetWithTrailingSlash(cut == std::string::npos ? current : package.substr(0, cut));
 }
 
 std::string CSetupObject::VolumeFileName(int volume) { return PackageLayout::VolumeFileName(volume); }

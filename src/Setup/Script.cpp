@@ -27,21 +27,19 @@ bool IsKeyChar(char c) {
 
 bool CSetupObject::LoadScript() {
   scriptLines.clear();
-  if (FileOps::FileExists(scriptPath)) {
+  // The package's own script first: a file of that name beside it is not
+  // the publisher's.
+  const unsigned char* carried = nullptr;
+  uint32_t carriedSize = 0;
+  if (LoadResourceData(PackageLayout::kScriptResource, carried, carriedSize)) {
+    SplitScriptLines(reinterpret_cast<const char*>(carried), carriedSize, scriptLines);
+  } else {
     std::string bytes;
-    if (!FileOps::ReadWholeFile(scriptPath, bytes)) {
+    if (!FileOps::FileExists(scriptPath) || !FileOps::ReadWholeFile(scriptPath, bytes)) {
       ReportFileReadError(scriptPath, true);
       return false;
     }
     SplitScriptLines(bytes.data(), bytes.size(), scriptLines);
-  } else {
-    const unsigned char* data = nullptr;
-    uint32_t size = 0;
-    if (!LoadResourceData(PackageLayout::kScriptResource, data, size)) {
-      ReportFileReadError(scriptPath, true);
-      return false;
-    }
-    SplitScriptLines(reinterpret_cast<const char*>(data), size, scriptLines);
   }
   for (auto& line : scriptLines) ExpandLine(line, false);
   return true;

@@ -156,11 +156,13 @@ void CSetupObject::ScriptPictureLine(const std::string& argument) {
   std::string file, weightText;
   if (!SplitPair(argument, file, weightText)) return;
   auto picture = std::make_unique<CPictureItem>();
-  picture->path = sourceDir + file;
+  // The package's support files first, then beside the package.
+  ExtractSupportFiles();
+  picture->path = TempDirFor(appName) + "\\" + file;
   picture->bitmap = services_.bitmaps->LoadBitmapFile(picture->path);
   if (!picture->bitmap) {
-    ExtractSupportFiles();
-    picture->bitmap = services_.bitmaps->LoadBitmapFile(TempDirFor(appName) + "\\" + file);
+    picture->path = sourceDir + file;
+    picture->bitmap = services_.bitmaps->LoadBitmapFile(picture->path);
   }
   float weight = 0;
   if (std::sscanf(weightText.c_str(), "%f", &weight) != 1) weight = 0;
@@ -242,12 +244,14 @@ void CSetupObject::ScriptLogLine(const std::string& line) {
 }
 
 void CSetupObject::ReadCrcList() {
+  // The package's own list first (its support files): a list beside the
+  // package could make a good one fail or a damaged one pass.
   std::string text;
-  if (!FileOps::ReadWholeFile(sourceDir + PackageLayout::kCrcListName, text)) {
-    ExtractSupportFiles();
-    const std::string tempDir = TempDirFor(appName);
+  ExtractSupportFiles();
+  const std::string tempDir = TempDirFor(appName);
+  if (tempDir.empty() || !FileOps::ReadWholeFile(tempDir + "\\" + PackageLayout::kCrcListName, text)) {
     // No CRC list: files are copied unchecked.
-    if (tempDir.empty() || !FileOps::ReadWholeFile(tempDir + "\\" + PackageLayout::kCrcListName, text)) return;
+    if (!FileOps::ReadWholeFile(sourceDir + PackageLayout::kCrcListName, text)) return;
   }
   for (auto& entry : CrcList::Parse(text)) {
     auto crc = std::make_unique<CCrcFile>();

@@ -10,13 +10,16 @@
 namespace {
 const char kTableFile[] = "setup.csv";
 const char kTableResource[] = "SETUP.CSV";
-const char kTableTempName[] = "__localizeSetup.csv";
+const char kTableTempName[] = "__localizeSetup.";
 
-bool WriteBytes(const std::string& path, const unsigned char* data, uint32_t size) {
-  FILE* file = FileOps::OpenFile(path, "wb");
+// Created afresh, never through a link or over a file that is there.
+bool WriteNewFile(const std::string& path, const unsigned char* data, uint32_t size) {
+  FILE* file = FileOps::CreateNewFile(path);
   if (!file) return false;
   const bool ok = std::fwrite(data, 1, size, file) == size;
-  return std::fclose(file) == 0 && ok;
+  if (std::fclose(file) == 0 && ok) return true;
+  FileOps::RemoveFile(path);
+  return false;
 }
 }  // namespace
 
@@ -39,21 +42,24 @@ void CSetupApp::LoadLanguageAndStrings() {
   ITextSource* source = GTextSource();
   if (!source) return;
   services_.messageBoxes->BeginWaitCursor();
-  if (FILE* probe = std::fopen(kTableFile, "rb")) {
-    std::fclose(probe);
-    source->LoadGlobalTable(std::string(".\\") + kTableFile);
-  } else {
-    const unsigned char* data = nullptr;
-    uint32_t size = 0;
-    std::string tempPath;
-    if (setup.LoadResourceData(kTableResource, data, size) &&
-        services_.system->TempPath(tempPath)) {
-      const std::string copy = tempPath + kTableTempName;
-      if (WriteBytes(copy, data, size)) {
+  // The package's own table first; one beside the package only when it
+  // carries none (a disc whose files lie loose).
+  const unsigned char* data = nullptr;
+  uint32_t size = 0;
+  std::string tempPath;
+  if (setup.LoadResourceData(kTableResource, data, size)) {
+    // Loaded from a file, so that the table's preprocessing runs as for a
+    // loose one; under a name of this run alone.
+    if (services_.system->TempPath(tempPath)) {
+      const std::string copy = tempPath + kTableTempName + setup.RunToken() + ".csv";
+      if (WriteNewFile(copy, data, size)) {
         source->LoadGlobalTable(copy);
         FileOps::RemoveFile(copy);
       }
     }
+  } else {
+    const std::string beside = setup.SourceFolder() + kTableFile;
+    if (FileOps::FileExists(beside)) source->LoadGlobalTable(beside);
   }
   services_.messageBoxes->EndWaitCursor();
 }

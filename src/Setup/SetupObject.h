@@ -118,9 +118,12 @@ class CSetupObject {
                  const std::string& sourceName, uint32_t expectedCrc, bool hasCrc,
                  CSetupFileItem* item);
   bool FindDisc(const CCdRom& cd, std::string& root);
+  // The files of a directory line, queued at position: from the package's
+  // file list when the package carries the directory, otherwise from the
+  // folder on disk (links are not followed, depth is bounded).
   void EnumerateDirectory(const StringList& logNames, const std::string& baseDir,
                           const std::string& sourceDir, const std::string& destinationDir,
-                          const CCdRom* cd, size_t& position);
+                          const CCdRom* cd, size_t& position, int depth = 0);
   void AttachCrcs(size_t first, size_t end);
   // The install file list (SETUP_FILE_LIST), loaded once.
   void LoadFileList();
@@ -129,6 +132,12 @@ class CSetupObject {
 
   // --- package file and volumes ---
   std::string PackagePath();
+  // Where the installer reads what its package does not carry (ending in a
+  // separator): the package's own folder, or the current folder for a disc
+  // whose script lies loose beside a plain installer.
+  std::string SourceFolder();
+  // True when the package carries its setup script.
+  bool CarriesScript();
   void ReadVolumeTable(const std::string& path);
   static void SelectVolume(VolumeTable& table, int volume);
   bool LocateVolumeFiles();
@@ -145,6 +154,8 @@ class CSetupObject {
   bool LoadResourceData(const std::string& name, const unsigned char*& data, uint32_t& size);
   void ExtractSupportFiles();
   std::string TempDirFor(const std::string& name) const;
+  // Random hex digits naming this run's temporary files.
+  const std::string& RunToken() const { return runToken_; }
   void RemoveTree(const std::string& path, bool removeRoot);
 
   // --- system integration ---
@@ -167,7 +178,12 @@ class CSetupObject {
   void AddLogEntry(const std::string& logName, char type, const std::string& path);
   // False after it has shown why a log could not be written.
   bool WriteLogs();
+  // Undoes what this run changed; a second call does nothing.
   void Rollback();
+  // The session is ending and the system may end the process as soon as the
+  // window that was told returns: the worker is stopped and the run undone
+  // at once, without the messages of a cancel.
+  void AbandonForEndOfSession();
   // --- what this run changed, for the roll-back ---
   // Where the journal of an installation of this product lies.
   std::string JournalPath() const;
@@ -284,6 +300,7 @@ class CSetupObject {
   // moved aside. False after a message when it cannot be.
   bool PrepareDestination(const std::string& destination);
   RollbackJournal journal_;
+  bool rolledBack_ = false;
 
   SetupServices services_;
   ISetupWindows* windows_;

@@ -102,7 +102,7 @@ int32_t CSetupObject::StepChecks() {
 bool CSetupObject::LoadSetup() {
   langSuffix = LanguageFor(services_.system->UserDefaultLanguage()).suffix;
   services_.messageBoxes->BeginWaitCursor();
-  sourceDir = SetWithTrailingSlash(services_.system->CurrentDirectory().substr(0, 260));
+  sourceDir = SourceFolder();
   volumeDir = sourceDir;
   scriptPath = sourceDir + "setup.dat";
   if (!LoadScript()) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds every fuzz target (fuzz/build.sh) and runs each for a fixed number
-# of inputs on the seed corpus it writes itself. Fails on any crash, leak,
+# of inputs on the seed corpus it writes itself and the corpus kept in
+# fuzz/corpus/<target>/. Fails on any crash, leak,
 # sanitizer report or failed check. GS_FUZZ_RUNS changes the inputs per
 # target (default 20000); GS_FUZZ_SECONDS only caps a run on a very slow
 # machine (default 180). The random seed is fixed, so a run tries the same
@@ -34,7 +35,11 @@ for target in "$out"/bin/*; do
     failed=1
     continue
   fi
-  (cd "$out" && "$target" "$corpus" -seed="${GS_FUZZ_RANDOM_SEED:-1}" -runs="$runs" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=5 \
+  # New inputs go to the scratch corpus; the kept one (fuzz/keep-corpus.sh)
+  # is read only.
+  kept=()
+  [ -d "$root/fuzz/corpus/$name" ] && kept=("$root/fuzz/corpus/$name")
+  (cd "$out" && "$target" "$corpus" "${kept[@]}" -seed="${GS_FUZZ_RANDOM_SEED:-1}" -runs="$runs" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=5 \
     -print_final_stats=1 >"$log" 2>&1)
   rc=$?
   if [ $rc -ne 0 ]; then

@@ -5,7 +5,8 @@
 # file, while the logs are written), natively and under wine64; the next
 # start undoes the killed run before it asks anything, and the tree is then
 # exactly as it was before the first run, the player's own files included.
-# Natively, SIGTERM during the copy rolls back at once, like a cancel.
+# SIGTERM natively and the end of the session under wine64 roll back at
+# once during the copy, like a cancel.
 # Uses build/native and build/win64 (or $SETUP_PACK, $NATIVE_SETUP,
 # $WIN64_SETUP); builds nothing itself.
 set -u
@@ -110,6 +111,22 @@ for point in file:4 chunk:3 log:1; do
   snapshot "$dest" >after.txt
   diff before.txt after.txt >diff.txt || fail "wine64, killed at $point: the tree differs: $(head -n 6 diff.txt)"
 done
+# The end of the session in the middle of the large file: the unattended
+# run cancels, rolls back and ends with status 2 before it lets the system go.
+# The hidden window that hears it needs a display.
+trap 'stop_display; rm -rf "$work"' EXIT
+[ -n "${DISPLAY:-}" ] || start_display || fail "no virtual display"
+dest=$prefix/drive_c/Games/Killtest
+earlier "$dest"
+snapshot "$dest" >before.txt
+(cd pkg && GS_TEST_TERM_AT=chunk:5 WINEPREFIX="$prefix" timeout 300 "$WINELOADER" setup.exe /S \
+  /LOG=session.log '/D=C:\Games\Killtest' >/dev/null 2>&1)
+status=$?
+[ "$status" = 2 ] || fail "wine64, end of the session during the copy: status $status instead of 2 (cancelled):
+$(head -n 20 pkg/session.log)"
+snapshot "$dest" >after.txt
+diff before.txt after.txt >diff.txt || fail "wine64, end of the session: the tree differs: $(head -n 6 diff.txt)"
+[ -n "$(find "$prefix/drive_c/users" -name "*.journal")" ] && fail "wine64, end of the session: the journal was left"
 WINEPREFIX="$prefix" "$(dirname "$WINELOADER")/wineserver" -k >/dev/null 2>&1
 
 finish_check

@@ -1,3 +1,4 @@
+#include <cctype>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -143,18 +144,73 @@ bool ListDirectory(const std::string &path, std::vector<DirEntry> &entries) {
     if (name == "." || name == "..")
       continue;
     bool isDirectory = false;
+    bool isLink = entry->d_type == DT_LNK;
     if (entry->d_type == DT_DIR) {
       isDirectory = true;
-    } else if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+    } else if (entry->d_type == DT_UNKNOWN || isLink) {
       // A link to a directory is listed as a directory.
       struct stat info;
+      if (entry->d_type == DT_UNKNOWN)
+        isLink = lstat((dir + name).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
       isDirectory =
           stat((dir + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     }
-    entries.push_back({name, isDirectory});
+    entries.push_back({name, isDirectory, isLink});
   }
   closedir(handle);
   return true;
+}
+
+std::string FindIgnoringCase(const std::string &path) {
+  if (PathExists(path))
+    return path;
+  const std::string native = NativePath(path);
+  // The longest prefix that exists as written, then each further component
+  // looked up in its folder.
+  std::vector<std::string> components;
+  size_t start = 0;
+  while (start <= native.size()) {
+    const size_t slash = native.find('/', start);
+    const size_t end = slash == std::string::npos ? native.size() : slash;
+    components.push_back(native.substr(start, end - start));
+    if (slash == std::string::npos)
+      break;
+    start = slash + 1;
+  }
+  std::string found = native.empty() || native[0] != '/' ? std::string() : std::string("/");
+  for (size_t i = 0; i < components.size(); ++i) {
+    const std::string &name = components[i];
+    if (name.empty() || name == ".")
+      continue;
+    const std::string folder = found.empty() ? std::string(".") : found;
+    const std::string joined = found.empty() || found.back() == '/' ? found + name : found + "/" + name;
+    if (name == ".." || PathExists(joined)) {
+      found = joined;
+      continue;
+    }
+    DIR *handle = opendir(folder.c_str());
+    if (!handle)
+      return std::string();
+    std::string match;
+    while (dirent *entry = readdir(handle)) {
+      const std::string candidate = entry->d_name;
+      if (candidate.size() != name.size())
+        continue;
+      bool same = true;
+      for (size_t k = 0; k < name.size() && same; ++k)
+        same = std::tolower(static_cast<unsigned char>(candidate[k])) ==
+               std::tolower(static_cast<unsigned char>(name[k]));
+      if (same) {
+        match = candidate;
+        break;
+      }
+    }
+    closedir(handle);
+    if (match.empty())
+      return std::string();
+    found = found.empty() || found.back() == '/' ? found + match : found + "/" + match;
+  }
+  return found;
 }
 
 } // namespace FileOps

@@ -152,12 +152,17 @@ bool ListDirectory(const std::string &path, std::vector<DirEntry> &entries) {
     std::string name = WidePath::ToUtf8(found.cFileName);
     if (name == "." || name == "..")
       continue;
-    entries.push_back(
-        {name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    entries.push_back({name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                       (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
   } while (FindNextFileW(search, &found));
   bool complete = GetLastError() == ERROR_NO_MORE_FILES;
   FindClose(search);
   return complete;
+}
+
+std::string FindIgnoringCase(const std::string &path) {
+  // The file system compares names without regard to case already.
+  return PathExists(path) ? path : std::string();
 }
 
 } // namespace FileOps

@@ -19,11 +19,10 @@ void CopyPageLogic::Init() {
   view_.SetDestinationText(std::string());
   // A sound that is not there is silence; asking the sound system to play
   // it would only wake it up for nothing.
-  std::string sound = setup_.sourceDir + kSoundFile;
-  if (!FileOps::FileExists(sound)) {
-    setup_.ExtractSupportFiles();
-    sound = setup_.TempDirFor(appName) + "\\" + kSoundFile;
-  }
+  // The package's support files first, then beside the package.
+  setup_.ExtractSupportFiles();
+  std::string sound = setup_.TempDirFor(appName) + "\\" + kSoundFile;
+  if (!FileOps::FileExists(sound)) sound = setup_.sourceDir + kSoundFile;
   if (FileOps::FileExists(sound)) {
     view_.PlaySound(sound);
     soundPlaying_ = true;
@@ -39,9 +38,13 @@ CopyPageLogic::TickOutcome CopyPageLogic::Tick() { return RunTick(true); }
 CopyPageLogic::TickOutcome CopyPageLogic::WorkerFinished() { return RunTick(false); }
 
 CopyPageLogic::TickOutcome CopyPageLogic::RunTick(bool showProgress) {
-  if (tickBusy_ || finished_) return TickOutcome::Skipped;
+  if (tickBusy_ || finished_ || abandoned_) return TickOutcome::Skipped;
   tickBusy_ = true;
   const bool more = setup_.Step();
+  if (abandoned_) {  // a message of that step let the end of the session in
+    tickBusy_ = false;
+    return TickOutcome::Skipped;
+  }
   if (!more || setup_.step == STEP_RESULT) {
     Finish();
     tickBusy_ = false;
@@ -100,4 +103,9 @@ void CopyPageLogic::OnDestroy() {
   soundPlaying_ = false;
   if (timerRunning_) view_.StopTimer();
   timerRunning_ = false;
+}
+
+void CopyPageLogic::Abandon() {
+  OnDestroy();
+  abandoned_ = true;
 }

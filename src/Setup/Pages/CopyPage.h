@@ -31,6 +31,9 @@ class CopyPageLogic {
   TickOutcome WorkerFinished();
   // The page's window goes away: no more sound or ticks.
   void OnDestroy();
+  // The run is being undone behind the page (the session is ending): no
+  // tick may start another step.
+  void Abandon();
 
   bool TickBusy() const { return tickBusy_; }
   bool Finished() const { return finished_; }
@@ -64,6 +67,7 @@ class CopyPageLogic {
   size_t nextPicture_ = 0;
   bool tickBusy_ = false;
   bool finished_ = false;
+  bool abandoned_ = false;
   bool timerRunning_ = false;
   bool soundPlaying_ = false;
 };

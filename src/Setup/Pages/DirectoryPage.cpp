@@ -22,10 +22,11 @@ DirectoryPageLogic::DirectoryPageLogic(CSetupObject& setup, IDirPageView& view)
 void DirectoryPageLogic::Init() {
   pathText_ = SetWithoutTrailingSlash(setup_.installDir);
   view_.SetPathText(pathText_);
-  if (!view_.ShowPicture(setup_.sourceDir + "setup.bmp", true)) {
-    setup_.ExtractSupportFiles();
-    view_.ShowPicture(setup_.TempDirFor(appName) + "\\setup.bmp", false);
-  }
+  // The package's support files first (at its own size), then beside the
+  // package (stretched).
+  setup_.ExtractSupportFiles();
+  if (!view_.ShowPicture(setup_.TempDirFor(appName) + "\\setup.bmp", false))
+    view_.ShowPicture(setup_.sourceDir + "setup.bmp", true);
 }
 
 std::string DirectoryPageLogic::BrowseStart() {

@@ -99,6 +99,11 @@ void Inspector::ReadTrailer(uint64_t imageEnd) {
   in.Open(package_.c_str());
   if (in.Fail()) return;
   const PackageTrailer::Contents trailer = PackageTrailer::Read(in, in.GetTotalSize());
+  if (trailer.signatureSize > 0)
+    std::printf("signature: %lld bytes at offset %lld\n", static_cast<long long>(trailer.signatureSize),
+                static_cast<long long>(trailer.signatureOffset));
+  else
+    std::printf("signature: none\n");
   if (trailer.status == PackageTrailer::Status::Damaged) return Problem(trailer.problem);
   if (!trailer.volumes.empty() && static_cast<uint64_t>(trailer.volumes[0].start) < imageEnd)
     Problem("the first volume starts inside the executable image");

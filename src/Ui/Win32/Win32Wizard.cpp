@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/Win32/SystemLibrary.h"
 #include "Platform/Win32/WideText.h"
 #include "Setup/Pages/CopyPage.h"
 #include "Setup/Pages/DirectXPage.h"
@@ -107,9 +108,24 @@ class CopyView : public ICopyPageView {
   }
   void PlaySound(const std::string& path) override {
     // No default beep for a missing or broken file: silence.
-    PlaySoundW(WideFromUtf8(path).c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
+    if (auto play = SoundPlayer())
+      play(WideFromUtf8(path).c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
   }
-  void StopSound() override { PlaySoundW(nullptr, nullptr, 0); }
+  void StopSound() override {
+    if (auto play = SoundPlayer()) play(nullptr, nullptr, 0);
+  }
+  // The sound library is not one the system always takes from its own
+  // folder, so it is not imported but loaded from there when first needed.
+  using PlaySoundFunction = BOOL(WINAPI*)(LPCWSTR, HMODULE, DWORD);
+  static PlaySoundFunction SoundPlayer() {
+    static const PlaySoundFunction play = [] {
+      HMODULE library = LoadSystemLibrary(L"winmm.dll");
+      return library ? reinterpret_cast<PlaySoundFunction>(
+                           reinterpret_cast<void*>(GetProcAddress(library, "PlaySoundW")))
+                     : nullptr;
+    }();
+    return play;
+  }
   void StartTimer() override { SetTimer(page, kTickTimer, kTickMilliseconds, nullptr); }
   void StopTimer() override { KillTimer(page, kTickTimer); }
   void ContinueSoon() override { PostMessageW(page, CopyPageNotifier::kWorkerFinished, 0, 0); }
@@ -179,6 +195,15 @@ class Wizard {
         wizard->cancelConfirmed_ = true;
         PropSheet_PressButton(window, PSBTN_CANCEL);
       }
+      return 0;
+    }
+    if (message == WM_ENDSESSION && wParam) {
+      // Logging off or shutting down ends the process soon after this
+      // returns: undo the run now, as a cancel would, and close quietly.
+      if (wizard->copy_) wizard->copy_->Abandon();
+      wizard->setup_.AbandonForEndOfSession();
+      wizard->cancelConfirmed_ = true;
+      PropSheet_PressButton(window, PSBTN_CANCEL);
       return 0;
     }
     if (message == WM_NCDESTROY) RemoveWindowSubclass(window, SheetProc, kSheetSubclassId);

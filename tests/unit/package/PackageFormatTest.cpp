@@ -12,6 +12,7 @@
 #include "Package/PackageTrailer.h"
 #include "Package/ScriptLines.h"
 #include "QStream/QStream.h"
+#include "unit/pefile/PeTestImages.h"
 
 namespace {
 
@@ -56,6 +57,52 @@ TEST(PackageTrailer, AbsentAndDamagedAreToldApart) {
     EXPECT_TRUE(trailer.volumes.empty()) << c.name;
     EXPECT_NE(trailer.problem.find(c.problem), std::string::npos) << c.name << ": " << trailer.problem;
   }
+}
+
+// A signature appends its certificate table behind the trailer (after
+// padding to 8 bytes) and points the executable's security slot at it.
+TEST(PackageTrailer, FoundInFrontOfASignatureInEveryLayout) {
+  const struct {
+    const char* name;
+    bool is64;
+    size_t payload;   // bytes of volume, which decide the padding needed
+    bool slotAtEnd;   // the slot points at the end of the file
+  } cases[] = {
+      {"32-bit, no padding", false, 3, true},   // image, 3, 13-byte record: 8-aligned
+      {"32-bit, 7 bytes of padding", false, 4, true},
+      {"64-bit, 5 bytes of padding", true, 6, true},
+      {"64-bit, a signed stub packed later", true, 6, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = pe_test::MakeImage(c.is64, {{".text", std::string(16, 'c')}});
+    const size_t imageEnd = file.size();
+    file += std::string(c.payload, 'v') + PackageTrailer::Write({static_cast<int32_t>(c.payload)});
+    const std::string certificates(200, 'S');
+    if (c.slotAtEnd) {
+      file.resize((file.size() + 7) / 8 * 8, '\0');
+      pe_test::Put32(file, pe_test::DataDirectory(c.is64, 4), static_cast<uint32_t>(file.size()));
+      pe_test::Put32(file, pe_test::DataDirectory(c.is64, 4) + 4, 200);
+      file += certificates;
+    } else {
+      // The slot names a table inside the image: not a signature of the package.
+      pe_test::Put32(file, pe_test::DataDirectory(c.is64, 4), 0x300);
+      pe_test::Put32(file, pe_test::DataDirectory(c.is64, 4) + 4, 0x20);
+    }
+    const auto trailer = ReadTrailer(file);
+    ASSERT_EQ(trailer.status, PackageTrailer::Status::Found) << trailer.problem;
+    ASSERT_EQ(trailer.volumes.size(), 1u);
+    EXPECT_EQ(trailer.volumes[0].start, static_cast<int32_t>(imageEnd));
+    EXPECT_EQ(trailer.volumes[0].size, static_cast<int32_t>(c.payload));
+    EXPECT_EQ(trailer.signatureSize, c.slotAtEnd ? 200 : 0);
+  }
+  // Signed, but the padding is more than a signing tool adds: not ours.
+  std::string file = pe_test::MakeImage(false, {}) + "vv" + PackageTrailer::Write({2});
+  file.resize((file.size() + 7) / 8 * 8 + 8, '\0');
+  pe_test::Put32(file, pe_test::DataDirectory(false, 4), static_cast<uint32_t>(file.size()));
+  pe_test::Put32(file, pe_test::DataDirectory(false, 4) + 4, 16);
+  file += std::string(16, 'S');
+  EXPECT_EQ(ReadTrailer(file).status, PackageTrailer::Status::Absent);
 }
 
 TEST(FileListFormat, RoundTripAndDamage) {

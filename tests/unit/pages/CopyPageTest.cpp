@@ -63,23 +63,23 @@ TEST_F(CopyPageTest, InitEmptiesTheBarAndNamesSetsStepTenAndStartsTheTimer) {
   EXPECT_EQ(page().NextPicture(), 0u);
 }
 
-TEST_F(CopyPageTest, SoundBesideTheSetupElseFromTheSupportFilesElseSilence) {
+TEST_F(CopyPageTest, SoundFromTheSupportFilesElseBesideThePackageElseSilence) {
   setup->sourceDir = temp.Path() + kSep;
   page().Init();
   EXPECT_TRUE(view.sounds.empty());
   page().OnDestroy();
   EXPECT_EQ(view.soundStops, 0);
+  temp.Write("data/setup.wav", "RIFF");
+  page().Init();
+  EXPECT_EQ(view.sounds, std::vector<std::string>{setup->sourceDir + "data\\setup.wav"});
   const std::string support = setup->TempDirFor(appName) + "\\data\\setup.wav";
   FileOps::MakeDirectory(setup->TempDirFor(appName));
   FileOps::MakeDirectory(setup->TempDirFor(appName) + "\\data");
   std::ofstream(FileOps::NativePath(support)) << "RIFF";
-  page().Init();
-  EXPECT_EQ(view.sounds, std::vector<std::string>{support});
-  temp.Write("data/setup.wav", "RIFF");
   view.sounds.clear();
   page().Init();
   ASSERT_EQ(view.sounds.size(), 1u);
-  EXPECT_EQ(view.sounds[0], setup->sourceDir + "data\\setup.wav");
+  EXPECT_EQ(view.sounds[0], support);
   page().OnDestroy();
   EXPECT_EQ(view.soundStops, 1);
   EXPECT_FALSE(view.timerRunning);

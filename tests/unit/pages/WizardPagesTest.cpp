@@ -209,7 +209,7 @@ TEST_F(DirectoryPageTest, BrowsingPutsTheProductFolderBelowTheChoice) {
   }
 }
 
-TEST_F(DirectoryPageTest, PagePictureFromTheSourceStretchedElseFromTheSupportFiles) {
+TEST_F(DirectoryPageTest, PagePictureFromTheSupportFilesElseFromBesideThePackageStretched) {
   const std::string beside = setup->sourceDir + "setup.bmp";
   const std::string support = setup->TempDirFor(appName) + "\\setup.bmp";
   struct Case {
@@ -218,7 +218,8 @@ TEST_F(DirectoryPageTest, PagePictureFromTheSourceStretchedElseFromTheSupportFil
     bool stretched;
   };
   const Case cases[] = {
-      {{beside, support}, beside, true},
+      {{beside, support}, support, false},
+      {{beside}, beside, true},
       {{support}, support, false},
       {{}, "", false},
   };

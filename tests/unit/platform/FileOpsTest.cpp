@@ -147,3 +147,35 @@ TEST_F(FileOpsTest, CurrentDirectoryFollowsChangeDirectory) {
   EXPECT_FALSE(FileOps::ChangeDirectory(Path("missing")));
   EXPECT_EQ(FileOps::CurrentDirectory(), before);
 }
+
+// What the installer reads is found as Windows finds it: a script's
+// "Redist\EULA.txt" is a package's "redist/eula.txt" on every platform.
+TEST_F(FileOpsTest, FindIgnoringCaseFindsTheNameAsStored) {
+  temp.Write("redist/eula.txt", "x");
+  temp.Write("Data/Sub/Level.PAK", "y");
+  struct Case {
+    std::string asked;
+    std::string found;  // relative to the folder; "-" for none
+  } cases[] = {
+      {"redist\\eula.txt", "redist/eula.txt"},
+      {"Redist\\EULA.txt", "redist/eula.txt"},
+      {"DATA\\sub\\level.pak", "Data/Sub/Level.PAK"},
+      {"data\\SUB", "Data/Sub"},
+      {"Redist\\missing.txt", "-"},
+      {"nothere\\eula.txt", "-"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.asked);
+    const std::string found = FileOps::FindIgnoringCase(Path(c.asked));
+    if (c.found == "-") {
+      EXPECT_EQ(found, "");
+    } else {
+      ASSERT_FALSE(found.empty());
+      EXPECT_TRUE(FileOps::PathExists(found));
+#ifndef _WIN32  // on Windows the name asked for is the name found
+      EXPECT_EQ(fs::path(FileOps::NativePath(found)).lexically_normal(),
+                fs::path(FileOps::NativePath(temp.Path() + "/" + c.found)).lexically_normal());
+#endif
+    }
+  }
+}

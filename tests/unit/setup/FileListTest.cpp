@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 
@@ -68,12 +71,32 @@ TEST_F(FileListTest, DiskDirectoryDepthFirstSkippingDotDirectories) {
   EXPECT_EQ(subPositions[1], subPositions[0] + 1);
 }
 
-TEST_F(FileListTest, EmptyDiskDirectoryExpandsToNothing) {
-  temp.Write("pkg/Levels/.keep/x", "");
+// A folder beside the package named like a directory the package carries
+// (planted in a downloads folder, or left there) is not its contents.
+TEST_F(FileListTest, TheListWinsOverAFolderOfTheSameNameOnDisk) {
+  temp.Write("pkg/Levels/planted.dat", "x");
   size_t position = 0;
   setup->EnumerateDirectory({}, temp.Path() + kSep + "pkg" + kSep, "Levels", "Game", nullptr, position);
-  EXPECT_TRUE(setup->fileQueue.empty()) << "the file list is not consulted";
+  EXPECT_EQ(Queue(), (Pairs{{"Levels\\a.pak.gz", "Game\\a.pak"}, {"Levels\\b.txt", "Game\\b.txt"}}));
 }
+
+#ifndef _WIN32
+// A folder on disk the list does not name is walked without following a
+// link: neither a loop back up nor a way out to the system's folders.
+TEST_F(FileListTest, DiskWalkPassesOverLinks) {
+  temp.Write("pkg/Loose/a.txt", "1");
+  temp.Write("pkg/Loose/sub/b.txt", "2");
+  const std::string loose = temp.Path() + "/pkg/Loose/";
+  ASSERT_EQ(symlink("..", (loose + "sub/up").c_str()), 0);
+  ASSERT_EQ(symlink("/etc", (loose + "system").c_str()), 0);
+  ASSERT_EQ(symlink((loose + "a.txt").c_str(), (loose + "alias.txt").c_str()), 0);
+  size_t position = 0;
+  setup->EnumerateDirectory({}, temp.Path() + kSep + "pkg" + kSep, "Loose", "Game", nullptr, position);
+  Pairs items = Queue();
+  std::sort(items.begin(), items.end());
+  EXPECT_EQ(items, (Pairs{{"Loose\\a.txt", "Game\\a.txt"}, {"Loose\\sub\\b.txt", "Game\\sub\\b.txt"}}));
+}
+#endif
 
 TEST_F(FileListTest, InsertsAtThePositionGiven) {
   auto tail = std::make_unique<CSetupFileItem>();

@@ -40,17 +40,29 @@ class StartupTest : public SetupFixture {
   std::filesystem::path previousDir_;
 };
 
-TEST_F(StartupTest, LoadsTheTableBesideTheInstaller) {
+// The package's own table wins over a file beside it; a file is read only
+// for an installer that carries none, from its folder, not from wherever it
+// was started.
+TEST_F(StartupTest, ThePackagesTableWinsOverOneBesideIt) {
   temp.Write("setup.csv", "LANGUAGE,English\n");
+  fakes.system.currentDirectory = temp.Path();
   fakes.resources.Add("SETUP.CSV", "from resource");
   fakes.system.language = 0x0405;
   CSetupApp app(fakes.Services(), &ui);
   app.LoadLanguageAndStrings();
   EXPECT_EQ(languageName, "Czech");
   ASSERT_EQ(texts.loadedTables.size(), 1u);
-  EXPECT_EQ(texts.loadedTables[0], ".\\setup.csv");
-  EXPECT_EQ(texts.loadedContents[0], "LANGUAGE,English\n");
+  EXPECT_EQ(texts.loadedContents[0], "from resource");
   EXPECT_EQ(fakes.messageBoxes.waitBegins, fakes.messageBoxes.waitEnds);
+}
+
+TEST_F(StartupTest, ATableBesideAnInstallerThatCarriesNoneIsRead) {
+  temp.Write("setup.csv", "LANGUAGE,English\n");
+  fakes.system.currentDirectory = temp.Path();
+  CSetupApp app(fakes.Services(), &ui);
+  app.LoadLanguageAndStrings();
+  ASSERT_EQ(texts.loadedTables.size(), 1u);
+  EXPECT_EQ(texts.loadedContents[0], "LANGUAGE,English\n");
 }
 
 TEST_F(StartupTest, LoadsATemporaryCopyOfTheResourceAndDeletesIt) {
@@ -58,7 +70,11 @@ TEST_F(StartupTest, LoadsATemporaryCopyOfTheResourceAndDeletesIt) {
   CSetupApp app(fakes.Services(), &ui);
   app.LoadLanguageAndStrings();
   ASSERT_EQ(texts.loadedTables.size(), 1u);
-  EXPECT_EQ(texts.loadedTables[0], temp.Path() + kSep + "__localizeSetup.csv");
+  // A name of this run alone, so that no file or link planted under a
+  // name known in advance is written through.
+  const std::string prefix = temp.Path() + kSep + "__localizeSetup.";
+  EXPECT_EQ(texts.loadedTables[0].substr(0, prefix.size()), prefix);
+  EXPECT_NE(texts.loadedTables[0], prefix + "csv");
   EXPECT_EQ(texts.loadedContents[0], "LANGUAGE,English\r\nKEY,text\r\n");
   EXPECT_FALSE(FileOps::PathExists(texts.loadedTables[0]));
 }

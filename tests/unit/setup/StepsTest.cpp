@@ -115,7 +115,9 @@ TEST_F(StepsTest, AlreadyInstalledQuestion) {
 
 TEST_F(StepsTest, LoadSetupSetsDirectoriesLanguageAndDirectXVersion) {
   fakes.system.language = 0x0407;
-  fakes.system.currentDirectory = temp.Path() + "\\";
+  // Started elsewhere: the package's own folder is the source.
+  fakes.system.currentDirectory = "C:\\Users\\Player\\Downloads";
+  fakes.system.modulePath = temp.Path() + "\\setup.exe";
   fakes.resources.Add("SETUP.DAT", "L:100\r\n");
   fakes.directx.version = 0x40009;
   fakes.directx.revision = 0x904;
@@ -138,13 +140,46 @@ TEST_F(StepsTest, LoadSetupSetsDirectoriesLanguageAndDirectXVersion) {
   EXPECT_EQ(setup->dxRevision, 0u);
 }
 
-TEST_F(StepsTest, ScriptFileBesideTheInstallerWinsOverTheResource) {
+// A setup.dat beside the package (or in the folder it was started from) is
+// not the publisher's: the package's own script wins. Only an installer that
+// carries none reads the file, from the current folder (a disc's root).
+TEST_F(StepsTest, ThePackagesScriptWinsOverAFileBesideIt) {
   temp.Write("setup.dat", "A:FromFile\r\nL:1\r\n");
-  fakes.resources.Add("SETUP.DAT", "A:FromResource\r\n");
+  fakes.system.currentDirectory = temp.Path();
+  fakes.system.modulePath = temp.Path() + "\\setup.exe";
+  fakes.resources.Add("SETUP.DAT", "A:FromResource\r\nL:1\r\n");
   ASSERT_TRUE(setup->LoadSetup());
   ASSERT_EQ(setup->scriptLines.size(), 2u);
+  EXPECT_EQ(setup->scriptLines[0], "A:FromResource");
+}
+
+TEST_F(StepsTest, AScriptFileIsReadWhenTheInstallerCarriesNone) {
+  temp.Write("setup.dat", "A:FromFile\r\nL:1\r\n");
+  fakes.system.currentDirectory = temp.Path();
+  ASSERT_TRUE(setup->LoadSetup());
+  EXPECT_EQ(setup->sourceDir, temp.Path() + "\\");
+  ASSERT_EQ(setup->scriptLines.size(), 2u);
   EXPECT_EQ(setup->scriptLines[0], "A:FromFile");
-  for (const auto& name : fakes.resources.lookups) EXPECT_NE(name, "SETUP.DAT");
+}
+
+// A package named on the command line, relative to the current folder: its
+// folder is the source.
+TEST_F(StepsTest, APackageNamedOnTheCommandLineIsReadFromItsFolder) {
+  fakes.system.currentDirectory = "C:\\Start";
+  fakes.resources.Add("SETUP.DAT", "L:1\r\n");
+  const struct {
+    const char* named;
+    const char* source;
+  } cases[] = {
+      {"D:\\Games\\pkg\\setup.exe", "D:\\Games\\pkg\\"},
+      {"pkg\\setup.exe", "C:\\Start\\pkg\\"},
+      {"setup.exe", "C:\\Start\\"},
+      {"/media/disc/setup.exe", "/media/disc\\"},
+  };
+  for (const auto& c : cases) {
+    setup->commandLineModule = c.named;
+    EXPECT_EQ(setup->SourceFolder(), c.source) << c.named;
+  }
 }
 
 TEST_F(StepsTest, WizardCancelledOrFinished) {

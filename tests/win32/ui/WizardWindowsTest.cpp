@@ -252,6 +252,34 @@ TEST_F(WizardWindowsTest, CancelOnTheCopyPageAnsweredNoOrYes) {
   }
 }
 
+// Logging off during the copy: the system may end the process as soon as
+// the sheet returns from WM_ENDSESSION, so by then the run must be undone,
+// without a question or a message, and the wizard closes as cancelled.
+TEST_F(WizardWindowsTest, EndOfTheSessionDuringTheCopyUndoesTheRunBeforeItReturns) {
+  QueueFile("big.dat", 24 << 20);
+  for (int i = 0; i < 150; ++i) QueueFile("small" + std::to_string(i) + ".dat", 100 + i);
+  LRESULT query = 0;
+  bool leftAfterReturn = true;
+  UiDriver driver([&](UiDriver& d) {
+    HWND sheet = d.WaitFor([&] { return d.Sheet(); }, "the wizard");
+    HWND page = sheet ? GoTo(d, sheet, Kind::Copy) : nullptr;
+    if (!page) return;
+    if (!d.WaitUntil([&] { return !d.ChildText(page, 1009).empty(); }, "the copy to start"))
+      return;
+    query = SendMessageW(sheet, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+    SendMessageW(sheet, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    leftAfterReturn = FileOps::PathExists(destination);
+    d.WaitUntil([&] { return !IsWindow(sheet); }, "the wizard to close", 60000);
+  });
+  EXPECT_FALSE(windows.RunWizard(*setup));
+  ExpectDriverClean(driver);
+  EXPECT_EQ(query, TRUE) << "the installer must not hold the session up";
+  EXPECT_FALSE(leftAfterReturn) << "files were left when the sheet let the session end";
+  EXPECT_EQ(boxes.shown, 0);
+  EXPECT_EQ(setup->result, RESULT_CANCELUSER);
+  EXPECT_FALSE(setup->fileQueue.empty());  // stopped before the end
+}
+
 TEST_F(WizardWindowsTest, DirectoryPageRefusesAnEmptyBoxAndTooLittleSpace) {
   setup->installDir = "C:\\Games\\Vantor\\";
   setup->totalSize = 1000000;

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Signed packages: a package signed with a certificate made here (the
+# signature's table lies behind the package's trailer) verifies, shows its
+# signature in `setup-pack inspect`, and installs byte for byte natively and
+# under wine64, in both sizes of file padding a signature needs. A signed
+# package whose volume bytes were altered still fails its check and rolls
+# back. Uses build/native and build/win64; builds nothing itself.
+set -u
+root=$(cd "$(dirname "$0")/../.." && pwd)
+pack=$(readlink -f "${SETUP_PACK:-$root/build/native/src/Tools/setup-pack/setup-pack}")
+native=$(readlink -f "${NATIVE_SETUP:-$root/build/native/src/App/setup}")
+stub=$(readlink -f "${WIN64_SETUP:-$root/build/win64/src/App/setup.exe}")
+for f in "$pack" "$native" "$stub"; do
+  [ -f "$f" ] || { echo "signing check: $f is missing (build the native and win64 presets first)"; exit 1; }
+done
+check_name=signing
+. "$root/tests/checks/common.bash"
+command -v osslsigncode >/dev/null || { fail "osslsigncode is not installed (scripts/install-deps.sh)"; finish_check; }
+crlf() { printf '%s\r\n' "$@"; }
+
+openssl req -x509 -newkey rsa:2048 -nodes -subj '/CN=Test Publisher' -days 2 \
+  -keyout key.pem -out cert.pem >openssl.log 2>&1 || { cat openssl.log; fail "making a certificate"; finish_check; }
+
+. "$root/scripts/wine-env.sh"
+prefix=$work/wineprefix
+wine_prefix "$prefix"
+
+# Two products whose packages end at different distances from an 8-byte
+# boundary, so that the signing tool pads one and not the other (or pads
+# them differently).
+for variant in 1 2; do
+  rm -rf product pkg
+  mkdir -p product/Data pkg
+  printf 'MZ the game\n' >product/game.exe
+  printf 'MZ the uninstaller\n' >product/UnInstall.exe
+  head -c $((70000 + variant * 3)) /dev/urandom >product/Data/levels.pak
+  printf 'café %s\n' "$variant" >product/Data/readme.txt
+  crlf 'A:Signed' 'L:100000' 'I:N:C:\Games\Signed' 'R:Software\Signed' \
+    'U:D:UnInstall.exe:Signed:Signed' 'Q:directx:no' 'Q:openAL:no' \
+    'F:game.exe:game.exe' 'F:UnInstall.exe:UnInstall.exe' 'D:Data:Data' >setup.dat
+  crlf 'LANGUAGE,English' 'SETUP_STR_APP_NAME,"%0 Setup"' 'SETUP_STR_RESULT_ERROR,"Setup failed"' >setup.csv
+  mkdir -p support
+  "$pack" build --stub "$stub" --script setup.dat --strings setup.csv --payload product --support support \
+    --quiet -o unsigned.exe >pack.log 2>&1 || { cat pack.log; fail "packing variant $variant"; continue; }
+  osslsigncode sign -certs cert.pem -key key.pem -n 'Signed' -in unsigned.exe -out pkg/setup.exe \
+    >sign.log 2>&1 || { cat sign.log; fail "signing variant $variant"; continue; }
+  osslsigncode verify -CAfile cert.pem -in pkg/setup.exe >verify.log 2>&1 ||
+    fail "variant $variant: the signature does not verify: $(tail -n 3 verify.log)"
+
+  "$pack" inspect pkg/setup.exe >inspect.txt 2>&1 || fail "variant $variant: inspect of the signed package: $(grep PROBLEM inspect.txt)"
+  grep -q '^signature: [0-9]* bytes at offset' inspect.txt || fail "variant $variant: inspect shows no signature"
+  "$pack" inspect unsigned.exe | grep -q '^signature: none' || fail "variant $variant: inspect sees a signature on the unsigned package"
+
+  dest=$work/native-$variant
+  (cd pkg && "$native" /S setup.exe /D="$dest" >/dev/null 2>&1) || fail "variant $variant: native install of the signed package failed"
+  diff -r --exclude=UnInstall.log product "$dest" >diff.txt 2>&1 || fail "variant $variant, native: $(head -n 3 diff.txt)"
+
+  (cd pkg && WINEPREFIX="$prefix" timeout 300 "$WINELOADER" setup.exe /S "/D=C:\\Games\\Signed$variant" >/dev/null 2>&1) ||
+    fail "variant $variant: wine64 install of the signed package failed"
+  diff -r --exclude=UnInstall.log product "$prefix/drive_c/Games/Signed$variant" >diff.txt 2>&1 ||
+    fail "variant $variant, wine64: $(head -n 3 diff.txt)"
+done
+
+# Altered after signing: one byte in the middle of the level data. The
+# signature no longer verifies, and the installer's own check refuses it.
+size=$(stat -c %s unsigned.exe)
+offset=$((size - 40000))
+cp pkg/setup.exe altered.exe
+printf '\x5a' | dd of=altered.exe bs=1 seek="$offset" conv=notrunc status=none
+cmp -s pkg/setup.exe altered.exe && fail "the byte was not altered"
+osslsigncode verify -CAfile cert.pem -in altered.exe >verify.log 2>&1 && fail "an altered package still verifies"
+mkdir -p altered && cp altered.exe altered/setup.exe
+dest=$work/native-altered
+(cd altered && "$native" /S setup.exe /D="$dest" >/dev/null 2>&1)
+status=$?
+[ "$status" = 0 ] && fail "an altered signed package installed (status 0)"
+[ -e "$dest" ] && fail "the altered package left files after the roll-back: $(find "$dest" | head -n 5)"
+WINEPREFIX="$prefix" "$(dirname "$WINELOADER")/wineserver" -k >/dev/null 2>&1
+finish_check

@@ -16,6 +16,7 @@
 #include "Os/Win32/WidePath.h"
 #include "Package/PackageLayout.h"
 #include "Platform/SystemServices.h"
+#include "Platform/Win32/SystemLibrary.h"
 #include "Tools/uninstall/Uninstaller.h"
 #include "Ui/Win32/UninstallWindow.h"
 
@@ -129,6 +130,9 @@ int RunCopy(const std::wstring& self) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  // Before anything can load a library by name: the copy runs from the
+  // temporary folder, where anyone may leave a library.
+  RestrictLibrarySearch();
   std::vector<std::string> arguments;
   std::string original, parent, pipe;
   int count = 0;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The wizard against an unattended install of the same package, under wine64
-# on a virtual display, in one run: a many-small payload (thousands of 4 KiB
-# files) and a few-large one (gzip-packed files of tens of MiB), from the
-# generator of the install benchmark. The wizard is clicked through by
+# on a virtual display, in one run, on the payloads of bench/peers.sh
+# (many-small: 5,000 files of 1-200 KB; few-large: 8 files, 400 MB), both
+# packed with --gzip '*' as there. The wizard is clicked through by
 # wizard-driver.exe, which also times both kinds of run from the installer's
 # start to its end, and the time to the first page.
 #   bash bench/gui-install.sh [RUNS]      (default 3; the median is reported)
@@ -28,7 +28,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-python3 bench/make-payloads.py "$work" --large-files 3 --large-mib 32 --small-dirs 30 --small-per-dir 100
+python3 bench/make-payloads.py "$work" --shape peers
 
 start_display 70 || { echo "no free display"; exit 1; }
 wine_prefix "$prefix"
@@ -62,10 +62,8 @@ for payload in small large; do
   bytes=$(du -sb "$src/Data" | cut -f1)
   files=$(find "$src/Data" -type f | wc -l)
   printf 'A:Bench\r\nI:N:C:\\Bench\r\nL:%s\r\nU:D:UnInstall.exe:Bench:Bench\r\nD:Data:Data\r\n' "$bytes" >"$work/$payload.dat"
-  gz=()
-  [ "$payload" = large ] && gz=(--gzip '*')
   "$pack" build --quiet --stub "$stub" --script "$work/$payload.dat" --strings "$work/setup.csv" \
-    --payload "$src" "${gz[@]}" -o "$work/$payload.exe"
+    --payload "$src" --gzip '*' -o "$work/$payload.exe"
   run_ms silent "$payload.exe" >/dev/null  # warm the caches and the prefix
   wizard=() silent=() first=() copying=()
   for _ in $(seq "$runs"); do

@@ -188,10 +188,10 @@ int32_t QIGzStream::Inflate(unsigned char* dst, uint32_t n) {
     status_ = inflate(&zs, Z_NO_FLUSH);
     if (status_ == Z_STREAM_END) {
       // Member complete: check its CRC, then look for another member.
-      crc_ = crc32(crc_, start, static_cast<uInt>(zs.next_out - start));
+      if (checkCrc_) crc_ = crc32(crc_, start, static_cast<uInt>(zs.next_out - start));
       start = zs.next_out;
       uint32_t stored = 0;
-      if (!GetLong(stored) || stored != crc_) {
+      if (!GetLong(stored) || (checkCrc_ && stored != crc_)) {
         status_ = Z_DATA_ERROR;
       } else {
         uint32_t length = 0;  // not compared: members may be concatenated
@@ -209,7 +209,7 @@ int32_t QIGzStream::Inflate(unsigned char* dst, uint32_t n) {
     if (status_ != Z_OK) break;
     if (inputEnded_ && zs.avail_in == inBefore && zs.avail_out == outBefore) break;
   }
-  crc_ = crc32(crc_, start, static_cast<uInt>(zs.next_out - start));
+  if (checkCrc_) crc_ = crc32(crc_, start, static_cast<uInt>(zs.next_out - start));
   return static_cast<int32_t>(n - zs.avail_out);
 }
 

@@ -36,6 +36,10 @@ class QIGzStream : public QIStream {
   bool IsDamaged() const;
   // The input is not gzip and is being passed through.
   bool IsTransparent() const { return transparent_; }
+  // The reader checks the unpacked bytes against a CRC of its own: the
+  // members' CRC is then neither computed nor compared, so the bytes are
+  // checksummed once, not twice. Call before the first read.
+  void SkipMemberCrc() { checkCrc_ = false; }
 
   // Bytes per block handed to the stream (each block is unpacked straight
   // into its own buffer) and bytes read from inner at a time.
@@ -67,5 +71,6 @@ class QIGzStream : public QIStream {
   bool transparent_ = false;
   bool damaged_ = false;
   uint32_t crc_ = 0;
+  bool checkCrc_ = true;
   uint32_t nextPos_ = 0;  // stream position of the next block
 };

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "Os/FileOps.h"
@@ -58,13 +59,81 @@ class LooseSource : public ChunkSource {
   bool damaged_ = false;
 };
 
+// A packed file's stored bytes, read through streams that the other worker's
+// files share: the package's bank, its buffers and its banked names are not
+// made for two threads. Each read is made under the package lock into a
+// block of this stream's own; unpacking and writing happen outside it.
+class SharedStoredStream : public QIStream {
+ public:
+  static constexpr uint32_t kBlockSize = 1u << 18;
+
+  // Made while the caller holds lock.
+  SharedStoredStream(std::unique_ptr<QIStream> stored, std::mutex& lock)
+      : stored_(std::move(stored)), lock_(lock), totalSize_(stored_->GetTotalSize()) {}
+  ~SharedStoredStream() override {
+    std::lock_guard<std::mutex> guard(lock_);
+    stored_.reset();
+  }
+  SharedStoredStream(const SharedStoredStream&) = delete;
+  SharedStoredStream& operator=(const SharedStoredStream&) = delete;
+
+  void FetchWindow(StreamWindow& result, RefPtr<QIStreamBuffer>& current, uint32_t pos) override {
+    // Read in order only, as the copy does; any other position is the end.
+    if (pos != nextPos_) {
+      result = StreamWindow(RefPtr<QIStreamBuffer>(), pos, 0);
+      return;
+    }
+    RefPtr<QIStreamBuffer> block;
+    if (current && current->RefCountValue() == 1 && current->size == kBlockSize) {
+      block = std::move(current);
+    } else {
+      current.Reset();
+      block = new QIStreamBuffer(kBlockSize);
+      if (block->size != kBlockSize) return Failed(result, pos, LSUnknownError);
+    }
+    int32_t got;
+    LSError innerError;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      got = stored_->Read(block->data, static_cast<int32_t>(kBlockSize));
+      innerError = stored_->Fail() ? stored_->GetError() : LSNoError;
+    }
+    if (got <= 0) {
+      if (innerError != LSNoError) return Failed(result, pos, innerError);
+      result = StreamWindow(std::move(block), pos, 0);
+      return;
+    }
+    nextPos_ = pos + static_cast<uint32_t>(got);
+    result = StreamWindow(std::move(block), pos, static_cast<uint32_t>(got));
+  }
+  bool RequestRange(IRequestCompletion*, void*, int32_t, uint32_t, uint32_t) override {
+    return true;
+  }
+  uint32_t GetTotalSize() override { return totalSize_; }
+
+ private:
+  void Failed(StreamWindow& result, uint32_t pos, LSError why) {
+    fail = true;
+    error = why;
+    result = StreamWindow(RefPtr<QIStreamBuffer>(), pos, 0);
+  }
+
+  std::unique_ptr<QIStream> stored_;
+  std::mutex& lock_;
+  const uint32_t totalSize_;
+  uint32_t nextPos_ = 0;
+};
+
 // A packed file's stream, unpacked through the gzip stream when its name
-// ends in ".gz".
+// ends in ".gz". With a CRC of the package's own for the file, the gzip
+// member's CRC would check the same bytes a second time: it is skipped.
 class PackedSource : public ChunkSource {
  public:
-  PackedSource(std::unique_ptr<QIStream> stored, bool gzip) : stream_(std::move(stored)) {
+  PackedSource(std::unique_ptr<QIStream> stored, bool gzip, bool checkedByCaller)
+      : stream_(std::move(stored)) {
     if (gzip) {
       auto unpacked = std::make_unique<QIGzStream>(std::move(stream_));
+      if (checkedByCaller) unpacked->SkipMemberCrc();
       gz_ = unpacked.get();
       stream_ = std::move(unpacked);
     }
@@ -154,14 +223,22 @@ void CopyLoose(const CopyJob& job, ICopyReport& report) {
   report.Fail(m.fileCrc, job.destination);
 }
 
-void CopyPacked(const CopyJob& job, PackedFiles* packed, ICopyReport& report) {
+void CopyPacked(const CopyJob& job, PackedFiles* packed, std::mutex* packageLock,
+                ICopyReport& report) {
   const CopyMessages& m = job.messages;
   const std::string name = UpperAscii(job.sourceName);
-  std::unique_ptr<QIStream> stored = packed ? packed->OpenPackedFile(job.volume, name) : nullptr;
+  std::unique_ptr<QIStream> stored;
+  {
+    std::unique_lock<std::mutex> guard;
+    if (packageLock) guard = std::unique_lock<std::mutex>(*packageLock);
+    stored = packed ? packed->OpenPackedFile(job.volume, name) : nullptr;
+    if (stored && packageLock)
+      stored = std::make_unique<SharedStoredStream>(std::move(stored), *packageLock);
+  }
   if (!stored) return report.Fail(m.fileRead, job.source);
   FILE* out = CreateDestination(Target(job));
   if (!out) return report.Fail(m.createFile, job.destination);
-  PackedSource source(std::move(stored), HasGzExtension(name));
+  PackedSource source(std::move(stored), HasGzExtension(name), job.hasCrc);
   const PassResult pass = CopyPass(source, out, report);
   bool failed = true;
   if (pass.writeFailed) report.Fail(m.fileWrite, job.destination);
@@ -178,7 +255,9 @@ void CopyPacked(const CopyJob& job, PackedFiles* packed, ICopyReport& report) {
 
 }  // namespace
 
-void CopyEngine::Copy(const CopyJob& job, PackedFiles* packed, ICopyReport& report) {
+void CopyEngine::Copy(const CopyJob& job, PackedFiles* packed, ICopyReport& report,
+                      std::mutex* packageLock) {
   if (job.volume == -1) CopyLoose(job, report);
-  else CopyPacked(job, packed, report);
+  else
+    CopyPacked(job, packed, packageLock, report);
 }

@@ -1,11 +1,13 @@
 #pragma once
-// Copying one file of the queue, on the worker thread: loose files through
+// Copying one file of the queue, on a worker thread: loose files through
 // zlib's gzip reader (which passes other files through), packed files from
 // the package's volumes with ".gz" entries unpacked, the CRC check over the
 // bytes written, and the progress counter. The engine touches no shared
-// state: it reports through ICopyReport, which holds the lock for it.
+// state but the package, under the lock it is given: it reports through
+// ICopyReport, which holds the lock for it.
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 class PackedFiles;
@@ -46,6 +48,8 @@ class CopyEngine {
   static constexpr size_t kChunkSize = 0x40000;  // the stop request is seen after each chunk
   static constexpr int kLooseAttempts = 10;      // loose files re-read on a CRC mismatch
 
-  // packed may be null for a loose file.
-  static void Copy(const CopyJob& job, PackedFiles* packed, ICopyReport& report);
+  // packed may be null for a loose file. packageLock, when given, guards
+  // packed and every stream it opens: other threads read the package too.
+  static void Copy(const CopyJob& job, PackedFiles* packed, ICopyReport& report,
+                   std::mutex* packageLock = nullptr);
 };

@@ -1,5 +1,5 @@
 // The copy as the steps see it: StartCopy prepares one file and hands it to
-// a worker thread; the worker copies it with CopyEngine and reports through
+// the copy workers; a worker copies it with CopyEngine and reports through
 // the fields that workerLock guards.
 #include <system_error>
 #include <vector>
@@ -20,32 +20,49 @@ bool IsAbsolute(const std::string& path) {
   return (path.size() >= 2 && path[1] == ':') || (!path.empty() && IsSeparator(path[0]));
 }
 
+const char kNewSuffix[] = ".setup-new";
+
+// The form under which names are compared: Windows ignores case, and
+// either separator may stand in a path.
+std::string NameKey(const std::string& path) {
+  std::string key = UpperAscii(path);
+  for (char& c : key)
+    if (c == '/') c = '\\';
+  return key;
+}
+
 }  // namespace
 
-// The worker's view of the shared fields: each report holds the lock only
-// while it updates them.
+// A worker's view of the shared fields for one file: each report holds the
+// lock only while it updates them. A file stops after its chunk when a stop
+// is asked or when a file before it in the queue has failed, so the error
+// shown is that of the first failing file, as if they were copied in turn.
 class CSetupObject::WorkerReport : public ICopyReport {
  public:
-  explicit WorkerReport(CSetupObject& setup) : setup_(setup) {}
+  WorkerReport(CSetupObject& setup, int64_t sequence) : setup_(setup), sequence_(sequence) {}
   bool Advance(int64_t n) override {
     CrashPoint("chunk");
     std::lock_guard<std::mutex> lock(setup_.workerLock);
     setup_.bytesDone += n;
-    return setup_.stopRequested != 0;
+    return Stops();
   }
   bool StopRequested() override {
     std::lock_guard<std::mutex> lock(setup_.workerLock);
-    return setup_.stopRequested != 0;
+    return Stops();
   }
   void Fail(const std::string& text, const std::string& path) override {
     std::string message = text;
     ReplaceAll(message, "%1", path);
     std::lock_guard<std::mutex> lock(setup_.workerLock);
+    if (sequence_ >= setup_.failedSequence_) return;
+    setup_.failedSequence_ = sequence_;
     setup_.workerError = message;
   }
 
  private:
+  bool Stops() const { return setup_.stopRequested != 0 || setup_.failedSequence_ < sequence_; }
   CSetupObject& setup_;
+  const int64_t sequence_;
 };
 
 bool CSetupObject::CreatePath(const std::string& logName, const std::string& path,
@@ -66,12 +83,22 @@ bool CSetupObject::CreatePath(const std::string& logName, const std::string& pat
   if (first + 1 < full.size() && !IsSeparator(full.back())) levels.push_back(full);
   for (size_t i = 0; i < levels.size(); ++i) {
     const std::string& level = levels[i];
-    if (!FileOps::DirectoryExists(level)) {
-      journal_.CreatedFolder(level);  // recorded first: a killed run must undo it
-      if (!FileOps::MakeDirectory(level)) {
-        // A parent that is missing cannot be helped; other failures are passed over.
-        const bool parentMissing = i > 0 && !FileOps::DirectoryExists(levels[i - 1]);
-        if (parentMissing) return false;
+    // A folder seen or made earlier in this run is not asked about again:
+    // thousands of files in a few folders would ask the same each time.
+    const std::string key = NameKey(level);
+    if (!knownFolders_.count(key)) {
+      if (FileOps::DirectoryExists(level)) {
+        knownFolders_.insert(key);
+      } else {
+        journal_.CreatedFolder(level);  // recorded first: a killed run must undo it
+        if (FileOps::MakeDirectory(level)) {
+          knownFolders_.insert(key);
+          madeFolders_.insert(key);
+        } else {
+          // A parent that is missing cannot be helped; other failures are passed over.
+          const bool parentMissing = i > 0 && !FileOps::DirectoryExists(levels[i - 1]);
+          if (parentMissing) return false;
+        }
       }
     }
     AddLogEntry(logName, 'D', level);
@@ -79,9 +106,45 @@ bool CSetupObject::CreatePath(const std::string& logName, const std::string& pat
   return true;
 }
 
+void CSetupObject::ForgetFolders() {
+  knownFolders_.clear();
+  madeFolders_.clear();
+  claimedNames_.clear();
+}
+
+bool CSetupObject::InMadeFolder(const std::string& destination) const {
+  const std::string key = NameKey(destination);
+  const size_t cut = key.find_last_of('\\');
+  return cut != std::string::npos && madeFolders_.count(key.substr(0, cut)) != 0 &&
+         !claimedNames_.count(key);
+}
+
+bool CSetupObject::NameIsFree(const std::string& destination) const {
+  // Its own name, or one made from it by a suffix (".setup-new",
+  // ".setup-backup"), in use by a file in hand would let two files meet.
+  const std::string key = NameKey(destination);
+  if (claimedNames_.count(key)) return false;
+  const std::string derived = key + ".SETUP-";
+  const auto next = claimedNames_.lower_bound(derived);
+  return next == claimedNames_.end() || next->compare(0, derived.size(), derived) != 0;
+}
+
+bool CSetupObject::EarlierFileFailed() {
+  std::string error;
+  {
+    std::unique_lock<std::mutex> lock(workerLock);
+    workerIdle.wait(lock, [this] { return workerBusy == 0; });
+    error = workerError;
+  }
+  if (error.empty()) return false;
+  ShowMessage(error, kMbIconHand);
+  return true;
+}
+
 bool CSetupObject::PrepareDestination(const std::string& destination) {
   if (!FileOps::FileExists(destination) && !FileOps::IsLink(destination)) return true;
   if (!journal_.MoveAside(destination).empty()) return true;
+  if (EarlierFileFailed()) return false;
   std::string text = WorkerMessage("SETUP_STR_ERR_CREATE_FILE");
   ReplaceAll(text, "%1", destination);
   ShowMessage(text, kMbIconHand);
@@ -96,16 +159,29 @@ std::string CSetupObject::WorkerMessage(const std::string& key, bool withPath) c
   return withPath ? key + "\n%1" : key;
 }
 
+bool CSetupObject::CopyMustWait() const {
+  if (workerBusy == 0) return false;
+  return workerBusy >= kFilesInHand || failedSequence_ != kNoFailure || stopRequested != 0 ||
+         !NextFileCanOverlap();
+}
+
+bool CSetupObject::NextFileCanOverlap() const {
+  // An empty queue: the step reports the outcome once every file is done.
+  if (fileQueue.empty()) return false;
+  const CSetupFileItem& next = *fileQueue.front();
+  // A disc is changed only when no file is read from the one in the drive.
+  if (next.cd && next.cd != currentCd) return false;
+  return next.isDirectory || NameIsFree(SetWithTrailingSlash(installDir) + next.destination);
+}
+
 bool CSetupObject::StartCopy(const StringList& logNames, const std::string& destination,
                              const std::string& sourceName, uint32_t expectedCrc, bool hasCrc,
                              CSetupFileItem* item) {
   {
     std::lock_guard<std::mutex> lock(workerLock);
-    if (workerBusy) return false;
+    if (workerBusy >= kFilesInHand) return false;
   }
   CrashPoint("file");
-  // A finished worker's thread is released before the next one starts.
-  if (workerThread.joinable()) workerThread.join();
   CopyJob job;
   job.source = currentCd ? cdRoot + currentCd->packageDir + sourceName : sourceDir + sourceName;
   job.volume = item ? item->volume : -1;
@@ -116,7 +192,10 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
     if (found.empty()) {
       const std::string fallback = TempDirFor(appName) + "\\" + sourceName;
       found = FileOps::FindIgnoringCase(fallback);
-      if (found.empty() && !FileExists(fallback, true)) return false;
+      if (found.empty()) {
+        if (!EarlierFileFailed()) ReportFileNotFound(fallback, true);
+        return false;
+      }
     }
     job.source = found;
   }
@@ -129,11 +208,12 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
                   WorkerMessage("SETUP_STR_BIN_FILE_NOT_FOUND", false)};
   {
     std::lock_guard<std::mutex> lock(workerLock);
-    currentDestinationName = job.destination;
-    currentSourceName = job.source;
-    stopRequested = 0;
-    workerBusy = 0;
-    workerError.clear();
+    // A stop or a failure belongs to the files in hand; with none, it is over.
+    if (workerBusy == 0) {
+      stopRequested = 0;
+      failedSequence_ = kNoFailure;
+      workerError.clear();
+    }
   }
   if (!BeginJournal()) return false;
   // The folders are made whether or not a log records them (a file of no log
@@ -141,66 +221,123 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
   const StringList pathLogs = logNames.empty() ? StringList{std::string()} : logNames;
   for (const auto& log : pathLogs) {
     if (!CreatePath(log, destination, true)) {
+      if (EarlierFileFailed()) return false;
       std::string text = LocalizedText("SETUP_STR_UNABLE_CREATE_PATH");
       ReplaceAll(text, "%1", destination);
       ShowMessage(text, kMbIconHand);
       return false;
     }
   }
-  if (!PrepareDestination(destination)) return false;
+  // In a folder this run made there is nothing to move aside and the
+  // temporary name is free: no need to ask the file system.
+  const bool fresh =
+      InMadeFolder(destination) && !claimedNames_.count(NameKey(destination + kNewSuffix));
+  if (!fresh && !PrepareDestination(destination)) return false;
   // Written under a name of its own and renamed when whole: a failed or
   // killed copy never leaves a partial file under the final name.
-  job.writeTo = RollbackJournal::FreeNameBeside(destination, ".setup-new");
-  journal_.Created(job.writeTo);
+  job.writeTo =
+      fresh ? destination + kNewSuffix : RollbackJournal::FreeNameBeside(destination, kNewSuffix);
+  claimedNames_.insert(NameKey(destination));
+  claimedNames_.insert(NameKey(job.writeTo));
   // A file no log records (X lines) stays after a roll-back, as it always
   // has; what it replaced comes back all the same.
-  if (!logNames.empty()) journal_.Created(destination);
-  {
-    std::lock_guard<std::mutex> lock(workerLock);
-    workerBusy = 1;
-  }
-  try {
-    workerThread = std::thread(&CSetupObject::CopyWorker, this, std::move(job));
-  } catch (const std::system_error&) {
+  std::vector<std::string> created{job.writeTo};
+  if (!logNames.empty()) created.push_back(destination);
+  journal_.Created(created);
+  if (!StartWorkers()) {
+    if (EarlierFileFailed()) return false;
     ShowMessage("Cannot create Thread.", kMbIconHand);
-    std::lock_guard<std::mutex> lock(workerLock);
-    workerBusy = 0;
     return false;
   }
+  {
+    std::lock_guard<std::mutex> lock(workerLock);
+    handedCopies_.push_back({std::move(job), copySequence_++});
+    ++workerBusy;
+  }
+  copyHanded_.notify_one();
   for (const auto& log : logNames) AddLogEntry(log, 'F', destination);
   ++filesStarted;
   return true;
 }
 
-void CSetupObject::CopyWorker(CopyJob job) {
-  WorkerReport report(*this);
-  bool ready = true;
-  bool firstFile;
-  {
-    std::lock_guard<std::mutex> lock(workerLock);
-    firstFile = !volumeTable.read;
+bool CSetupObject::StartWorkers() {
+  if (workersRunning_) return true;
+  try {
+    workerThread = std::thread(&CSetupObject::CopyWorker, this);
+    secondWorker = std::thread(&CSetupObject::CopyWorker, this);
+  } catch (const std::system_error&) {
+    StopWorker();
+    return false;
   }
-  if (firstFile) {
-    // The package's volumes are found once for the whole run, outside the
-    // lock: the copy page must not wait on file input.
-    const std::string package = PackagePath();
-    ReadVolumeTable(package);
+  workersRunning_ = true;
+  return true;
+}
+
+void CSetupObject::CopyWorker() {
+  for (;;) {
+    HandedCopy copy;
+    {
+      std::unique_lock<std::mutex> lock(workerLock);
+      copyHanded_.wait(lock, [this] { return workersQuit_ || !handedCopies_.empty(); });
+      if (handedCopies_.empty()) return;
+      copy = std::move(handedCopies_.front());
+      handedCopies_.pop_front();
+    }
+    RunCopy(copy);
+    bool tell;
     {
       std::lock_guard<std::mutex> lock(workerLock);
-      SelectVolume(volumeTable, job.volume);
+      --workerBusy;
+      // Whoever waits for the workers waits until half the files in hand
+      // are done (or all): a wake-up for each file would only send it back
+      // to sleep, and under Wine each one is a trip to the server.
+      tell = workerBusy <= kFilesInHand / 2;
     }
-    if (volumeTable.extents.empty() && AnyFileListVolume() && !LocateVolumeFiles()) {
-      report.Fail(job.messages.binFileNotFound, std::string());
-      ready = false;
-    }
+    if (tell) workerIdle.notify_all();
+    if (IWorkerListener* listener = workerListener.load()) listener->WorkerFinished();
   }
-  if (ready) {
-    CopyEngine::Copy(job, job.volume == -1 ? nullptr : &PackageFiles(), report);
-  }
+}
+
+void CSetupObject::RunCopy(const HandedCopy& copy) {
+  WorkerReport report(*this, copy.sequence);
+  const CopyJob& job = copy.job;
   {
     std::lock_guard<std::mutex> lock(workerLock);
-    workerBusy = 0;
+    // A file after a failed one, or after a stop, is not begun.
+    if (stopRequested != 0 || failedSequence_ < copy.sequence) return;
+    // The page names the file being copied (of two, the one begun last),
+    // not one that waits its turn.
+    currentDestinationName = job.destination;
+    currentSourceName = job.source;
   }
-  workerIdle.notify_all();
-  if (IWorkerListener* listener = workerListener.load()) listener->WorkerFinished();
+  bool volumesMissing = false;
+  {
+    std::lock_guard<std::mutex> volumes(volumeLock_);
+    if (!volumesChecked_) {
+      volumesChecked_ = true;
+      bool read;
+      {
+        std::lock_guard<std::mutex> lock(workerLock);
+        read = volumeTable.read;
+      }
+      if (!read) {
+        // The package's volumes are found once for the whole run, outside
+        // workerLock: the copy page must not wait on file input.
+        ReadVolumeTable(PackagePath());
+        {
+          std::lock_guard<std::mutex> lock(workerLock);
+          SelectVolume(volumeTable, job.volume);
+        }
+        // The file that found them missing fails; later files fail at the bank.
+        volumesMissing = volumeTable.extents.empty() && AnyFileListVolume() && !LocateVolumeFiles();
+      }
+    }
+  }
+  if (volumesMissing) return report.Fail(job.messages.binFileNotFound, std::string());
+  PackedFiles* packed = nullptr;
+  if (job.volume != -1) {
+    std::lock_guard<std::mutex> lock(packageLock_);
+    packed = &PackageFiles();
+  }
+  CopyEngine::Copy(job, packed, report, &packageLock_);
 }

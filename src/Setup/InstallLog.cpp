@@ -61,6 +61,7 @@ void CSetupObject::Rollback() {
   // aside comes back (the logs also name files that were there before).
   for (const std::string& path : journal_.RollBack())
     GAppFrame()->ErrorF("Roll-back: cannot put back %s", path.c_str());
+  ForgetFolders();
   // Registry keys, file types and Game Explorer entries, newest first.
   for (auto& item : logItems)
     for (auto entry = item->entries.rbegin(); entry != item->entries.rend(); ++entry)

@@ -90,6 +90,13 @@ void RollbackJournal::Created(const std::string& path) {
   records_.push_back({Kind::File, path, std::string()});
 }
 
+void RollbackJournal::Created(const std::vector<std::string>& paths) {
+  std::string lines;
+  for (size_t i = 0; i < paths.size(); ++i) lines += (i ? "\ncreated\t" : "created\t") + paths[i];
+  Write(lines);
+  for (const std::string& path : paths) records_.push_back({Kind::File, path, std::string()});
+}
+
 void RollbackJournal::CreatedFolder(const std::string& path) {
   Write("folder\t" + path);
   records_.push_back({Kind::Folder, path, std::string()});

@@ -32,6 +32,8 @@ class RollbackJournal {
 
   // A file or folder this run is about to create.
   void Created(const std::string& path);
+  // Files this run is about to create, handed to the system in one write.
+  void Created(const std::vector<std::string>& paths);
   void CreatedFolder(const std::string& path);
   // Moves an existing file aside to a free name beside it, recording it
   // first; the backup's name, or empty when the file could not be moved.

@@ -109,7 +109,7 @@ CSetupObject::CopyProgress CSetupObject::ReadProgress() {
 
 bool CSetupObject::IsWorkerBusy() {
   std::lock_guard<std::mutex> lock(workerLock);
-  return workerBusy != 0;
+  return CopyMustWait();
 }
 
 bool CSetupObject::TakeWorkerError(std::string& text) {
@@ -123,24 +123,32 @@ bool CSetupObject::TakeWorkerError(std::string& text) {
 void CSetupObject::StopWorker() {
   {
     std::lock_guard<std::mutex> lock(workerLock);
-    if (workerBusy == 1) stopRequested = 1;
+    if (workerBusy > 0) stopRequested = 1;
+    workersQuit_ = true;
   }
-  // Joins a running worker without a time limit, or releases a finished one.
+  copyHanded_.notify_all();
+  // Joins running workers without a time limit, or releases finished ones.
   if (workerThread.joinable()) workerThread.join();
+  if (secondWorker.joinable()) secondWorker.join();
+  std::lock_guard<std::mutex> lock(workerLock);
+  workersQuit_ = false;
+  workersRunning_ = false;
 }
 
 void CSetupObject::RequestStop() {
   std::lock_guard<std::mutex> lock(workerLock);
-  if (workerBusy == 1) stopRequested = 1;
+  if (workerBusy > 0) stopRequested = 1;
 }
 
 void CSetupObject::WaitForWorker() {
   std::unique_lock<std::mutex> lock(workerLock);
-  workerIdle.wait(lock, [this] { return workerBusy == 0; });
+  // Woken once half the files in hand are done, not for each of them.
+  workerIdle.wait(lock, [this] { return !CopyMustWait() && workerBusy <= kFilesInHand / 2; });
 }
 
 bool CSetupObject::LoadResourceData(const std::string& name, const unsigned char*& data,
                                     uint32_t& size) {
+  std::lock_guard<std::mutex> lock(resourceLock_);
   if (!resourceModuleSelected_) {
     services_.resources->SelectModule(commandLineModule);
     resourceModuleSelected_ = true;

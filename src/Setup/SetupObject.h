@@ -3,13 +3,16 @@
 // installation steps and controls the copy worker.
 
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "Platform/SystemServices.h"
@@ -93,14 +96,18 @@ class CSetupObject {
     std::string destinationName;
   };
   CopyProgress ReadProgress();
+  // True while the copy step has to wait for a worker: both are busy, or
+  // the files in hand must end first (the queue is done, a file failed, a
+  // stop was asked, the next file needs another disc). User-interface thread.
   bool IsWorkerBusy();
   bool TakeWorkerError(std::string& text);
+  // Stops and joins the workers (a file being copied stops after its chunk).
   void StopWorker();
-  // Asks a running worker to stop after its chunk, without waiting for it
+  // Asks the workers to stop after their chunk, without waiting for them
   // (any thread).
   void RequestStop();
-  // Waits until no worker is copying (unattended runs wait here instead of
-  // polling on a timer).
+  // Waits until the copy step can go on (unattended runs wait here instead
+  // of polling on a timer).
   void WaitForWorker();
 
   // --- setup script ---
@@ -232,13 +239,23 @@ class CSetupObject {
   VolumeTable volumeTable;
   std::string commandLineModule;
 
+  // Files are copied by kCopyWorkers threads that live for the whole copy:
+  // while one file is written the next is unpacked, and no file pays for
+  // starting a thread. Files start in queue order on the user-interface
+  // thread (folders, backups, journal, log entries), one F entry each, and
+  // up to kFilesInHand are handed over ahead, so that neither side waits on
+  // the other for each small file.
+  static constexpr int32_t kCopyWorkers = 2;
+  static constexpr int32_t kFilesInHand = 8;
   // Guards workerBusy, stopRequested, bytesDone, the current names,
-  // workerError and the volume table while a worker exists.
+  // workerError, the jobs handed over and the volume table while a worker
+  // exists.
   std::mutex workerLock;
-  std::condition_variable workerIdle;  // signalled when workerBusy drops to 0
+  std::condition_variable workerIdle;  // signalled as files are done
   std::atomic<IWorkerListener*> workerListener{nullptr};
-  std::thread workerThread;
-  int32_t workerBusy = 0;
+  std::thread workerThread;  // the first worker
+  std::thread secondWorker;  // the second
+  int32_t workerBusy = 0;    // files handed to the workers and not yet done
   int32_t stopRequested = 0;
   int64_t bytesDone = 0;
   std::string currentDestinationName;
@@ -262,10 +279,53 @@ class CSetupObject {
   int32_t StepCopy();
   int32_t StepResult();
 
-  // The copy worker's thread function: finds the package's volumes on its
-  // first file, copies the job's file and reports through WorkerReport.
-  void CopyWorker(CopyJob job);
+  // A file handed to the workers; sequence is its place in the queue.
+  struct HandedCopy {
+    CopyJob job;
+    int64_t sequence = 0;
+  };
+  // A copy worker's thread: takes the files handed over, one at a time,
+  // until StopWorker; finds the package's volumes before its first file.
+  void CopyWorker();
+  void RunCopy(const HandedCopy& copy);
+  // A file failed to start while files before it are in hand: waits for
+  // them, and when one of them failed shows its error (that file comes
+  // first in the queue) and returns true; otherwise the caller reports its
+  // own failure.
+  bool EarlierFileFailed();
+  // Whether the copy step must wait; under workerLock, user-interface thread.
+  bool CopyMustWait() const;
+  // A file of the next in queue can start without waiting for the others.
+  bool NextFileCanOverlap() const;
+  // Starts the worker threads unless they run; false when they cannot start.
+  bool StartWorkers();
   class WorkerReport;
+  static constexpr int64_t kNoFailure = INT64_MAX;
+  std::deque<HandedCopy> handedCopies_;  // waiting for a worker (workerLock)
+  std::condition_variable copyHanded_;   // a file was handed over, or quit
+  bool workersQuit_ = false;             // (workerLock)
+  bool workersRunning_ = false;          // user-interface thread
+  int64_t copySequence_ = 0;             // user-interface thread
+  int64_t failedSequence_ = kNoFailure;  // the first failed file (workerLock)
+  std::mutex volumeLock_;                // the first worker finds the volumes (and guards this)
+  bool volumesChecked_ = false;
+  std::mutex resourceLock_;  // data resources are looked up by both workers
+  // The package's files (packedFiles_ and every stream it opens) are read by
+  // both workers: banks, their buffers and banked names are not made for
+  // two threads, so each use holds this lock.
+  std::mutex packageLock_;
+  // Folders this run has seen or made (no need to ask again) and made itself
+  // (nothing of the player's can be in them); the names this run writes to
+  // (destinations and their temporary names). Upper-case keys: Windows
+  // names ignore case. User-interface thread.
+  std::unordered_set<std::string> knownFolders_, madeFolders_;
+  std::set<std::string> claimedNames_;
+  // A file in a folder this run made, under a name no earlier file used: it
+  // has no backup to make and its temporary name is free.
+  bool InMadeFolder(const std::string& destination) const;
+  // No file in hand writes to destination or to a name derived from it.
+  bool NameIsFree(const std::string& destination) const;
+  void ForgetFolders();
   // The localized text of a worker error, never empty.
   std::string WorkerMessage(const std::string& key, bool withPath = true) const;
   std::string packagePath_;  // cached by PackagePath()

@@ -45,6 +45,7 @@ int32_t CSetupObject::RunStep(int32_t stepNumber) {
     case STEP_CHECKS: return StepChecks();
     case STEP_WIZARD: return StepWizard();
     case STEP_COPY_BEGIN: {
+      ForgetFolders();
       std::lock_guard<std::mutex> lock(workerLock);
       bytesDone = 0;
       return STEP_COPY;
@@ -155,6 +156,16 @@ int32_t CSetupObject::StepCopy() {
   fileQueue.pop_front();
   for (;;) {
     if (item->cd && item->cd != currentCd) {
+      // The files in hand may still read from the disc in the drive.
+      bool filesInHand;
+      {
+        std::lock_guard<std::mutex> lock(workerLock);
+        filesInHand = workerBusy > 0;
+      }
+      if (filesInHand) {
+        fileQueue.push_front(std::move(item));
+        return STEP_COPY;
+      }
       if (!FindDisc(*item->cd, cdRoot) && windows_->InsertDisc(*this, *item->cd, cdRoot) != kIdOk) {
         result = RESULT_ERROR;
         return STEP_RESULT;

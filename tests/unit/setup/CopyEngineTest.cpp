@@ -34,6 +34,9 @@ TEST(Crc32, CheckValueEmptyInputAndPieces) {
   Crc32 pieces;
   for (size_t at = 0; at < data.size(); at += 777) pieces.Update(data.data() + at, std::min<size_t>(777, data.size() - at));
   EXPECT_EQ(pieces.Value(), InstallerCrc(data)) << "fed in pieces, as the copy feeds 256 KiB chunks";
+  // Eight bytes at a time and the rest one by one: every length of the tail.
+  for (size_t n = 0; n <= 40; ++n)
+    EXPECT_EQ(Crc32::Of(data.data() + 3, n), InstallerCrc(data.substr(3, n))) << n << " bytes";
 }
 
 class CopyEngineTest : public SetupFixture {
@@ -150,6 +153,26 @@ TEST_F(CopyEngineTest, DamagedPackedGzipFails) {
   fakes.resources.Add("BAD.GZ", gz);
   ASSERT_TRUE(Copy("bad.gz", "bad", 0));
   EXPECT_EQ(Error(), "File read error:\n" + setup->sourceDir + "bad.gz");
+}
+
+// With a CRC of the package's own, the gzip member's CRC is not computed a
+// second time over the same bytes: a wrong trailer CRC does not matter when
+// the bytes are right, and changed bytes (a stored block inflates without
+// complaint) are still caught by the package's CRC.
+TEST_F(CopyEngineTest, PackedGzipWithACrcEntryIsCheckedOnceByThatCrc) {
+  const std::string data = Noise(100000, 4);
+  std::string trailer = GzipBytes(data);
+  trailer[trailer.size() - 6] ^= 1;
+  std::string body = GzipBytes(data);
+  body[body.size() / 2] ^= 0x10;
+  fakes.resources.Add("TRAILER.GZ", trailer);
+  fakes.resources.Add("BODY.GZ", body);
+  ASSERT_TRUE(Copy("trailer.gz", "trailer", 0, true, InstallerCrc(data)));
+  EXPECT_EQ(Error(), "");
+  EXPECT_EQ(Dest("trailer"), data);
+  ASSERT_TRUE(Copy("body.gz", "body", 0, true, InstallerCrc(data)));
+  EXPECT_EQ(Error(), "CRC does not match.\n" + setup->installDir + "\\body");
+  EXPECT_FALSE(FileOps::PathExists(setup->installDir + "/body"));
 }
 
 TEST_F(CopyEngineTest, StopWorkerJoinsARunningCopy) {

@@ -326,3 +326,79 @@ TEST_F(InstallRunTest, ReplacedFilesComeBackWithTheirMarks) {
     FileOps::MakeWritable(temp.File("games/Vantor/vantor.exe"));  // so the next row can clear the folder
   }
 }
+
+// Two files are copied at a time. Whichever of them fails first, the error
+// shown is that of the first failing file in queue order, as when files
+// were copied one after the other: here a large file whose CRC is wrong
+// (found only after it was read, ten times) ahead of a packed file missing
+// from its volume (found at once).
+TEST_F(InstallRunTest, TheFirstFailingFileInQueueOrderIsReported) {
+  MakeFreshPackage("F:big.bin:big.bin\r\nF:Movies\\gone.bik:gone.bik\r\n");
+  temp.Write("pkg/big.bin", std::string(4 << 20, 'b'));
+  temp.Write("pkg/setup.crc", "big.bin 12345678\n");
+  const std::string list = Int32Bytes(3) + "Levels\\level1.pak.gz" + std::string(1, '\0') +
+                           Int32Bytes(10) + "\x01" + "Movies\\intro.bik" + std::string(1, '\0') +
+                           Int32Bytes(70000) + "\x02" + "Movies\\gone.bik" + std::string(1, '\0') +
+                           Int32Bytes(5) + "\x02";
+  fakes.resources.Add("SETUP_FILE_LIST", list, arguments[0]);
+  const auto before = Snapshot(temp.Path() + kSep + "games");
+  EXPECT_EQ(Install(), RESULT_ERROR);
+  ASSERT_FALSE(fakes.messageBoxes.shown.empty());
+  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "CRC does not match.\n" + dest + "\\big.bin");
+  auto after = Snapshot(temp.Path() + kSep + "games");
+  after.erase("Vantor/vcredist.exe");
+  after.erase("Vantor");
+  EXPECT_EQ(after, before);
+}
+
+namespace {
+// The wizard is cancelled while two large files are being copied at once:
+// both are handed over and the files before them are done.
+struct CancelWhileBothCopy : FakeSetupWindows {
+  bool RunWizard(CSetupObject& setup) override {
+    setup.installDir = installDir;
+    setup.step = STEP_COPY_BEGIN;
+    while (setup.Step() && setup.step != STEP_RESULT) {
+      std::lock_guard<std::mutex> lock(setup.workerLock);
+      if (setup.fileQueue.empty() && setup.workerBusy == CSetupObject::kCopyWorkers) {
+        sawBoth = true;
+        return false;  // StopWorker follows in step 1
+      }
+    }
+    return true;
+  }
+  bool sawBoth = false;
+  std::string installDir;
+};
+}  // namespace
+
+TEST_F(InstallRunTest, ACancelWhileBothWorkersCopyRollsBackBoth) {
+  MakeFreshPackage("F:huge1.bin:huge1.bin\r\nF:huge2.bin:huge2.bin\r\n");
+  temp.Write("pkg/huge1.bin", std::string(64 << 20, '1'));
+  temp.Write("pkg/huge2.bin", std::string(64 << 20, '2'));
+  temp.Write("games/Vantor/vantor.exe", "the earlier game");
+  const auto before = Snapshot(temp.Path() + kSep + "games");
+  CancelWhileBothCopy cancel;
+  cancel.installDir = dest;
+  EXPECT_EQ(Install(&cancel), RESULT_CANCELUSER);
+  EXPECT_TRUE(cancel.sawBoth);
+  auto after = Snapshot(temp.Path() + kSep + "games");
+  after.erase("Vantor/vcredist.exe");
+  EXPECT_EQ(after, before);
+}
+
+// Names that meet: a file named like another's temporary name, and the same
+// destination twice. Such a file waits until the files in hand are done, so
+// each ends as if the files had been copied one after the other.
+TEST_F(InstallRunTest, FilesWhoseNamesMeetEndAsIfCopiedInTurn) {
+  MakeFreshPackage(
+      "F:vantor.exe:Clash\\a.dat\r\nF:Data\\core.pak:Clash\\a.dat.setup-new\r\n"
+      "F:Data\\sub\\more.pak:Clash\\a.dat\r\n");
+  ASSERT_EQ(Install(), RESULT_OK) << (fakes.messageBoxes.shown.empty()
+                                          ? ""
+                                          : fakes.messageBoxes.shown[0].text);
+  const auto tree = Snapshot(dest + kSep + "Clash");
+  const std::map<std::string, std::string> expected = {{"a.dat", "more data"},
+                                                       {"a.dat.setup-new", "core data"}};
+  EXPECT_EQ(tree, expected);
+}

@@ -39,13 +39,17 @@ stage_example() {
   cp "$build/doubles/OpenALwEAX.exe" "$dir/support/"
   cp "$build/doubles/dsetup.dll" "$dir/directx/"
 }
-# The package: the 64-bit stub runs here; the 32-bit one is what ships.
+# The example's L line is its payload folder's size; the stand-in and the
+# placed uninstallers add to it, so the packed script lets setup-pack count.
+sed 's/^L:[0-9]*\r$/L:auto\r/' examples/setup.dat >"$out/setup.dat"
+# The package: the 64-bit stub and uninstaller run here; the 32-bit ones ship.
 pack_example() {
-  "$pack" build --quiet --stub "$1/src/App/setup.exe" --script examples/setup.dat --strings examples/setup.csv \
+  "$pack" build --quiet --stub "$1/src/App/setup.exe" --uninstaller "$1/src/App/uninstall.exe" \
+    --script "$out/setup.dat" --strings examples/setup.csv \
     --payload "$2/payload" --support "$2/support" --directx "$2/directx" --gzip 'Levels/*' 'Data/*' \
     --lzss '*.txt' -o "$3"
 }
-echo "== pack examples/ with the stand-ins into $out/setup.exe (and setup-win32.exe for shipping)"
+echo "== pack examples/ with the stand-ins and uninstall.exe into $out/setup.exe (and setup-win32.exe for shipping)"
 stage_example build/win64 "$out/example-win64"
 stage_example build/win32 "$out/example-win32"
 pack_example build/win64 "$out/example-win64" "$out/setup.exe" || exit 1
@@ -63,11 +67,14 @@ show_install() {
     printf '     %8d  %s\n' "$(stat -c %s "$f")" "${f#./}"
   done)
   echo "   $(find "$dir" -type f | wc -l) files, $(du -sb "$dir" | cut -f1) bytes"
-  if diff -r "$out/example-win64/payload" "$dir" -x UnInstall.log -x EditorUninstall.log >/dev/null; then
-    echo "   every payload file is installed byte for byte"
+  # The uninstallers are setup-pack's placed copies, not the payload's.
+  if diff -r "$out/example-win64/payload" "$dir" -x UnInstall.log -x EditorUninstall.log -x UnInstall.exe \
+    -x EditorUninstall.exe >/dev/null; then
+    echo "   every payload file is installed byte for byte (the uninstallers as placed by setup-pack)"
   else
     echo "   INSTALLED FILES DIFFER FROM THE PAYLOAD"
-    diff -rq "$out/example-win64/payload" "$dir" -x UnInstall.log -x EditorUninstall.log | sed 's/^/     /'
+    diff -rq "$out/example-win64/payload" "$dir" -x UnInstall.log -x EditorUninstall.log -x UnInstall.exe \
+      -x EditorUninstall.exe | sed 's/^/     /'
     return 1
   fi
   echo "   run log ($log):"
@@ -87,6 +94,15 @@ export DISPLAY=$display
 export WINEDLLOVERRIDES="winemenubuilder.exe=d"
 echo "== install under wine64 into a fresh prefix ($prefix)"
 wine_prefix "$prefix"
+# The prefix's files (temporary folders aside) and HKLM\Software.
+snapshot() {
+  (cd "$prefix/drive_c" && find . -path './users/*/Temp' -prune -o -printf '%y %p\n' | sort &&
+    find . -path './users/*/Temp' -prune -o -type f -exec sha256sum {} + | sort) >"$out/$1.files"
+  WINEPREFIX="$prefix" "$WINELOADER" reg export 'HKLM\Software' "Z:${out//\//\\}\\$1.reg" /y >/dev/null 2>&1
+  iconv -f UTF-16 -t UTF-8 "$out/$1.reg" | tr -d '\r' >"$out/$1.txt"
+}
+WINEPREFIX="$prefix" "$(dirname "$WINELOADER")/wineserver" -w
+snapshot before-install
 mkdir -p "$out/records"
 (cd "$out" && GS_DOUBLES_RECORDS="Z:${out//\//\\}\\records" WINEPREFIX="$prefix" "$WINELOADER" ./setup.exe /S '/LOG=Z:'"${out//\//\\}"'\wine-run.log' \
   '/D=C:\Games\Vantor') >"$out/wine-stdout.log" 2>&1
@@ -114,6 +130,27 @@ wine_do "$reader" --folders | tr -d '\r' | grep -E '^(programs|desktop)\|' | cut
 echo "   what the stand-ins were asked (DirectX, OpenAL, Game Explorer):"
 cat "$out"/records/*.calls 2>/dev/null | sed 's/^/     /' || echo "     nothing"
 
+echo "== remove it again under wine64: C:\\Games\\Vantor\\UnInstall.exe /S"
+WINEPREFIX="$prefix" "$WINELOADER" 'C:\Games\Vantor\UnInstall.exe' /S '/LOG=Z:'"${out//\//\\}"'\uninstall-run.log'
+ustatus=$?
+WINEPREFIX="$prefix" "$(dirname "$WINELOADER")/wineserver" -w
+echo "   uninstall.exe exit status $ustatus"
+tr -d '\r' <"$out/uninstall-run.log" | sed 's/^/     /'
+snapshot after-uninstall
+# The settings file of the X line is kept by design (no log names it).
+echo "   left in C:\\Games (kept on purpose: the X line's settings, in no log):"
+(cd "$prefix/drive_c" && find Games -printf '     %y %p\n' 2>/dev/null | sort)
+if diff <(grep -v ' ./Games' "$out/before-install.files") <(grep -v ' ./Games' "$out/after-uninstall.files") \
+    >"$out/uninstall-files.diff" && [ "$(cd "$prefix/drive_c" && find Games -type f)" = "Games/Vantor/vantor.cfg" ] &&
+  diff "$out/before-install.txt" "$out/after-uninstall.txt" >"$out/uninstall-registry.diff"; then
+  echo "   the prefix's files and HKLM\\Software are as before the install, but for vantor.cfg"
+else
+  echo "   THE PREFIX DIFFERS FROM BEFORE THE INSTALL"
+  head -n 20 "$out/uninstall-files.diff" "$out/uninstall-registry.diff" | sed 's/^/     /'
+  ustatus=1
+fi
+[ "$ustatus" = 0 ] || status=1
+
 echo "== install natively (build/native/src/App/setup)"
 native_dir=$out/native-install
 # Launchers and the registry store go to folders of this job, not the user's.
@@ -128,6 +165,19 @@ echo "   launchers ($native_home):"
 (cd "$native_home" && find . -name '*.desktop' | sort | sed 's/^/     /')
 echo "   registry store ($native_home/data/game-setup/registry):"
 sed 's/^/     /' "$native_home/data/game-setup/registry" 2>/dev/null || { echo "     MISSING"; nstatus=1; }
+echo "== remove it natively (HOME=$native_home XDG_DATA_HOME=$native_home/data XDG_DESKTOP_DIR=$native_home/Desktop \
+  build/native/src/App/uninstall /S)"
+HOME=$native_home XDG_DATA_HOME=$native_home/data XDG_DESKTOP_DIR=$native_home/Desktop \
+  build/native/src/App/uninstall /S "/LOG=$out/native-uninstall.log" "$native_dir/UnInstall.log"
+echo "   uninstall exit status $?"
+tr -d '\r' <"$out/native-uninstall.log" | sed 's/^/     /'
+left=$(find "$native_dir" -type f 2>/dev/null | sed "s|^$native_dir/||")
+if [ "$left" = vantor.cfg ]; then
+  echo "   only vantor.cfg is left (the X line's settings, in no log)"
+else
+  echo "   LEFT AFTER THE NATIVE UNINSTALL: $left"
+  nstatus=1
+fi
 
 echo "== install through the wizard under wine64, clicked through in English, German and Russian"
 bash scripts/screenshots.sh 2>&1 | sed 's/^/   /'
@@ -135,7 +185,7 @@ gstatus=${PIPESTATUS[0]}
 echo "   pictures of every page and dialog: $root/build/screenshots/*.png"
 
 if [ "$status" = 0 ] && [ "$nstatus" = 0 ] && [ "$gstatus" = 0 ]; then
-  echo "The example product was packed into one setup.exe and installed under wine64 (unattended and through the wizard) and natively."
+  echo "The example product was packed into one setup.exe, installed under wine64 (unattended and through the wizard) and natively, and removed again by its uninstaller."
 else
   echo "The main job failed (wine64 status $status, native status $nstatus, wizard status $gstatus)."
   exit 1

@@ -12,6 +12,9 @@ constexpr char kStringTableResource[] = "SETUP.CSV";     // the string table
 constexpr char kFileListResource[] = "SETUP_FILE_LIST";  // the install file list
 constexpr char kSupportResource[] = "SETUP_3RD_PARTY_AND_DATA";  // support bank
 constexpr char kDirectXResource[] = "DIRECTX_INSTALLER";         // DirectX bank
+// In a copy of the uninstaller that setup-pack placed: the name the U line
+// gives it, relative to the installation folder (so it knows that folder).
+constexpr char kUninstallerNameResource[] = "UNINSTALLER_NAME";
 
 // The CRC list: loose beside the script or an entry of the support bank.
 constexpr char kCrcListName[] = "setup.crc";

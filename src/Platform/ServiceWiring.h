@@ -21,5 +21,6 @@ SetupServices WireServices(Impl& impl) {
   services.processes = &impl.processes;
   services.runLocks = &impl.runLocks;
   services.shellLinks = &impl.shellLinks;
+  services.shortcutFolders = &impl.shortcutFolders;
   return services;
 }

@@ -40,6 +40,10 @@ class IRegistry {
                               const std::string& /*valueName*/, uint32_t /*data*/) {
     return false;
   }
+  // Deletes the key only when it has neither subkeys nor values (one the
+  // installer created on the way to its own); false otherwise. Stores that
+  // cannot tell keep every key.
+  virtual bool DeleteKeyIfEmpty(RegistryRoot, const std::string&) { return false; }
 };
 
 class ISystemInfo {
@@ -240,6 +244,15 @@ class IRunLocks {
   virtual bool TryHold(const std::string& name) = 0;
 };
 
+// The folders that hold shortcuts: the Start menu's programs and the desktop,
+// for all users and for the current user (natively the launcher folders).
+class IShortcutFolders {
+ public:
+  virtual ~IShortcutFolders() = default;
+  // The folders that could be found, without a final separator.
+  virtual std::vector<std::string> Folders() = 0;
+};
+
 // Everything the installer core needs from the system, handed to
 // CSetupObject when it is made. Not owned.
 struct SetupServices {
@@ -257,6 +270,7 @@ struct SetupServices {
   IProcesses* processes = nullptr;
   IRunLocks* runLocks = nullptr;
   IShellLinks* shellLinks = nullptr;
+  IShortcutFolders* shortcutFolders = nullptr;
 };
 
 // The real implementations of the platform the program is built for

@@ -1,21 +1,16 @@
 // Installation logs: the undo entries recorded for the product's uninstaller
 // and for the roll-back after a failure or a cancel.
-#include <cctype>
 #include <cstdio>
 
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
+#include "Package/InstallLogFormat.h"
 #include "Setup/SetupObject.h"
 #include "Setup/CrashPoints.h"
-#include "Setup/GuidText.h"
 #include "Setup/SetupGlobals.h"
 #include "Setup/TextHelpers.h"
 #include "Strings/TextUtil.h"
-
-namespace {
-constexpr size_t kMaxEntryArgument = 999;
-
-}  // namespace
+#include "Undo/UndoEntry.h"
 
 void CSetupObject::AddLogEntry(const std::string& logName, char type, const std::string& path) {
   for (auto& item : logItems) {
@@ -44,9 +39,7 @@ bool CSetupObject::WriteLogs() {
       GAppFrame()->ErrorF("Cannot create installation log %s", path.c_str());
       continue;
     }
-    std::string text = item->title + "\r\n";
-    for (const auto& entry : item->entries)
-      if (!entry.empty()) text += entry + "\r\n";
+    const std::string text = InstallLogFormat::Write(item->title, item->entries);
     CrashPoint("log");
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     if (std::fclose(file) != 0 || !written) {
@@ -130,32 +123,6 @@ void CSetupObject::RecoverKilledRun() {
 }
 
 void CSetupObject::UndoEntry(const std::string& entry) {
-  if (entry.size() <= 2 || entry[1] != ':') return;
-  const std::string argument = entry.substr(2, kMaxEntryArgument);
-  switch (std::toupper(static_cast<unsigned char>(entry[0]))) {
-    case 'F':
-      if (FileOps::FileExists(argument)) FileOps::RemoveFile(argument);
-      break;
-    case 'D':
-      // The directory to remove must not be the current one.
-      FileOps::ChangeDirectory("C:\\");
-      FileOps::RemoveEmptyDirectory(argument);
-      break;
-    case 'K':
-      services_.registry->DeleteKeyIfLeaf(RegistryRoot::LocalMachine, argument);
-      break;
-    case 'C':
-      services_.registry->DeleteKeyIfLeaf(RegistryRoot::ClassesRoot, argument);
-      break;
-    case 'G': {
-      // "{guid}:library path"
-      const size_t colon = argument.find(':');
-      InstanceGuid guid;
-      if (colon != std::string::npos && ParseGuid(argument.substr(0, colon), guid))
-        services_.gameExplorer->Remove(argument.substr(colon + 1), guid);
-      break;
-    }
-    default:
-      break;
-  }
+  // The same meaning the product's uninstaller gives each entry.
+  ::UndoEntry(entry, *services_.registry, *services_.gameExplorer);
 }

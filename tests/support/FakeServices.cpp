@@ -193,6 +193,12 @@ bool FakeRegistry::DeleteKeyIfLeaf(RegistryRoot root, const std::string &key) {
   return true;
 }
 
+bool FakeRegistry::DeleteKeyIfEmpty(RegistryRoot root, const std::string &key) {
+  const auto found = keys_.find(Fold(root, key));
+  if (found == keys_.end() || !found->second.empty()) return false;
+  return DeleteKeyIfLeaf(root, key);
+}
+
 bool FakeDiskSpace::FreeBytes(const std::string &directory, uint64_t &bytes) {
   queries.push_back(directory);
   size_t best = 0;

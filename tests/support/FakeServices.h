@@ -34,6 +34,8 @@ public:
                  uint32_t maxBytes = 256) override;
   // Keys are leaves unless another key lies below them.
   bool DeleteKeyIfLeaf(RegistryRoot root, const std::string &key) override;
+  // A key without subkeys and without values.
+  bool DeleteKeyIfEmpty(RegistryRoot root, const std::string &key) override;
   bool HasKey(RegistryRoot root, const std::string &key) const;
   // Creates the missing levels; keys below one of `failingKeys` (case
   // ignored) cannot be created or written.
@@ -222,8 +224,9 @@ public:
   };
   bool Remove(const std::string &dllPath, const InstanceGuid &guid) override {
     removals.push_back({dllPath, guid});
-    return true;
+    return loadable;
   }
+  bool loadable = true; // false: as if the library cannot be loaded
   std::vector<Removal> removals;
 
   bool Register(const std::string &dllPath, const std::string &gdfPath,

@@ -16,6 +16,7 @@ struct PlatformServices::Impl {
   PosixProcesses processes;
   PosixRunLocks runLocks;
   PosixShellLinks shellLinks;
+  PosixShortcutFolders shortcutFolders;
 };
 
 PlatformServices::PlatformServices() : impl_(new Impl), services_(WireServices(*impl_)) {}

@@ -168,6 +168,12 @@ public:
 
 // Lock files in the temporary folder, held with flock (released by the
 // system when the process ends, however it ends).
+// The launcher folders: $XDG_DATA_HOME/applications and the desktop.
+class PosixShortcutFolders : public IShortcutFolders {
+ public:
+  std::vector<std::string> Folders() override;
+};
+
 class PosixRunLocks : public IRunLocks {
  public:
   ~PosixRunLocks() override;

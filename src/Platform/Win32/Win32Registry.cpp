@@ -69,3 +69,17 @@ bool Win32Registry::DeleteKeyIfLeaf(RegistryRoot root, const std::string &key) {
     return false;
   return RegDeleteKeyW(RootKey(root), wide.c_str()) == ERROR_SUCCESS;
 }
+
+bool Win32Registry::DeleteKeyIfEmpty(RegistryRoot root, const std::string &key) {
+  HKEY handle = nullptr;
+  if (RegOpenKeyA(RootKey(root), key.c_str(), &handle) != ERROR_SUCCESS)
+    return false;
+  DWORD subkeys = 0, values = 0;
+  const LONG status =
+      RegQueryInfoKeyA(handle, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
+                       &values, nullptr, nullptr, nullptr, nullptr);
+  RegCloseKey(handle);
+  if (status != ERROR_SUCCESS || subkeys != 0 || values != 0)
+    return false;
+  return RegDeleteKeyA(RootKey(root), key.c_str()) == ERROR_SUCCESS;
+}

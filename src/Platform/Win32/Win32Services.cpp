@@ -16,6 +16,7 @@ struct PlatformServices::Impl {
   Win32Processes processes;
   Win32RunLocks runLocks;
   Win32ShellLinks shellLinks;
+  Win32ShortcutFolders shortcutFolders;
 };
 
 PlatformServices::PlatformServices() : impl_(new Impl), services_(WireServices(*impl_)) {}

@@ -25,6 +25,7 @@ public:
                       const std::string &valueName, const std::string &data) override;
   bool SetNumberValue(RegistryRoot root, const std::string &key,
                       const std::string &valueName, uint32_t data) override;
+  bool DeleteKeyIfEmpty(RegistryRoot root, const std::string &key) override;
 };
 
 class Win32SystemInfo : public ISystemInfo {
@@ -133,6 +134,12 @@ public:
 
 // Named mutexes, visible to every session where the system allows it
 // (released by the system when the process ends, however it ends).
+// SHGetFolderPathW of the Start menu's programs and the desktop.
+class Win32ShortcutFolders : public IShortcutFolders {
+ public:
+  std::vector<std::string> Folders() override;
+};
+
 class Win32RunLocks : public IRunLocks {
  public:
   ~Win32RunLocks() override;

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "Os/LargeFile.h"
+#include "Package/ContainedPath.h"
 #include "Package/Crc32.h"
 #include "Package/CrcList.h"
 #include "Package/FileListFormat.h"
@@ -389,6 +390,7 @@ class Builder {
 
  private:
   void CollectPayload();
+  void PlaceUninstallers(const std::string& tempDir);
   void PackInThreads(const std::string& tempDir);
   std::string CrcList();
   void PrepareResources();
@@ -451,6 +453,71 @@ void Builder::CollectPayload() {
     if (EqualsNoCase(files_[i - 1].name, files_[i].name))
       Throw("two payload files have the same name but for case: " + files_[i - 1].name + ", " +
             files_[i].name);
+}
+
+// The U lines' uninstaller names, as the installer reads them (the text from
+// index 4 to the next ":"), that name a file below the installation folder.
+std::vector<std::string> UninstallerNames(const std::string& script) {
+  std::vector<std::string> names;
+  for (const ScriptLine& scriptLine : ReadScriptLines(script)) {
+    const std::string& line = scriptLine.text;
+    if (line.size() <= 4 || (line[0] != 'U' && line[0] != 'u') || line[1] != ':') continue;
+    const size_t c1 = line.find(':', 4);
+    if (c1 == std::string::npos || line.find(':', c1 + 1) == std::string::npos) continue;
+    std::string name = line.substr(4, c1 - 4);
+    std::replace(name.begin(), name.end(), '/', '\\');
+    if (!ContainedPath::IsContained(name)) {
+      Complain("warning: the uninstaller " + name + " of line " +
+               std::to_string(scriptLine.number) + " is not a path inside the installation " +
+               "folder; --uninstaller does not place it");
+      continue;
+    }
+    bool seen = false;
+    for (const std::string& known : names) seen = seen || EqualsNoCase(known, name);
+    if (!seen) names.push_back(name);
+  }
+  return names;
+}
+
+void Builder::PlaceUninstallers(const std::string& tempDir) {
+  if (o_.uninstaller.empty()) return;
+  const std::string program = ReadWhole(o_.uninstaller, "uninstaller");
+  const std::string strings = ReadWhole(o_.strings, "string table");
+  const std::vector<std::string> names = UninstallerNames(ReadWhole(o_.script, "script"));
+  if (names.empty()) Complain("warning: the script has no U line: --uninstaller places nothing");
+  for (size_t i = 0; i < names.size(); ++i) {
+    // Each copy knows its name in the folder, and so the installation folder.
+    PeResourceWriter writer;
+    if (!writer.LoadStub(program))
+      Throw("the uninstaller " + o_.uninstaller + " cannot be used: " + writer.Error());
+    writer.SetRcData(PackageLayout::kStringTableResource, strings);
+    writer.SetRcData(PackageLayout::kUninstallerNameResource, names[i]);
+    std::string image;
+    if (!writer.Build(image)) Throw("cannot add the resources to the uninstaller: " + writer.Error());
+    const std::string copy = tempDir + "/uninstaller-" + std::to_string(i) + ".exe";
+    WriteNew(copy, image);
+    std::error_code ec;
+    fs::last_write_time(copy, fs::last_write_time(o_.uninstaller, ec), ec);
+    PackFile f;
+    f.name = f.crcName = names[i];
+    CheckName(f.name);
+    f.source = f.data = copy;
+    f.size = image.size();
+    f.mtime = FileTime(o_.uninstaller);
+    const auto same = std::find_if(files_.begin(), files_.end(), [&](const PackFile& other) {
+      return EqualsNoCase(PackageLayout::StripGzExtension(other.name), f.name);
+    });
+    if (same != files_.end()) {
+      Say("the payload's " + same->name + " is replaced by " + o_.uninstaller);
+      *same = std::move(f);
+    } else {
+      files_.push_back(std::move(f));
+    }
+  }
+  std::sort(files_.begin(), files_.end(), [](const PackFile& a, const PackFile& b) {
+    const std::string x = LowerAscii(a.name), y = LowerAscii(b.name);
+    return x != y ? x < y : a.name < b.name;
+  });
 }
 
 void Builder::PackInThreads(const std::string& tempDir) {
@@ -756,7 +823,15 @@ void Builder::Run() {
   const fs::path inside = target.lexically_relative(payload);
   if (!inside.empty() && *inside.begin() != "..")
     Throw("the package must not be written into the payload directory " + o_.payload);
+  // The gzip copies and the placed uninstallers go into a directory beside
+  // the package (same file system; removed at the end).
+  fs::path outDir = fs::path(o_.output).parent_path();
+  if (outDir.empty()) outDir = ".";
+  if (!fs::is_directory(outDir, ec)) Throw("the directory of " + o_.output + " does not exist");
+  cleanup_.directory = TempName((outDir / ".setup-pack").string());
+  if (!fs::create_directory(cleanup_.directory, ec)) Throw("cannot create " + cleanup_.directory);
   CollectPayload();
+  PlaceUninstallers(cleanup_.directory);
   if (!o_.volumeFiles) {
     // Refused before anything is read when the files kept as they are
     // already pass the limit.
@@ -773,13 +848,6 @@ void Builder::Run() {
   if (!o_.discs.empty()) {
     AssignDiscs(script_, o_.discs, files_, o_.quiet);
   }
-  // The gzip copies go into a directory beside the package (same file
-  // system; removed at the end).
-  fs::path outDir = fs::path(o_.output).parent_path();
-  if (outDir.empty()) outDir = ".";
-  if (!fs::is_directory(outDir, ec)) Throw("the directory of " + o_.output + " does not exist");
-  cleanup_.directory = TempName((outDir / ".setup-pack").string());
-  if (!fs::create_directory(cleanup_.directory, ec)) Throw("cannot create " + cleanup_.directory);
   PackInThreads(cleanup_.directory);
   volumes_ =
       AssignVolumes(files_, o_.volumeSize, std::max<int>(1, static_cast<int>(o_.discs.size())));

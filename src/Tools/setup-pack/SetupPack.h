@@ -31,6 +31,9 @@ struct BuildOptions {
   std::string support;  // may be empty
   std::string directx;  // may be empty
   std::string icon;     // an .ico that replaces the stub's icon; may be empty
+  // The uninstaller program placed into the payload under each U line's
+  // name, with the string table inside it; may be empty.
+  std::string uninstaller;
   std::vector<std::string> gzipPatterns;
   std::vector<std::string> lzssPatterns;
   bool volumeFiles = false;  // setupNN.bin beside the package instead of embedded

@@ -13,7 +13,7 @@ const char kUsage[] =
     "usage: setup-pack init DIR [--name NAME] [--publisher NAME]\n"
     "       setup-pack build --stub STUB.exe --script setup.dat --strings setup.csv\n"
     "                        --payload DIR [--support DIR] [--directx DIR]\n"
-    "                        [--icon FILE.ico]\n"
+    "                        [--icon FILE.ico] [--uninstaller UNINSTALL.exe]\n"
     "                        [--gzip PATTERN...] [--lzss PATTERN...] [--level 1-9]\n"
     "                        [--volumes embedded|files] [--volume-size BYTES]\n"
     "                        [--disc LABEL:CHECKFILE:DIR ...] [--threads N] [--quiet]\n"
@@ -32,6 +32,10 @@ const char kUsage[] =
     "each told with its line. L:auto (or no L line) packs the payload's size.\n"
     "F and X lines name payload files as they lie in DIR; a file that --gzip\n"
     "stores as NAME.gz is named so in the packed script.\n"
+    "\n"
+    "--uninstaller places the program into the payload under the name of each\n"
+    "U line (replacing a payload file of that name), with the string table\n"
+    "inside it so that it speaks the player's language.\n"
     "\n"
     "crc prints the CRC list (setup.crc) of every file below DIR, as build\n"
     "writes it into the package.\n"
@@ -111,6 +115,8 @@ int BuildCommand(const std::vector<std::string>& args) {
       if (!value(o.support)) return Usage("--support needs a directory");
     } else if (arg == "--icon") {
       if (!value(o.icon)) return Usage("--icon needs an .ico file");
+    } else if (arg == "--uninstaller") {
+      if (!value(o.uninstaller)) return Usage("--uninstaller needs a program");
     } else if (arg == "--directx") {
       if (!value(o.directx)) return Usage("--directx needs a directory");
     } else if (arg == "--gzip" || arg == "--lzss") {

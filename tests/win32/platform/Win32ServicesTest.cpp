@@ -115,6 +115,24 @@ TEST_F(RegistryFixture, DeleteKeyIfLeafKeepsKeysWithSubkeys) {
   EXPECT_FALSE(registry.DeleteKeyIfLeaf(RegistryRoot::LocalMachine, kTestKey));
 }
 
+TEST_F(RegistryFixture, DeleteKeyIfEmptyKeepsKeysWithSubkeysOrValues) {
+  ASSERT_TRUE(Create(HKEY_LOCAL_MACHINE));
+  IRegistry &registry = *services.registry;
+  const std::string nested = std::string(kTestKey) + "\\Nested";
+  EXPECT_FALSE(registry.DeleteKeyIfEmpty(RegistryRoot::LocalMachine, kTestKey));
+  EXPECT_TRUE(registry.DeleteKeyIfEmpty(RegistryRoot::LocalMachine, nested));
+  EXPECT_FALSE(registry.DeleteKeyIfEmpty(RegistryRoot::LocalMachine, kTestKey)) << "it has values";
+  EXPECT_TRUE(registry.KeyExists(RegistryRoot::LocalMachine, kTestKey));
+  for (const Value &v : Values()) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyA(HKEY_LOCAL_MACHINE, kTestKey, &key), ERROR_SUCCESS);
+    RegDeleteValueA(key, v.name);
+    RegCloseKey(key);
+  }
+  EXPECT_TRUE(registry.DeleteKeyIfEmpty(RegistryRoot::LocalMachine, kTestKey));
+  EXPECT_FALSE(registry.KeyExists(RegistryRoot::LocalMachine, kTestKey));
+}
+
 TEST_F(RegistryFixture, ReadValueGivesTheBytesWithoutTheStringTerminator) {
   ASSERT_TRUE(Create(HKEY_CURRENT_USER));
   ASSERT_TRUE(Create(HKEY_LOCAL_MACHINE))

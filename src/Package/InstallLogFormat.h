@@ -1,0 +1,58 @@
+#pragma once
+// The installation log: a text file in the installation folder that lists
+// every change an installation made, for the product's uninstaller.
+//
+//   line 1        the log's title (the uninstall entry's key name)
+//   line 2 and on one undo entry each: a type letter, ":", the argument
+//
+// Every line, the last included, ends with CR LF; a lone CR or LF belongs to
+// its line. The text is 8-bit as the paths were recorded (UTF-8 here).
+// Types: F a file, D a folder (removed only when empty), K a key under
+// HKEY_LOCAL_MACHINE, C a key under HKEY_CLASSES_ROOT, G a Game Explorer
+// registration ("{guid}:" + the installation library's path).
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace InstallLogFormat {
+
+constexpr char kLineEnd[] = "\r\n";
+// The longest argument an undo acts on; a longer one would be cut and then
+// name another path, so readers refuse it instead.
+constexpr size_t kMaxArgument = 999;
+// A log larger than this is no log of ours (a product has far fewer files).
+constexpr size_t kMaxLogBytes = 64u << 20;
+
+constexpr char kFile = 'F';
+constexpr char kFolder = 'D';
+constexpr char kMachineKey = 'K';
+constexpr char kClassesKey = 'C';
+constexpr char kGameExplorer = 'G';
+
+// The file's bytes: the title line, then every non-empty entry.
+std::string Write(const std::string& title, const std::vector<std::string>& entries);
+
+struct Entry {
+  char type = 0;         // upper case
+  std::string argument;  // everything after "X:"
+  size_t line = 0;       // 1-based line in the file
+};
+
+struct Log {
+  std::string title;
+  std::vector<Entry> entries;         // in file order
+  std::vector<std::string> problems;  // one sentence per line not taken
+};
+
+// Reads a log's bytes. Lines that are not entries (no ":" after the type, a
+// type we do not know, an argument longer than kMaxArgument or holding a
+// control character, a last line without its CR LF, which was cut short)
+// are not taken and each is told in problems.
+Log Read(const std::string& bytes);
+
+// Splits one entry as the undo reads it: more than two characters, ":" as
+// the second; the type in upper case and the argument (at most kMaxArgument
+// characters). False for anything else.
+bool SplitEntry(const std::string& entry, char& type, std::string& argument);
+
+}  // namespace InstallLogFormat

@@ -1,0 +1,238 @@
+#include "Tools/uninstall/Uninstaller.h"
+
+#include <cstdio>
+
+#include "Common/AppFrame.h"
+#include "Os/FileOps.h"
+#include "Package/InstallLogFormat.h"
+#include "Package/PackageLayout.h"
+#include "Setup/BuiltInTexts.h"
+#include "Setup/Language.h"
+#include "Strings/TextUtil.h"
+#include "Stringtable/Stringtable.h"
+#include "Undo/UninstallPlan.h"
+
+namespace {
+
+const char kTableFile[] = "setup.csv";
+
+size_t LastSeparator(const std::string& path) { return path.find_last_of("\\/"); }
+
+std::string FolderOf(const std::string& path) {
+  const size_t cut = LastSeparator(path);
+  return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+void Replace(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+// The text of key in the package's string table, the built-in English one
+// otherwise; "%s" becomes the product's title and "%1" the path.
+std::string Text(const char* key, const std::string& title,
+                 const std::string& path = std::string()) {
+  SharedString found;
+  std::string text;
+  if (TryFindLocalizedString(key, found) && !found.Str().empty())
+    text = found.Str();
+  else
+    FindBuiltInText(key, text);
+  Replace(text, "%s", title);
+  Replace(text, "%1", path);
+  while (!text.empty() && text.back() == ' ') text.pop_back();  // no title to show
+  return text;
+}
+
+// The package's string table: setup.csv beside the uninstaller, else the
+// copy setup-pack put into it, in the user's language.
+void LoadTexts(const UninstallerContext& context) {
+  const SetupServices& services = *context.services;
+  SetStringtableLanguage(LanguageFor(services.system->UserDefaultLanguage()).name);
+  const std::string folder = FolderOf(context.programPath);
+  const std::string loose = (folder.empty() ? std::string(".") : folder) + "\\" + kTableFile;
+  if (FileOps::FileExists(loose)) {
+    LoadStringtable("global", loose.c_str(), 0.0f, true);
+    return;
+  }
+  const unsigned char* data = nullptr;
+  uint32_t size = 0;
+  std::string temp;
+  if (!services.resources) return;
+  services.resources->SelectModule(std::string());
+  if (!services.resources->Find(PackageLayout::kStringTableResource, data, size) ||
+      !services.system->TempPath(temp))
+    return;
+  const std::string copy =
+      temp + "uninstall-" + std::to_string(reinterpret_cast<uintptr_t>(data)) + "-" + kTableFile;
+  std::FILE* file = FileOps::CreateNewFile(copy);
+  if (!file) return;
+  const bool written = std::fwrite(data, 1, size, file) == size;
+  if (std::fclose(file) == 0 && written) LoadStringtable("global", copy.c_str(), 0.0f, true);
+  FileOps::RemoveFile(copy);
+}
+
+std::string Shown(const InstallLogFormat::Entry& entry) {
+  switch (entry.type) {
+    case InstallLogFormat::kMachineKey:
+      return "HKEY_LOCAL_MACHINE\\" + entry.argument;
+    case InstallLogFormat::kClassesKey:
+      return "HKEY_CLASSES_ROOT\\" + entry.argument;
+    case InstallLogFormat::kGameExplorer:
+      return "Game Explorer " + entry.argument.substr(0, entry.argument.find(':'));
+    default:
+      return entry.argument;
+  }
+}
+
+std::string ProblemLine(const UninstallProblem& problem, const std::string& title) {
+  using Kind = UninstallProblem::Kind;
+  switch (problem.kind) {
+    case Kind::Refused:
+      return Text("SETUP_STR_UNINSTALL_REFUSED", title, problem.what);
+    case Kind::Failed:
+      return Text("SETUP_STR_UNINSTALL_NOT_REMOVED", title, problem.what);
+    case Kind::FolderLeft:
+      return Text("SETUP_STR_UNINSTALL_FOLDER_LEFT", title, problem.what);
+    case Kind::KeyLeft:
+      return Text("SETUP_STR_UNINSTALL_KEY_LEFT", title, problem.what);
+    case Kind::UnreadableLine:
+      return Text("SETUP_STR_UNINSTALL_BAD_LINE", title, problem.what);
+  }
+  return problem.what;
+}
+
+// The /LOG file: one line per problem and the outcome.
+class RunLog {
+ public:
+  explicit RunLog(const std::string& path) {
+    if (!path.empty()) file_ = FileOps::OpenFile(path, "wb");
+  }
+  ~RunLog() {
+    if (file_) std::fclose(file_);
+  }
+  void Line(const std::string& text) {
+    if (file_) std::fprintf(file_, "%s\r\n", text.c_str());
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace
+
+UninstallerOptions ParseUninstallerArguments(const std::vector<std::string>& arguments) {
+  UninstallerOptions options;
+  for (const std::string& argument : arguments) {
+    if (EqualsNoCase(argument, "/S")) {
+      options.silent = true;
+    } else if (argument.size() > 5 && EqualsNoCase(argument.substr(0, 5), "/LOG=")) {
+      options.runLog = argument.substr(5);
+    } else if (!argument.empty() && argument[0] == '/' && argument.size() <= 3) {
+      options.problem =
+          "The switch " + argument + " is unknown. Usage: uninstall [/S] [/LOG=FILE] [LOGFILE]";
+    } else if (options.logFile.empty()) {
+      options.logFile = argument;
+    } else {
+      options.problem = "Only one installation log can be named: " + argument;
+    }
+  }
+  return options;
+}
+
+std::string LogBeside(const std::string& programPath) {
+  const size_t slash = LastSeparator(programPath);
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = programPath.rfind('.');
+  // The installer's rule: a "." after the name's first character starts the extension.
+  if (dot != std::string::npos && dot > nameStart) return programPath.substr(0, dot) + ".log";
+  return programPath + ".log";
+}
+
+std::string InstallFolderOf(const std::string& logPath, const std::string& nameInFolder) {
+  std::string folder = FolderOf(logPath);
+  for (char c : nameInFolder)
+    if (c == '\\' || c == '/') folder = FolderOf(folder);
+  return folder;
+}
+
+int RunUninstaller(const UninstallerOptions& options, const UninstallerContext& context) {
+  RunLog runLog(options.runLog);
+  IUninstallView* view = options.silent ? nullptr : context.view;
+  if (!options.problem.empty()) {
+    runLog.Line(options.problem);
+    if (view) view->Tell(options.problem, "Uninstall");
+    return kUninstallWrongUse;
+  }
+  LoadTexts(context);
+  const bool logBeside = options.logFile.empty();
+  const std::string logPath = logBeside ? LogBeside(context.programPath) : options.logFile;
+  std::string bytes;
+  if (!FileOps::ReadWholeFile(logPath, bytes)) {
+    const std::string text = Text("SETUP_STR_UNINSTALL_NO_LOG", std::string(), logPath);
+    GAppFrame()->ErrorF("%s", text.c_str());
+    runLog.Line(text);
+    if (view) view->Tell(text, Text("SETUP_STR_UNINSTALL_CAPTION", std::string()));
+    return kUninstallFailed;
+  }
+  const InstallLogFormat::Log log = InstallLogFormat::Read(bytes);
+  const std::string& title = log.title;
+  const std::string caption = Text("SETUP_STR_UNINSTALL_CAPTION", title);
+  if (view && !view->Ask(Text("SETUP_STR_UNINSTALL_ASK", title), caption)) {
+    runLog.Line("Cancelled before anything was removed");
+    return kUninstallCancelled;
+  }
+
+  UninstallScope scope;
+  scope.installFolder = InstallFolderOf(logPath, logBeside ? context.nameInFolder : std::string());
+  scope.ownFolder = FolderOf(logPath);
+  if (context.services->shortcutFolders)
+    scope.shortcutFolders = context.services->shortcutFolders->Folders();
+  GAppFrame()->LogF("Uninstalling %s: log %s, installation folder %s", title.c_str(),
+                    logPath.c_str(), scope.installFolder.c_str());
+  UninstallRun run(PlanUninstall(log.entries, scope, *context.services->registry), scope,
+                   *context.services->registry, *context.services->gameExplorer);
+  // What tells what is left goes last, so that a cancelled or failed run can
+  // be started again.
+  run.KeepForLast(logPath);
+  if (context.programRunsElsewhere) run.KeepForLast(context.programPath);
+
+  if (view)
+    view->Begin({caption, Text("SETUP_STR_UNINSTALL_REMOVING", title),
+                 Text("SETUP_STR_UNINSTALL_CANCEL", title),
+                 Text("SETUP_STR_UNINSTALL_CLOSE", title)});
+  bool cancelled = false;
+  while (!cancelled && run.Next())
+    if (view && !view->Progress(run.Position(), run.Total(), Shown(run.Current())))
+      cancelled = true;
+
+  int status = kUninstallRemoved;
+  if (cancelled) {
+    status = kUninstallCancelled;
+  } else {
+    if (run.Failed() || !log.problems.empty()) status = kUninstallFailed;
+    if (context.beforeOwnFile) context.beforeOwnFile(status);
+    run.FinishKeptFiles();
+  }
+  // What the player may want to look at first, then the log's own damage.
+  std::vector<std::string> left;
+  for (const UninstallProblem& problem : run.Problems()) {
+    GAppFrame()->WarningF("Not removed: %s (%s)", problem.what.c_str(), problem.detail.c_str());
+    runLog.Line("Not removed: " + problem.what + " (" + problem.detail + ")");
+    left.push_back(ProblemLine(problem, title));
+  }
+  for (const std::string& problem : log.problems) {
+    GAppFrame()->ErrorF("Installation log %s: %s", logPath.c_str(), problem.c_str());
+    runLog.Line("Log " + problem);
+    left.push_back(ProblemLine({UninstallProblem::Kind::UnreadableLine, problem, ""}, title));
+  }
+  const std::string outcome = cancelled ? Text("SETUP_STR_UNINSTALL_CANCELLED", title)
+                              : status == kUninstallFailed
+                                  ? Text("SETUP_STR_UNINSTALL_FAILED", title)
+                              : left.empty() ? Text("SETUP_STR_UNINSTALL_DONE", title)
+                                             : Text("SETUP_STR_UNINSTALL_PARTLY", title);
+  runLog.Line(outcome);
+  runLog.Line("Exit status " + std::to_string(status));
+  if (view) view->Finish(outcome, left);
+  return status;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The product's uninstaller, apart from the process it runs in: reads the
+// installation log named on its command line or lying beside it, asks once,
+// undoes the log's entries newest first (what the log may not name is
+// refused, see Undo/LogScope.h) and tells what it could not remove.
+//
+//   uninstall.exe [/S] [/LOG=FILE] [LOGFILE]
+//
+// Exit status: 0 everything removed, 1 wrong command line, 2 cancelled,
+// 3 something could not be removed or the log could not be read.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Platform/SystemServices.h"
+#include "Undo/UninstallView.h"
+
+enum UninstallStatus : int {
+  kUninstallRemoved = 0,
+  kUninstallWrongUse = 1,
+  kUninstallCancelled = 2,
+  kUninstallFailed = 3,
+};
+
+struct UninstallerOptions {
+  bool silent = false;  // /S: no question, no window
+  std::string logFile;  // empty: the log beside the program
+  std::string runLog;   // /LOG=FILE: every problem and the outcome
+  std::string problem;  // a wrong command line, in a sentence
+};
+
+UninstallerOptions ParseUninstallerArguments(const std::vector<std::string>& arguments);
+
+struct UninstallerContext {
+  const SetupServices* services = nullptr;
+  IUninstallView* view = nullptr;  // nullptr with /S
+  // The uninstaller's file as the player started it (a copy in the
+  // temporary folder runs in its place): it and its log go last.
+  std::string programPath;
+  // Its name relative to the installation folder, when setup-pack placed it
+  // ("Editor\EditorUninstall.exe"); empty otherwise.
+  std::string nameInFolder;
+  // True when programPath cannot be deleted before the program's process ends.
+  bool programRunsElsewhere = false;
+  // Called once the outcome is known, before the program's own file is
+  // deleted (the copy tells the started process and waits for its end).
+  std::function<void(int status)> beforeOwnFile;
+};
+
+// The log beside the program: its name with the extension replaced by
+// ".log", as the installer names it.
+std::string LogBeside(const std::string& programPath);
+// The installation folder of a log: its folder, less the folders of the
+// uninstaller's name in it.
+std::string InstallFolderOf(const std::string& logPath, const std::string& nameInFolder);
+
+int RunUninstaller(const UninstallerOptions& options, const UninstallerContext& context);

@@ -1,0 +1,99 @@
+#include "Undo/LogScope.h"
+
+#include "Os/FileOps.h"
+#include "Strings/TextUtil.h"
+
+namespace LogScope {
+
+bool SameName(const std::string& a, const std::string& b) {
+#ifdef _WIN32
+  return EqualsNoCase(a, b);
+#else
+  return a == b;
+#endif
+}
+
+bool Split(const std::string& path, SplitPath& split) {
+  split = SplitPath();
+  std::string rest;
+  auto isSep = [](char c) { return c == '\\' || c == '/'; };
+  if (path.size() >= 3 && path[1] == ':' && isSep(path[2]) &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+    split.root = std::string(1, UpperAscii(path[0])) + ":";
+    rest = path.substr(3);
+  } else if (path.size() >= 2 && isSep(path[0]) && isSep(path[1])) {
+    split.root = "\\\\";
+    rest = path.substr(2);
+  } else if (!path.empty() && path[0] == '/') {
+    split.root = "/";
+    rest = path.substr(1);
+  } else {
+    return false;
+  }
+  std::string part;
+  auto take = [&]() {
+    if (part.empty() || part == "." || part == "..") return false;
+    split.parts.push_back(part);
+    part.clear();
+    return true;
+  };
+  for (size_t i = 0; i < rest.size(); ++i) {
+    const char c = rest[i];
+    if (static_cast<unsigned char>(c) < 0x20 || c == ':' || c == '*' || c == '?') return false;
+    if (isSep(c)) {
+      if (!take()) return false;
+    } else {
+      part += c;
+    }
+  }
+  // A final separator is allowed ("C:\Games\"), an empty path below the root too.
+  if (!part.empty() && !take()) return false;
+  return true;
+}
+
+namespace {
+
+// True when the first parts of longer are shorter's parts.
+bool StartsWith(const SplitPath& longer, const SplitPath& shorter) {
+  if (!EqualsNoCase(longer.root, shorter.root) || longer.parts.size() < shorter.parts.size())
+    return false;
+  for (size_t i = 0; i < shorter.parts.size(); ++i)
+    if (!SameName(longer.parts[i], shorter.parts[i])) return false;
+  return true;
+}
+
+std::string Join(const SplitPath& split, size_t count) {
+  const bool posix = split.root == "/";
+  const bool network = split.root == "\\\\";
+  std::string path = posix ? "" : split.root;
+  for (size_t i = 0; i < count; ++i) {
+    if (!(network && i == 0)) path += posix ? '/' : '\\';
+    path += split.parts[i];
+  }
+  return path.empty() ? split.root : path;
+}
+
+}  // namespace
+
+bool IsInside(const std::string& path, const std::string& folder, bool orEqual) {
+  SplitPath p, f;
+  if (!Split(path, p) || !Split(folder, f)) return false;
+  if (!StartsWith(p, f)) return false;
+  return p.parts.size() > f.parts.size() || (orEqual && p.parts.size() == f.parts.size());
+}
+
+bool IsOnTheWayTo(const std::string& path, const std::string& folder) {
+  SplitPath p, f;
+  if (!Split(path, p) || !Split(folder, f)) return false;
+  return !p.parts.empty() && p.parts.size() < f.parts.size() && StartsWith(f, p);
+}
+
+bool PassesThroughLink(const std::string& path, const std::string& folder) {
+  SplitPath p, f;
+  if (!Split(path, p) || !Split(folder, f) || !StartsWith(p, f)) return true;
+  for (size_t count = f.parts.size(); count < p.parts.size(); ++count)
+    if (FileOps::IsLink(Join(p, count))) return true;
+  return false;
+}
+
+}  // namespace LogScope

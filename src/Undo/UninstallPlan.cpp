@@ -1,0 +1,340 @@
+#include "Undo/UninstallPlan.h"
+
+#include <algorithm>
+#include <set>
+
+#include "Common/AppFrame.h"
+#include "Strings/TextUtil.h"
+#include "Undo/GuidText.h"
+#include "Undo/LogScope.h"
+
+namespace {
+
+using Entry = InstallLogFormat::Entry;
+using Action = PlannedEntry::Action;
+
+const char kUninstallKeys[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+// Vendor names under Software that belong to the system, never to a product.
+const char* const kSystemVendors[] = {
+    "Microsoft", "Classes", "Policies", "Wow6432Node", "Clients", "RegisteredApplications", "Wine"};
+
+bool EndsWithNoCase(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && EqualsNoCase(text.substr(text.size() - end.size()), end);
+}
+
+// A key's components; false for empty components.
+bool KeyParts(const std::string& key, std::vector<std::string>& parts) {
+  parts.clear();
+  std::string part;
+  for (size_t i = 0; i <= key.size(); ++i) {
+    if (i == key.size() || key[i] == '\\') {
+      if (part.empty()) return false;
+      parts.push_back(part);
+      part.clear();
+    } else {
+      part += key[i];
+    }
+  }
+  return !parts.empty();
+}
+
+std::string JoinKey(const std::vector<std::string>& parts, size_t count) {
+  std::string key;
+  for (size_t i = 0; i < count; ++i) key += (i ? "\\" : "") + parts[i];
+  return key;
+}
+
+// The program a command or icon text names: the quoted part, or the text up
+// to the first ",".
+std::string ProgramOf(const std::string& text) {
+  if (!text.empty() && text[0] == '"') {
+    const size_t end = text.find('"', 1);
+    return end == std::string::npos ? std::string() : text.substr(1, end - 1);
+  }
+  return text.substr(0, text.find(','));
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  return LogScope::IsInside(a, b, true) && LogScope::IsInside(b, a, true);
+}
+
+class Planner {
+ public:
+  Planner(const UninstallScope& scope, IRegistry& registry) : scope_(scope), registry_(registry) {}
+
+  std::vector<PlannedEntry> Plan(const std::vector<Entry>& entries) {
+    // File types first: an extension key is the product's when the type it
+    // names is, whatever order the entries come in.
+    for (const Entry& e : entries)
+      if (e.type == InstallLogFormat::kClassesKey) ClassKey(e.argument, nullptr);
+    for (const Entry& e : entries)
+      if (e.type == InstallLogFormat::kMachineKey) NoteProductKey(e.argument);
+    std::vector<PlannedEntry> plan;
+    for (const Entry& e : entries) {
+      PlannedEntry p;
+      p.entry = e;
+      switch (e.type) {
+        case InstallLogFormat::kFile:
+          FileEntry(p);
+          break;
+        case InstallLogFormat::kFolder:
+          FolderEntry(p);
+          break;
+        case InstallLogFormat::kMachineKey:
+          MachineKey(p);
+          break;
+        case InstallLogFormat::kClassesKey:
+          ClassKey(e.argument, &p);
+          break;
+        case InstallLogFormat::kGameExplorer:
+          GameExplorerEntry(p);
+          break;
+        default:
+          Refuse(p, "an entry type without meaning");
+          break;
+      }
+      plan.push_back(std::move(p));
+    }
+    return plan;
+  }
+
+ private:
+  static void Refuse(PlannedEntry& p, const std::string& reason) {
+    p.action = Action::Refuse;
+    p.reason = reason;
+  }
+  static void Allow(PlannedEntry& p) { p.action = Action::Undo; }
+
+  bool InsideInstall(const std::string& path) const {
+    return LogScope::IsInside(path, scope_.installFolder) &&
+           !LogScope::PassesThroughLink(path, scope_.installFolder);
+  }
+  bool InsideShortcuts(const std::string& path) const {
+    for (const std::string& folder : scope_.shortcutFolders)
+      if (LogScope::IsInside(path, folder) && !LogScope::PassesThroughLink(path, folder))
+        return true;
+    return false;
+  }
+
+  void FileEntry(PlannedEntry& p) const {
+    const std::string& path = p.entry.argument;
+    const bool shortcut = EndsWithNoCase(path, ".lnk") || EndsWithNoCase(path, ".desktop");
+    if (InsideInstall(path) || (shortcut && InsideShortcuts(path)))
+      Allow(p);
+    else
+      Refuse(p, "a file outside the installation folder " + scope_.installFolder);
+  }
+
+  void FolderEntry(PlannedEntry& p) const {
+    const std::string& path = p.entry.argument;
+    if (LogScope::IsInside(path, scope_.installFolder, true)
+            ? !LogScope::PassesThroughLink(path, scope_.installFolder)
+            : LogScope::IsOnTheWayTo(path, scope_.installFolder)) {
+      Allow(p);
+      return;
+    }
+    for (const std::string& folder : scope_.shortcutFolders) {
+      // The system's own folders stay, even when our shortcut was their last file.
+      if (LogScope::IsInside(folder, path, true)) {
+        p.action = Action::Skip;
+        return;
+      }
+    }
+    if (InsideShortcuts(path))
+      Allow(p);
+    else
+      Refuse(p, "a folder outside the installation folder " + scope_.installFolder);
+  }
+
+  // A key under Software\Vendor\Product..., not of the system's vendors.
+  static bool ProductArea(const std::vector<std::string>& parts) {
+    if (parts.size() < 3 || !EqualsNoCase(parts[0], "Software")) return false;
+    for (const char* vendor : kSystemVendors)
+      if (EqualsNoCase(parts[1], vendor)) return false;
+    return true;
+  }
+
+  void NoteProductKey(const std::string& key) {
+    std::vector<std::string> parts;
+    std::string main;
+    if (!KeyParts(key, parts) || !ProductArea(parts)) return;
+    if (registry_.ReadValue(RegistryRoot::LocalMachine, key, "MAIN", main, 4096) &&
+        SameFolder(main, scope_.installFolder))
+      productKeys_.push_back(parts);
+  }
+
+  void MachineKey(PlannedEntry& p) const {
+    const std::string& key = p.entry.argument;
+    std::vector<std::string> parts;
+    if (!KeyParts(key, parts)) return Refuse(p, "not a key path");
+    if (key.size() > sizeof kUninstallKeys - 1 &&
+        EqualsNoCase(key.substr(0, sizeof kUninstallKeys - 1), kUninstallKeys) &&
+        key.find('\\', sizeof kUninstallKeys - 1) == std::string::npos) {
+      std::string command;
+      if (!registry_.KeyExists(RegistryRoot::LocalMachine, key)) return Allow(p);
+      if (registry_.ReadValue(RegistryRoot::LocalMachine, key, "UninstallString", command, 4096) &&
+          LogScope::IsInside(ProgramOf(command), scope_.installFolder))
+        return Allow(p);
+      return Refuse(p, "an uninstall entry of another program");
+    }
+    for (const auto& product : productKeys_) {
+      if (parts.size() < product.size()) continue;
+      bool below = true;
+      for (size_t i = 0; i < product.size(); ++i)
+        below = below && EqualsNoCase(parts[i], product[i]);
+      if (!below) continue;
+      Allow(p);
+      // Down to the vendor's key, which the installer created with the product's.
+      for (size_t count = parts.size() - 1; count >= 2; --count)
+        p.emptyParents.push_back(JoinKey(parts, count));
+      return;
+    }
+    if (!registry_.KeyExists(RegistryRoot::LocalMachine, key)) return Allow(p);
+    Refuse(p, "a key outside the product's own key");
+  }
+
+  // With p null: only notes the product's file types.
+  void ClassKey(const std::string& key, PlannedEntry* p) {
+    std::vector<std::string> parts;
+    if (!KeyParts(key, parts)) {
+      if (p) Refuse(*p, "not a key path");
+      return;
+    }
+    std::string value;
+    const bool exists = registry_.KeyExists(RegistryRoot::ClassesRoot, key);
+    const bool read =
+        exists && registry_.ReadValue(RegistryRoot::ClassesRoot, key, "", value, 4096);
+    const bool command = parts.size() == 4 && EqualsNoCase(parts[1], "shell") &&
+                         EqualsNoCase(parts[2], "open") && EqualsNoCase(parts[3], "command");
+    const bool icon = parts.size() == 2 && EqualsNoCase(parts[1], "DefaultIcon");
+    if (command || icon) {
+      const bool ours = read && LogScope::IsInside(ProgramOf(value), scope_.installFolder);
+      if (!p) {
+        if (ours) productClasses_.insert(LowerAscii(parts[0]));
+        return;
+      }
+      if (!exists) return Allow(*p);
+      if (!ours) return Refuse(*p, "a file type whose program is not in the installation folder");
+      Allow(*p);
+      for (size_t count = parts.size() - 1; count >= 1; --count)
+        p->emptyParents.push_back(JoinKey(parts, count));
+      return;
+    }
+    if (!p) return;
+    if (parts.size() == 1 && parts[0][0] == '.') {
+      if (!exists) return Allow(*p);
+      if (read && productClasses_.count(LowerAscii(value))) return Allow(*p);
+      return Refuse(*p, "an extension that names another program's file type");
+    }
+    if (!exists) return Allow(*p);
+    Refuse(*p, "a key that is no file type of the product");
+  }
+
+  void GameExplorerEntry(PlannedEntry& p) const {
+    const std::string& argument = p.entry.argument;
+    const size_t colon = argument.find(':');
+    InstanceGuid guid;
+    if (colon == std::string::npos || !ParseGuid(argument.substr(0, colon), guid))
+      return Refuse(p, "no instance GUID");
+    const std::string library = argument.substr(colon + 1);
+    // Loading a library runs its code: only the product's own.
+    if (!EndsWithNoCase(library, ".dll") || !InsideInstall(library))
+      return Refuse(p, "a library outside the installation folder");
+    Allow(p);
+  }
+
+  const UninstallScope& scope_;
+  IRegistry& registry_;
+  std::vector<std::vector<std::string>> productKeys_;
+  std::set<std::string> productClasses_;
+};
+
+}  // namespace
+
+std::vector<PlannedEntry> PlanUninstall(const std::vector<Entry>& entries,
+                                        const UninstallScope& scope, IRegistry& registry) {
+  return Planner(scope, registry).Plan(entries);
+}
+
+UninstallRun::UninstallRun(std::vector<PlannedEntry> plan, const UninstallScope& scope,
+                           IRegistry& registry, IGameExplorer& gameExplorer)
+    : plan_(std::move(plan)),
+      scope_(scope),
+      registry_(registry),
+      gameExplorer_(gameExplorer),
+      outcomes_(plan_.size(), UndoOutcome::Absent) {}
+
+void UninstallRun::KeepForLast(const std::string& file) { keptFiles_.push_back(file); }
+
+bool UninstallRun::Next() {
+  if (next_ >= plan_.size()) return false;
+  ++next_;
+  Undo(plan_.size() - next_);
+  return true;
+}
+
+void UninstallRun::Undo(size_t index) {
+  const PlannedEntry& p = plan_[index];
+  if (p.action != PlannedEntry::Action::Undo) return;
+  const Entry& e = p.entry;
+  if (e.type == InstallLogFormat::kFile)
+    for (const std::string& kept : keptFiles_)
+      if (LogScope::SameName(kept, e.argument)) return;
+  outcomes_[index] = UndoSplitEntry(e.type, e.argument, registry_, gameExplorer_);
+  if (outcomes_[index] != UndoOutcome::Done) return;
+  const RegistryRoot root = e.type == InstallLogFormat::kClassesKey ? RegistryRoot::ClassesRoot
+                                                                    : RegistryRoot::LocalMachine;
+  for (const std::string& parent : p.emptyParents)
+    if (!registry_.DeleteKeyIfEmpty(root, parent)) break;
+}
+
+void UninstallRun::FinishKeptFiles() {
+  for (size_t i = plan_.size(); i-- > 0;) {
+    const PlannedEntry& p = plan_[i];
+    if (p.action != PlannedEntry::Action::Undo || p.entry.type != InstallLogFormat::kFile) continue;
+    for (const std::string& kept : keptFiles_)
+      if (LogScope::SameName(kept, p.entry.argument))
+        outcomes_[i] = UndoSplitEntry(p.entry.type, p.entry.argument, registry_, gameExplorer_);
+  }
+  for (size_t i = plan_.size(); i-- > 0;) {
+    const PlannedEntry& p = plan_[i];
+    if (p.action == PlannedEntry::Action::Undo && p.entry.type == InstallLogFormat::kFolder &&
+        outcomes_[i] == UndoOutcome::Kept)
+      outcomes_[i] = UndoSplitEntry(p.entry.type, p.entry.argument, registry_, gameExplorer_);
+  }
+}
+
+std::vector<UninstallProblem> UninstallRun::Problems() const {
+  using Kind = UninstallProblem::Kind;
+  std::vector<UninstallProblem> problems;
+  for (const PlannedEntry& p : plan_)
+    if (p.action == PlannedEntry::Action::Refuse)
+      problems.push_back({Kind::Refused, p.entry.argument, p.reason});
+  for (size_t i = plan_.size(); i-- > 0;) {
+    const PlannedEntry& p = plan_[i];
+    if (p.action != PlannedEntry::Action::Undo) continue;
+    const Entry& e = p.entry;
+    if (outcomes_[i] == UndoOutcome::Failed) {
+      problems.push_back({Kind::Failed, e.argument,
+                          e.type == InstallLogFormat::kGameExplorer
+                              ? "the Game Explorer library cannot be loaded"
+                              : "it could not be removed"});
+    } else if (outcomes_[i] == UndoOutcome::Kept && e.type == InstallLogFormat::kFolder &&
+               LogScope::IsInside(
+                   e.argument, scope_.ownFolder.empty() ? scope_.installFolder : scope_.ownFolder,
+                   true)) {
+      problems.push_back({Kind::FolderLeft, e.argument, "it holds files that were not installed"});
+    } else if (outcomes_[i] == UndoOutcome::Kept && e.type != InstallLogFormat::kFolder) {
+      problems.push_back({Kind::KeyLeft, e.argument, "it holds keys of other programs"});
+    }
+  }
+  return problems;
+}
+
+bool UninstallRun::Failed() const {
+  for (const UninstallProblem& problem : Problems())
+    if (problem.kind == UninstallProblem::Kind::Refused ||
+        problem.kind == UninstallProblem::Kind::Failed)
+      return true;
+  return false;
+}

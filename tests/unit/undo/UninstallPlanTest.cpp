@@ -1,0 +1,249 @@
+// Tables of log entries against what the uninstaller does with them: which
+// files, folders, keys and registrations go, which stay, and what is told.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include "Os/FileOps.h"
+#include "Undo/GuidText.h"
+#include "Undo/UninstallPlan.h"
+#include "support/FakeServices.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using Action = PlannedEntry::Action;
+using Kind = UninstallProblem::Kind;
+
+const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantor";
+const char kProductKey[] = "Software\\Vantor Games\\Vantor";
+
+class UninstallPlanTest : public ::testing::Test {
+ protected:
+  UninstallPlanTest() {
+    folder = temp.File("Games\\Vantor");
+    shortcuts = temp.File("Start Menu\\Programs");
+    scope.installFolder = folder;
+    scope.shortcutFolders = {shortcuts};
+    temp.Write("Start Menu/Programs/other.lnk", "another program's");
+  }
+
+  std::vector<InstallLogFormat::Entry> Entries(const std::vector<std::string>& lines) {
+    std::vector<InstallLogFormat::Entry> entries;
+    for (const std::string& line : lines) {
+      InstallLogFormat::Entry e;
+      e.type = line[0];
+      e.argument = line.substr(2);
+      entries.push_back(e);
+    }
+    return entries;
+  }
+
+  // Plans and runs the whole log, as the uninstaller does.
+  std::vector<UninstallProblem> Run(const std::vector<std::string>& lines, bool* failed = nullptr) {
+    UninstallRun run(PlanUninstall(Entries(lines), scope, registry), scope, registry, gameExplorer);
+    while (run.Next()) {
+    }
+    run.FinishKeptFiles();
+    if (failed) *failed = run.Failed();
+    return run.Problems();
+  }
+
+  Action ActionOf(const std::string& line) {
+    return PlanUninstall(Entries({line}), scope, registry)[0].action;
+  }
+
+  TempDir temp;
+  std::string folder, shortcuts;
+  UninstallScope scope;
+  FakeRegistry registry;
+  FakeGameExplorer gameExplorer;
+};
+
+TEST_F(UninstallPlanTest, FilesAndFoldersOfTheLogGoAndAPlayersFilesStay) {
+  temp.Write("Games/Vantor/Data/core.pak", "x");
+  temp.Write("Games/Vantor/vantor.exe", "x");
+  temp.Write("Games/Vantor/Saves/slot1.sav", "the player's");
+  temp.Write("Start Menu/Programs/Vantor/Play Vantor.lnk", "x");
+  const std::string games = temp.File("Games");
+  const std::string menu = shortcuts + "\\Vantor";
+  bool failed = true;
+  const auto problems = Run(
+      {"D:" + games, "D:" + folder, "D:" + folder + "\\Data", "F:" + folder + "\\Data\\core.pak",
+       "F:" + folder + "\\vantor.exe", "D:" + temp.File("Start Menu"), "D:" + shortcuts,
+       "D:" + menu, "F:" + menu + "\\Play Vantor.lnk"},
+      &failed);
+  EXPECT_FALSE(failed);
+  EXPECT_FALSE(FileOps::PathExists(folder + "\\Data"));
+  EXPECT_FALSE(FileOps::PathExists(folder + "\\vantor.exe"));
+  EXPECT_FALSE(FileOps::PathExists(menu));
+  EXPECT_EQ(temp.Read("Games/Vantor/Saves/slot1.sav"), "the player's");
+  // The system's Start-menu folders stay, even once empty of ours.
+  EXPECT_TRUE(FileOps::DirectoryExists(shortcuts));
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].kind, Kind::FolderLeft);
+  EXPECT_EQ(problems[0].what, folder);
+}
+
+TEST_F(UninstallPlanTest, EntriesOutsideWhatTheProductInstalledAreRefusedAndTold) {
+  const std::string system = temp.Write("Windows/System32/kernel32.dll", "the system's");
+  const std::string otherLink = shortcuts + "\\other.lnk";
+  const std::string notAShortcut = temp.Write("Start Menu/Programs/notes.txt", "x");
+  temp.Write("Windows/Tasks/.keep", "");
+  const std::string escape = folder + "\\..\\..\\Windows\\System32\\kernel32.dll";
+  const std::string lines[] = {"F:" + system, "F:" + escape, "F:" + notAShortcut,
+                               "D:" + temp.File("Windows\\Tasks"), "F:Windows\\win.ini"};
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    bool failed = false;
+    const auto problems = Run({line}, &failed);
+    EXPECT_TRUE(failed);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].kind, Kind::Refused);
+  }
+  EXPECT_EQ(temp.Read("Windows/System32/kernel32.dll"), "the system's");
+  EXPECT_TRUE(FileOps::FileExists(notAShortcut));
+  EXPECT_TRUE(FileOps::FileExists(otherLink));
+  EXPECT_TRUE(FileOps::DirectoryExists(temp.File("Windows\\Tasks")));
+}
+
+#ifndef _WIN32
+TEST_F(UninstallPlanTest, NothingIsRemovedThroughALinkInTheFolder) {
+  temp.Write("Windows/System32/kernel32.dll", "the system's");
+  FileOps::MakeDirectory(temp.File("Games"));
+  FileOps::MakeDirectory(folder);
+  ASSERT_EQ(symlink(temp.File("Windows").c_str(), (folder + "/Data").c_str()), 0);
+  const auto problems = Run({"F:" + folder + "/Data/System32/kernel32.dll"});
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].kind, Kind::Refused);
+  EXPECT_EQ(temp.Read("Windows/System32/kernel32.dll"), "the system's");
+}
+#endif
+
+TEST_F(UninstallPlanTest, KeysOfTheProductGoWithTheVendorKeyLeftEmpty) {
+  registry.SetValue(RegistryRoot::LocalMachine, kUninstallKey, "UninstallString",
+                    folder + "\\UnInstall.exe");
+  registry.AddKey(RegistryRoot::LocalMachine, "Software\\Vantor Games");
+  registry.SetValue(RegistryRoot::LocalMachine, kProductKey, "MAIN", folder);
+  registry.SetValue(RegistryRoot::LocalMachine, kProductKey, "Language", "de");
+  const auto problems = Run({std::string("K:") + kUninstallKey, std::string("K:") + kProductKey});
+  EXPECT_TRUE(problems.empty());
+  EXPECT_FALSE(registry.HasKey(RegistryRoot::LocalMachine, kUninstallKey));
+  EXPECT_FALSE(registry.HasKey(RegistryRoot::LocalMachine, kProductKey));
+  EXPECT_FALSE(registry.HasKey(RegistryRoot::LocalMachine, "Software\\Vantor Games"));
+}
+
+TEST_F(UninstallPlanTest, AKeyWithASubkeyOrAVendorKeyWithValuesStays) {
+  registry.SetValue(RegistryRoot::LocalMachine, "Software\\Vantor Games", "Owner", "someone");
+  registry.SetValue(RegistryRoot::LocalMachine, kProductKey, "MAIN", folder);
+  registry.AddKey(RegistryRoot::LocalMachine, std::string(kProductKey) + "\\Other Product");
+  bool failed = true;
+  const auto problems = Run({std::string("K:") + kProductKey}, &failed);
+  EXPECT_FALSE(failed);
+  EXPECT_TRUE(registry.HasKey(RegistryRoot::LocalMachine, kProductKey));
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].kind, Kind::KeyLeft);
+
+  registry.DeleteKeyIfLeaf(RegistryRoot::LocalMachine,
+                           std::string(kProductKey) + "\\Other Product");
+  EXPECT_TRUE(Run({std::string("K:") + kProductKey}).empty());
+  EXPECT_FALSE(registry.HasKey(RegistryRoot::LocalMachine, kProductKey));
+  EXPECT_TRUE(registry.HasKey(RegistryRoot::LocalMachine, "Software\\Vantor Games"));
+}
+
+TEST_F(UninstallPlanTest, KeysThatAreNotTheProductsAreRefused) {
+  const char* otherUninstall = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Other";
+  registry.SetValue(RegistryRoot::LocalMachine, otherUninstall, "UninstallString",
+                    "C:\\Program Files\\Other\\remove.exe");
+  registry.SetValue(RegistryRoot::LocalMachine, "Software\\Other Vendor\\Game", "MAIN",
+                    "C:\\Other");
+  registry.SetValue(RegistryRoot::LocalMachine, "Software\\Microsoft\\Vantor", "MAIN", folder);
+  registry.SetValue(RegistryRoot::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\x", "Start",
+                    "2");
+  for (const char* key :
+       {otherUninstall, "Software\\Other Vendor\\Game", "Software\\Microsoft\\Vantor",
+        "SYSTEM\\CurrentControlSet\\Services\\x"}) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(ActionOf(std::string("K:") + key), Action::Refuse);
+    Run({std::string("K:") + key});
+    EXPECT_TRUE(registry.HasKey(RegistryRoot::LocalMachine, key));
+  }
+}
+
+TEST_F(UninstallPlanTest, FileTypesWhoseProgramIsTheProductsGoTheOthersStay) {
+  const std::string program = folder + "\\Editor\\editor.exe";
+  registry.SetValue(RegistryRoot::ClassesRoot, ".vtm", "", "VantorMission");
+  registry.AddKey(RegistryRoot::ClassesRoot, "VantorMission");
+  registry.AddKey(RegistryRoot::ClassesRoot, "VantorMission\\shell");
+  registry.AddKey(RegistryRoot::ClassesRoot, "VantorMission\\shell\\open");
+  registry.SetValue(RegistryRoot::ClassesRoot, "VantorMission\\shell\\open\\command", "",
+                    "\"" + program + "\" \"%1\"");
+  registry.SetValue(RegistryRoot::ClassesRoot, "VantorMission\\DefaultIcon", "", program + ",0");
+  registry.SetValue(RegistryRoot::ClassesRoot, ".exe", "", "exefile");
+  registry.SetValue(RegistryRoot::ClassesRoot, "exefile\\shell\\open\\command", "", "\"%1\" %*");
+  registry.SetValue(RegistryRoot::ClassesRoot, "exefile\\DefaultIcon", "", "%1");
+  bool failed = false;
+  const auto problems =
+      Run({"C:.vtm", "C:VantorMission\\shell\\open\\command", "C:VantorMission\\DefaultIcon",
+           "C:.exe", "C:exefile\\shell\\open\\command", "C:exefile\\DefaultIcon"},
+          &failed);
+  for (const char* gone : {".vtm", "VantorMission", "VantorMission\\shell\\open\\command",
+                           "VantorMission\\DefaultIcon"})
+    EXPECT_FALSE(registry.HasKey(RegistryRoot::ClassesRoot, gone)) << gone;
+  for (const char* kept : {".exe", "exefile\\shell\\open\\command", "exefile\\DefaultIcon"})
+    EXPECT_TRUE(registry.HasKey(RegistryRoot::ClassesRoot, kept)) << kept;
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(std::count_if(problems.begin(), problems.end(),
+                          [](const UninstallProblem& p) { return p.kind == Kind::Refused; }),
+            3);
+}
+
+TEST_F(UninstallPlanTest, GameExplorerLibrariesOnlyFromTheInstallationFolder) {
+  InstanceGuid guid;
+  guid.data1 = 0xABCD;
+  guid.data4[7] = 0x42;
+  const std::string id = FormatGuid(guid);
+  const std::string library = folder + "\\GameuxInstallHelper.dll";
+  bool failed = true;
+  EXPECT_TRUE(Run({"G:" + id + ":" + library}, &failed).empty());
+  EXPECT_FALSE(failed);
+  ASSERT_EQ(gameExplorer.removals.size(), 1u);
+  EXPECT_EQ(gameExplorer.removals[0].dllPath, library);
+  EXPECT_EQ(gameExplorer.removals[0].guid.data1, 0xABCDu);
+  EXPECT_EQ(gameExplorer.removals[0].guid.data4[7], 0x42);
+
+  // Loading a library runs its code: never one from elsewhere, nor no .dll.
+  for (const std::string& other : {temp.File("Windows\\evil.dll"), folder + "\\payload.exe"}) {
+    const auto problems = Run({"G:" + id + ":" + other});
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].kind, Kind::Refused);
+  }
+  EXPECT_EQ(gameExplorer.removals.size(), 1u);
+
+  gameExplorer.loadable = false;
+  const auto missing = Run({"G:" + id + ":" + library});
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_EQ(missing[0].kind, Kind::Failed);
+}
+
+TEST_F(UninstallPlanTest, TheLogAndTheUninstallerGoLastThenTheirFolder) {
+  const std::string log = temp.Write("Games/Vantor/UnInstall.log", "log");
+  const std::string program = temp.Write("Games/Vantor/UnInstall.exe", "program");
+  UninstallRun run(
+      PlanUninstall(Entries({"D:" + folder, "F:" + program, "F:" + log}), scope, registry), scope,
+      registry, gameExplorer);
+  run.KeepForLast(log);
+  run.KeepForLast(program);
+  while (run.Next()) {
+  }
+  EXPECT_TRUE(FileOps::FileExists(log));
+  EXPECT_TRUE(FileOps::FileExists(program));
+  run.FinishKeptFiles();
+  EXPECT_FALSE(FileOps::PathExists(folder));
+  EXPECT_TRUE(run.Problems().empty());
+}
+
+}  // namespace

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Windows installers as the loader sees them: their import tables name
+# The Windows installer and uninstaller as the loader sees them: their import tables name
 # only libraries the system always takes from its own folder (a library of
 # the same name left beside a downloaded installer is never loaded), the
 # common controls come through the manifest's side-by-side binding, and the
@@ -18,32 +18,34 @@ checked=0
 for triple_build in x86_64-w64-mingw32:win64 i686-w64-mingw32:win32; do
   triple=${triple_build%%:*}
   build=${triple_build#*:}
-  exe=$root/build/$build/src/App/setup.exe
-  [ -f "$exe" ] || { fail "$exe is missing (build the $build preset first)"; continue; }
-  checked=$((checked + 1))
-  headers=$("$triple-objdump" -p "$exe")
-  imports=$(printf '%s\n' "$headers" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z')
-  [ -n "$imports" ] || fail "$build: no import table read"
-  for dll in $imports; do
-    if [ "$dll" = comctl32.dll ]; then
-      # Bound to the system's side-by-side copy by the embedded manifest.
-      grep -aq 'Microsoft.Windows.Common-Controls' "$exe" ||
-        fail "$build: imports comctl32.dll without the manifest that binds it"
-      continue
-    fi
-    [[ $dll =~ $known ]] || fail "$build: imports $dll, which the system may look for beside the installer"
+  for program in setup uninstall; do
+    exe=$root/build/$build/src/App/$program.exe
+    [ -f "$exe" ] || { fail "$exe is missing (build the $build preset first)"; continue; }
+    checked=$((checked + 1))
+    headers=$("$triple-objdump" -p "$exe")
+    imports=$(printf '%s\n' "$headers" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z')
+    [ -n "$imports" ] || fail "$build $program: no import table read"
+    for dll in $imports; do
+      if [ "$dll" = comctl32.dll ]; then
+        # Bound to the system's side-by-side copy by the embedded manifest.
+        grep -aq 'Microsoft.Windows.Common-Controls' "$exe" ||
+          fail "$build $program: imports comctl32.dll without the manifest that binds it"
+        continue
+      fi
+      [[ $dll =~ $known ]] || fail "$build $program: imports $dll, which the system may look for beside the installer"
   done
   characteristics=$(printf '%s\n' "$headers" | sed -n 's/^DllCharacteristics\s*//p')
   flags=$((16#${characteristics:-0}))
-  (( flags & 0x40 )) || fail "$build: not relocatable (DYNAMIC_BASE missing; $characteristics)"
-  (( flags & 0x100 )) || fail "$build: data is executable (NX_COMPAT missing; $characteristics)"
+  (( flags & 0x40 )) || fail "$build $program: not relocatable (DYNAMIC_BASE missing; $characteristics)"
+  (( flags & 0x100 )) || fail "$build $program: data is executable (NX_COMPAT missing; $characteristics)"
   if [ "$build" = win64 ]; then
-    (( flags & 0x20 )) || fail "$build: low-entropy addresses (HIGH_ENTROPY_VA missing; $characteristics)"
+    (( flags & 0x20 )) || fail "$build $program: low-entropy addresses (HIGH_ENTROPY_VA missing; $characteristics)"
   fi
   "$triple-nm" "$exe" 2>/dev/null | grep -q '__stack_chk_fail' ||
-    fail "$build: no stack canaries (__stack_chk_fail not linked)"
+    fail "$build $program: no stack canaries (__stack_chk_fail not linked)"
   "$triple-nm" "$exe" 2>/dev/null | grep -q '__memcpy_chk' ||
-    fail "$build: no checked memory calls (__memcpy_chk not linked)"
+    fail "$build $program: no checked memory calls (__memcpy_chk not linked)"
+  done
 done
-echo "hardening: $checked installers read"
+echo "hardening: $checked programs read"
 finish_check

@@ -32,7 +32,14 @@ wine_run() {
 # start_display [FIRST]: a virtual display (Xvfb) on the first free number
 # from FIRST (default 61) on; sets DISPLAY and xvfb_pid. stop_display ends it.
 xvfb_pid=
-stop_display() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; xvfb_pid=; }
+# A display this stopped is forgotten, so that later programs do not draw on
+# a display that is gone.
+stop_display() {
+  [ -n "$xvfb_pid" ] || return 0
+  kill "$xvfb_pid" 2>/dev/null
+  xvfb_pid=
+  unset DISPLAY
+}
 start_display() {
   local n waited
   for n in $(seq "${1:-61}" 99); do

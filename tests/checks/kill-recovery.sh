@@ -115,7 +115,7 @@ done
 # run cancels, rolls back and ends with status 2 before it lets the system go.
 # The hidden window that hears it needs a display.
 trap 'stop_display; rm -rf "$work"' EXIT
-[ -n "${DISPLAY:-}" ] || start_display || fail "no virtual display"
+start_display || fail "no virtual display"
 dest=$prefix/drive_c/Games/Killtest
 earlier "$dest"
 snapshot "$dest" >before.txt

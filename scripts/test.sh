@@ -71,9 +71,10 @@ trap stop_display EXIT  # start_display and stop_display: scripts/wine-env.sh
 if build_preset win64; then
   prefix=$root/build/win64/wineprefix
   note "wine prefix $prefix"
+  # The display first: the prefix's desktop keeps the display it started with.
+  start_display && note "virtual display $DISPLAY" || fail_step "no virtual display for the window suites"
   wine_prefix "$prefix"
   wine_unmanaged "$prefix"
-  start_display && note "virtual display $DISPLAY" || fail_step "no virtual display for the window suites"
   for exe in $(find build/win64/tests -name 'unit_*.exe' -o -name 'win32_*.exe' | sort); do
     note "wine64 $exe"
     log=${exe%.exe}.log

@@ -94,6 +94,11 @@ unset TMPDIR
 
 # --- under wine64 ---
 . "$root/scripts/wine-env.sh"
+# A display of its own before the prefix starts (its desktop takes the
+# display it starts with): the hidden window that hears the end of the
+# session needs one.
+trap 'stop_display; rm -rf "$work"' EXIT
+start_display || fail "no virtual display"
 prefix=$work/wineprefix
 wine_prefix "$prefix"
 for point in file:4 chunk:3 log:1; do
@@ -113,9 +118,6 @@ for point in file:4 chunk:3 log:1; do
 done
 # The end of the session in the middle of the large file: the unattended
 # run cancels, rolls back and ends with status 2 before it lets the system go.
-# The hidden window that hears it needs a display.
-trap 'stop_display; rm -rf "$work"' EXIT
-start_display || fail "no virtual display"
 dest=$prefix/drive_c/Games/Killtest
 earlier "$dest"
 snapshot "$dest" >before.txt

@@ -45,9 +45,10 @@ mkdir -p pkg support
   --uninstaller "$uninstaller" --quiet -o pkg/setup.exe >pack.log 2>&1 || { cat pack.log; fail "packing"; finish_check; }
 
 prefix=$work/prefix
+# The display first: the prefix's desktop keeps the display it started with.
+start_display 80 || { fail "no virtual display"; finish_check; }
 wine_prefix "$prefix"
 wine_unmanaged "$prefix"
-start_display 80 || { fail "no virtual display"; finish_check; }
 trap 'stop_display; WINEPREFIX=$prefix "$(dirname "$WINELOADER")/wineserver" -k 2>/dev/null; rm -rf "$work"' EXIT
 wine() { WINEPREFIX="$prefix" "$WINELOADER" "$@"; }
 settle() { WINEPREFIX="$prefix" "$(dirname "$WINELOADER")/wineserver" -w; }

@@ -189,6 +189,17 @@ class Planner {
         p.emptyParents.push_back(JoinKey(parts, count));
       return;
     }
+    // A key the installer created on the way to the product's own (the
+    // vendor's): it goes with the product's key when that leaves it empty.
+    for (const auto& product : productKeys_) {
+      if (parts.size() < 2 || parts.size() >= product.size()) continue;
+      bool above = true;
+      for (size_t i = 0; i < parts.size(); ++i) above = above && EqualsNoCase(parts[i], product[i]);
+      if (above) {
+        p.action = Action::Skip;
+        return;
+      }
+    }
     if (!registry_.KeyExists(RegistryRoot::LocalMachine, key)) return Allow(p);
     Refuse(p, "a key outside the product's own key");
   }

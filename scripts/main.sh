@@ -131,7 +131,7 @@ echo "   what the stand-ins were asked (DirectX, OpenAL, Game Explorer):"
 cat "$out"/records/*.calls 2>/dev/null | sed 's/^/     /' || echo "     nothing"
 
 echo "== remove it again under wine64: C:\\Games\\Vantor\\UnInstall.exe /S"
-WINEPREFIX="$prefix" "$WINELOADER" 'C:\Games\Vantor\UnInstall.exe' /S '/LOG=Z:'"${out//\//\\}"'\uninstall-run.log'
+GS_DOUBLES_RECORDS="Z:${out//\//\\}\\records" WINEPREFIX="$prefix" "$WINELOADER" 'C:\Games\Vantor\UnInstall.exe' /S '/LOG=Z:'"${out//\//\\}"'\uninstall-run.log'
 ustatus=$?
 WINEPREFIX="$prefix" "$(dirname "$WINELOADER")/wineserver" -w
 echo "   uninstall.exe exit status $ustatus"
@@ -180,7 +180,7 @@ else
 fi
 
 echo "== install through the wizard under wine64, clicked through in English, German and Russian"
-bash scripts/screenshots.sh 2>&1 | sed 's/^/   /'
+bash scripts/screenshots.sh "$out/setup.exe" 2>&1 | sed 's/^/   /'
 gstatus=${PIPESTATUS[0]}
 echo "   pictures of every page and dialog: $root/build/screenshots/*.png"
 

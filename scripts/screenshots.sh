@@ -3,7 +3,8 @@
 # display, in English, German and Russian, clicking through every page
 # automatically, and saves one PNG per page and dialog to build/screenshots/
 # (LANG-NN-NAME.png). Needs the native and win64 builds (scripts/main.sh or
-# scripts/test.sh make them); packs its own setup.exe from examples/.
+# scripts/test.sh make them). Takes the package to install as its argument,
+# or packs the example with the stand-ins of the outside components itself.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -17,9 +18,21 @@ for needed in "$pack" build/win64/src/App/setup.exe "$driver"; do
 done
 rm -rf "$out"
 mkdir -p "$out/requests"
-"$pack" build --quiet --stub build/win64/src/App/setup.exe --script examples/setup.dat \
-  --strings examples/setup.csv --payload examples/payload --support examples/support \
-  --gzip 'Levels/*' 'Data/*' --lzss '*.txt' -o "$out/setup.exe" || exit 1
+# The package: the one given (the main job's), or the example packed here
+# with the stand-ins of the outside components it names.
+if [ -n "${1:-}" ]; then
+  cp "$1" "$out/setup.exe" || exit 1
+else
+  mkdir -p "$out/stage/support" "$out/stage/directx"
+  cp -r examples/payload "$out/stage/payload" && cp -r examples/support/. "$out/stage/support/"
+  cp build/win64/doubles/GameuxInstallHelper.dll "$out/stage/payload/"
+  cp build/win64/doubles/OpenALwEAX.exe "$out/stage/support/"
+  cp build/win64/doubles/dsetup.dll "$out/stage/directx/"
+  sed 's/^L:[0-9]*\r$/L:auto\r/' examples/setup.dat >"$out/stage/setup.dat"
+  "$pack" build --quiet --stub build/win64/src/App/setup.exe --script "$out/stage/setup.dat" \
+    --strings examples/setup.csv --payload "$out/stage/payload" --support "$out/stage/support" \
+    --directx "$out/stage/directx" --gzip 'Levels/*' 'Data/*' --lzss '*.txt' -o "$out/setup.exe" || exit 1
+fi
 cp "$driver" "$out/"
 
 # A virtual display of our own on a free number.

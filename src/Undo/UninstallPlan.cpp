@@ -190,9 +190,18 @@ class Planner {
       return;
     }
     // A key the installer created on the way to the product's own (the
-    // vendor's): it goes with the product's key when that leaves it empty.
+    // vendor's, or the system's own levels where a store starts empty): left
+    // here; the vendor's goes with the product's key when that leaves it
+    // empty, the system's stay.
+    std::string uninstallRoot = kUninstallKeys;
+    uninstallRoot.pop_back();
+    if (EqualsNoCase(uninstallRoot.substr(0, key.size()), key) &&
+        (key.size() == uninstallRoot.size() || uninstallRoot[key.size()] == '\\')) {
+      p.action = Action::Skip;
+      return;
+    }
     for (const auto& product : productKeys_) {
-      if (parts.size() < 2 || parts.size() >= product.size()) continue;
+      if (parts.size() >= product.size()) continue;
       bool above = true;
       for (size_t i = 0; i < parts.size(); ++i) above = above && EqualsNoCase(parts[i], product[i]);
       if (above) {
@@ -236,6 +245,16 @@ class Planner {
       if (!exists) return Allow(*p);
       if (read && productClasses_.count(LowerAscii(value))) return Allow(*p);
       return Refuse(*p, "an extension that names another program's file type");
+    }
+    // A key the installer created on the way to the product's command
+    // (the type, its "shell", "shell\open"): it goes with the command's key
+    // when that leaves it empty.
+    const bool onTheWay = parts.size() == 1 ||
+                          (EqualsNoCase(parts[1], "shell") &&
+                           (parts.size() == 2 || (parts.size() == 3 && EqualsNoCase(parts[2], "open"))));
+    if (onTheWay && productClasses_.count(LowerAscii(parts[0]))) {
+      p->action = Action::Skip;
+      return;
     }
     if (!exists) return Allow(*p);
     Refuse(*p, "a key that is no file type of the product");

@@ -91,7 +91,9 @@ bool IsOnTheWayTo(const std::string& path, const std::string& folder) {
 bool PassesThroughLink(const std::string& path, const std::string& folder) {
   SplitPath p, f;
   if (!Split(path, p) || !Split(folder, f) || !StartsWith(p, f)) return true;
-  for (size_t count = f.parts.size(); count < p.parts.size(); ++count)
+  // Below the folder: the folder itself may be a link the system made (a
+  // desktop folder mapped elsewhere); what the log names under it may not.
+  for (size_t count = f.parts.size() + 1; count < p.parts.size(); ++count)
     if (FileOps::IsLink(Join(p, count))) return true;
   return false;
 }

@@ -35,8 +35,8 @@ bool Split(const std::string& path, SplitPath& split);
 bool IsInside(const std::string& path, const std::string& folder, bool orEqual = false);
 // True when path is a folder on the way to folder (not a bare drive root).
 bool IsOnTheWayTo(const std::string& path, const std::string& folder);
-// True when a component between folder (itself included) and path (itself
-// excluded) is a link on the disk.
+// True when a component between folder and path (both excluded) is a link
+// on the disk.
 bool PassesThroughLink(const std::string& path, const std::string& folder);
 
 // Names compare as the file system does: without regard to ASCII case on

@@ -232,18 +232,12 @@ void QIGzStream::FetchWindow(StreamWindow& result, RefPtr<QIStreamBuffer>& curre
   }
   // Unpack straight into a block of its own; the block of the window just
   // used up is taken again when no one else holds it.
-  RefPtr<QIStreamBuffer> block;
-  if (current && current->RefCountValue() == 1 && current->size == kBlockSize) {
-    block = std::move(current);
-  } else {
-    current.Reset();
-    block = new QIStreamBuffer(kBlockSize);
-    if (block->size != kBlockSize) {
-      fail = true;
-      error = LSUnknownError;
-      result = StreamWindow(RefPtr<QIStreamBuffer>(), pos, 0);
-      return;
-    }
+  RefPtr<QIStreamBuffer> block = ReuseOrNewBlock(current, kBlockSize);
+  if (!block) {
+    fail = true;
+    error = LSUnknownError;
+    result = StreamWindow(RefPtr<QIStreamBuffer>(), pos, 0);
+    return;
   }
   const int32_t got = Inflate(reinterpret_cast<unsigned char*>(block->data), kBlockSize);
   if (got <= 0) {

@@ -39,6 +39,14 @@ const char* LSErrorText(int32_t code) {
 // ---------------------------------------------------------------------------
 // QIStreamBuffer
 
+RefPtr<QIStreamBuffer> ReuseOrNewBlock(RefPtr<QIStreamBuffer>& current, uint32_t size) {
+  if (current && current->RefCountValue() == 1 && current->size == size) return std::move(current);
+  current.Reset();
+  RefPtr<QIStreamBuffer> block(new QIStreamBuffer(size));
+  if (block->size != size) return RefPtr<QIStreamBuffer>();
+  return block;
+}
+
 QIStreamBuffer::QIStreamBuffer(uint32_t n) {
   if (n == 0) return;
   data = static_cast<char*>(std::calloc(n, 1));

@@ -49,6 +49,11 @@ class QIStreamBuffer : public RefCount {
   uint32_t size = 0;
 };
 
+// A block of `size` bytes for the next window of a stream that fills its own
+// blocks: the one just used up when no one else holds it, else a new one.
+// Null when a new block cannot be allocated.
+RefPtr<QIStreamBuffer> ReuseOrNewBlock(RefPtr<QIStreamBuffer>& current, uint32_t size);
+
 // Lends someone else's memory to a stream: the block is never freed here, and
 // such a buffer is never resized.
 class QIStreamBufferTemp : public QIStreamBuffer {

@@ -83,14 +83,8 @@ class SharedStoredStream : public QIStream {
       result = StreamWindow(RefPtr<QIStreamBuffer>(), pos, 0);
       return;
     }
-    RefPtr<QIStreamBuffer> block;
-    if (current && current->RefCountValue() == 1 && current->size == kBlockSize) {
-      block = std::move(current);
-    } else {
-      current.Reset();
-      block = new QIStreamBuffer(kBlockSize);
-      if (block->size != kBlockSize) return Failed(result, pos, LSUnknownError);
-    }
+    RefPtr<QIStreamBuffer> block = ReuseOrNewBlock(current, kBlockSize);
+    if (!block) return Failed(result, pos, LSUnknownError);
     int32_t got;
     LSError innerError;
     {

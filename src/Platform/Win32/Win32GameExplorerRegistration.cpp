@@ -33,7 +33,7 @@ bool Win32GameExplorer::Register(const std::string &dllPath, const std::string &
                    arguments.c_str());
       }
       static_assert(sizeof(GUID) == sizeof(InstanceGuid), "same layout");
-      std::memcpy(&guid, &instance, sizeof guid);
+      std::memcpy(static_cast<void *>(&guid), &instance, sizeof guid);  // plain bytes both
     }
   }
   FreeLibrary(library);

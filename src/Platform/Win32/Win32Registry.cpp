@@ -6,7 +6,13 @@
 
 namespace {
 
-HKEY RootKey(RegistryRoot root) {
+bool IsStringType(DWORD type) {
+  return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
+} // namespace
+
+HKEY RegistryRootKey(RegistryRoot root) {
   switch (root) {
   case RegistryRoot::LocalMachine:
     return HKEY_LOCAL_MACHINE;
@@ -18,16 +24,10 @@ HKEY RootKey(RegistryRoot root) {
   return HKEY_LOCAL_MACHINE;
 }
 
-bool IsStringType(DWORD type) {
-  return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
-}
-
-} // namespace
-
 bool Win32Registry::KeyExists(RegistryRoot root, const std::string &key) {
   // Wide, as the keys are written: names in any language are found.
   HKEY handle = nullptr;
-  if (RegOpenKeyW(RootKey(root), WideFromUtf8(key).c_str(), &handle) != ERROR_SUCCESS)
+  if (RegOpenKeyW(RegistryRootKey(root), WideFromUtf8(key).c_str(), &handle) != ERROR_SUCCESS)
     return false;
   RegCloseKey(handle);
   return true;
@@ -37,7 +37,7 @@ bool Win32Registry::ReadValue(RegistryRoot root, const std::string &key,
                               const std::string &valueName, std::string &data,
                               uint32_t maxBytes) {
   HKEY handle = nullptr;
-  if (RegOpenKeyA(RootKey(root), key.c_str(), &handle) != ERROR_SUCCESS)
+  if (RegOpenKeyA(RegistryRootKey(root), key.c_str(), &handle) != ERROR_SUCCESS)
     return false;
   std::vector<unsigned char> buffer(maxBytes ? maxBytes : 1);
   DWORD type = 0;
@@ -57,7 +57,7 @@ bool Win32Registry::ReadValue(RegistryRoot root, const std::string &key,
 bool Win32Registry::DeleteKeyIfLeaf(RegistryRoot root, const std::string &key) {
   const std::wstring wide = WideFromUtf8(key);
   HKEY handle = nullptr;
-  if (RegOpenKeyW(RootKey(root), wide.c_str(), &handle) != ERROR_SUCCESS)
+  if (RegOpenKeyW(RegistryRootKey(root), wide.c_str(), &handle) != ERROR_SUCCESS)
     return false;
   DWORD subkeys = 0;
   const LONG status =
@@ -67,12 +67,12 @@ bool Win32Registry::DeleteKeyIfLeaf(RegistryRoot root, const std::string &key) {
   // A key that still has subkeys belongs to someone else as well.
   if (status != ERROR_SUCCESS || subkeys != 0)
     return false;
-  return RegDeleteKeyW(RootKey(root), wide.c_str()) == ERROR_SUCCESS;
+  return RegDeleteKeyW(RegistryRootKey(root), wide.c_str()) == ERROR_SUCCESS;
 }
 
 bool Win32Registry::DeleteKeyIfEmpty(RegistryRoot root, const std::string &key) {
   HKEY handle = nullptr;
-  if (RegOpenKeyA(RootKey(root), key.c_str(), &handle) != ERROR_SUCCESS)
+  if (RegOpenKeyA(RegistryRootKey(root), key.c_str(), &handle) != ERROR_SUCCESS)
     return false;
   DWORD subkeys = 0, values = 0;
   const LONG status =
@@ -81,5 +81,5 @@ bool Win32Registry::DeleteKeyIfEmpty(RegistryRoot root, const std::string &key) 
   RegCloseKey(handle);
   if (status != ERROR_SUCCESS || subkeys != 0 || values != 0)
     return false;
-  return RegDeleteKeyA(RootKey(root), key.c_str()) == ERROR_SUCCESS;
+  return RegDeleteKeyA(RegistryRootKey(root), key.c_str()) == ERROR_SUCCESS;
 }

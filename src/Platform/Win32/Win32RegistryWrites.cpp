@@ -5,24 +5,12 @@
 #include "Platform/Win32/Win32Services.h"
 
 namespace {
-HKEY RootKey(RegistryRoot root) {
-  switch (root) {
-    case RegistryRoot::LocalMachine:
-      return HKEY_LOCAL_MACHINE;
-    case RegistryRoot::ClassesRoot:
-      return HKEY_CLASSES_ROOT;
-    case RegistryRoot::CurrentUser:
-      return HKEY_CURRENT_USER;
-  }
-  return HKEY_LOCAL_MACHINE;
-}
-
 // Opens or creates one key for writing values; nullptr on failure.
 HKEY OpenForWriting(RegistryRoot root, const std::string &key, DWORD *disposition = nullptr) {
   HKEY handle = nullptr;
   DWORD ignored = 0;
   const std::wstring wide = WideFromUtf8(key);
-  if (RegCreateKeyExW(RootKey(root), wide.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+  if (RegCreateKeyExW(RegistryRootKey(root), wide.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                       KEY_SET_VALUE | KEY_CREATE_SUB_KEY, nullptr, &handle,
                       disposition ? disposition : &ignored) != ERROR_SUCCESS)
     return nullptr;

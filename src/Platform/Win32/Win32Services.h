@@ -12,6 +12,9 @@
 
 #include "Platform/SystemServices.h"
 
+// The predefined key of a registry root, for the reading and the writing side.
+HKEY RegistryRootKey(RegistryRoot root);
+
 class Win32Registry : public IRegistry {
 public:
   bool KeyExists(RegistryRoot root, const std::string &key) override;

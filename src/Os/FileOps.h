@@ -3,6 +3,8 @@
 // accepts "\" as a separator (as Wine does), so the installer's backslash
 // paths work unchanged on Linux; a drive-letter prefix "X:" is not mapped.
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -56,6 +58,32 @@ std::string FindIgnoringCase(const std::string& path);
 
 // Reads a whole file into bytes; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
+
+// A file the copy writes: created (truncating one of that name), written
+// without a buffer so that a failed write is seen at once, and, when it is
+// whole and checked, closed under its final name. On Windows the rename goes
+// through the open handle: one request to the system instead of opening the
+// file again by name (under Wine, each is a trip to the server).
+class WrittenFile {
+ public:
+  WrittenFile() = default;
+  ~WrittenFile();  // closes a file still open
+  WrittenFile(const WrittenFile&) = delete;
+  WrittenFile& operator=(const WrittenFile&) = delete;
+
+  bool Create(const std::string& path);
+  bool Write(const void* data, size_t n);
+  // Closes the file and gives it the name `to`, replacing a file of that
+  // name; false when either fails (the file is closed all the same).
+  bool CloseAs(const std::string& to);
+  bool Close();  // false when the system reports a failed write at the end
+  bool IsOpen() const { return handle_ != kClosed; }
+
+ private:
+  static constexpr intptr_t kClosed = -1;
+  intptr_t handle_ = kClosed;  // a HANDLE on Windows, a descriptor natively
+  std::string path_;
+};
 
 struct DirEntry {
   std::string name;

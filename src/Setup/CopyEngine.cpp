@@ -4,7 +4,6 @@
 
 #include <zlib.h>
 
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -68,10 +67,16 @@ class SharedStoredStream : public QIStream {
   static constexpr uint32_t kBlockSize = 1u << 18;
 
   // Made while the caller holds lock.
-  SharedStoredStream(std::unique_ptr<QIStream> stored, std::mutex& lock)
-      : stored_(std::move(stored)), lock_(lock), totalSize_(stored_->GetTotalSize()) {}
+  SharedStoredStream(std::unique_ptr<QIStream> stored, SyncMutex& lock)
+      : stored_(std::move(stored)),
+        lock_(lock),
+        totalSize_(stored_->GetTotalSize()),
+        // A small file's block is its own size: most files of a game are
+        // small, and a block the heap must hand back to the system and take
+        // again for each of them costs more than the file itself.
+        blockSize_(totalSize_ > 0 && totalSize_ < kBlockSize ? totalSize_ : kBlockSize) {}
   ~SharedStoredStream() override {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<SyncMutex> guard(lock_);
     stored_.reset();
   }
   SharedStoredStream(const SharedStoredStream&) = delete;
@@ -83,13 +88,13 @@ class SharedStoredStream : public QIStream {
       result = StreamWindow(RefPtr<QIStreamBuffer>(), pos, 0);
       return;
     }
-    RefPtr<QIStreamBuffer> block = ReuseOrNewBlock(current, kBlockSize);
+    RefPtr<QIStreamBuffer> block = ReuseOrNewBlock(current, blockSize_);
     if (!block) return Failed(result, pos, LSUnknownError);
     int32_t got;
     LSError innerError;
     {
-      std::lock_guard<std::mutex> guard(lock_);
-      got = stored_->Read(block->data, static_cast<int32_t>(kBlockSize));
+      std::lock_guard<SyncMutex> guard(lock_);
+      got = stored_->Read(block->data, static_cast<int32_t>(blockSize_));
       innerError = stored_->Fail() ? stored_->GetError() : LSNoError;
     }
     if (got <= 0) {
@@ -113,8 +118,9 @@ class SharedStoredStream : public QIStream {
   }
 
   std::unique_ptr<QIStream> stored_;
-  std::mutex& lock_;
+  SyncMutex& lock_;
   const uint32_t totalSize_;
+  const uint32_t blockSize_;
   uint32_t nextPos_ = 0;
 };
 
@@ -155,25 +161,19 @@ struct PassResult {
   bool writeFailed = false;
 };
 
-// The destination, opened unbuffered so that a failed write is seen at once.
-FILE* CreateDestination(const std::string& path) {
-  FILE* file = FileOps::OpenFile(path, "wb");
-  if (file) std::setvbuf(file, nullptr, _IONBF, 0);
-  return file;
-}
-
 // Reads the source to its end in chunks, writing each chunk, feeding the CRC
 // and the progress, and stopping after the chunk in which a stop was asked.
-// Closes out.
-PassResult CopyPass(ChunkSource& source, FILE* out, ICopyReport& report) {
-  std::vector<unsigned char> buffer(CopyEngine::kChunkSize);
+// Leaves out open: a whole, checked file is closed under its final name.
+PassResult CopyPass(ChunkSource& source, FileOps::WrittenFile& out, ICopyReport& report) {
+  // Each worker keeps its chunk buffer from file to file (see blockSize_).
+  thread_local std::vector<unsigned char> buffer(CopyEngine::kChunkSize);
   PassResult pass;
   for (;;) {
     const int n = source.Read(buffer.data(), buffer.size());
     if (n <= 0) break;
     pass.crc.Update(buffer.data(), static_cast<size_t>(n));
     pass.bytes += n;
-    if (std::fwrite(buffer.data(), 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) {
+    if (!out.Write(buffer.data(), static_cast<size_t>(n))) {
       pass.writeFailed = true;
       break;
     }
@@ -182,18 +182,19 @@ PassResult CopyPass(ChunkSource& source, FILE* out, ICopyReport& report) {
       break;
     }
   }
-  if (std::fclose(out) != 0) pass.writeFailed = true;
   pass.damaged = source.Damaged();
   return pass;
 }
 
 const std::string& Target(const CopyJob& job) { return job.writeTo.empty() ? job.destination : job.writeTo; }
 
-// The whole, checked file takes its final name.
-void Finish(const CopyJob& job, ICopyReport& report) {
-  if (job.writeTo.empty()) return;
-  if (!FileOps::RenamePath(job.writeTo, job.destination, true))
+// The whole, checked file is closed under its final name.
+void Finish(const CopyJob& job, FileOps::WrittenFile& out, ICopyReport& report) {
+  if (job.writeTo.empty()) {
+    if (!out.Close()) report.Fail(job.messages.fileWrite, job.destination);
+  } else if (!out.CloseAs(job.destination)) {
     report.Fail(job.messages.createFile, job.destination);
+  }
 }
 
 void CopyLoose(const CopyJob& job, ICopyReport& report) {
@@ -203,13 +204,13 @@ void CopyLoose(const CopyJob& job, ICopyReport& report) {
     if (!source.IsOpen()) return report.Fail(m.fileRead, job.source);
     if (FileOps::PathExists(Target(job)) && !FileOps::MakeWritable(Target(job)))
       return report.Fail(m.createFile, job.destination);
-    FILE* out = CreateDestination(Target(job));
-    if (!out) return report.Fail(m.createFile, job.destination);
+    FileOps::WrittenFile out;
+    if (!out.Create(Target(job))) return report.Fail(m.createFile, job.destination);
     const PassResult pass = CopyPass(source, out, report);
     if (pass.writeFailed) return report.Fail(m.fileWrite, job.destination);
     if (pass.damaged) return report.Fail(m.fileRead, job.source);
     if (pass.stopped) return;
-    if (!job.hasCrc || pass.crc.Value() == job.crc) return Finish(job, report);
+    if (!job.hasCrc || pass.crc.Value() == job.crc) return Finish(job, out, report);
     // A mismatch may be a bad read of the medium: read the file again.
     report.Advance(-pass.bytes);
     if (report.StopRequested()) return;
@@ -217,21 +218,21 @@ void CopyLoose(const CopyJob& job, ICopyReport& report) {
   report.Fail(m.fileCrc, job.destination);
 }
 
-void CopyPacked(const CopyJob& job, PackedFiles* packed, std::mutex* packageLock,
+void CopyPacked(const CopyJob& job, PackedFiles* packed, SyncMutex* packageLock,
                 ICopyReport& report) {
   const CopyMessages& m = job.messages;
   const std::string name = UpperAscii(job.sourceName);
   std::unique_ptr<QIStream> stored;
   {
-    std::unique_lock<std::mutex> guard;
-    if (packageLock) guard = std::unique_lock<std::mutex>(*packageLock);
+    std::unique_lock<SyncMutex> guard;
+    if (packageLock) guard = std::unique_lock<SyncMutex>(*packageLock);
     stored = packed ? packed->OpenPackedFile(job.volume, name) : nullptr;
     if (stored && packageLock)
       stored = std::make_unique<SharedStoredStream>(std::move(stored), *packageLock);
   }
   if (!stored) return report.Fail(m.fileRead, job.source);
-  FILE* out = CreateDestination(Target(job));
-  if (!out) return report.Fail(m.createFile, job.destination);
+  FileOps::WrittenFile out;
+  if (!out.Create(Target(job))) return report.Fail(m.createFile, job.destination);
   PackedSource source(std::move(stored), HasGzExtension(name), job.hasCrc);
   const PassResult pass = CopyPass(source, out, report);
   bool failed = true;
@@ -244,13 +245,13 @@ void CopyPacked(const CopyJob& job, PackedFiles* packed, std::mutex* packageLock
     report.Fail(m.fileCrc, job.destination);
     failed = true;
   }
-  if (!failed && !pass.stopped) Finish(job, report);
+  if (!failed && !pass.stopped) Finish(job, out, report);
 }
 
 }  // namespace
 
 void CopyEngine::Copy(const CopyJob& job, PackedFiles* packed, ICopyReport& report,
-                      std::mutex* packageLock) {
+                      SyncMutex* packageLock) {
   if (job.volume == -1) CopyLoose(job, report);
   else
     CopyPacked(job, packed, packageLock, report);

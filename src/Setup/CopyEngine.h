@@ -7,8 +7,9 @@
 // ICopyReport, which holds the lock for it.
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
+
+#include "Os/Sync.h"
 
 class PackedFiles;
 
@@ -51,5 +52,5 @@ class CopyEngine {
   // packed may be null for a loose file. packageLock, when given, guards
   // packed and every stream it opens: other threads read the package too.
   static void Copy(const CopyJob& job, PackedFiles* packed, ICopyReport& report,
-                   std::mutex* packageLock = nullptr);
+                   SyncMutex* packageLock = nullptr);
 };

@@ -42,18 +42,18 @@ class CSetupObject::WorkerReport : public ICopyReport {
   WorkerReport(CSetupObject& setup, int64_t sequence) : setup_(setup), sequence_(sequence) {}
   bool Advance(int64_t n) override {
     CrashPoint("chunk");
-    std::lock_guard<std::mutex> lock(setup_.workerLock);
+    std::lock_guard<SyncMutex> lock(setup_.workerLock);
     setup_.bytesDone += n;
     return Stops();
   }
   bool StopRequested() override {
-    std::lock_guard<std::mutex> lock(setup_.workerLock);
+    std::lock_guard<SyncMutex> lock(setup_.workerLock);
     return Stops();
   }
   void Fail(const std::string& text, const std::string& path) override {
     std::string message = text;
     ReplaceAll(message, "%1", path);
-    std::lock_guard<std::mutex> lock(setup_.workerLock);
+    std::lock_guard<SyncMutex> lock(setup_.workerLock);
     if (sequence_ >= setup_.failedSequence_) return;
     setup_.failedSequence_ = sequence_;
     setup_.workerError = message;
@@ -132,7 +132,7 @@ bool CSetupObject::NameIsFree(const std::string& destination) const {
 bool CSetupObject::EarlierFileFailed() {
   std::string error;
   {
-    std::unique_lock<std::mutex> lock(workerLock);
+    std::unique_lock<SyncMutex> lock(workerLock);
     workerIdle.wait(lock, [this] { return workerBusy == 0; });
     error = workerError;
   }
@@ -178,7 +178,7 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
                              const std::string& sourceName, uint32_t expectedCrc, bool hasCrc,
                              CSetupFileItem* item) {
   {
-    std::lock_guard<std::mutex> lock(workerLock);
+    std::lock_guard<SyncMutex> lock(workerLock);
     if (workerBusy >= kFilesInHand) return false;
   }
   CrashPoint("file");
@@ -207,7 +207,7 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
                   WorkerMessage("SETUP_STR_ERR_FILE_WRITE"), WorkerMessage("SETUP_STR_ERR_FILE_CRC"),
                   WorkerMessage("SETUP_STR_BIN_FILE_NOT_FOUND", false)};
   {
-    std::lock_guard<std::mutex> lock(workerLock);
+    std::lock_guard<SyncMutex> lock(workerLock);
     // A stop or a failure belongs to the files in hand; with none, it is over.
     if (workerBusy == 0) {
       stopRequested = 0;
@@ -250,7 +250,7 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
     return false;
   }
   {
-    std::lock_guard<std::mutex> lock(workerLock);
+    std::lock_guard<SyncMutex> lock(workerLock);
     handedCopies_.push_back({std::move(job), copySequence_++});
     ++workerBusy;
   }
@@ -277,7 +277,7 @@ void CSetupObject::CopyWorker() {
   for (;;) {
     HandedCopy copy;
     {
-      std::unique_lock<std::mutex> lock(workerLock);
+      std::unique_lock<SyncMutex> lock(workerLock);
       copyHanded_.wait(lock, [this] { return workersQuit_ || !handedCopies_.empty(); });
       if (handedCopies_.empty()) return;
       copy = std::move(handedCopies_.front());
@@ -286,7 +286,7 @@ void CSetupObject::CopyWorker() {
     RunCopy(copy);
     bool tell;
     {
-      std::lock_guard<std::mutex> lock(workerLock);
+      std::lock_guard<SyncMutex> lock(workerLock);
       --workerBusy;
       // Whoever waits for the workers waits until half the files in hand
       // are done (or all): a wake-up for each file would only send it back
@@ -302,7 +302,7 @@ void CSetupObject::RunCopy(const HandedCopy& copy) {
   WorkerReport report(*this, copy.sequence);
   const CopyJob& job = copy.job;
   {
-    std::lock_guard<std::mutex> lock(workerLock);
+    std::lock_guard<SyncMutex> lock(workerLock);
     // A file after a failed one, or after a stop, is not begun.
     if (stopRequested != 0 || failedSequence_ < copy.sequence) return;
     // The page names the file being copied (of two, the one begun last),
@@ -312,12 +312,12 @@ void CSetupObject::RunCopy(const HandedCopy& copy) {
   }
   bool volumesMissing = false;
   {
-    std::lock_guard<std::mutex> volumes(volumeLock_);
+    std::lock_guard<SyncMutex> volumes(volumeLock_);
     if (!volumesChecked_) {
       volumesChecked_ = true;
       bool read;
       {
-        std::lock_guard<std::mutex> lock(workerLock);
+        std::lock_guard<SyncMutex> lock(workerLock);
         read = volumeTable.read;
       }
       if (!read) {
@@ -325,7 +325,7 @@ void CSetupObject::RunCopy(const HandedCopy& copy) {
         // workerLock: the copy page must not wait on file input.
         ReadVolumeTable(PackagePath());
         {
-          std::lock_guard<std::mutex> lock(workerLock);
+          std::lock_guard<SyncMutex> lock(workerLock);
           SelectVolume(volumeTable, job.volume);
         }
         // The file that found them missing fails; later files fail at the bank.
@@ -336,7 +336,7 @@ void CSetupObject::RunCopy(const HandedCopy& copy) {
   if (volumesMissing) return report.Fail(job.messages.binFileNotFound, std::string());
   PackedFiles* packed = nullptr;
   if (job.volume != -1) {
-    std::lock_guard<std::mutex> lock(packageLock_);
+    std::lock_guard<SyncMutex> lock(packageLock_);
     packed = &PackageFiles();
   }
   CopyEngine::Copy(job, packed, report, &packageLock_);

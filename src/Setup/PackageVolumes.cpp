@@ -67,7 +67,7 @@ void CSetupObject::ReadVolumeTable(const std::string& path) {
     if (!in.Fail()) trailer = PackageTrailer::Read(in, in.GetTotalSize());
   }
   {
-    std::lock_guard<std::mutex> lock(workerLock);
+    std::lock_guard<SyncMutex> lock(workerLock);
     volumeTable.extents = trailer.volumes;
     volumeTable.read = true;
   }

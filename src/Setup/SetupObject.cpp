@@ -103,17 +103,17 @@ bool CSetupObject::FileExists(const std::string& path, bool report) {
 }
 
 CSetupObject::CopyProgress CSetupObject::ReadProgress() {
-  std::lock_guard<std::mutex> lock(workerLock);
+  std::lock_guard<SyncMutex> lock(workerLock);
   return {bytesDone, currentSourceName, currentDestinationName};
 }
 
 bool CSetupObject::IsWorkerBusy() {
-  std::lock_guard<std::mutex> lock(workerLock);
+  std::lock_guard<SyncMutex> lock(workerLock);
   return CopyMustWait();
 }
 
 bool CSetupObject::TakeWorkerError(std::string& text) {
-  std::lock_guard<std::mutex> lock(workerLock);
+  std::lock_guard<SyncMutex> lock(workerLock);
   if (workerBusy) return false;
   // Left in place: StartCopy clears it when the next file starts.
   text = workerError;
@@ -122,7 +122,7 @@ bool CSetupObject::TakeWorkerError(std::string& text) {
 
 void CSetupObject::StopWorker() {
   {
-    std::lock_guard<std::mutex> lock(workerLock);
+    std::lock_guard<SyncMutex> lock(workerLock);
     if (workerBusy > 0) stopRequested = 1;
     workersQuit_ = true;
   }
@@ -130,25 +130,25 @@ void CSetupObject::StopWorker() {
   // Joins running workers without a time limit, or releases finished ones.
   if (workerThread.joinable()) workerThread.join();
   if (secondWorker.joinable()) secondWorker.join();
-  std::lock_guard<std::mutex> lock(workerLock);
+  std::lock_guard<SyncMutex> lock(workerLock);
   workersQuit_ = false;
   workersRunning_ = false;
 }
 
 void CSetupObject::RequestStop() {
-  std::lock_guard<std::mutex> lock(workerLock);
+  std::lock_guard<SyncMutex> lock(workerLock);
   if (workerBusy > 0) stopRequested = 1;
 }
 
 void CSetupObject::WaitForWorker() {
-  std::unique_lock<std::mutex> lock(workerLock);
+  std::unique_lock<SyncMutex> lock(workerLock);
   // Woken once half the files in hand are done, not for each of them.
   workerIdle.wait(lock, [this] { return !CopyMustWait() && workerBusy <= kFilesInHand / 2; });
 }
 
 bool CSetupObject::LoadResourceData(const std::string& name, const unsigned char*& data,
                                     uint32_t& size) {
-  std::lock_guard<std::mutex> lock(resourceLock_);
+  std::lock_guard<SyncMutex> lock(resourceLock_);
   if (!resourceModuleSelected_) {
     services_.resources->SelectModule(commandLineModule);
     resourceModuleSelected_ = true;

@@ -4,17 +4,16 @@
 
 #include <atomic>
 #include <climits>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <unordered_set>
 #include <vector>
 
+#include "Os/Sync.h"
 #include "Platform/SystemServices.h"
 #include "Setup/CopyEngine.h"
 #include "Setup/RollbackJournal.h"
@@ -260,8 +259,8 @@ class CSetupObject {
   // Guards workerBusy, stopRequested, bytesDone, the current names,
   // workerError, the jobs handed over and the volume table while a worker
   // exists.
-  std::mutex workerLock;
-  std::condition_variable workerIdle;  // signalled as files are done
+  SyncMutex workerLock;
+  SyncCondition workerIdle;  // signalled as files are done
   std::atomic<IWorkerListener*> workerListener{nullptr};
   std::thread workerThread;  // the first worker
   std::thread secondWorker;  // the second
@@ -319,18 +318,18 @@ class CSetupObject {
   class WorkerReport;
   static constexpr int64_t kNoFailure = INT64_MAX;
   std::deque<HandedCopy> handedCopies_;  // waiting for a worker (workerLock)
-  std::condition_variable copyHanded_;   // a file was handed over, or quit
+  SyncCondition copyHanded_;   // a file was handed over, or quit
   bool workersQuit_ = false;             // (workerLock)
   bool workersRunning_ = false;          // user-interface thread
   int64_t copySequence_ = 0;             // user-interface thread
   int64_t failedSequence_ = kNoFailure;  // the first failed file (workerLock)
-  std::mutex volumeLock_;                // the first worker finds the volumes (and guards this)
+  SyncMutex volumeLock_;                // the first worker finds the volumes (and guards this)
   bool volumesChecked_ = false;
-  std::mutex resourceLock_;  // data resources are looked up by both workers
+  SyncMutex resourceLock_;  // data resources are looked up by both workers
   // The package's files (packedFiles_ and every stream it opens) are read by
   // both workers: banks, their buffers and banked names are not made for
   // two threads, so each use holds this lock.
-  std::mutex packageLock_;
+  SyncMutex packageLock_;
   // Folders this run has seen or made (no need to ask again) and made itself
   // (nothing of the player's can be in them); the names this run writes to
   // (destinations and their temporary names). Upper-case keys: Windows

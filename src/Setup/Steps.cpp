@@ -46,7 +46,7 @@ int32_t CSetupObject::RunStep(int32_t stepNumber) {
     case STEP_WIZARD: return StepWizard();
     case STEP_COPY_BEGIN: {
       ForgetFolders();
-      std::lock_guard<std::mutex> lock(workerLock);
+      std::lock_guard<SyncMutex> lock(workerLock);
       bytesDone = 0;
       return STEP_COPY;
     }
@@ -159,7 +159,7 @@ int32_t CSetupObject::StepCopy() {
       // The files in hand may still read from the disc in the drive.
       bool filesInHand;
       {
-        std::lock_guard<std::mutex> lock(workerLock);
+        std::lock_guard<SyncMutex> lock(workerLock);
         filesInHand = workerBusy > 0;
       }
       if (filesInHand) {

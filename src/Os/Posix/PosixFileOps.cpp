@@ -92,6 +92,48 @@ bool IsLink(const std::string &path) {
   return lstat(NativePath(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+WrittenFile::~WrittenFile() { Close(); }
+
+bool WrittenFile::Create(const std::string &path) {
+  Close();
+  const int fd = open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0)
+    return false;
+  handle_ = fd;
+  path_ = path;
+  return true;
+}
+
+bool WrittenFile::Write(const void *data, size_t n) {
+  const char *bytes = static_cast<const char *>(data);
+  while (n > 0) {
+    const ssize_t written = write(static_cast<int>(handle_), bytes, n);
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0)
+      return false;
+    bytes += written;
+    n -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+bool WrittenFile::CloseAs(const std::string &to) {
+  // Closed first: a write the system reports only at the close must not
+  // leave a damaged file under the final name.
+  if (handle_ == kClosed || !Close())
+    return false;
+  return RenamePath(path_, to, true);
+}
+
+bool WrittenFile::Close() {
+  if (handle_ == kClosed)
+    return true;
+  const bool closed = close(static_cast<int>(handle_)) == 0;
+  handle_ = kClosed;
+  return closed;
+}
+
 std::FILE *OpenFile(const std::string &path, const char *mode) {
   return std::fopen(NativePath(path).c_str(), mode);
 }

@@ -4,6 +4,7 @@
 #include <sddl.h>
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -158,6 +159,90 @@ bool ListDirectory(const std::string &path, std::vector<DirEntry> &entries) {
   bool complete = GetLastError() == ERROR_NO_MORE_FILES;
   FindClose(search);
   return complete;
+}
+
+WrittenFile::~WrittenFile() { Close(); }
+
+bool WrittenFile::Create(const std::string &path) {
+  Close();
+  // DELETE access lets the handle rename the file; sharing as fopen does.
+  HANDLE handle = CreateFileW(W(path).c_str(), GENERIC_WRITE | DELETE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return false;
+  handle_ = reinterpret_cast<intptr_t>(handle);
+  path_ = path;
+  return true;
+}
+
+bool WrittenFile::Write(const void *data, size_t n) {
+  const char *bytes = static_cast<const char *>(data);
+  while (n > 0) {
+    const DWORD piece = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
+    DWORD written = 0;
+    if (!WriteFile(reinterpret_cast<HANDLE>(handle_), bytes, piece, &written,
+                   nullptr) ||
+        written == 0)
+      return false;
+    bytes += written;
+    n -= written;
+  }
+  return true;
+}
+
+namespace {
+// The system's own form of a full path ("\??\C:\..."), which a rename
+// through a handle takes as it is on every version; empty for a path that
+// is not on a drive.
+std::wstring SystemPathForRename(const std::string &path) {
+  const std::wstring wide = W(path);
+  const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (length == 0)
+    return std::wstring();
+  std::vector<wchar_t> full(length + 1);
+  const DWORD got = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()),
+                                     full.data(), nullptr);
+  if (got == 0 || got >= full.size())
+    return std::wstring();
+  std::wstring result(full.data(), got);
+  if (result.compare(0, 4, L"\\\\?\\") == 0)
+    result.erase(0, 4);
+  if (result.size() < 3 || result[1] != L':' || result[2] != L'\\')
+    return std::wstring();
+  return L"\\??\\" + result;
+}
+} // namespace
+
+bool WrittenFile::CloseAs(const std::string &to) {
+  if (handle_ == kClosed)
+    return false;
+  const std::wstring target = SystemPathForRename(to);
+  if (!target.empty()) {
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) +
+                                      target.size() * sizeof(wchar_t));
+    FILE_RENAME_INFO *rename = reinterpret_cast<FILE_RENAME_INFO *>(buffer.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+    std::copy(target.begin(), target.end(), rename->FileName);
+    rename->FileName[target.size()] = L'\0';
+    if (SetFileInformationByHandle(reinterpret_cast<HANDLE>(handle_), FileRenameInfo,
+                                   rename, static_cast<DWORD>(buffer.size())))
+      return Close();
+  }
+  // A system that does not rename through a handle: by name, once closed.
+  if (!Close())
+    return false;
+  return RenamePath(path_, to, true);
+}
+
+bool WrittenFile::Close() {
+  if (handle_ == kClosed)
+    return true;
+  const bool closed = CloseHandle(reinterpret_cast<HANDLE>(handle_)) != 0;
+  handle_ = kClosed;
+  return closed;
 }
 
 std::string FindIgnoringCase(const std::string &path) {

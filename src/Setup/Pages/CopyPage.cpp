@@ -62,7 +62,7 @@ void CopyPageLogic::ShowProgress() {
   int64_t bytes = 0;
   std::string source, destination;
   {
-    std::lock_guard<std::mutex> lock(setup_.workerLock);
+    std::lock_guard<SyncMutex> lock(setup_.workerLock);
     bytes = setup_.bytesDone;
     source = setup_.currentSourceName;
     destination = setup_.currentDestinationName;

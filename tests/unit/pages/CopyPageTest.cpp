@@ -15,7 +15,7 @@ class CopyPageTest : public PagesFixture {
  protected:
   // A worker that is "copying": step 11 stays while the tick shows progress.
   void Copying(int64_t bytes, const std::string& source, const std::string& destination) {
-    std::lock_guard<std::mutex> lock(setup->workerLock);
+    std::lock_guard<SyncMutex> lock(setup->workerLock);
     setup->workerBusy = 1;
     setup->bytesDone = bytes;
     setup->currentSourceName = source;
@@ -148,7 +148,7 @@ TEST_F(CopyPageTest, StepsThatNeedNoWorkerAskToContinueAtOnce) {
   page().Tick();  // 10 -> 11, the worker is busy: it will say when it is done
   EXPECT_EQ(view.continues, 0);
   {
-    std::lock_guard<std::mutex> lock(setup->workerLock);
+    std::lock_guard<SyncMutex> lock(setup->workerLock);
     setup->workerBusy = 0;
   }
   page().WorkerFinished();  // 11 -> 12: no worker to wait for
@@ -178,7 +178,7 @@ TEST_F(CopyPageTest, AWorkerErrorFinishesTheWizardInTheSameTick) {
   Copying(0, "a", "b");
   StartCopyPage();
   {
-    std::lock_guard<std::mutex> lock(setup->workerLock);
+    std::lock_guard<SyncMutex> lock(setup->workerLock);
     setup->workerBusy = 0;
     setup->workerError = "CRC error";
   }

@@ -179,3 +179,60 @@ TEST_F(FileOpsTest, FindIgnoringCaseFindsTheNameAsStored) {
     }
   }
 }
+
+// The copy writes each file under a name of its own and closes it under its
+// final name once whole: the bytes arrive whole, whatever stood there before,
+// and nothing is left under the first name.
+TEST_F(FileOpsTest, WrittenFileIsClosedUnderItsFinalNameWhole) {
+  temp.Write("Data/old.dat", "the earlier version, longer than the new one");
+  temp.Write("Data/sub/keep.txt", "");
+  struct Case {
+    std::string target;  // relative to the folder
+    std::string stored;  // where the bytes must be found, "/" separated
+  } cases[] = {
+      {"Data\\new.dat", "Data/new.dat"},
+      {"Data\\old.dat", "Data/old.dat"},               // replaces an existing file
+      {"Data\\Gr\xC3\xB6\xC3\x9F" "e.dat", "Data/Gr\xC3\xB6\xC3\x9F" "e.dat"},  // any language
+      {"Data\\sub\\..\\dotted.dat", "Data/dotted.dat"},  // ".." is resolved, not a name
+      {"Data/slashed.dat", "Data/slashed.dat"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.target);
+    const std::string first = Path("Data\\piece.setup-new");
+    FileOps::WrittenFile out;
+    ASSERT_TRUE(out.Create(first));
+    EXPECT_TRUE(out.IsOpen());
+    EXPECT_TRUE(out.Write("new ", 4));
+    EXPECT_TRUE(out.Write("bytes", 5));
+    EXPECT_TRUE(out.CloseAs(Path(c.target)));
+    EXPECT_FALSE(out.IsOpen());
+    std::string bytes;
+    ASSERT_TRUE(FileOps::ReadWholeFile(Path(c.stored), bytes));
+    EXPECT_EQ(bytes, "new bytes");
+    EXPECT_FALSE(FileOps::PathExists(first)) << "nothing left under the first name";
+  }
+}
+
+TEST_F(FileOpsTest, WrittenFileThatCannotTakeItsNameStaysUnderItsOwn) {
+  const std::string first = Path("piece.setup-new");
+  FileOps::WrittenFile out;
+  ASSERT_TRUE(out.Create(first));
+  EXPECT_TRUE(out.Write("abc", 3));
+  EXPECT_FALSE(out.CloseAs(Path("missing\\folder\\final.dat")));
+  EXPECT_FALSE(out.IsOpen()) << "closed all the same";
+  std::string bytes;
+  ASSERT_TRUE(FileOps::ReadWholeFile(first, bytes)) << "left for the roll-back to remove";
+  EXPECT_EQ(bytes, "abc");
+  EXPECT_TRUE(FileOps::RemoveFile(first)) << "and not held open";
+}
+
+TEST_F(FileOpsTest, WrittenFileTruncatesAndCanCloseWithoutRename) {
+  temp.Write("same.dat", "a much longer earlier content");
+  FileOps::WrittenFile out;
+  ASSERT_TRUE(out.Create(Path("same.dat")));
+  EXPECT_TRUE(out.Write("short", 5));
+  EXPECT_TRUE(out.Close());
+  EXPECT_EQ(temp.Read("same.dat"), "short");
+  EXPECT_FALSE(out.Create(Path("no\\such\\folder\\x.dat")));
+  EXPECT_FALSE(out.IsOpen());
+}

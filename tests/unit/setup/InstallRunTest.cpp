@@ -176,7 +176,7 @@ struct CancelDuringCopy : FakeSetupWindows {
     setup.installDir = installDir;
     setup.step = STEP_COPY_BEGIN;
     while (setup.Step() && setup.step != STEP_RESULT) {
-      std::lock_guard<std::mutex> lock(setup.workerLock);
+      std::lock_guard<SyncMutex> lock(setup.workerLock);
       if (setup.workerBusy && setup.currentDestinationName.find("huge.bin") != std::string::npos) {
         sawHuge = true;
         return false;  // StopWorker follows in step 1
@@ -359,7 +359,7 @@ struct CancelWhileBothCopy : FakeSetupWindows {
     setup.installDir = installDir;
     setup.step = STEP_COPY_BEGIN;
     while (setup.Step() && setup.step != STEP_RESULT) {
-      std::lock_guard<std::mutex> lock(setup.workerLock);
+      std::lock_guard<SyncMutex> lock(setup.workerLock);
       if (setup.fileQueue.empty() && setup.workerBusy == CSetupObject::kCopyWorkers) {
         sawBoth = true;
         return false;  // StopWorker follows in step 1

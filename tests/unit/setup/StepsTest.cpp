@@ -235,7 +235,7 @@ TEST_F(StepsTest, StopWorkerAsksTheWorkerToStopAndJoinsIt) {
   setup->workerThread = std::thread([this, &sawStop] {
     for (;;) {
       {
-        std::lock_guard<std::mutex> lock(setup->workerLock);
+        std::lock_guard<SyncMutex> lock(setup->workerLock);
         if (setup->stopRequested) {
           setup->workerBusy = 0;
           break;
@@ -262,7 +262,7 @@ TEST_F(StepsTest, DestructionStopsTheWorkerFirst) {
   setup->workerThread = std::thread([raw, &finished] {
     for (;;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      std::lock_guard<std::mutex> lock(raw->workerLock);
+      std::lock_guard<SyncMutex> lock(raw->workerLock);
       // Touches the model until told to stop, as a copy worker does.
       raw->bytesDone += 1;
       if (raw->stopRequested) break;

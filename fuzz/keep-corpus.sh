@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs fuzz targets for a while and keeps what they learned: each starts from
-# its kept corpus (fuzz/corpus/<target>/) and the seeds it writes itself, and
+# its kept corpus (fuzz/corpus/<target>/), the seeds it writes itself and
+# the seeds cut from real packages (fuzz/real-seeds.sh), and
 # the corpus is then minimized back into fuzz/corpus/<target>/, so that the
 # next run (and the test command's short smoke run) starts where this ended.
 # Usage: fuzz/keep-corpus.sh [--seconds N] [target...]   (default 600 s, all)
@@ -15,6 +16,9 @@ fi
 bash "$root/fuzz/build.sh" "$@" >"$out.build.log" 2>&1 || { tail -n 40 "$out.build.log"; exit 1; }
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=($(ls "$out/bin"))
+real=$(mktemp -d)
+trap 'rm -rf "$real"' EXIT
+bash "$root/fuzz/real-seeds.sh" "$real"
 failed=0
 for name in "${targets[@]}"; do
   target=$out/bin/$name
@@ -22,6 +26,7 @@ for name in "${targets[@]}"; do
   scratch=$(mktemp -d)
   mkdir -p "$kept"
   GS_FUZZ_SEED_DIR=$scratch "$target" >/dev/null 2>&1
+  [ -d "$real/$name" ] && cp "$real/$name"/* "$scratch"/
   log=$out/$name.keep.log
   (cd "$out" && "$target" "$scratch" "$kept" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=5 \
     -print_final_stats=1 >"$log" 2>&1)

@@ -14,9 +14,7 @@ PackedFiles::PackedFiles(std::string packagePath, std::vector<VolumeExtent> volu
 PackedFiles::~PackedFiles() = default;
 
 std::string PackedFiles::VolumePath(int volume) const {
-  const bool embedded = volume >= 1 && static_cast<size_t>(volume) <= volumes_.size() &&
-                        volumes_[static_cast<size_t>(volume) - 1].size != 0;
-  return embedded ? packagePath_ : volumeDirectory_ + PackageLayout::VolumeFileName(volume);
+  return IsEmbedded(volume) ? packagePath_ : volumeDirectory_ + PackageLayout::VolumeFileName(volume);
 }
 
 void PackedFiles::SetVolumeDirectory(const std::string& directory) {
@@ -32,13 +30,43 @@ std::unique_ptr<QIStream> PackedFiles::OpenPackedFile(int volume, const std::str
     if (!resources_ || !resources_(name, data, size)) return nullptr;
     return std::make_unique<QIStrStream>(data, size);
   }
+  QFBank* bank = BankOf(volume);
+  if (!bank) return nullptr;
+  // An entry missing from a bank that opened must not become an empty file.
+  if (bank->FindEntry(name.c_str()).Empty()) return nullptr;
+  auto stream = std::make_unique<QIFStreamB>();
+  if (!stream->Open(*bank, name.c_str())) return nullptr;
+  return stream;
+}
+
+bool PackedFiles::FindStoredRange(int volume, const std::string& name, uint32_t& offset,
+                                  uint32_t& size) {
+  if (!IsEmbedded(volume)) return false;
+  QFBank* bank = BankOf(volume);
+  if (!bank || bank->IsDataShort()) return false;
+  const BankEntry entry = bank->FindEntry(name.c_str());
+  if (entry.Empty() || entry.packing != BankPacking::kStored || entry.plainFile) return false;
+  const VolumeExtent& extent = volumes_[static_cast<size_t>(volume) - 1];
+  if (static_cast<uint64_t>(entry.offset) + entry.storedSize > bank->Size() ||
+      static_cast<uint64_t>(entry.offset) + entry.storedSize > static_cast<uint32_t>(extent.size))
+    return false;
+  offset = static_cast<uint32_t>(extent.start) + entry.offset;
+  size = entry.storedSize;
+  return true;
+}
+
+bool PackedFiles::IsEmbedded(int volume) const {
+  return volume >= 1 && static_cast<size_t>(volume) <= volumes_.size() &&
+         volumes_[static_cast<size_t>(volume) - 1].size != 0;
+}
+
+QFBank* PackedFiles::BankOf(int volume) {
   if (volume < 1) return nullptr;
   if (!cachedBank_ || cachedVolume_ != volume) {
     cachedBank_.reset();
     auto bank = std::make_unique<QFBank>();
-    const bool embedded = static_cast<size_t>(volume) <= volumes_.size() &&
-                          volumes_[static_cast<size_t>(volume) - 1].size != 0;
-    const VolumeExtent extent = embedded ? volumes_[static_cast<size_t>(volume) - 1] : VolumeExtent{};
+    const VolumeExtent extent =
+        IsEmbedded(volume) ? volumes_[static_cast<size_t>(volume) - 1] : VolumeExtent{};
     if (!bank->Open(VolumePath(volume).c_str(), static_cast<uint32_t>(extent.start),
                     static_cast<uint32_t>(extent.size)) ||
         !bank->LoadHeader())
@@ -46,9 +74,5 @@ std::unique_ptr<QIStream> PackedFiles::OpenPackedFile(int volume, const std::str
     cachedBank_ = std::move(bank);
     cachedVolume_ = volume;
   }
-  // An entry missing from a bank that opened must not become an empty file.
-  if (cachedBank_->FindEntry(name.c_str()).Empty()) return nullptr;
-  auto stream = std::make_unique<QIFStreamB>();
-  if (!stream->Open(*cachedBank_, name.c_str())) return nullptr;
-  return stream;
+  return cachedBank_.get();
 }

@@ -32,6 +32,13 @@ class PackedFiles {
   // does not hold the name. The stream is read before the next call.
   std::unique_ptr<QIStream> OpenPackedFile(int volume, const std::string& name);
 
+  // Where a packed file's bytes lie in the package executable itself, for
+  // a file of an embedded volume stored as it is (not compressed, not
+  // enciphered, no loose file standing in for it) whose bytes the volume
+  // holds whole: its offset from the package's first byte and its size.
+  // False for any other file: OpenPackedFile reads those.
+  bool FindStoredRange(int volume, const std::string& name, uint32_t& offset, uint32_t& size);
+
   // Where a volume's bytes come from: the package, or the volume file.
   std::string VolumePath(int volume) const;
   // Volume files are looked for here from now on.
@@ -42,6 +49,11 @@ class PackedFiles {
   std::vector<VolumeExtent> volumes_;
   std::string volumeDirectory_;
   ResourceLookup resources_;
+  bool IsEmbedded(int volume) const;
+  // The volume's bank with its header read, kept for the next file; null
+  // when it cannot be opened.
+  QFBank* BankOf(int volume);
+
   // The bank the last file came from. Files of one volume follow each other,
   // so its header is read once for them, not once per file (a bank of
   // thousands of entries would make the copy quadratic).

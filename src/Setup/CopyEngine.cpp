@@ -4,11 +4,13 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "Os/FileOps.h"
+#include "Os/OsFile.h"
 #include "Package/Crc32.h"
 #include "Package/PackedFiles.h"
 #include "QStream/GzStream.h"
@@ -124,6 +126,76 @@ class SharedStoredStream : public QIStream {
   uint32_t nextPos_ = 0;
 };
 
+bool Usable(FileHandle handle) { return handle != kNullFileHandle && handle != kInvalidFileHandle; }
+
+// The package file as this worker reads it: a handle of the worker's own,
+// kept from file to file and closed when the worker ends.
+class WorkerPackageHandle {
+ public:
+  ~WorkerPackageHandle() { Close(); }
+  FileHandle For(const std::string& path) {
+    if (path != path_ || !Usable(handle_)) {
+      Close();
+      handle_ = OsFile::OpenForRead(path.c_str());
+      path_ = path;
+    }
+    return handle_;
+  }
+
+ private:
+  void Close() {
+    if (Usable(handle_)) OsFile::Close(handle_);
+    handle_ = kInvalidFileHandle;
+  }
+  std::string path_;
+  FileHandle handle_ = kInvalidFileHandle;
+};
+
+// A stored file's bytes read straight from their place in the package: no
+// lock, no shared page buffer, one read per block (through the package's
+// streams a small file takes several page reads, some of them twice, each
+// under the lock the other worker waits on).
+class StoredRangeStream : public QIStream {
+ public:
+  StoredRangeStream(FileHandle file, uint32_t offset, uint32_t size)
+      : file_(file),
+        offset_(offset),
+        size_(size),
+        blockSize_(size > 0 && size < SharedStoredStream::kBlockSize ? size : SharedStoredStream::kBlockSize) {}
+
+  void FetchWindow(StreamWindow& result, RefPtr<QIStreamBuffer>& current, uint32_t pos) override {
+    if (pos != nextPos_ || pos >= size_) {
+      result = StreamWindow(RefPtr<QIStreamBuffer>(), pos, 0);
+      return;
+    }
+    RefPtr<QIStreamBuffer> block = ReuseOrNewBlock(current, blockSize_);
+    if (!block) return Failed(result, pos, LSUnknownError);
+    const uint32_t want = std::min(blockSize_, size_ - pos);
+    const uint32_t got = OsFile::ReadAt(file_, offset_ + pos, block->data, want);
+    // The package's bytes cannot end early: a short read is a damaged file.
+    if (got != want) return Failed(result, pos, LSDiskError);
+    nextPos_ = pos + got;
+    result = StreamWindow(std::move(block), pos, got);
+  }
+  bool RequestRange(IRequestCompletion*, void*, int32_t, uint32_t, uint32_t) override {
+    return true;
+  }
+  uint32_t GetTotalSize() override { return size_; }
+
+ private:
+  void Failed(StreamWindow& result, uint32_t pos, LSError why) {
+    fail = true;
+    error = why;
+    result = StreamWindow(RefPtr<QIStreamBuffer>(), pos, 0);
+  }
+
+  const FileHandle file_;
+  const uint32_t offset_;
+  const uint32_t size_;
+  const uint32_t blockSize_;
+  uint32_t nextPos_ = 0;
+};
+
 // A packed file's stream, unpacked through the gzip stream when its name
 // ends in ".gz". With a CRC of the package's own for the file, the gzip
 // member's CRC would check the same bytes a second time: it is skipped.
@@ -226,9 +298,19 @@ void CopyPacked(const CopyJob& job, PackedFiles* packed, SyncMutex* packageLock,
   {
     std::unique_lock<SyncMutex> guard;
     if (packageLock) guard = std::unique_lock<SyncMutex>(*packageLock);
-    stored = packed ? packed->OpenPackedFile(job.volume, name) : nullptr;
-    if (stored && packageLock)
-      stored = std::make_unique<SharedStoredStream>(std::move(stored), *packageLock);
+    uint32_t offset = 0;
+    uint32_t size = 0;
+    thread_local WorkerPackageHandle package;
+    FileHandle file = kInvalidFileHandle;
+    if (packed && packed->FindStoredRange(job.volume, name, offset, size))
+      file = package.For(packed->VolumePath(job.volume));
+    if (Usable(file)) {
+      stored = std::make_unique<StoredRangeStream>(file, offset, size);
+    } else {
+      stored = packed ? packed->OpenPackedFile(job.volume, name) : nullptr;
+      if (stored && packageLock)
+        stored = std::make_unique<SharedStoredStream>(std::move(stored), *packageLock);
+    }
   }
   if (!stored) return report.Fail(m.fileRead, job.source);
   FileOps::WrittenFile out;

@@ -7,6 +7,7 @@
 
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
+#include "Package/PackedFiles.h"
 #include "QStream/BankWriter.h"
 #include "support/setup/PackageBytes.h"
 #include "support/setup/SetupFixture.h"
@@ -89,6 +90,69 @@ TEST_F(PackageTest, PackedFilesFromAnEmbeddedVolumeAndAVolumeFile) {
   EXPECT_EQ(CopyPacked("Levels\\missing.pak", 1), "File read error:\n" + setup->sourceDir + "Levels\\missing.pak");
   EXPECT_EQ(CopyPacked("Movies\\intro.bik", 3), "File read error:\n" + setup->sourceDir + "Movies\\intro.bik")
       << "setup03.bin does not exist";
+}
+
+// Stored files of an embedded volume are read straight from their place in
+// the package; everything else goes through the bank. Both must give the
+// same bytes, and the straight reading must name exactly the file's bytes.
+TEST_F(PackageTest, StoredFilesAreFoundWhereThePackageHoldsThem) {
+  const std::string level = std::string(300000, 'L') + "end";  // more than one block
+  BankWriter writer;
+  ASSERT_TRUE(writer.AddData("Levels\\a.pak.gz", GzipBytes(level)));
+  ASSERT_TRUE(writer.AddData("readme.txt", "read me"));
+  ASSERT_TRUE(writer.AddData("empty.txt", ""));
+  ASSERT_TRUE(writer.AddData("notes.txt", std::string(5000, 'n'), BankWriter::Packing::Lzss));
+  std::string volume1;
+  ASSERT_TRUE(writer.WriteToMemory(volume1));
+  const std::string package =
+      temp.Write("pkg/package.exe", PackageBytes("MZ image", {volume1, std::string()}));
+  temp.Write("pkg/setup02.bin", BankBytes({{"movie.bik", "BIK"}}));
+  const uint32_t start = static_cast<uint32_t>(std::string("MZ image").size());
+  PackedFiles packed(package, {{static_cast<int32_t>(start), static_cast<int32_t>(volume1.size())}, {0, 0}},
+                     temp.Path() + kSep + "pkg" + kSep, nullptr);
+  std::string bytes;
+  ASSERT_TRUE(FileOps::ReadWholeFile(package, bytes));
+  struct Case {
+    std::string name;
+    int volume;
+    bool straight;         // read from its place in the package
+    std::string content;   // as stored
+  } cases[] = {
+      {"levels\\a.pak.gz", 1, true, GzipBytes(level)},
+      {"README.TXT", 1, true, "read me"},
+      {"empty.txt", 1, true, ""},
+      {"notes.txt", 1, false, ""},     // compressed: the bank unpacks it
+      {"missing.txt", 1, false, ""},
+      {"movie.bik", 2, false, ""},     // a volume file, not the package
+      {"readme.txt", 0, false, ""},    // a data resource
+      {"readme.txt", 3, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + " in volume " + std::to_string(c.volume));
+    uint32_t offset = 0;
+    uint32_t size = 0;
+    ASSERT_EQ(packed.FindStoredRange(c.volume, c.name, offset, size), c.straight);
+    if (!c.straight) continue;
+    ASSERT_LE(static_cast<uint64_t>(offset) + size, bytes.size());
+    EXPECT_EQ(bytes.substr(offset, size), c.content);
+  }
+
+  setup->commandLineModule = package;
+  setup->volumeDir = temp.Path() + kSep + "pkg" + kSep;
+  setup->fileList = {{"Levels\\a.pak.gz", 0, 1}, {"readme.txt", 0, 1}, {"notes.txt", 0, 1}, {"movie.bik", 0, 2}};
+  setup->fileListLoaded = true;
+  EXPECT_EQ(CopyPacked("levels\\a.pak.gz", 1, true, InstallerCrc(level)), "");
+  EXPECT_EQ(temp.Read("dest/out.bin"), level);
+  EXPECT_EQ(CopyPacked("notes.txt", 1), "");
+  EXPECT_EQ(temp.Read("dest/out.bin"), std::string(5000, 'n'));
+  EXPECT_EQ(CopyPacked("readme.txt", 1, true, InstallerCrc("read me")), "");
+  EXPECT_EQ(temp.Read("dest/out.bin"), "read me");
+  texts.texts["SETUP_STR_ERR_FILE_CRC"] = "CRC error: %1";
+  EXPECT_EQ(CopyPacked("readme.txt", 1, true, InstallerCrc("read ME")),
+            "CRC error: " + setup->installDir + "\\out.bin")
+      << "the straight reading is checked like any other";
+  EXPECT_EQ(CopyPacked("movie.bik", 2), "");
+  EXPECT_EQ(temp.Read("dest/out.bin"), "BIK");
 }
 
 TEST_F(PackageTest, MissingVolumeFilesEndTheCopy) {

@@ -60,47 +60,29 @@ class LooseSource : public ChunkSource {
   bool damaged_ = false;
 };
 
-// A packed file's stored bytes, read through streams that the other worker's
-// files share: the package's bank, its buffers and its banked names are not
-// made for two threads. Each read is made under the package lock into a
-// block of this stream's own; unpacking and writing happen outside it.
-class SharedStoredStream : public QIStream {
+// A packed file's stored bytes as the copy reads them: in order, from the
+// first byte to the last, in blocks of this stream's own (any other position
+// reads as the end). A small file's block is its own size: most files of a
+// game are small, and a block the heap must hand back to the system and take
+// again for each of them costs more than the file itself.
+class InOrderStoredStream : public QIStream {
  public:
   static constexpr uint32_t kBlockSize = 1u << 18;
 
-  // Made while the caller holds lock.
-  SharedStoredStream(std::unique_ptr<QIStream> stored, SyncMutex& lock)
-      : stored_(std::move(stored)),
-        lock_(lock),
-        totalSize_(stored_->GetTotalSize()),
-        // A small file's block is its own size: most files of a game are
-        // small, and a block the heap must hand back to the system and take
-        // again for each of them costs more than the file itself.
-        blockSize_(totalSize_ > 0 && totalSize_ < kBlockSize ? totalSize_ : kBlockSize) {}
-  ~SharedStoredStream() override {
-    std::lock_guard<SyncMutex> guard(lock_);
-    stored_.reset();
-  }
-  SharedStoredStream(const SharedStoredStream&) = delete;
-  SharedStoredStream& operator=(const SharedStoredStream&) = delete;
+  explicit InOrderStoredStream(uint32_t totalSize)
+      : totalSize_(totalSize), blockSize_(totalSize > 0 && totalSize < kBlockSize ? totalSize : kBlockSize) {}
 
   void FetchWindow(StreamWindow& result, RefPtr<QIStreamBuffer>& current, uint32_t pos) override {
-    // Read in order only, as the copy does; any other position is the end.
     if (pos != nextPos_) {
       result = StreamWindow(RefPtr<QIStreamBuffer>(), pos, 0);
       return;
     }
     RefPtr<QIStreamBuffer> block = ReuseOrNewBlock(current, blockSize_);
     if (!block) return Failed(result, pos, LSUnknownError);
-    int32_t got;
-    LSError innerError;
-    {
-      std::lock_guard<SyncMutex> guard(lock_);
-      got = stored_->Read(block->data, static_cast<int32_t>(blockSize_));
-      innerError = stored_->Fail() ? stored_->GetError() : LSNoError;
-    }
+    LSError why = LSNoError;
+    const int32_t got = ReadBlock(block->data, pos, blockSize_, why);
     if (got <= 0) {
-      if (innerError != LSNoError) return Failed(result, pos, innerError);
+      if (why != LSNoError) return Failed(result, pos, why);
       result = StreamWindow(std::move(block), pos, 0);
       return;
     }
@@ -112,6 +94,10 @@ class SharedStoredStream : public QIStream {
   }
   uint32_t GetTotalSize() override { return totalSize_; }
 
+ protected:
+  // Up to n bytes from pos on; 0 at the end, or with why set on a failure.
+  virtual int32_t ReadBlock(char* dst, uint32_t pos, uint32_t n, LSError& why) = 0;
+
  private:
   void Failed(StreamWindow& result, uint32_t pos, LSError why) {
     fail = true;
@@ -119,11 +105,37 @@ class SharedStoredStream : public QIStream {
     result = StreamWindow(RefPtr<QIStreamBuffer>(), pos, 0);
   }
 
-  std::unique_ptr<QIStream> stored_;
-  SyncMutex& lock_;
   const uint32_t totalSize_;
   const uint32_t blockSize_;
   uint32_t nextPos_ = 0;
+};
+
+// Read through streams that the other worker's files share: the package's
+// bank, its buffers and its banked names are not made for two threads. Each
+// read is made under the package lock; unpacking and writing happen outside.
+class SharedStoredStream : public InOrderStoredStream {
+ public:
+  // Made while the caller holds lock.
+  SharedStoredStream(std::unique_ptr<QIStream> stored, SyncMutex& lock)
+      : InOrderStoredStream(stored->GetTotalSize()), stored_(std::move(stored)), lock_(lock) {}
+  ~SharedStoredStream() override {
+    std::lock_guard<SyncMutex> guard(lock_);
+    stored_.reset();
+  }
+  SharedStoredStream(const SharedStoredStream&) = delete;
+  SharedStoredStream& operator=(const SharedStoredStream&) = delete;
+
+ protected:
+  int32_t ReadBlock(char* dst, uint32_t, uint32_t n, LSError& why) override {
+    std::lock_guard<SyncMutex> guard(lock_);
+    const int32_t got = stored_->Read(dst, static_cast<int32_t>(n));
+    if (got <= 0 && stored_->Fail()) why = stored_->GetError();
+    return got;
+  }
+
+ private:
+  std::unique_ptr<QIStream> stored_;
+  SyncMutex& lock_;
 };
 
 bool Usable(FileHandle handle) { return handle != kNullFileHandle && handle != kInvalidFileHandle; }
@@ -155,45 +167,28 @@ class WorkerPackageHandle {
 // lock, no shared page buffer, one read per block (through the package's
 // streams a small file takes several page reads, some of them twice, each
 // under the lock the other worker waits on).
-class StoredRangeStream : public QIStream {
+class StoredRangeStream : public InOrderStoredStream {
  public:
   StoredRangeStream(FileHandle file, uint32_t offset, uint32_t size)
-      : file_(file),
-        offset_(offset),
-        size_(size),
-        blockSize_(size > 0 && size < SharedStoredStream::kBlockSize ? size : SharedStoredStream::kBlockSize) {}
+      : InOrderStoredStream(size), file_(file), offset_(offset), size_(size) {}
 
-  void FetchWindow(StreamWindow& result, RefPtr<QIStreamBuffer>& current, uint32_t pos) override {
-    if (pos != nextPos_ || pos >= size_) {
-      result = StreamWindow(RefPtr<QIStreamBuffer>(), pos, 0);
-      return;
-    }
-    RefPtr<QIStreamBuffer> block = ReuseOrNewBlock(current, blockSize_);
-    if (!block) return Failed(result, pos, LSUnknownError);
-    const uint32_t want = std::min(blockSize_, size_ - pos);
-    const uint32_t got = OsFile::ReadAt(file_, offset_ + pos, block->data, want);
+ protected:
+  int32_t ReadBlock(char* dst, uint32_t pos, uint32_t n, LSError& why) override {
+    if (pos >= size_) return 0;
+    const uint32_t want = std::min(n, size_ - pos);
+    const uint32_t got = OsFile::ReadAt(file_, offset_ + pos, dst, want);
     // The package's bytes cannot end early: a short read is a damaged file.
-    if (got != want) return Failed(result, pos, LSDiskError);
-    nextPos_ = pos + got;
-    result = StreamWindow(std::move(block), pos, got);
+    if (got != want) {
+      why = LSDiskError;
+      return 0;
+    }
+    return static_cast<int32_t>(got);
   }
-  bool RequestRange(IRequestCompletion*, void*, int32_t, uint32_t, uint32_t) override {
-    return true;
-  }
-  uint32_t GetTotalSize() override { return size_; }
 
  private:
-  void Failed(StreamWindow& result, uint32_t pos, LSError why) {
-    fail = true;
-    error = why;
-    result = StreamWindow(RefPtr<QIStreamBuffer>(), pos, 0);
-  }
-
   const FileHandle file_;
   const uint32_t offset_;
   const uint32_t size_;
-  const uint32_t blockSize_;
-  uint32_t nextPos_ = 0;
 };
 
 // A packed file's stream, unpacked through the gzip stream when its name

@@ -11,6 +11,7 @@
 
 #include "Os/FileOps.h"
 #include "Platform/SystemServices.h"
+#include "Platform/Win32/WideText.h"
 
 namespace {
 
@@ -175,6 +176,37 @@ TEST_F(RegistryFixture, ReadValueGivesTheBytesWithoutTheStringTerminator) {
         c.ok);
     EXPECT_EQ(data, c.ok ? c.data : std::string("before"));
   }
+}
+
+// A folder in another language, written wide as the installer writes it,
+// reads back as UTF-8 (an earlier installation's folder, the uninstaller's
+// check of the product key); a key named so is removed when empty.
+TEST_F(RegistryFixture, ValuesAndKeysInAnyLanguage) {
+  ASSERT_TRUE(Create(HKEY_CURRENT_USER));
+  const std::wstring key = WideFromUtf8(kTestKey);
+  const std::wstring folder = L"C:\\Spiele\\Gr\u00f6\u00dfe Edition \u0418\u0433\u0440\u0430";
+  HKEY handle = nullptr;
+  ASSERT_EQ(RegOpenKeyW(HKEY_CURRENT_USER, key.c_str(), &handle), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(handle, L"Ordner \u00e4", 0, REG_SZ, reinterpret_cast<const BYTE *>(folder.c_str()),
+                           static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  RegCloseKey(handle);
+  const std::string expected = Utf8FromWide(folder);
+  std::string data;
+  EXPECT_TRUE(services.registry->ReadValue(RegistryRoot::CurrentUser, kTestKey, "Ordner \xC3\xA4", data, 256));
+  EXPECT_EQ(data, expected);
+  EXPECT_FALSE(services.registry->ReadValue(RegistryRoot::CurrentUser, kTestKey, "Ordner \xC3\xA4", data,
+                                            static_cast<uint32_t>(expected.size())))
+      << "the limit counts the UTF-8 bytes and the terminator";
+  EXPECT_TRUE(services.registry->ReadValue(RegistryRoot::CurrentUser, kTestKey, "Ordner \xC3\xA4", data,
+                                           static_cast<uint32_t>(expected.size() + 1)));
+
+  const std::string nested = std::string(kTestKey) + "\\Gr\xC3\xB6\xC3\x9F" "e";
+  HKEY made = nullptr;
+  ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, WideFromUtf8(nested).c_str(), &made), ERROR_SUCCESS);
+  RegCloseKey(made);
+  EXPECT_TRUE(services.registry->DeleteKeyIfEmpty(RegistryRoot::CurrentUser, nested));
+  EXPECT_FALSE(services.registry->KeyExists(RegistryRoot::CurrentUser, nested));
 }
 
 // --- run locks ----------------------------------------------------------------

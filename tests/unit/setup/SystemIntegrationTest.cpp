@@ -411,16 +411,19 @@ TEST_F(SystemIntegrationTest, GameExplorerFailureAndNothingToRegister) {
     int32_t result;
     size_t registrations;
     size_t entries;
+    bool noInstance = false;  // a system without Game Explorer: success, no instance
   };
   const Case cases[] = {
       {"", 0, true, true, RESULT_OK, 0, 0},                // no description file: nothing
       {"Vantor.gdf", 1, false, true, RESULT_ERROR, 1, 0},  // failed: error, no G entry
       {"Vantor.gdf", 1, true, false, RESULT_OK, 1, 0},     // no A line: registered, not logged
       {"Vantor.gdf", 1, true, true, RESULT_OK, 1, 1},
+      {"Vantor.gdf", 1, true, true, RESULT_OK, 1, 0, true},  // nothing registered, nothing logged
   };
   for (const Case& c : cases) {
     FakeServices fresh;
     fresh.gameExplorer.registerSucceeds = c.succeeds;
+    if (c.noInstance) fresh.gameExplorer.instance = InstanceGuid();
     CSetupObject object(fresh.Services(), &ui);
     object.installDir = "C:\\Games\\Vantor\\";
     object.gameExplorerGdf = c.gdf;

@@ -14,8 +14,9 @@ runs=${1:-3}
 . scripts/wine-env.sh
 pack=build/native/src/Tools/setup-pack/setup-pack
 stub=build/win64/src/App/setup.exe
+uninstaller=build/win64/src/App/uninstall.exe
 driver=build/win64/tests/win32/wizard-driver.exe
-for needed in "$pack" "$stub" "$driver"; do
+for needed in "$pack" "$stub" "$uninstaller" "$driver"; do
   [ -e "$needed" ] || { echo "$needed is missing: build the native and win64 presets first"; exit 1; }
 done
 
@@ -59,11 +60,12 @@ cp examples/setup.csv "$work/setup.csv"  # the wizard's texts
 printf '%-7s %6s %10s %10s %7s %12s %12s\n' payload files "wizard s" "silent s" ratio "first page" "copy page s"
 for payload in small large; do
   src=$work/$payload
-  bytes=$(du -sb "$src/Data" | cut -f1)
   files=$(find "$src/Data" -type f | wc -l)
-  printf 'A:Bench\r\nI:N:C:\\Bench\r\nL:%s\r\nU:D:UnInstall.exe:Bench:Bench\r\nD:Data:Data\r\n' "$bytes" >"$work/$payload.dat"
-  "$pack" build --quiet --stub "$stub" --script "$work/$payload.dat" --strings "$work/setup.csv" \
-    --payload "$src" --gzip '*' -o "$work/$payload.exe"
+  # An install as a player gets it: with its uninstaller (placed by
+  # setup-pack) and the entry that lists it.
+  printf 'A:Bench\r\nI:N:C:\\Bench\r\nL:auto\r\nU:D:UnInstall.exe:Bench:Bench\r\nF:UnInstall.exe:UnInstall.exe\r\nD:Data:Data\r\n' >"$work/$payload.dat"
+  "$pack" build --quiet --stub "$stub" --uninstaller "$uninstaller" --script "$work/$payload.dat" \
+    --strings "$work/setup.csv" --payload "$src" --gzip '*' -o "$work/$payload.exe"
   run_ms silent "$payload.exe" >/dev/null  # warm the caches and the prefix
   wizard=() silent=() first=() copying=()
   for _ in $(seq "$runs"); do

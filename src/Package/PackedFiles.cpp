@@ -46,11 +46,9 @@ bool PackedFiles::FindStoredRange(int volume, const std::string& name, uint32_t&
   if (!bank || bank->IsDataShort()) return false;
   const BankEntry entry = bank->FindEntry(name.c_str());
   if (entry.Empty() || entry.packing != BankPacking::kStored || entry.plainFile) return false;
-  const VolumeExtent& extent = volumes_[static_cast<size_t>(volume) - 1];
-  if (static_cast<uint64_t>(entry.offset) + entry.storedSize > bank->Size() ||
-      static_cast<uint64_t>(entry.offset) + entry.storedSize > static_cast<uint32_t>(extent.size))
-    return false;
-  offset = static_cast<uint32_t>(extent.start) + entry.offset;
+  // The bank is the volume's byte range: its size is the volume's.
+  if (static_cast<uint64_t>(entry.offset) + entry.storedSize > bank->Size()) return false;
+  offset = static_cast<uint32_t>(volumes_[static_cast<size_t>(volume) - 1].start) + entry.offset;
   size = entry.storedSize;
   return true;
 }

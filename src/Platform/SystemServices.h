@@ -153,6 +153,12 @@ struct InstanceGuid {
   uint16_t data2 = 0;
   uint16_t data3 = 0;
   uint8_t data4[8] = {};
+  // No instance: what a system without Game Explorer gives.
+  bool IsNull() const {
+    for (uint8_t b : data4)
+      if (b) return false;
+    return data1 == 0 && data2 == 0 && data3 == 0;
+  }
 };
 
 class IGameExplorer {

@@ -96,7 +96,7 @@ bool QIFileServerFunctions::Close(const char* path, FileHandle handle) {
 }
 
 bool QIFileServerFunctions::IsValid(FileHandle handle) {
-  return handle != kNullFileHandle && handle != kInvalidFileHandle;
+  return OsFile::IsOpen(handle);
 }
 
 uint32_t QIFileServerFunctions::GetPageSize() { return kPageSize; }

@@ -138,15 +138,13 @@ class SharedStoredStream : public InOrderStoredStream {
   SyncMutex& lock_;
 };
 
-bool Usable(FileHandle handle) { return handle != kNullFileHandle && handle != kInvalidFileHandle; }
-
 // The package file as this worker reads it: a handle of the worker's own,
 // kept from file to file and closed when the worker ends.
 class WorkerPackageHandle {
  public:
   ~WorkerPackageHandle() { Close(); }
   FileHandle For(const std::string& path) {
-    if (path != path_ || !Usable(handle_)) {
+    if (path != path_ || !OsFile::IsOpen(handle_)) {
       Close();
       handle_ = OsFile::OpenForRead(path.c_str());
       path_ = path;
@@ -156,7 +154,7 @@ class WorkerPackageHandle {
 
  private:
   void Close() {
-    if (Usable(handle_)) OsFile::Close(handle_);
+    if (OsFile::IsOpen(handle_)) OsFile::Close(handle_);
     handle_ = kInvalidFileHandle;
   }
   std::string path_;
@@ -299,7 +297,7 @@ void CopyPacked(const CopyJob& job, PackedFiles* packed, SyncMutex* packageLock,
     FileHandle file = kInvalidFileHandle;
     if (packed && packed->FindStoredRange(job.volume, name, offset, size))
       file = package.For(packed->VolumePath(job.volume));
-    if (Usable(file)) {
+    if (OsFile::IsOpen(file)) {
       stored = std::make_unique<StoredRangeStream>(file, offset, size);
     } else {
       stored = packed ? packed->OpenPackedFile(job.volume, name) : nullptr;

@@ -2,8 +2,6 @@
 // library that the package installs beside it, with its play and support
 // tasks. A failed registration fails the installation; the instance is
 // logged so that the roll-back and the uninstaller remove it.
-#include <cstring>
-
 #include "Setup/GuidText.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
@@ -48,7 +46,6 @@ void CSetupObject::RegisterGameExplorer() {
   // A system without Game Explorer (the native build) registers nothing and
   // gives no instance: there is nothing for a roll-back or the uninstaller
   // to remove, and an entry would only be refused by the uninstaller.
-  const InstanceGuid none;
-  if (std::memcmp(&guid, &none, sizeof guid) == 0) return;
+  if (guid.IsNull()) return;
   for (const auto& log : integrationLogs) AddLogEntry(log, 'G', FormatGuid(guid) + ":" + library);
 }

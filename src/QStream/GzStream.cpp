@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "QStream/BlockSpare.h"
+
 namespace {
 
 constexpr int kMagic[2] = {0x1F, 0x8B};
@@ -16,6 +18,28 @@ constexpr int kExtraField = 0x04;
 constexpr int kOrigName = 0x08;
 constexpr int kComment = 0x10;
 constexpr int kReserved = 0xE0;
+
+// zlib's state and window come from the thread's spare blocks too: a file's
+// inflater is made and ended once per file. zlib frees without a size, so each
+// block carries its capacity in front.
+constexpr size_t kSizeHeader = 16;
+
+voidpf SpareAlloc(voidpf, uInt items, uInt size) {
+  const size_t n = static_cast<size_t>(items) * size + kSizeHeader;
+  auto* block = static_cast<unsigned char*>(BlockSpare::Take(n));
+  if (!block) return Z_NULL;
+  const size_t capacity = BlockSpare::CapacityFor(n);
+  std::memcpy(block, &capacity, sizeof capacity);
+  return block + kSizeHeader;
+}
+
+void SpareFree(voidpf, voidpf address) {
+  if (!address) return;
+  unsigned char* block = static_cast<unsigned char*>(address) - kSizeHeader;
+  size_t capacity = 0;
+  std::memcpy(&capacity, block, sizeof capacity);
+  BlockSpare::Give(block, capacity);
+}
 
 }  // namespace
 
@@ -29,17 +53,21 @@ QIGzStream::QIGzStream(std::unique_ptr<QIStream> inner) : inner_(std::move(inner
 
 QIGzStream::~QIGzStream() {
   if (z_) inflateEnd(&z_->zs);
-  std::free(input_);
+  BlockSpare::Give(input_, BlockSpare::CapacityFor(kInputSize));
 }
 
 void QIGzStream::Init() {
   crc_ = crc32(0, Z_NULL, 0);
-  input_ = static_cast<unsigned char*>(std::malloc(kInputSize));
+  input_ = static_cast<unsigned char*>(BlockSpare::Take(kInputSize));
   std::unique_ptr<State> state(new (std::nothrow) State);
-  if (state) std::memset(&state->zs, 0, sizeof state->zs);
+  if (state) {
+    std::memset(&state->zs, 0, sizeof state->zs);
+    state->zs.zalloc = SpareAlloc;
+    state->zs.zfree = SpareFree;
+  }
   if (!inner_ || !input_ || !state || inflateInit2(&state->zs, -MAX_WBITS) != Z_OK) {
     // Nothing to unpack with: the stream yields no data and says why.
-    std::free(input_);
+    BlockSpare::Give(input_, BlockSpare::CapacityFor(kInputSize));
     input_ = nullptr;
     fail = true;
     error = LSUnknownError;

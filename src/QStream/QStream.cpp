@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Common/AppFrame.h"
+#include "QStream/BlockSpare.h"
 
 namespace {
 
@@ -42,9 +43,7 @@ const char* LSErrorText(int32_t code) {
 RefPtr<QIStreamBuffer> ReuseOrNewBlock(RefPtr<QIStreamBuffer>& current, uint32_t size) {
   if (current && current->RefCountValue() == 1 && current->size == size) return std::move(current);
   current.Reset();
-  RefPtr<QIStreamBuffer> block(new QIStreamBuffer(size));
-  if (block->size != size) return RefPtr<QIStreamBuffer>();
-  return block;
+  return QIStreamBuffer::ToFill(size);
 }
 
 QIStreamBuffer::QIStreamBuffer(uint32_t n) {
@@ -53,7 +52,23 @@ QIStreamBuffer::QIStreamBuffer(uint32_t n) {
   if (data) size = n;
 }
 
-QIStreamBuffer::~QIStreamBuffer() { std::free(data); }
+RefPtr<QIStreamBuffer> QIStreamBuffer::ToFill(uint32_t n) {
+  RefPtr<QIStreamBuffer> block(new QIStreamBuffer());
+  if (n == 0) return block;
+  block->data = static_cast<char*>(BlockSpare::Take(n));
+  if (!block->data) return RefPtr<QIStreamBuffer>();
+  block->size = n;
+  block->spareCapacity_ = BlockSpare::CapacityFor(n);
+  return block;
+}
+
+QIStreamBuffer::~QIStreamBuffer() {
+  if (spareCapacity_ > 0) {
+    BlockSpare::Give(data, spareCapacity_);
+  } else {
+    std::free(data);
+  }
+}
 
 void QIStreamBuffer::Resize(uint32_t newSize, uint32_t keep) {
   if (newSize == size) return;
@@ -64,7 +79,12 @@ void QIStreamBuffer::Resize(uint32_t newSize, uint32_t keep) {
     keep = std::min({keep, size, newSize});
     if (keep > 0) std::memcpy(block, data, keep);
   }
-  std::free(data);
+  if (spareCapacity_ > 0) {
+    BlockSpare::Give(data, spareCapacity_);
+    spareCapacity_ = 0;
+  } else {
+    std::free(data);
+  }
   data = block;
   size = newSize;
 }

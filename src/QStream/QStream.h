@@ -5,6 +5,7 @@
 // place. An output stream writes into one buffer that the derived class grows
 // or writes out.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "QStream/RefCount.h"
@@ -35,8 +36,13 @@ const char* LSErrorText(int32_t code);
 class QIStreamBuffer : public RefCount {
  public:
   QIStreamBuffer() = default;
+  // n bytes, all zero.
   explicit QIStreamBuffer(uint32_t n);
   ~QIStreamBuffer() override;
+
+  // n bytes the caller fills before anyone reads them: not zeroed, and taken
+  // from the thread's spare blocks. Null when memory is short.
+  static RefPtr<QIStreamBuffer> ToFill(uint32_t n);
   QIStreamBuffer(const QIStreamBuffer&) = delete;
   QIStreamBuffer& operator=(const QIStreamBuffer&) = delete;
 
@@ -47,6 +53,9 @@ class QIStreamBuffer : public RefCount {
 
   char* data = nullptr;
   uint32_t size = 0;
+
+ private:
+  size_t spareCapacity_ = 0;  // the spare's capacity of data; 0: the heap's
 };
 
 // A block of `size` bytes for the next window of a stream that fills its own

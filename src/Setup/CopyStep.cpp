@@ -289,11 +289,13 @@ void CSetupObject::CopyWorker() {
       std::lock_guard<SyncMutex> lock(workerLock);
       --workerBusy;
       // Whoever waits for the workers waits until half the files in hand
-      // are done (or all): a wake-up for each file would only send it back
-      // to sleep, and under Wine each one is a trip to the server.
-      tell = workerBusy <= kFilesInHand / 2;
+      // are done, or all of them (see WaitForWorker): a wake-up for each
+      // file would only send it back to sleep, and under Wine each one is a
+      // trip to the server.
+      tell = workerBusy == kFilesInHand / 2 || workerBusy == 0;
     }
-    if (tell) workerIdle.notify_all();
+    if (!tell) continue;
+    workerIdle.notify_all();
     if (IWorkerListener* listener = workerListener.load()) listener->WorkerFinished();
   }
 }

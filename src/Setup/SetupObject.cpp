@@ -142,7 +142,9 @@ void CSetupObject::RequestStop() {
 
 void CSetupObject::WaitForWorker() {
   std::unique_lock<SyncMutex> lock(workerLock);
-  // Woken once half the files in hand are done, not for each of them.
+  // Room for another file: no wait. Else the files in hand are topped up
+  // once half of them are done, not one file per wake-up.
+  if (!CopyMustWait()) return;
   workerIdle.wait(lock, [this] { return !CopyMustWait() && workerBusy <= kFilesInHand / 2; });
 }
 

@@ -24,9 +24,9 @@ class QIStream;
 class PackedFiles;
 class ISetupWindows;
 
-// Told on the worker's thread each time the worker has finished a file, so
-// that a page waiting for it can start the next at once. Must outlive every
-// worker it was handed to.
+// Told on a worker's thread when half the files in hand are done and when
+// all are, so that a page waiting for the workers can hand over more at once.
+// Must outlive every worker it was handed to.
 class IWorkerListener {
  public:
   virtual ~IWorkerListener() = default;

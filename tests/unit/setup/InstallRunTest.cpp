@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -385,6 +386,41 @@ TEST_F(InstallRunTest, ACancelWhileBothWorkersCopyRollsBackBoth) {
   auto after = Snapshot(temp.Path() + kSep + "games");
   after.erase("Vantor/vcredist.exe");
   EXPECT_EQ(after, before);
+}
+
+// The unattended loop hands files over as the wizard does. The files in hand
+// are topped up when half of them are done, so the workers tell whoever
+// waits a few times, not once per file (under Wine every wake-up is a trip
+// to the server).
+TEST_F(InstallRunTest, FilesInHandAreToppedUpHalfAtATimeNotOneFilePerWakeUp) {
+  constexpr int kFiles = 32;
+  std::vector<std::string> contents;
+  for (int i = 0; i < kFiles; ++i) {
+    contents.push_back(std::string(1 << 20, static_cast<char>('a' + i % 26)) + std::to_string(i));
+    temp.Write("pkg/Many/f" + std::to_string(i) + ".bin", contents.back());
+  }
+  MakePackage("D:Many:Many\r\n");
+  struct CountingWindows : HeadlessWindows, IWorkerListener {
+    using HeadlessWindows::HeadlessWindows;
+    bool RunWizard(CSetupObject& setup) override {
+      setup.workerListener = this;
+      const bool finished = HeadlessWindows::RunWizard(setup);
+      setup.workerListener = nullptr;
+      return finished;
+    }
+    void WorkerFinished() override { ++calls; }
+    std::atomic<int> calls{0};
+  } windows(std::chrono::milliseconds(50), std::chrono::milliseconds(10));
+  windows.SetInstallDir(dest);
+  ASSERT_EQ(Install(&windows), RESULT_OK);
+  const auto tree = Snapshot(dest);
+  for (int i = 0; i < kFiles; ++i) {
+    const auto found = tree.find("Many/f" + std::to_string(i) + ".bin");
+    ASSERT_NE(found, tree.end()) << i;
+    EXPECT_TRUE(found->second == contents[i]) << i;
+  }
+  EXPECT_GE(windows.calls.load(), 1) << "told at least when all were done";
+  EXPECT_LE(windows.calls.load(), kFiles / 2) << "told for each file";
 }
 
 // Names that meet: a file named like another's temporary name, and the same

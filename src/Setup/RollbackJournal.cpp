@@ -1,6 +1,7 @@
 #include "Setup/RollbackJournal.h"
 
 #include <chrono>
+#include <system_error>
 
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
@@ -49,8 +50,36 @@ std::string Folder(const std::string& path) {
 RollbackJournal::~RollbackJournal() { Close(); }
 
 void RollbackJournal::Close() {
+  StopSyncing();
   if (file_) std::fclose(file_);
   file_ = nullptr;
+}
+
+void RollbackJournal::StopSyncing() {
+  if (!syncer_.joinable()) return;
+  {
+    std::lock_guard<SyncMutex> lock(syncLock_);
+    stopSyncing_ = true;
+  }
+  syncWake_.notify_all();
+  syncer_.join();
+  stopSyncing_ = false;
+  unsynced_ = false;
+  syncerFailed_ = false;
+}
+
+void RollbackJournal::SyncLoop() {
+  std::unique_lock<SyncMutex> lock(syncLock_);
+  for (;;) {
+    syncWake_.wait(lock, [this] { return stopSyncing_ || unsynced_; });
+    if (stopSyncing_) return;
+    // Records that come meanwhile ride on the same sync.
+    if (syncWake_.wait_for(lock, kSyncInterval, [this] { return stopSyncing_; })) return;
+    unsynced_ = false;
+    lock.unlock();
+    FileOps::FlushToDisk(file_);
+    lock.lock();
+  }
 }
 
 bool RollbackJournal::Begin(const std::string& path, const std::string& destination) {
@@ -69,15 +98,37 @@ bool RollbackJournal::Begin(const std::string& path, const std::string& destinat
   return true;
 }
 
-void RollbackJournal::Write(const std::string& line) {
+void RollbackJournal::Write(const std::string& line, Durability durability) {
   if (!file_) return;
   std::fputs((line + "\n").c_str(), file_);
   // Handed to the system before the change it describes, so a killed or
-  // crashed process leaves it complete. Pushed to the disk itself at most
-  // every kSyncInterval: a sync per record would make many small files cost
-  // milliseconds each, and what a power loss may cost instead is only
-  // cleaning up, never a file (a backup is a rename: its bytes stay).
+  // crashed process leaves it complete.
   std::fflush(file_);
+  // What a power loss may cost is only cleaning up, never a file: a record
+  // of a file this run made reaches the disk when the system writes it (a
+  // sync would also push every file copied so far to the disk, and a copy of
+  // many small files would wait for it). A record of a player's file moved
+  // aside reaches it within kSyncInterval, so that the file is put back
+  // under its own name; on a thread of its own, so that the files handed to
+  // the copy never wait for the disk.
+  if (durability != Durability::Synced) return;
+  if (!syncer_.joinable() && !syncerFailed_) {
+    try {
+      syncer_ = std::thread(&RollbackJournal::SyncLoop, this);
+    } catch (const std::system_error&) {
+      syncerFailed_ = true;
+    }
+  }
+  if (syncer_.joinable()) {
+    bool wake;
+    {
+      std::lock_guard<SyncMutex> lock(syncLock_);
+      wake = !unsynced_;
+      unsynced_ = true;
+    }
+    if (wake) syncWake_.notify_one();
+    return;
+  }
   const auto now = std::chrono::steady_clock::now();
   if (now - lastSync_ >= kSyncInterval) {
     FileOps::FlushToDisk(file_);
@@ -111,7 +162,7 @@ std::string RollbackJournal::FreeNameBeside(const std::string& path, const std::
 
 std::string RollbackJournal::MoveAside(const std::string& path) {
   const std::string backup = FreeNameBeside(path, kBackupSuffix);
-  Write("moved\t" + path + "\t" + backup);
+  Write("moved\t" + path + "\t" + backup, Durability::Synced);
   if (!FileOps::RenamePath(path, backup, false)) return std::string();
   records_.push_back({Kind::Moved, path, backup});
   return backup;

@@ -2,9 +2,9 @@
 // What this run changed on the disk, kept so that a failure, a cancel or a
 // crash never costs the player a file: files and folders the run created,
 // and files it moved aside because the installation replaces them. Each
-// record reaches the system before the change it describes (and the disk
-// soon after), so the next start of the installer can undo a run that was
-// killed.
+// record reaches the system before the change it describes (a record of a
+// file moved aside also the disk, soon after), so the next start of the
+// installer can undo a run that was killed.
 //
 // The journal file is text, one record per line, fields split by a tab:
 //   setup-journal 1
@@ -15,7 +15,10 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "Os/Sync.h"
 
 class RollbackJournal {
  public:
@@ -63,12 +66,23 @@ class RollbackJournal {
     std::string path;
     std::string backup;
   };
-  void Write(const std::string& line);
+  enum class Durability { Handed, Synced };
+  void Write(const std::string& line, Durability durability = Durability::Handed);
   static std::vector<std::string> Undo(const std::vector<Record>& records);
   void Close();
+  // The syncing thread: pushes the file to the disk once a record that must
+  // be synced has waited kSyncInterval, until told to stop.
+  void SyncLoop();
+  void StopSyncing();
 
   static constexpr std::chrono::milliseconds kSyncInterval{100};
-  std::chrono::steady_clock::time_point lastSync_{};
+  std::chrono::steady_clock::time_point lastSync_{};  // without a syncing thread
+  std::thread syncer_;  // started by the first record that must be synced
+  bool syncerFailed_ = false;
+  SyncMutex syncLock_;
+  SyncCondition syncWake_;
+  bool unsynced_ = false;     // records written since the last sync began
+  bool stopSyncing_ = false;
   bool active_ = false;
   std::string path_;
   std::FILE* file_ = nullptr;

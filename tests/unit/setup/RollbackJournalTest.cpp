@@ -52,6 +52,33 @@ TEST_F(RollbackJournalTest, AKilledRunIsUndoneFromItsFileAlone) {
   EXPECT_FALSE(RollbackJournal::Recover(path, problems)) << "nothing to undo the second time";
 }
 
+// The file must hold each record as soon as the call returns, while the
+// journal is still open (a killed process never gets to close it), whether
+// the thread that syncs the moves to the disk runs or not.
+TEST_F(RollbackJournalTest, EachRecordIsInTheFileBeforeTheCallReturns) {
+  const std::string path = temp.File("Vantor - Installer.journal");
+  temp.Write("Games/Vantor/game.cfg", "the player's settings");
+  RollbackJournal journal;
+  ASSERT_TRUE(journal.Begin(path, temp.File("Games/Vantor")));
+  std::vector<std::string> lines;
+  const std::string backup = journal.MoveAside(Game("game.cfg"));  // synced in the background
+  ASSERT_FALSE(backup.empty());
+  lines.push_back("moved\t" + Game("game.cfg") + "\t" + backup);
+  for (int i = 0; i < 200; ++i) {
+    const std::string file = Game("Data/f" + std::to_string(i) + ".pak");
+    journal.Created(file);
+    lines.push_back("created\t" + file);
+    if (i % 50 == 0) {
+      ASSERT_EQ(temp.Read("Vantor - Installer.journal"), JournalText(lines)) << i;
+    }
+  }
+  journal.CreatedFolder(Game("Data"));
+  lines.push_back("folder\t" + Game("Data"));
+  EXPECT_EQ(temp.Read("Vantor - Installer.journal"), JournalText(lines));
+  journal.Commit();
+  EXPECT_FALSE(FileOps::PathExists(path));
+}
+
 TEST_F(RollbackJournalTest, HostileOrDamagedRecordsTouchNothing) {
   temp.Write("elsewhere/precious.txt", "keep");
   temp.Write("Games/Vantor/game.cfg", "current");

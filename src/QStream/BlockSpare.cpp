@@ -4,29 +4,19 @@
 
 namespace {
 
-struct Kept {
-  void* block = nullptr;
-  size_t capacity = 0;
-};
-
-struct Spare {
-  Kept kept[BlockSpare::kKept];
-  ~Spare();
-};
-
-// Readable after the thread's Spare is destroyed (it has no destructor of its
-// own): a block freed later in the thread's exit goes straight to the heap.
-thread_local bool tSpareGone = false;
-thread_local Spare tSpare;
-
-Spare::~Spare() {
-  for (Kept& k : kept) std::free(k.block);
-  tSpareGone = true;
-}
+// Trivially destroyed: nothing runs at the thread's end.
+thread_local BlockSpare::Keeper* tKeeper = nullptr;
 
 }  // namespace
 
 namespace BlockSpare {
+
+Keeper::Keeper() : outer_(tKeeper) { tKeeper = this; }
+
+Keeper::~Keeper() {
+  tKeeper = outer_;
+  for (Kept& k : kept) std::free(k.block);
+}
 
 size_t CapacityFor(size_t n) {
   if (n > kLargest) return n;
@@ -37,8 +27,8 @@ size_t CapacityFor(size_t n) {
 
 void* Take(size_t n) {
   const size_t capacity = CapacityFor(n);
-  if (capacity <= kLargest && !tSpareGone) {
-    for (Kept& k : tSpare.kept) {
+  if (capacity <= kLargest && tKeeper) {
+    for (Keeper::Kept& k : tKeeper->kept) {
       if (k.block && k.capacity == capacity) {
         void* block = k.block;
         k.block = nullptr;
@@ -51,8 +41,8 @@ void* Take(size_t n) {
 
 void Give(void* block, size_t capacity) {
   if (!block) return;
-  if (capacity <= kLargest && !tSpareGone) {
-    for (Kept& k : tSpare.kept) {
+  if (capacity <= kLargest && tKeeper) {
+    for (Keeper::Kept& k : tKeeper->kept) {
       if (!k.block) {
         k.block = block;
         k.capacity = capacity;
@@ -64,9 +54,9 @@ void Give(void* block, size_t capacity) {
 }
 
 int KeptCount() {
-  if (tSpareGone) return 0;
+  if (!tKeeper) return 0;
   int n = 0;
-  for (const Kept& k : tSpare.kept) n += k.block != nullptr;
+  for (const Keeper::Kept& k : tKeeper->kept) n += k.block != nullptr;
   return n;
 }
 

@@ -161,6 +161,32 @@ class WorkerPackageHandle {
   FileHandle handle_ = kInvalidFileHandle;
 };
 
+}  // namespace
+
+struct CopyEngine::WorkerScope::Kept {
+  std::vector<unsigned char> chunk = std::vector<unsigned char>(CopyEngine::kChunkSize);
+  WorkerPackageHandle package;
+};
+
+namespace {
+
+// The scope of the thread that copies now; trivially destroyed.
+thread_local CopyEngine::WorkerScope::Kept* tWorkerKept = nullptr;
+
+// The worker's chunk buffer, kept from file to file (see blockSize_); a
+// thread without a worker scope uses own, sized here.
+std::vector<unsigned char>& ChunkBuffer(std::vector<unsigned char>& own) {
+  if (tWorkerKept) return tWorkerKept->chunk;
+  own.resize(CopyEngine::kChunkSize);
+  return own;
+}
+
+// The worker's own handle of the package; without a worker scope, own,
+// for this file alone.
+WorkerPackageHandle& PackageHandle(WorkerPackageHandle& own) {
+  return tWorkerKept ? tWorkerKept->package : own;
+}
+
 // A stored file's bytes read straight from their place in the package: no
 // lock, no shared page buffer, one read per block (through the package's
 // streams a small file takes several page reads, some of them twice, each
@@ -230,8 +256,8 @@ struct PassResult {
 // and the progress, and stopping after the chunk in which a stop was asked.
 // Leaves out open: a whole, checked file is closed under its final name.
 PassResult CopyPass(ChunkSource& source, FileOps::WrittenFile& out, ICopyReport& report) {
-  // Each worker keeps its chunk buffer from file to file (see blockSize_).
-  thread_local std::vector<unsigned char> buffer(CopyEngine::kChunkSize);
+  std::vector<unsigned char> ownBuffer;
+  std::vector<unsigned char>& buffer = ChunkBuffer(ownBuffer);
   PassResult pass;
   for (;;) {
     const int n = source.Read(buffer.data(), buffer.size());
@@ -287,16 +313,16 @@ void CopyPacked(const CopyJob& job, PackedFiles* packed, SyncMutex* packageLock,
                 ICopyReport& report) {
   const CopyMessages& m = job.messages;
   const std::string name = UpperAscii(job.sourceName);
+  WorkerPackageHandle ownPackage;  // outlives stored, which reads through it
   std::unique_ptr<QIStream> stored;
   {
     std::unique_lock<SyncMutex> guard;
     if (packageLock) guard = std::unique_lock<SyncMutex>(*packageLock);
     uint32_t offset = 0;
     uint32_t size = 0;
-    thread_local WorkerPackageHandle package;
     FileHandle file = kInvalidFileHandle;
     if (packed && packed->FindStoredRange(job.volume, name, offset, size))
-      file = package.For(packed->VolumePath(job.volume));
+      file = PackageHandle(ownPackage).For(packed->VolumePath(job.volume));
     if (OsFile::IsOpen(file)) {
       stored = std::make_unique<StoredRangeStream>(file, offset, size);
     } else {
@@ -324,6 +350,12 @@ void CopyPacked(const CopyJob& job, PackedFiles* packed, SyncMutex* packageLock,
 }
 
 }  // namespace
+
+CopyEngine::WorkerScope::WorkerScope() : kept_(new Kept), outer_(tWorkerKept) {
+  tWorkerKept = kept_.get();
+}
+
+CopyEngine::WorkerScope::~WorkerScope() { tWorkerKept = outer_; }
 
 void CopyEngine::Copy(const CopyJob& job, PackedFiles* packed, ICopyReport& report,
                       SyncMutex* packageLock) {

@@ -7,9 +7,11 @@
 // ICopyReport, which holds the lock for it.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Os/Sync.h"
+#include "QStream/BlockSpare.h"
 
 class PackedFiles;
 
@@ -53,4 +55,24 @@ class CopyEngine {
   // packed and every stream it opens: other threads read the package too.
   static void Copy(const CopyJob& job, PackedFiles* packed, ICopyReport& report,
                    SyncMutex* packageLock = nullptr);
+
+  // What a copying thread keeps from file to file: its chunk buffer, its own
+  // handle of the package and its spare blocks. Made on the thread before its
+  // first file and destroyed there after its last, so that nothing depends
+  // on how a thread's own variables are torn down as it ends; a thread
+  // without one takes them for each file.
+  class WorkerScope {
+   public:
+    WorkerScope();
+    ~WorkerScope();
+    WorkerScope(const WorkerScope&) = delete;
+    WorkerScope& operator=(const WorkerScope&) = delete;
+
+    struct Kept;
+
+   private:
+    BlockSpare::Keeper spare_;
+    std::unique_ptr<Kept> kept_;
+    Kept* outer_;  // a scope made earlier on this thread, in use again after
+  };
 };

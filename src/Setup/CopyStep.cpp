@@ -274,6 +274,7 @@ bool CSetupObject::StartWorkers() {
 }
 
 void CSetupObject::CopyWorker() {
+  CopyEngine::WorkerScope scope;
   for (;;) {
     HandedCopy copy;
     {

@@ -52,7 +52,12 @@ cp pkg/setup.exe bad.exe
 size=$(stat -c %s bad.exe)
 printf 'X' | dd of=bad.exe bs=1 seek=$((size - 200)) conv=notrunc 2>/dev/null
 mkdir -p badpkg && mv bad.exe badpkg/setup.exe
-(cd badpkg && WINEPREFIX="$prefix" timeout 300 "$WINELOADER" setup.exe /S '/D=C:\Spiele\Größe Zwei' >/dev/null 2>&1)
-[ ! -e "$prefix/drive_c/Spiele/Größe Zwei/Docs" ] || fail "the failed install did not roll back"
+(cd badpkg && WINEPREFIX="$prefix" timeout 300 "$WINELOADER" setup.exe /S /LOG=bad.log '/D=C:\Spiele\Größe Zwei' >/dev/null 2>&1)
+status=$?
+[ "$status" = 3 ] || fail "the damaged package: status $status, not 3"
+if [ -e "$prefix/drive_c/Spiele/Größe Zwei/Docs" ]; then
+  fail "the failed install did not roll back: $(cd "$prefix/drive_c/Spiele" && find "Größe Zwei" | tr '\n' ' ')"
+  grep -a -v '^Setup step' badpkg/bad.log
+fi
 WINEPREFIX="$prefix" "$(dirname "$WINELOADER")/wineserver" -k >/dev/null 2>&1
 finish_check

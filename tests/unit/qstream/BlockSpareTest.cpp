@@ -1,28 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
 
 #include "QStream/BlockSpare.h"
 #include "QStream/QStream.h"
-
-namespace {
-
-// Empties this thread's spare so that each test starts from nothing kept.
-void DrainSpare() {
-  std::vector<void*> taken;
-  for (size_t c = BlockSpare::kSmallest; c <= BlockSpare::kLargest; c <<= 1) {
-    for (int i = 0; i < BlockSpare::kKept && BlockSpare::KeptCount() > 0; ++i) {
-      taken.push_back(BlockSpare::Take(c));
-    }
-  }
-  for (void* b : taken) std::free(b);
-  ASSERT_EQ(BlockSpare::KeptCount(), 0);
-}
-
-}  // namespace
 
 TEST(BlockSpareTest, CapacityClasses) {
   struct Case {
@@ -37,7 +20,7 @@ TEST(BlockSpareTest, CapacityClasses) {
 }
 
 TEST(BlockSpareTest, AGivenBlockIsTakenAgainForItsClassOnly) {
-  DrainSpare();
+  BlockSpare::Keeper keeper;
   void* a = BlockSpare::Take(100000);  // class 128 KiB
   ASSERT_NE(a, nullptr);
   std::memset(a, 0x5A, BlockSpare::CapacityFor(100000));  // the whole capacity is usable
@@ -53,49 +36,64 @@ TEST(BlockSpareTest, AGivenBlockIsTakenAgainForItsClassOnly) {
   EXPECT_NE(smaller, a);
   EXPECT_EQ(BlockSpare::KeptCount(), 1);
   BlockSpare::Give(smaller, BlockSpare::CapacityFor(1000));
-  DrainSpare();
+  EXPECT_EQ(BlockSpare::KeptCount(), 2);
 }
 
 TEST(BlockSpareTest, KeepsAtMostItsShareAndNothingAboveTheLargestClass) {
-  DrainSpare();
+  BlockSpare::Keeper keeper;
   std::vector<void*> blocks;
   for (int i = 0; i < BlockSpare::kKept + 3; ++i) blocks.push_back(BlockSpare::Take(8192));
   for (void* b : blocks) BlockSpare::Give(b, 8192);
   EXPECT_EQ(BlockSpare::KeptCount(), BlockSpare::kKept);
-  DrainSpare();
 
   const size_t huge = BlockSpare::kLargest * 2;
   void* big = BlockSpare::Take(huge);
   ASSERT_NE(big, nullptr);
   BlockSpare::Give(big, BlockSpare::CapacityFor(huge));
-  EXPECT_EQ(BlockSpare::KeptCount(), 0);
+  EXPECT_EQ(BlockSpare::KeptCount(), BlockSpare::kKept);
 }
 
-TEST(BlockSpareTest, EachThreadKeepsItsOwnAndFreesThemWhenItEnds) {
-  DrainSpare();
-  void* fromThread = nullptr;
+TEST(BlockSpareTest, OnlyAThreadWithAKeeperKeepsBlocksAndOnlyWhileItLives) {
+  void* b = BlockSpare::Take(50000);
+  BlockSpare::Give(b, BlockSpare::CapacityFor(50000));
+  EXPECT_EQ(BlockSpare::KeptCount(), 0) << "no keeper: straight to the heap";
+
   int keptThere = -1;
+  int keptAfter = -1;
   std::thread worker([&] {
-    void* b = BlockSpare::Take(50000);
-    BlockSpare::Give(b, BlockSpare::CapacityFor(50000));
-    fromThread = b;
-    keptThere = BlockSpare::KeptCount();
+    {
+      BlockSpare::Keeper keeper;
+      BlockSpare::Give(BlockSpare::Take(50000), BlockSpare::CapacityFor(50000));
+      keptThere = BlockSpare::KeptCount();
+      {
+        BlockSpare::Keeper inner;  // a keeper within a keeper: its own blocks
+        EXPECT_EQ(BlockSpare::KeptCount(), 0);
+      }
+      EXPECT_EQ(BlockSpare::KeptCount(), 1) << "the outer keeper is in use again";
+    }
+    keptAfter = BlockSpare::KeptCount();
+    // Given after the keeper is gone, as a block freed late in a thread's life is.
+    BlockSpare::Give(BlockSpare::Take(50000), BlockSpare::CapacityFor(50000));
   });
   worker.join();
   EXPECT_EQ(keptThere, 1);
-  EXPECT_EQ(BlockSpare::KeptCount(), 0);  // not this thread's
-  // A block taken here and freed on another thread goes to that thread's spare.
+  EXPECT_EQ(keptAfter, 0);
+
+  // A block taken here and freed on a thread with a keeper goes to that one.
+  BlockSpare::Keeper keeper;
   void* here = BlockSpare::Take(50000);
   std::thread other([&] {
+    BlockSpare::Keeper theirs;
     BlockSpare::Give(here, BlockSpare::CapacityFor(50000));
     keptThere = BlockSpare::KeptCount();
   });
   other.join();
   EXPECT_EQ(keptThere, 1);
+  EXPECT_EQ(BlockSpare::KeptCount(), 0);
 }
 
 TEST(BlockSpareTest, BuffersToFillAreReusedAndZeroedBuffersStayZero) {
-  DrainSpare();
+  BlockSpare::Keeper keeper;
   char* first = nullptr;
   {
     RefPtr<QIStreamBuffer> block = QIStreamBuffer::ToFill(200000);
@@ -122,5 +120,4 @@ TEST(BlockSpareTest, BuffersToFillAreReusedAndZeroedBuffersStayZero) {
   ASSERT_EQ(grown->size, 300000u);
   EXPECT_EQ(std::memcmp(grown->data, "abcd", 4), 0);
   for (uint32_t i = 4; i < grown->size; ++i) ASSERT_EQ(grown->data[i], 0) << i;
-  DrainSpare();
 }

@@ -4,7 +4,8 @@
 
 namespace {
 
-// Trivially destroyed: nothing runs at the thread's end.
+// Trivially destroyed: nothing runs at the thread's end (in the MinGW build a
+// thread-local object's destructor runs after its storage is freed).
 thread_local BlockSpare::Keeper* tKeeper = nullptr;
 
 }  // namespace

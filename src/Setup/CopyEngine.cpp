@@ -170,7 +170,9 @@ struct CopyEngine::WorkerScope::Kept {
 
 namespace {
 
-// The scope of the thread that copies now; trivially destroyed.
+// The scope of the thread that copies now. Trivially destroyed, as every
+// thread-local must be here: in the MinGW build a thread-local object's
+// destructor runs after the thread library has freed its storage.
 thread_local CopyEngine::WorkerScope::Kept* tWorkerKept = nullptr;
 
 // The worker's chunk buffer, kept from file to file (see blockSize_); a

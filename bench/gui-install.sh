@@ -40,6 +40,8 @@ dest="$prefix/drive_c/Bench"
 run_ms() {  # kind package
   local kind=$1 exe=$2 args=()
   rm -rf "$dest"
+  # The last run's files reach the disk now, not during this run's start.
+  sync
   [ "$kind" = silent ] && args=(/S)
   (cd "$work" && WINEPREFIX="$prefix" "$WINELOADER" "$(basename "$driver")" --timeout 600 \
     --run "$exe" "${args[@]}") >"$work/driver.out" 2>&1 ||

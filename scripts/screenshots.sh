@@ -26,6 +26,10 @@ else
   mkdir -p "$out/stage/support" "$out/stage/directx"
   cp -r examples/payload "$out/stage/payload" && cp -r examples/support/. "$out/stage/support/"
   cp build/win64/doubles/GameuxInstallHelper.dll "$out/stage/payload/"
+  # A level large enough that the copy page is still up when the driver has
+  # seen it show its names and holds it for the picture (the example's own
+  # files are copied in a blink).
+  head -c 96000000 /dev/zero | tr '\0' 'v' >"$out/stage/payload/Levels/shots.pak"
   cp build/win64/doubles/OpenALwEAX.exe "$out/stage/support/"
   cp build/win64/doubles/dsetup.dll "$out/stage/directx/"
   sed 's/^L:[0-9]*\r$/L:auto\r/' examples/setup.dat >"$out/stage/setup.dat"

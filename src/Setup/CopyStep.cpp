@@ -135,6 +135,7 @@ bool CSetupObject::EarlierFileFailed() {
     std::unique_lock<SyncMutex> lock(workerLock);
     workerIdle.wait(lock, [this] { return workerBusy == 0; });
     error = workerError;
+    if (!error.empty()) workerErrorTaken_ = true;
   }
   if (error.empty()) return false;
   ShowMessage(error, kMbIconHand);
@@ -206,15 +207,25 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
   job.messages = {WorkerMessage("SETUP_STR_ERR_FILE_READ"), WorkerMessage("SETUP_STR_ERR_CREATE_FILE"),
                   WorkerMessage("SETUP_STR_ERR_FILE_WRITE"), WorkerMessage("SETUP_STR_ERR_FILE_CRC"),
                   WorkerMessage("SETUP_STR_BIN_FILE_NOT_FOUND", false)};
+  bool failureUnreported = false;
   {
     std::lock_guard<SyncMutex> lock(workerLock);
-    // A stop or a failure belongs to the files in hand; with none, it is over.
+    // A stop or a failure belongs to the files in hand; with none, it is
+    // over once the failure has been reported. A file may fail after the
+    // step last looked: its failure is reported now, before another file
+    // starts, so that the run never goes on as if the file were there.
     if (workerBusy == 0) {
       stopRequested = 0;
-      failedSequence_ = kNoFailure;
-      workerError.clear();
+      if (failedSequence_ == kNoFailure || workerErrorTaken_) {
+        failedSequence_ = kNoFailure;
+        workerError.clear();
+        workerErrorTaken_ = false;
+      } else {
+        failureUnreported = true;
+      }
     }
   }
+  if (failureUnreported && EarlierFileFailed()) return false;
   if (!BeginJournal()) return false;
   // The folders are made whether or not a log records them (a file of no log
   // needs its folder too); each open log records them.

@@ -117,7 +117,8 @@ bool CSetupObject::TakeWorkerError(std::string& text) {
   if (workerBusy) return false;
   // Left in place: StartCopy clears it when the next file starts.
   text = workerError;
-  return !text.empty();
+  workerErrorTaken_ = !text.empty();
+  return workerErrorTaken_;
 }
 
 void CSetupObject::StopWorker() {

@@ -323,6 +323,7 @@ class CSetupObject {
   bool workersRunning_ = false;          // user-interface thread
   int64_t copySequence_ = 0;             // user-interface thread
   int64_t failedSequence_ = kNoFailure;  // the first failed file (workerLock)
+  bool workerErrorTaken_ = false;        // its error was reported (workerLock)
   SyncMutex volumeLock_;                // the first worker finds the volumes (and guards this)
   bool volumesChecked_ = false;
   SyncMutex resourceLock_;  // data resources are looked up by both workers

@@ -175,6 +175,26 @@ TEST_F(CopyEngineTest, PackedGzipWithACrcEntryIsCheckedOnceByThatCrc) {
   EXPECT_FALSE(FileOps::PathExists(setup->installDir + "/body"));
 }
 
+// A file that fails after the copy step last looked, when no file is left in
+// hand: the next file must not start as if nothing had happened (its start
+// used to clear the failure, and the run could end as a success without it).
+TEST_F(CopyEngineTest, AFailureNotYetReportedIsReportedBeforeTheNextFileStarts) {
+  temp.Write("src/a.bin", "aaa");
+  temp.Write("src/b.bin", "bbb");
+  temp.Write("dest/Blocked", "a file where a folder should be");
+  CSetupFileItem first({"UnInstall.log"});
+  ASSERT_TRUE(setup->StartCopy(first.logNames, setup->installDir + "\\Blocked\\a.bin", "a.bin", 0, false, &first));
+  ASSERT_TRUE(WaitForIdle());
+  CSetupFileItem next({"UnInstall.log"});
+  EXPECT_FALSE(setup->StartCopy(next.logNames, setup->installDir + "\\b.bin", "b.bin", 0, false, &next));
+  EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Cannot create file.\n" + setup->installDir + "\\Blocked\\a.bin"});
+  EXPECT_FALSE(FileOps::PathExists(setup->installDir + "/b.bin"));
+  // Reported, it is over: the next file starts.
+  ASSERT_TRUE(Copy("b.bin", "b.bin"));
+  EXPECT_EQ(Error(), "");
+  EXPECT_EQ(Dest("b.bin"), "bbb");
+}
+
 TEST_F(CopyEngineTest, StopWorkerJoinsARunningCopy) {
   temp.Write("src/big.bin", std::string(40 << 20, 'x'));
   CSetupFileItem item({"UnInstall.log"});

@@ -40,8 +40,9 @@ void* Take(size_t n) {
   return std::malloc(capacity);
 }
 
-void Give(void* block, size_t capacity) {
+void Give(void* block, size_t n) {
   if (!block) return;
+  const size_t capacity = CapacityFor(n);
   if (capacity <= kLargest && tKeeper) {
     for (Keeper::Kept& k : tKeeper->kept) {
       if (!k.block) {

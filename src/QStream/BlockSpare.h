@@ -43,9 +43,9 @@ class Keeper {
 size_t CapacityFor(size_t n);
 
 // A block of CapacityFor(n) bytes, contents undefined; null when memory is
-// short. Give it back with the same capacity.
+// short. Give it back with the n it was taken for (or any n of its class).
 void* Take(size_t n);
-void Give(void* block, size_t capacity);
+void Give(void* block, size_t n);
 
 // Blocks this thread keeps now (for tests).
 int KeptCount();

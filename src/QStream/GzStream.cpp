@@ -21,24 +21,23 @@ constexpr int kReserved = 0xE0;
 
 // zlib's state and window come from the thread's spare blocks too: a file's
 // inflater is made and ended once per file. zlib frees without a size, so each
-// block carries its capacity in front.
+// block carries its size in front.
 constexpr size_t kSizeHeader = 16;
 
 voidpf SpareAlloc(voidpf, uInt items, uInt size) {
   const size_t n = static_cast<size_t>(items) * size + kSizeHeader;
   auto* block = static_cast<unsigned char*>(BlockSpare::Take(n));
   if (!block) return Z_NULL;
-  const size_t capacity = BlockSpare::CapacityFor(n);
-  std::memcpy(block, &capacity, sizeof capacity);
+  std::memcpy(block, &n, sizeof n);
   return block + kSizeHeader;
 }
 
 void SpareFree(voidpf, voidpf address) {
   if (!address) return;
   unsigned char* block = static_cast<unsigned char*>(address) - kSizeHeader;
-  size_t capacity = 0;
-  std::memcpy(&capacity, block, sizeof capacity);
-  BlockSpare::Give(block, capacity);
+  size_t n = 0;
+  std::memcpy(&n, block, sizeof n);
+  BlockSpare::Give(block, n);
 }
 
 }  // namespace
@@ -53,7 +52,7 @@ QIGzStream::QIGzStream(std::unique_ptr<QIStream> inner) : inner_(std::move(inner
 
 QIGzStream::~QIGzStream() {
   if (z_) inflateEnd(&z_->zs);
-  BlockSpare::Give(input_, BlockSpare::CapacityFor(kInputSize));
+  BlockSpare::Give(input_, kInputSize);
 }
 
 void QIGzStream::Init() {
@@ -67,7 +66,7 @@ void QIGzStream::Init() {
   }
   if (!inner_ || !input_ || !state || inflateInit2(&state->zs, -MAX_WBITS) != Z_OK) {
     // Nothing to unpack with: the stream yields no data and says why.
-    BlockSpare::Give(input_, BlockSpare::CapacityFor(kInputSize));
+    BlockSpare::Give(input_, kInputSize);
     input_ = nullptr;
     fail = true;
     error = LSUnknownError;

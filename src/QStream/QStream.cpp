@@ -58,16 +58,19 @@ RefPtr<QIStreamBuffer> QIStreamBuffer::ToFill(uint32_t n) {
   block->data = static_cast<char*>(BlockSpare::Take(n));
   if (!block->data) return RefPtr<QIStreamBuffer>();
   block->size = n;
-  block->spareCapacity_ = BlockSpare::CapacityFor(n);
+  block->fromSpare_ = true;
   return block;
 }
 
-QIStreamBuffer::~QIStreamBuffer() {
-  if (spareCapacity_ > 0) {
-    BlockSpare::Give(data, spareCapacity_);
+QIStreamBuffer::~QIStreamBuffer() { ReleaseData(); }
+
+void QIStreamBuffer::ReleaseData() {
+  if (fromSpare_) {
+    BlockSpare::Give(data, size);
   } else {
     std::free(data);
   }
+  fromSpare_ = false;
 }
 
 void QIStreamBuffer::Resize(uint32_t newSize, uint32_t keep) {
@@ -79,12 +82,7 @@ void QIStreamBuffer::Resize(uint32_t newSize, uint32_t keep) {
     keep = std::min({keep, size, newSize});
     if (keep > 0) std::memcpy(block, data, keep);
   }
-  if (spareCapacity_ > 0) {
-    BlockSpare::Give(data, spareCapacity_);
-    spareCapacity_ = 0;
-  } else {
-    std::free(data);
-  }
+  ReleaseData();
   data = block;
   size = newSize;
 }

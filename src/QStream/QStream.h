@@ -5,7 +5,6 @@
 // place. An output stream writes into one buffer that the derived class grows
 // or writes out.
 
-#include <cstddef>
 #include <cstdint>
 
 #include "QStream/RefCount.h"
@@ -55,7 +54,8 @@ class QIStreamBuffer : public RefCount {
   uint32_t size = 0;
 
  private:
-  size_t spareCapacity_ = 0;  // the spare's capacity of data; 0: the heap's
+  void ReleaseData();  // to the spare or the heap, whichever gave it
+  bool fromSpare_ = false;  // data is a spare block of size bytes
 };
 
 // A block of `size` bytes for the next window of a stream that fills its own

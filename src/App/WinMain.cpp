@@ -21,6 +21,7 @@ namespace {
 const wchar_t kSessionWatchClass[] = L"GameSetupSessionWatch";
 HANDLE gRunEnded = nullptr;
 HANDLE gWatchReady = nullptr;  // set once the window exists or could not be made
+HANDLE gWatchThread = nullptr;
 std::atomic<HWND> gSessionWatch{nullptr};
 
 LRESULT CALLBACK SessionWatchProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -50,6 +51,7 @@ DWORD WINAPI SessionWatchThread(LPVOID) {
   if (!window) return 1;
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  DestroyWindow(window);
   return 0;
 }
 
@@ -64,9 +66,21 @@ void WatchSessionEnd() {
   gRunEnded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   gWatchReady = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (!gRunEnded || !gWatchReady) return;
-  if (HANDLE thread = CreateThread(nullptr, 0, SessionWatchThread, nullptr, 0, nullptr))
-    CloseHandle(thread);
+  gWatchThread = CreateThread(nullptr, 0, SessionWatchThread, nullptr, 0, nullptr);
   SetTerminateAction(AnnounceEndOfSession);
+}
+
+// The watch ends before the process does. Under Wine, a process that ends
+// while a thread is still making its first window (the display driver being
+// loaded) is now and then killed instead of exiting with its status.
+void EndSessionWatch() {
+  if (gRunEnded) SetEvent(gRunEnded);
+  if (!gWatchThread) return;
+  WaitForSingleObject(gWatchReady, 10000);
+  if (HWND window = gSessionWatch.load()) PostMessageW(window, WM_QUIT, 0, 0);
+  WaitForSingleObject(gWatchThread, 10000);
+  CloseHandle(gWatchThread);
+  gWatchThread = nullptr;
 }
 }  // namespace
 
@@ -86,6 +100,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (ParseCommandLine(arguments).silent) WatchSessionEnd();
   Win32SetupWindows windows;
   const int status = RunInstaller(arguments, &windows);
-  if (gRunEnded) SetEvent(gRunEnded);
+  EndSessionWatch();
   return status;
 }

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 #include "Os/FileOps.h"
 #include "Os/OsFile.h"
@@ -164,7 +163,6 @@ class WorkerPackageHandle {
 }  // namespace
 
 struct CopyEngine::WorkerScope::Kept {
-  std::vector<unsigned char> chunk = std::vector<unsigned char>(CopyEngine::kChunkSize);
   WorkerPackageHandle package;
 };
 
@@ -174,14 +172,6 @@ namespace {
 // thread-local must be here: in the MinGW build a thread-local object's
 // destructor runs after the thread library has freed its storage.
 thread_local CopyEngine::WorkerScope::Kept* tWorkerKept = nullptr;
-
-// The worker's chunk buffer, kept from file to file (see blockSize_); a
-// thread without a worker scope uses own, sized here.
-std::vector<unsigned char>& ChunkBuffer(std::vector<unsigned char>& own) {
-  if (tWorkerKept) return tWorkerKept->chunk;
-  own.resize(CopyEngine::kChunkSize);
-  return own;
-}
 
 // The worker's own handle of the package; without a worker scope, own,
 // for this file alone.
@@ -258,15 +248,19 @@ struct PassResult {
 // and the progress, and stopping after the chunk in which a stop was asked.
 // Leaves out open: a whole, checked file is closed under its final name.
 PassResult CopyPass(ChunkSource& source, FileOps::WrittenFile& out, ICopyReport& report) {
-  std::vector<unsigned char> ownBuffer;
-  std::vector<unsigned char>& buffer = ChunkBuffer(ownBuffer);
   PassResult pass;
+  // A worker's spare blocks keep the chunk from file to file (see blockSize_).
+  const RefPtr<QIStreamBuffer> chunk = QIStreamBuffer::ToFill(CopyEngine::kChunkSize);
+  if (!chunk) {
+    pass.writeFailed = true;  // no memory to copy through
+    return pass;
+  }
   for (;;) {
-    const int n = source.Read(buffer.data(), buffer.size());
+    const int n = source.Read(chunk->data, chunk->size);
     if (n <= 0) break;
-    pass.crc.Update(buffer.data(), static_cast<size_t>(n));
+    pass.crc.Update(chunk->data, static_cast<size_t>(n));
     pass.bytes += n;
-    if (!out.Write(buffer.data(), static_cast<size_t>(n))) {
+    if (!out.Write(chunk->data, static_cast<size_t>(n))) {
       pass.writeFailed = true;
       break;
     }

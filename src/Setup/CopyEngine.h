@@ -56,11 +56,11 @@ class CopyEngine {
   static void Copy(const CopyJob& job, PackedFiles* packed, ICopyReport& report,
                    SyncMutex* packageLock = nullptr);
 
-  // What a copying thread keeps from file to file: its chunk buffer, its own
-  // handle of the package and its spare blocks. Made on the thread before its
-  // first file and destroyed there after its last, so that nothing depends
-  // on how a thread's own variables are torn down as it ends; a thread
-  // without one takes them for each file.
+  // What a copying thread keeps from file to file: its own handle of the
+  // package and its spare blocks (the chunk buffer among them). Made on the
+  // thread before its first file and destroyed there after its last, so that
+  // nothing depends on how a thread's own variables are torn down as it
+  // ends; a thread without one takes them for each file.
   class WorkerScope {
    public:
     WorkerScope();

@@ -105,6 +105,18 @@ class WizardWindowsTest : public ::testing::Test {
     setup->fileQueue.push_back(std::move(item));
     setup->totalSize += static_cast<int64_t>(size);
   }
+  // A copy still going when the driver cancels it: the driver acts once the
+  // page shows the first file, on the page's first tick, and one worker
+  // copies small files while the other copies the large one. The small
+  // files must outlast that tick many times over, or the whole queue is
+  // handed over before the cancel.
+  static constexpr int kSmallFiles = 1500;
+  void QueueCopyThatLasts() {
+    QueueFile("big.dat", 24 << 20);
+    for (int i = 0; i < kSmallFiles; ++i) QueueFile(SmallFile(i), 100 + i % 150);
+  }
+  static std::string SmallFile(int i) { return "small" + std::to_string(i) + ".dat"; }
+  static std::string LastSmallFile() { return SmallFile(kSmallFiles - 1); }
   // An item of a disc no drive holds: the copy page stops at the prompt.
   void QueueItemOfMissingDisc() {
     auto cd = std::make_unique<CCdRom>();
@@ -220,8 +232,7 @@ TEST_F(WizardWindowsTest, CancelOnTheCopyPageAnsweredNoOrYes) {
     SCOPED_TRACE(answer);
     destination = temp.Path() + "\\Games" + std::to_string(answer) + "\\Vantor";
     NewSetup();
-    QueueFile("big.dat", 24 << 20);
-    for (int i = 0; i < 150; ++i) QueueFile("small" + std::to_string(i) + ".dat", 100 + i);
+    QueueCopyThatLasts();
     std::wstring question;
     UiDriver driver([&](UiDriver& d) {
       HWND sheet = d.WaitFor([&] { return d.Sheet(); }, "the wizard");
@@ -241,7 +252,7 @@ TEST_F(WizardWindowsTest, CancelOnTheCopyPageAnsweredNoOrYes) {
       // The copy went on to the end.
       EXPECT_TRUE(finished);
       EXPECT_EQ(setup->result, RESULT_OK);
-      EXPECT_TRUE(FileOps::FileExists(destination + "\\small149.dat"));
+      EXPECT_TRUE(FileOps::FileExists(destination + "\\" + LastSmallFile()));
       EXPECT_EQ(source.Read("big.dat"), temp.Read("Games7/Vantor/big.dat"));
     } else {
       EXPECT_FALSE(finished);
@@ -256,8 +267,7 @@ TEST_F(WizardWindowsTest, CancelOnTheCopyPageAnsweredNoOrYes) {
 // the sheet returns from WM_ENDSESSION, so by then the run must be undone,
 // without a question or a message, and the wizard closes as cancelled.
 TEST_F(WizardWindowsTest, EndOfTheSessionDuringTheCopyUndoesTheRunBeforeItReturns) {
-  QueueFile("big.dat", 24 << 20);
-  for (int i = 0; i < 150; ++i) QueueFile("small" + std::to_string(i) + ".dat", 100 + i);
+  QueueCopyThatLasts();
   LRESULT query = 0;
   bool leftAfterReturn = true;
   UiDriver driver([&](UiDriver& d) {

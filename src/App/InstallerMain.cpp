@@ -11,8 +11,14 @@
 #include "Ui/Headless/CommandLine.h"
 #include "Ui/Headless/RunLog.h"
 #include "Ui/Headless/UnattendedServices.h"
+#ifdef GS_TEST_HOOKS
+#include "Setup/TestHooks/EnvironmentCrashPoints.h"
+#endif
 
 int RunInstaller(const std::vector<std::string>& commandLine, ISetupWindows* playerWindows) {
+#ifdef GS_TEST_HOOKS
+  ArmCrashPointsFromEnvironment();
+#endif
   const UnattendedOptions options = ParseCommandLine(commandLine);
   std::unique_ptr<RunLog> log;
   if (!options.logFile.empty()) log = std::make_unique<RunLog>(options.logFile);

@@ -44,6 +44,27 @@ class IRegistry {
   // installer created on the way to its own); false otherwise. Stores that
   // cannot tell keep every key.
   virtual bool DeleteKeyIfEmpty(RegistryRoot, const std::string&) { return false; }
+
+  // A value exactly as stored, so that one a run overwrote can be put back:
+  // its type (the system's numbers: 1 text, 4 a 32-bit number, ...) and
+  // its bytes (natively text in UTF-8 and numbers as four bytes, low first).
+  struct StoredValue {
+    uint32_t type = 0;
+    std::string bytes;
+  };
+  // False when the key or the value is missing (or cannot be read).
+  virtual bool ReadStoredValue(RegistryRoot, const std::string& /*key*/, const std::string& /*valueName*/,
+                               StoredValue& /*value*/) {
+    return false;
+  }
+  virtual bool WriteStoredValue(RegistryRoot, const std::string& /*key*/, const std::string& /*valueName*/,
+                                const StoredValue& /*value*/) {
+    return false;
+  }
+  // Deletes one value; true also when it was not there.
+  virtual bool DeleteValue(RegistryRoot, const std::string& /*key*/, const std::string& /*valueName*/) {
+    return false;
+  }
 };
 
 class ISystemInfo {
@@ -62,6 +83,12 @@ class ISystemInfo {
   virtual std::string ExpandEnvironment(const std::string& text) = 0;
   // Full path of the running executable.
   virtual std::string ModulePath() = 0;
+  // A folder of the machine's in which only administrators (natively: only
+  // this user) can write, made on first use, for what a later run must be
+  // able to trust (the journal of a run). Never one that a program with the
+  // player's ordinary rights could have made or can change: false when it
+  // cannot be made so.
+  virtual bool PrivateStateFolder(std::string& /*path*/) { return false; }
 };
 
 class IAccessCheck {

@@ -28,6 +28,9 @@ const BuiltInText kTexts[] = {
      "An earlier installation of %0 was interrupted. The changes it had made have been undone."},
     {"SETUP_STR_ANOTHER_RUN",
      "Another installation is running: %1.\\nStart this one again once it has ended."},
+    {"SETUP_STR_NO_JOURNAL",
+     "Setup cannot record its changes in %1, so an interrupted installation could not be undone. "
+     "Nothing more is changed."},
     // The product's uninstaller: "%s" is the product's title, "%1" a path.
     {"SETUP_STR_UNINSTALL_CAPTION", "Uninstall %s"},
     {"SETUP_STR_UNINSTALL_ASK", "Remove %s and all of its components?"},

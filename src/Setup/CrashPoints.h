@@ -1,12 +1,18 @@
 #pragma once
-// Named points at which a test can have the installer die at once, as a
+// Named points at which a test build of the installer can die at once, as a
 // kill or a power loss would end it: no destructor, no roll-back, files left
-// as they are. GS_TEST_CRASH_AT=NAME:N ends the process with status 137 the
-// Nth time the point NAME is passed; GS_TEST_TERM_AT=NAME:N has the process
-// told to end there instead, as the system would tell it (natively SIGTERM,
-// as `kill` sends it; on Windows the end of the session, through the action
-// the program sets). Without the variables a point costs two comparisons.
+// as they are. A shipping build has no hook set, so a point does nothing and
+// nothing from outside can make the installer stop half-way.
 void CrashPoint(const char* name);
 
-// What GS_TEST_TERM_AT does on a platform without signals.
+// What a point does; set once at start by a test build (see
+// Setup/TestHooks), never by a shipping one.
+using CrashPointHook = void (*)(const char* name);
+void SetCrashPointHook(CrashPointHook hook);
+
+// How the process is told to end as the system would tell it, for a hook
+// that asks for that: on Windows the end of the session, through the action
+// the program sets; natively nothing is set and the hook signals itself.
 void SetTerminateAction(void (*action)());
+// Runs that action; false when none is set.
+bool RunTerminateAction();

@@ -32,6 +32,10 @@ void AddTasks(const StringList& texts, int32_t kind, const std::string& dir,
 
 void CSetupObject::RegisterGameExplorer() {
   if (gameExplorerGdf.empty()) return;
+  if (!BeginJournal()) {
+    result = RESULT_ERROR;
+    return;
+  }
   const std::string dir = SetWithTrailingSlash(installDir);
   const std::string library = dir + "GameuxInstallHelper.dll";
   const int32_t scope = installForAllUsers != 0 ? kScopeAllUsers : kScopeCurrentUser;
@@ -47,5 +51,6 @@ void CSetupObject::RegisterGameExplorer() {
   // gives no instance: there is nothing for a roll-back or the uninstaller
   // to remove, and an entry would only be refused by the uninstaller.
   if (guid.IsNull()) return;
+  journal_.Registered(guid, library);
   for (const auto& log : integrationLogs) AddLogEntry(log, 'G', FormatGuid(guid) + ":" + library);
 }

@@ -57,23 +57,22 @@ bool CSetupObject::WriteLogs() {
 void CSetupObject::Rollback() {
   if (rolledBack_) return;
   rolledBack_ = true;
-  // Files and folders: only what this run created goes, and what it moved
-  // aside comes back (the logs also name files that were there before).
-  for (const std::string& path : journal_.RollBack())
+  // Everything this run changed is in its journal, newest first: files and
+  // folders it created go, what it moved aside comes back, registry values
+  // get what they held before, keys it created go when empty, and its Game
+  // Explorer registration is removed. What was there before stays.
+  for (const std::string& path : journal_.RollBack(JournalContext()))
     GAppFrame()->ErrorF("Roll-back: cannot put back %s", path.c_str());
   ForgetFolders();
-  // Registry keys, file types and Game Explorer entries, newest first. A
-  // key that was there before this run (an earlier installation's) stays.
-  for (auto& item : logItems)
-    for (auto entry = item->entries.rbegin(); entry != item->entries.rend(); ++entry) {
-      if (entry->size() <= 2) continue;
-      const char type = UpperAscii((*entry)[0]);
-      if (type == 'F' || type == 'D') continue;
-      if ((type == 'K' && !KeyCreatedByRun(RegistryRoot::LocalMachine, entry->substr(2))) ||
-          (type == 'C' && !KeyCreatedByRun(RegistryRoot::ClassesRoot, entry->substr(2))))
-        continue;
-      UndoEntry(*entry);
-    }
+}
+
+JournalServices CSetupObject::JournalContext() const {
+  JournalServices context;
+  context.registry = services_.registry;
+  context.gameExplorer = services_.gameExplorer;
+  if (services_.shortcutFolders) context.shortcutFolders = services_.shortcutFolders->Folders();
+  context.linkExtension = services_.shellLinks ? services_.shellLinks->LinkExtension() : std::string();
+  return context;
 }
 
 void CSetupObject::AbandonForEndOfSession() {
@@ -86,9 +85,17 @@ void CSetupObject::AbandonForEndOfSession() {
 }
 
 std::string CSetupObject::JournalPath() const {
-  std::string temp;
-  if (!services_.system->TempPath(temp)) return std::string();
-  return temp + appName + " - Installer.journal";
+  // Never the temporary folder: the player's programs can write there, and
+  // what a journal names is undone with the installer's rights.
+  std::string folder;
+  if (!services_.system->PrivateStateFolder(folder)) return std::string();
+  // One per product, under a name any file system takes.
+  std::string name = appName;
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 32 || std::string("<>:\"/\\|?*").find(c) != std::string::npos) c = '_';
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+  if (name.empty()) name = "product";
+  return SetWithTrailingSlash(folder) + name + ".journal";
 }
 
 bool CSetupObject::HoldRunLock(const std::string& name, const std::string& what) {
@@ -101,20 +108,54 @@ bool CSetupObject::HoldRunLock(const std::string& name, const std::string& what)
 }
 
 bool CSetupObject::BeginJournal() {
-  if (journal_.Active()) return true;
+  if (journal_.Active()) return journal_.Healthy() || ReportJournalFailure();
   // Two runs into one folder would undo each other's files.
   const std::string folder = SetWithoutTrailingSlash(installDir);
   if (!HoldRunLock("destination:" + folder, folder)) return false;
-  journal_.Begin(JournalPath(), installDir);
+  // A change that a kill could leave behind without a way back is not made.
+  const std::string path = JournalPath();
+  if (path.empty() || !journal_.Begin(path, appName, installDir)) return ReportJournalFailure();
   return true;
+}
+
+bool CSetupObject::ReportJournalFailure() {
+  if (journalFailureShown_) return false;
+  journalFailureShown_ = true;
+  std::string text = LocalizedText("SETUP_STR_NO_JOURNAL");
+  if (text.empty())
+    text = "Setup cannot record its changes in %1, so an interrupted installation could not be undone. "
+           "Nothing more is changed.";
+  const std::string path = JournalPath();
+  ReplaceAll(text, "%1", path.empty() ? std::string("the system's program data folder") : path);
+  ShowMessage(text, kMbIconHand);
+  return false;
 }
 
 void CSetupObject::RecoverKilledRun() {
   const std::string path = JournalPath();
   std::vector<std::string> problems;
-  if (path.empty() || !RollbackJournal::Recover(path, problems)) return;
-  GAppFrame()->LogF("Undid the changes of an interrupted installation (journal %s)", path.c_str());
+  if (path.empty()) return;
+  const RollbackJournal::Recovery recovery = RollbackJournal::Recover(path, appName, JournalContext(), problems);
   for (const std::string& problem : problems) GAppFrame()->ErrorF("Roll-back: cannot put back %s", problem.c_str());
+  switch (recovery) {
+    case RollbackJournal::Recovery::None:
+      return;
+    case RollbackJournal::Recovery::Refused: {
+      // Kept for whoever looks into it, out of the way of this run's journal.
+      const std::string aside = RollbackJournal::FreeNameBeside(path, ".refused");
+      FileOps::RenamePath(path, aside, false);
+      GAppFrame()->ErrorF("A journal that is not this product's was set aside as %s", aside.c_str());
+      return;
+    }
+    case RollbackJournal::Recovery::Finished:
+      // The earlier run had succeeded; only its replaced files were left.
+      GAppFrame()->LogF("Finished the clean-up of a completed installation (journal %s)", path.c_str());
+      CrashPoint("recovered");
+      return;
+    case RollbackJournal::Recovery::Undone:
+      break;
+  }
+  GAppFrame()->LogF("Undid the changes of an interrupted installation (journal %s)", path.c_str());
   std::string text = LocalizedText("SETUP_STR_EARLIER_RUN_UNDONE");
   if (text.empty())
     text = "An earlier installation of %0 was interrupted. The changes it had made have been undone.";

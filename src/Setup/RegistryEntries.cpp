@@ -4,16 +4,13 @@
 // run created on the way are logged too, so that nothing empty stays behind.
 #include <algorithm>
 
+#include "Setup/CrashPoints.h"
 #include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
 
 namespace {
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-
-std::string CreatedKeyName(RegistryRoot root, const std::string& key) {
-  return std::to_string(static_cast<int>(root)) + ":" + UpperAscii(key);
-}
 
 // The list of installed programs counts sizes in KiB, as a 32-bit number.
 uint32_t SizeInKiB(int64_t bytes) {
@@ -56,24 +53,46 @@ std::string CSetupObject::WithAppName(const std::string& text) const {
   return out;
 }
 
-bool CSetupObject::KeyCreatedByRun(RegistryRoot root, const std::string& key) const {
-  return std::find(keysCreated_.begin(), keysCreated_.end(), CreatedKeyName(root, key)) !=
-         keysCreated_.end();
-}
-
 bool CSetupObject::CreateLoggedKey(RegistryRoot root, const std::string& key, StringList& entries) {
+  // The levels that are missing are journaled before they are made, so
+  // that a roll-back, or the next start after a kill, removes them again.
+  for (size_t at = 0; at <= key.size(); ++at) {
+    if (at != key.size() && key[at] != '\\') continue;
+    const std::string level = key.substr(0, at);
+    if (level.empty() || level.back() == '\\') continue;
+    if (!services_.registry->KeyExists(root, level)) journal_.CreatedKey(root, level);
+  }
   std::vector<std::string> created;
   const bool opened = services_.registry->CreateKey(root, key, &created);
-  for (const std::string& level : created) {
-    keysCreated_.push_back(CreatedKeyName(root, level));
+  for (const std::string& level : created)
     if (!EqualsNoCase(level, key)) entries.push_back(level);
-  }
   entries.push_back(key);
   return opened;
 }
 
+void CSetupObject::JournalValue(RegistryRoot root, const std::string& key, const std::string& valueName) {
+  IRegistry::StoredValue old;
+  const bool had = services_.registry->ReadStoredValue(root, key, valueName, old);
+  journal_.SettingValue(root, key, valueName, had ? &old : nullptr);
+}
+
+bool CSetupObject::SetJournaledString(RegistryRoot root, const std::string& key, const std::string& valueName,
+                                      const std::string& data) {
+  JournalValue(root, key, valueName);
+  const bool set = services_.registry->SetStringValue(root, key, valueName, data);
+  CrashPoint("registry");
+  return set;
+}
+
+bool CSetupObject::SetJournaledNumber(RegistryRoot root, const std::string& key, const std::string& valueName,
+                                      uint32_t data) {
+  JournalValue(root, key, valueName);
+  const bool set = services_.registry->SetNumberValue(root, key, valueName, data);
+  CrashPoint("registry");
+  return set;
+}
+
 void CSetupObject::WriteUninstallEntry(const CSetupLogFileItem& item) {
-  IRegistry& registry = *services_.registry;
   const RegistryRoot hklm = RegistryRoot::LocalMachine;
   const std::string key = kUninstallKey + WithAppName(item.title);
   StringList entries;
@@ -81,22 +100,22 @@ void CSetupObject::WriteUninstallEntry(const CSetupLogFileItem& item) {
     const std::string command = item.uninstallerInDestination
                                     ? SetWithTrailingSlash(installDir) + item.uninstaller
                                     : item.uninstaller;
-    registry.SetStringValue(hklm, key, "UninstallString", command);
-    registry.SetStringValue(hklm, key, "DisplayName", WithAppName(item.displayName));
+    SetJournaledString(hklm, key, "UninstallString", command);
+    SetJournaledString(hklm, key, "DisplayName", WithAppName(item.displayName));
     // What players see in the list besides the name, when the script tells it.
     if (!publisher.empty() || !productVersion.empty() || !infoUrl.empty() || !displayIcon.empty()) {
       if (!displayIcon.empty())
-        registry.SetStringValue(hklm, key, "DisplayIcon",
+        SetJournaledString(hklm, key, "DisplayIcon",
                                 SetWithTrailingSlash(installDir) + displayIcon);
       if (!productVersion.empty())
-        registry.SetStringValue(hklm, key, "DisplayVersion", productVersion);
+        SetJournaledString(hklm, key, "DisplayVersion", productVersion);
       if (!publisher.empty())
-        registry.SetStringValue(hklm, key, "Publisher", WithAppName(publisher));
-      registry.SetStringValue(hklm, key, "InstallLocation", SetWithoutTrailingSlash(installDir));
-      registry.SetNumberValue(hklm, key, "EstimatedSize", SizeInKiB(totalSize));
-      registry.SetNumberValue(hklm, key, "NoModify", 1);
-      registry.SetNumberValue(hklm, key, "NoRepair", 1);
-      if (!infoUrl.empty()) registry.SetStringValue(hklm, key, "URLInfoAbout", infoUrl);
+        SetJournaledString(hklm, key, "Publisher", WithAppName(publisher));
+      SetJournaledString(hklm, key, "InstallLocation", SetWithoutTrailingSlash(installDir));
+      SetJournaledNumber(hklm, key, "EstimatedSize", SizeInKiB(totalSize));
+      SetJournaledNumber(hklm, key, "NoModify", 1);
+      SetJournaledNumber(hklm, key, "NoRepair", 1);
+      if (!infoUrl.empty()) SetJournaledString(hklm, key, "URLInfoAbout", infoUrl);
     }
     for (const auto& log : item.parentLogs)
       for (const auto& entry : entries) AddLogEntry(log, 'K', entry);
@@ -104,7 +123,11 @@ void CSetupObject::WriteUninstallEntry(const CSetupLogFileItem& item) {
 }
 
 void CSetupObject::WriteRegistryEntries() {
-  IRegistry& registry = *services_.registry;
+  // Nothing is written that the journal could not take back.
+  if (!BeginJournal()) {
+    result = RESULT_ERROR;
+    return;
+  }
   const RegistryRoot hklm = RegistryRoot::LocalMachine;
   const RegistryRoot hkcr = RegistryRoot::ClassesRoot;
 
@@ -112,7 +135,7 @@ void CSetupObject::WriteRegistryEntries() {
 
   StringList entries;
   if (CreateLoggedKey(hklm, registryKey, entries)) {
-    registry.SetStringValue(hklm, registryKey, "MAIN", SetWithoutTrailingSlash(installDir));
+    SetJournaledString(hklm, registryKey, "MAIN", SetWithoutTrailingSlash(installDir));
     for (const auto& log : integrationLogs)
       for (const auto& entry : entries) AddLogEntry(log, 'K', entry);
   }
@@ -128,11 +151,11 @@ void CSetupObject::WriteRegistryEntries() {
     const std::string command = className + "\\shell\\open\\command";
     const std::string iconKey = className + "\\DefaultIcon";
     StringList typeEntries;
-    if (CreateLoggedKey(hkcr, key, typeEntries)) registry.SetStringValue(hkcr, key, "", className);
+    if (CreateLoggedKey(hkcr, key, typeEntries)) SetJournaledString(hkcr, key, "", className);
     if (CreateLoggedKey(hkcr, command, typeEntries))
-      registry.SetStringValue(hkcr, command, "", "\"" + target + "\" \"%1\"");
+      SetJournaledString(hkcr, command, "", "\"" + target + "\" \"%1\"");
     if (CreateLoggedKey(hkcr, iconKey, typeEntries))
-      registry.SetStringValue(hkcr, iconKey, "", target + "," + icon);
+      SetJournaledString(hkcr, iconKey, "", target + "," + icon);
     for (const auto& log : integrationLogs)
       for (const auto& entry : typeEntries) AddLogEntry(log, 'C', entry);
   }
@@ -142,7 +165,7 @@ void CSetupObject::WriteRegistryEntries() {
         entry.type == kRegTypeString ? ExpandInstallPath(entry.data) : entry.data;
     StringList valueEntries;
     if (CreateLoggedKey(hklm, entry.key, valueEntries))
-      registry.SetStringValue(hklm, entry.key, entry.valueName, data);
+      SetJournaledString(hklm, entry.key, entry.valueName, data);
     for (const auto& log : integrationLogs)
       for (const auto& logged : valueEntries) AddLogEntry(log, 'K', logged);
   }

@@ -1,16 +1,32 @@
 #include "Setup/RollbackJournal.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <system_error>
 
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
+#include "Setup/CrashPoints.h"
 #include "Strings/TextUtil.h"
+#include "Undo/GuidText.h"
+#include "Undo/LogScope.h"
 
 namespace {
 
-constexpr char kHeader[] = "setup-journal 1";
+constexpr char kHeader[] = "setup-journal 2";
 constexpr char kBackupSuffix[] = ".setup-backup";
+
+// Record names, written and read here alone.
+constexpr char kProduct[] = "product";
+constexpr char kDestination[] = "destination";
+constexpr char kCreated[] = "created";
+constexpr char kFolder[] = "folder";
+constexpr char kMoved[] = "moved";
+constexpr char kKey[] = "key";
+constexpr char kValue[] = "value";
+constexpr char kNoValue[] = "none";
+constexpr char kRegistered[] = "registered";
+constexpr char kComplete[] = "complete";
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -24,12 +40,13 @@ bool Inside(const std::string& path, const std::string& folder) {
 }
 
 // A destination a journal may name: absolute, and not a drive or file
-// system root (a hostile journal must not reach the whole disk).
+// system root (a damaged journal must not reach the whole disk).
 bool PlausibleDestination(const std::string& path) {
   size_t parts = 0;
   bool inPart = false;
   for (char c : path) {
-    if (IsSeparator(c)) inPart = false;
+    if (IsSeparator(c))
+      inPart = false;
     else if (!inPart) {
       inPart = true;
       ++parts;
@@ -44,6 +61,130 @@ std::string Folder(const std::string& path) {
   const size_t cut = path.find_last_of("\\/");
   return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
+
+std::string Escape(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\n')
+      out += "\\n";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::vector<std::string> SplitFields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '\t') {
+      fields.emplace_back();
+    } else if (c == '\\' && i + 1 < line.size()) {
+      const char next = line[++i];
+      fields.back() += next == 't' ? '\t' : next == 'n' ? '\n' : next;
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+std::string Line(std::initializer_list<std::string> fields) {
+  std::string line;
+  for (const std::string& field : fields) {
+    if (!line.empty()) line += '\t';
+    line += Escape(field);
+  }
+  return line;
+}
+
+const char* RootName(RegistryRoot root) {
+  switch (root) {
+    case RegistryRoot::LocalMachine: return "HKLM";
+    case RegistryRoot::ClassesRoot: return "HKCR";
+    case RegistryRoot::CurrentUser: return "HKCU";
+  }
+  return "HKLM";
+}
+
+bool ParseRoot(const std::string& name, RegistryRoot& root) {
+  for (RegistryRoot r : {RegistryRoot::LocalMachine, RegistryRoot::ClassesRoot, RegistryRoot::CurrentUser})
+    if (name == RootName(r)) {
+      root = r;
+      return true;
+    }
+  return false;
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
+bool FromHex(const std::string& text, std::string& bytes) {
+  if (text.size() % 2) return false;
+  auto digit = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+  };
+  bytes.clear();
+  for (size_t i = 0; i < text.size(); i += 2) {
+    const int high = digit(text[i]), low = digit(text[i + 1]);
+    if (high < 0 || low < 0) return false;
+    bytes += static_cast<char>(high * 16 + low);
+  }
+  return true;
+}
+
+bool EndsWithNoCase(const std::string& text, const std::string& end) {
+  return !end.empty() && text.size() >= end.size() && EqualsNoCase(text.substr(text.size() - end.size()), end);
+}
+
+// Where the records of a journal may act: inside its destination, or, for
+// shortcuts and their folders, inside a shortcut folder; never through a
+// link below either (a folder swapped for a link since the run).
+class Area {
+ public:
+  Area(const std::string& destination, const JournalServices& services)
+      : destination_(destination), services_(services) {}
+
+  bool Holds(const std::string& path) const {
+    return InDestination(path) || InShortcutFolder(path) != nullptr;
+  }
+  bool HoldsFile(const std::string& path) const {
+    if (InDestination(path)) return true;
+    // Of the shortcut folders, only shortcuts.
+    const std::string extension = services_.linkExtension.empty() ? ".lnk" : services_.linkExtension;
+    return InShortcutFolder(path) && EndsWithNoCase(path, extension);
+  }
+  // True when something on the way to path, below its folder of the area,
+  // is now a link.
+  bool ReachedThroughLink(const std::string& path) const {
+    if (InDestination(path))
+      return FileOps::IsLink(destination_) || LogScope::PassesThroughLink(path, destination_);
+    const std::string* folder = InShortcutFolder(path);
+    return !folder || LogScope::PassesThroughLink(path, *folder);
+  }
+
+ private:
+  bool InDestination(const std::string& path) const { return Inside(path, destination_); }
+  const std::string* InShortcutFolder(const std::string& path) const {
+    for (const std::string& folder : services_.shortcutFolders)
+      if (Inside(path, folder)) return &folder;
+    return nullptr;
+  }
+  std::string destination_;
+  const JournalServices& services_;
+};
 
 }  // namespace
 
@@ -82,28 +223,43 @@ void RollbackJournal::SyncLoop() {
   }
 }
 
-bool RollbackJournal::Begin(const std::string& path, const std::string& destination) {
+bool RollbackJournal::Begin(const std::string& path, const std::string& product,
+                            const std::string& destination) {
   Close();
   records_.clear();
   active_ = true;
+  failed_ = false;
   path_ = path;
   if (path.empty()) return true;
-  file_ = FileOps::OpenFile(path, "wb");
+  // Made new, never through a link and never over a file that is there:
+  // a journal left by a killed run has been dealt with before this.
+  FileOps::RemoveFile(path);
+  file_ = FileOps::CreateNewFile(path);
   if (!file_) {
-    GAppFrame()->WarningF("Cannot create the journal %s; a killed install cannot be undone", path.c_str());
+    GAppFrame()->ErrorF("Cannot create the journal %s", path.c_str());
+    failed_ = true;
     return false;
   }
   Write(kHeader);
-  Write("destination\t" + destination);
-  return true;
+  Write(Line({kProduct, product}));
+  // On the disk before any change: the next start must know where to look.
+  Write(Line({kDestination, destination}), Durability::SyncedNow);
+  return !failed_;
 }
 
 void RollbackJournal::Write(const std::string& line, Durability durability) {
   if (!file_) return;
-  std::fputs((line + "\n").c_str(), file_);
   // Handed to the system before the change it describes, so a killed or
   // crashed process leaves it complete.
-  std::fflush(file_);
+  if (std::fputs((line + "\n").c_str(), file_) < 0 || std::fflush(file_) != 0) {
+    if (!failed_) GAppFrame()->ErrorF("Cannot write to the journal %s", path_.c_str());
+    failed_ = true;
+    return;
+  }
+  if (durability == Durability::SyncedNow) {
+    if (!FileOps::FlushToDisk(file_)) failed_ = true;
+    return;
+  }
   // What a power loss may cost is only cleaning up, never a file: a record
   // of a file this run made reaches the disk when the system writes it (a
   // sync would also push every file copied so far to the disk, and a copy of
@@ -137,19 +293,22 @@ void RollbackJournal::Write(const std::string& line, Durability durability) {
 }
 
 void RollbackJournal::Created(const std::string& path) {
-  Write("created\t" + path);
+  Write(Line({kCreated, path}));
   records_.push_back({Kind::File, path, std::string()});
 }
 
 void RollbackJournal::Created(const std::vector<std::string>& paths) {
   std::string lines;
-  for (size_t i = 0; i < paths.size(); ++i) lines += (i ? "\ncreated\t" : "created\t") + paths[i];
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (i) lines += '\n';
+    lines += Line({kCreated, paths[i]});
+  }
   Write(lines);
   for (const std::string& path : paths) records_.push_back({Kind::File, path, std::string()});
 }
 
 void RollbackJournal::CreatedFolder(const std::string& path) {
-  Write("folder\t" + path);
+  Write(Line({kFolder, path}));
   records_.push_back({Kind::Folder, path, std::string()});
 }
 
@@ -162,13 +321,41 @@ std::string RollbackJournal::FreeNameBeside(const std::string& path, const std::
 
 std::string RollbackJournal::MoveAside(const std::string& path) {
   const std::string backup = FreeNameBeside(path, kBackupSuffix);
-  Write("moved\t" + path + "\t" + backup, Durability::Synced);
+  Write(Line({kMoved, path, backup}), Durability::Synced);
   if (!FileOps::RenamePath(path, backup, false)) return std::string();
   records_.push_back({Kind::Moved, path, backup});
   return backup;
 }
 
-std::vector<std::string> RollbackJournal::Undo(const std::vector<Record>& records) {
+void RollbackJournal::CreatedKey(RegistryRoot root, const std::string& key) {
+  // Registry changes are few: each record is on the disk before its change.
+  Write(Line({kKey, RootName(root), key}), Durability::SyncedNow);
+  Record record{Kind::Key, key, std::string()};
+  record.root = root;
+  records_.push_back(record);
+}
+
+void RollbackJournal::SettingValue(RegistryRoot root, const std::string& key, const std::string& valueName,
+                                   const IRegistry::StoredValue* old) {
+  if (old)
+    Write(Line({kValue, RootName(root), key, valueName, std::to_string(old->type), Hex(old->bytes)}),
+          Durability::SyncedNow);
+  else
+    Write(Line({kValue, RootName(root), key, valueName, kNoValue}), Durability::SyncedNow);
+  Record record{Kind::Value, key, valueName};
+  record.root = root;
+  record.hadValue = old != nullptr;
+  if (old) record.old = *old;
+  records_.push_back(record);
+}
+
+void RollbackJournal::Registered(const InstanceGuid& guid, const std::string& library) {
+  Write(Line({kRegistered, FormatGuid(guid), library}), Durability::SyncedNow);
+  records_.push_back({Kind::Registration, library, FormatGuid(guid)});
+}
+
+std::vector<std::string> RollbackJournal::Undo(const std::vector<Record>& records,
+                                               const JournalServices& services) {
   std::vector<std::string> problems;
   for (auto record = records.rbegin(); record != records.rend(); ++record) {
     switch (record->kind) {
@@ -184,77 +371,166 @@ std::vector<std::string> RollbackJournal::Undo(const std::vector<Record>& record
         break;
       case Kind::Moved:
         if (!FileOps::PathExists(record->backup)) break;  // never moved, or already back
-        if (FileOps::FileExists(record->path)) {
+        if (FileOps::FileExists(record->path) || FileOps::IsLink(record->path)) {
           FileOps::MakeWritable(record->path);
           FileOps::RemoveFile(record->path);
         }
         if (!FileOps::RenamePath(record->backup, record->path, false)) problems.push_back(record->path);
         break;
+      case Kind::Key:
+        // Only when nothing else has been put into it since.
+        if (services.registry) services.registry->DeleteKeyIfEmpty(record->root, record->path);
+        break;
+      case Kind::Value: {
+        if (!services.registry) break;
+        const bool done = record->hadValue
+                              ? services.registry->WriteStoredValue(record->root, record->path, record->backup,
+                                                                    record->old)
+                              : services.registry->DeleteValue(record->root, record->path, record->backup);
+        if (!done)
+          problems.push_back(std::string(RootName(record->root)) + "\\" + record->path + " " + record->backup);
+        break;
+      }
+      case Kind::Registration: {
+        InstanceGuid guid;
+        if (services.gameExplorer && ParseGuid(record->backup, guid) &&
+            !services.gameExplorer->Remove(record->path, guid))
+          problems.push_back("Game Explorer " + record->backup);
+        break;
+      }
     }
   }
   return problems;
 }
 
-std::vector<std::string> RollbackJournal::RollBack() {
-  std::vector<std::string> problems = Undo(records_);
-  records_.clear();
-  Close();
-  if (!path_.empty()) FileOps::RemoveFile(path_);
-  active_ = false;
-  return problems;
-}
-
-void RollbackJournal::Commit() {
-  for (const Record& record : records_) {
-    if (record.kind != Kind::Moved) continue;
-    FileOps::MakeWritable(record.backup);
-    FileOps::RemoveFile(record.backup);
-  }
-  records_.clear();
-  Close();
-  if (!path_.empty()) FileOps::RemoveFile(path_);
-  active_ = false;
-}
-
-bool RollbackJournal::Recover(const std::string& path, std::vector<std::string>& problems) {
-  std::string text;
-  if (FileOps::IsLink(path) || !FileOps::ReadWholeFile(path, text)) return false;
-  std::vector<Record> records;
-  std::string destination;
-  size_t start = 0;
-  bool first = true;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();  // a last line cut by the crash: its change never began
-    const std::string line = text.substr(start, end - start);
-    const bool whole = end < text.size();
-    start = end + 1;
-    if (first) {
-      first = false;
-      if (line != kHeader) break;
+void RollbackJournal::DeleteBackups(const std::vector<Record>& records, std::vector<std::string>* problems) {
+  for (const Record& record : records) {
+    if (record.kind != Kind::Moved || !FileOps::PathExists(record.backup)) continue;
+    if (!FileOps::PathExists(record.path) && !FileOps::IsLink(record.path)) {
+      // The new file is not there: the backup is the only copy, so it goes
+      // back rather than away.
+      if (!FileOps::RenamePath(record.backup, record.path, false) && problems) problems->push_back(record.path);
       continue;
     }
-    if (!whole) break;
-    const size_t tab = line.find('\t');
-    if (tab == std::string::npos) continue;
-    const std::string kind = line.substr(0, tab), rest = line.substr(tab + 1);
-    if (kind == "destination") {
-      destination = PlausibleDestination(rest) ? rest : std::string();
-    } else if (kind == "created" && Inside(rest, destination)) {
-      records.push_back({Kind::File, rest, std::string()});
-    } else if (kind == "folder" && Inside(rest, destination)) {
-      records.push_back({Kind::Folder, rest, std::string()});
-    } else if (kind == "moved") {
-      const size_t split = rest.find('\t');
-      if (split == std::string::npos) continue;
-      const std::string original = rest.substr(0, split), backup = rest.substr(split + 1);
+    FileOps::MakeWritable(record.backup);
+    FileOps::RemoveFile(record.backup);
+    CrashPoint("backup");
+  }
+}
+
+std::vector<std::string> RollbackJournal::RollBack(const JournalServices& services) {
+  std::vector<std::string> problems = Undo(records_, services);
+  records_.clear();
+  Close();
+  if (!path_.empty()) FileOps::RemoveFile(path_);
+  active_ = false;
+  return problems;
+}
+
+bool RollbackJournal::Commit() {
+  if (!active_) return true;
+  // Recorded on the disk before the first backup goes: from here on the
+  // next start finishes this run instead of undoing it.
+  Write(kComplete, Durability::SyncedNow);
+  if (failed_) {
+    GAppFrame()->ErrorF("Cannot record the end of the installation in %s; the replaced files are kept",
+                        path_.c_str());
+    return false;
+  }
+  CrashPoint("complete");
+  DeleteBackups(records_, nullptr);
+  records_.clear();
+  Close();
+  if (!path_.empty()) FileOps::RemoveFile(path_);
+  active_ = false;
+  return true;
+}
+
+RollbackJournal::Recovery RollbackJournal::Recover(const std::string& path, const std::string& product,
+                                                   const JournalServices& services,
+                                                   std::vector<std::string>& problems) {
+  std::string text;
+  if (FileOps::IsLink(path)) {
+    GAppFrame()->ErrorF("The journal %s is a link; it is left alone", path.c_str());
+    return Recovery::Refused;
+  }
+  if (!FileOps::ReadWholeFile(path, text)) return Recovery::None;
+  std::vector<Record> records;
+  std::string destination, journalProduct;
+  bool complete = false, headerSeen = false;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    // A last line cut by the crash: its change never began.
+    if (end == std::string::npos) break;
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (!headerSeen) {
+      if (line != kHeader) break;
+      headerSeen = true;
+      continue;
+    }
+    const std::vector<std::string> f = SplitFields(line);
+    const std::string& kind = f[0];
+    const Area area(destination, services);
+    if (kind == kProduct && f.size() == 2) {
+      journalProduct = f[1];
+    } else if (kind == kDestination && f.size() == 2) {
+      destination = PlausibleDestination(f[1]) ? f[1] : std::string();
+    } else if (kind == kComplete) {
+      complete = true;
+    } else if (destination.empty()) {
+      continue;  // nothing may be acted on before the destination is known
+    } else if (kind == kCreated && f.size() == 2 && area.HoldsFile(f[1])) {
+      records.push_back({Kind::File, f[1], std::string()});
+    } else if (kind == kFolder && f.size() == 2 && area.Holds(f[1])) {
+      records.push_back({Kind::Folder, f[1], std::string()});
+    } else if (kind == kMoved && f.size() == 3) {
       // A backup lies beside its original under the name MoveAside gives it.
-      if (Inside(original, destination) && Folder(backup) == Folder(original) &&
-          StartsWithNoCase(backup, original + kBackupSuffix))
-        records.push_back({Kind::Moved, original, backup});
+      if (area.HoldsFile(f[1]) && Folder(f[2]) == Folder(f[1]) && StartsWithNoCase(f[2], f[1] + kBackupSuffix))
+        records.push_back({Kind::Moved, f[1], f[2]});
+    } else if (kind == kKey && f.size() == 3) {
+      Record record{Kind::Key, f[2], std::string()};
+      if (ParseRoot(f[1], record.root) && !f[2].empty()) records.push_back(record);
+    } else if (kind == kValue && (f.size() == 5 || f.size() == 6)) {
+      Record record{Kind::Value, f[2], f[3]};
+      if (!ParseRoot(f[1], record.root) || f[2].empty()) continue;
+      if (f.size() == 6) {
+        record.hadValue = true;
+        record.old.type = static_cast<uint32_t>(std::strtoul(f[4].c_str(), nullptr, 10));
+        if (!FromHex(f[5], record.old.bytes)) continue;
+      } else if (f[4] != kNoValue) {
+        continue;
+      }
+      records.push_back(record);
+    } else if (kind == kRegistered && f.size() == 3 && Inside(f[2], destination)) {
+      // The library is loaded to remove the registration: only the one
+      // the run installed into its destination.
+      records.push_back({Kind::Registration, f[2], f[1]});
     }
   }
-  problems = Undo(records);
+  if (!headerSeen || journalProduct.empty() || !EqualsNoCase(journalProduct, product)) {
+    // Not this product's: another installer's to deal with, or damage.
+    GAppFrame()->ErrorF("The journal %s is not one of %s; it is left alone", path.c_str(), product.c_str());
+    return Recovery::Refused;
+  }
+  // Nothing is done through a folder that has become a link since the run.
+  const Area area(destination, services);
+  std::vector<Record> safe;
+  for (const Record& record : records) {
+    const bool onDisk = record.kind == Kind::File || record.kind == Kind::Folder || record.kind == Kind::Moved;
+    if (onDisk && area.ReachedThroughLink(record.path)) {
+      problems.push_back(record.path);
+      continue;
+    }
+    safe.push_back(record);
+  }
+  if (complete) {
+    DeleteBackups(safe, &problems);
+  } else {
+    const std::vector<std::string> left = Undo(safe, services);
+    problems.insert(problems.end(), left.begin(), left.end());
+  }
   FileOps::RemoveFile(path);
-  return true;
+  return complete ? Recovery::Finished : Recovery::Undone;
 }

@@ -1,24 +1,50 @@
 #pragma once
-// What this run changed on the disk, kept so that a failure, a cancel or a
-// crash never costs the player a file: files and folders the run created,
-// and files it moved aside because the installation replaces them. Each
-// record reaches the system before the change it describes (a record of a
-// file moved aside also the disk, soon after), so the next start of the
-// installer can undo a run that was killed.
+// What this run changed, kept so that a failure, a cancel or a crash never
+// costs the player a file or leaves the system pointing at nothing: files
+// and folders the run created, files it moved aside because the
+// installation replaces them, shortcuts, registry keys it created and
+// values it set (with what they held before), and the Game Explorer
+// registration. Each record reaches the system before the change it
+// describes, so the next start of the installer can undo a run that was
+// killed.
 //
-// The journal file is text, one record per line, fields split by a tab:
-//   setup-journal 1
+// The journal lies in a folder only administrators can write (see
+// ISystemInfo::PrivateStateFolder): what it names is acted on with the
+// installer's rights, so no program of the player's may plant or change it.
+//
+// The file is text, one record per line, fields split by a tab (a
+// backslash, tab or line feed inside a field written "\\", "\t", "\n"):
+//   setup-journal 2
+//   product <product name>
 //   destination <install folder>
 //   created <file>
 //   folder <folder>
-//   moved <original><TAB><backup>
+//   moved <original> <backup>
+//   key <root> <key>                      a key about to be created
+//   value <root> <key> <name> none        a value about to be set, new
+//   value <root> <key> <name> <type> <hex of the old bytes>
+//   registered <instance guid> <library>  a Game Explorer registration
+//   complete                              the run succeeded: only backups
+//                                         remain to be deleted
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Os/Sync.h"
+#include "Platform/SystemServices.h"
+
+// What undoing a journal may touch besides files.
+struct JournalServices {
+  IRegistry* registry = nullptr;
+  IGameExplorer* gameExplorer = nullptr;
+  // The Start-menu and desktop folders: shortcuts and their folders may be
+  // undone there as well as inside the destination.
+  std::vector<std::string> shortcutFolders;
+  std::string linkExtension;  // ".lnk" on Windows
+};
 
 class RollbackJournal {
  public:
@@ -28,10 +54,13 @@ class RollbackJournal {
   RollbackJournal& operator=(const RollbackJournal&) = delete;
 
   // Starts a journal in the file at path (empty: kept in memory only) for an
-  // installation into destination. False when the file cannot be created;
-  // the journal then still works in memory.
-  bool Begin(const std::string& path, const std::string& destination);
+  // installation of product into destination. False when the file cannot
+  // be created or written; nothing may then be changed, since a killed run
+  // could not be undone.
+  bool Begin(const std::string& path, const std::string& product, const std::string& destination);
   bool Active() const { return active_; }
+  // False once a record could not be written to the file.
+  bool Healthy() const { return !failed_; }
 
   // A file or folder this run is about to create.
   void Created(const std::string& path);
@@ -41,34 +70,60 @@ class RollbackJournal {
   // Moves an existing file aside to a free name beside it, recording it
   // first; the backup's name, or empty when the file could not be moved.
   std::string MoveAside(const std::string& path);
+  // A registry key this run is about to create.
+  void CreatedKey(RegistryRoot root, const std::string& key);
+  // A registry value this run is about to set: what it held (none: it was
+  // not there), read before the change.
+  void SettingValue(RegistryRoot root, const std::string& key, const std::string& valueName,
+                    const IRegistry::StoredValue* old);
+  // A Game Explorer registration this run has just made.
+  void Registered(const InstanceGuid& guid, const std::string& library);
 
   // Undoes the run, newest first: created files are removed, backups renamed
-  // back over them, created folders removed when empty. Returns the paths
-  // that could not be put back.
-  std::vector<std::string> RollBack();
-  // The installation succeeded: backups are deleted, the journal forgotten.
-  void Commit();
+  // back over them, created folders removed when empty, values put back,
+  // created keys removed when empty, the registration removed. Returns what
+  // could not be put back.
+  std::vector<std::string> RollBack(const JournalServices& services);
+  // The installation succeeded: that is recorded on the disk first, then
+  // the backups are deleted and the journal last, so that a kill at any
+  // moment of it keeps the new installation whole. False when the record
+  // could not be written (the backups are then kept).
+  bool Commit();
 
-  // Undoes the run a journal file describes (left by a killed installer)
-  // and deletes the file. Only records that name paths inside the journal's
-  // destination, and backups named as MoveAside names them, are acted on: a
-  // journal is outside input. False when there is no journal at path.
-  static bool Recover(const std::string& path, std::vector<std::string>& problems);
+  // What the next start found of a journal.
+  enum class Recovery {
+    None,      // no journal
+    Undone,    // a killed run's changes were undone
+    Finished,  // a run that had succeeded: its backups were deleted
+    Refused,   // a journal of another product or damaged: left alone
+  };
+  // Acts on the journal at path as its records tell, for the product that
+  // is starting, and deletes the file. Only records naming paths inside the
+  // journal's destination (or shortcuts inside the shortcut folders), and
+  // backups named as MoveAside names them, are acted on.
+  static Recovery Recover(const std::string& path, const std::string& product,
+                          const JournalServices& services, std::vector<std::string>& problems);
 
   // A free name beside path with the given suffix (".setup-backup",
   // ".setup-new"): path + suffix, or with a number added when taken.
   static std::string FreeNameBeside(const std::string& path, const std::string& suffix);
 
  private:
-  enum class Kind { File, Folder, Moved };
+  enum class Kind { File, Folder, Moved, Key, Value, Registration };
   struct Record {
+    Record(Kind k, std::string p, std::string b = std::string())
+        : kind(k), path(std::move(p)), backup(std::move(b)) {}
     Kind kind;
-    std::string path;
-    std::string backup;
+    std::string path;    // file, folder, original, key, library
+    std::string backup;  // moved: the backup; value: the value's name; registration: the guid
+    RegistryRoot root = RegistryRoot::LocalMachine;
+    bool hadValue = false;
+    IRegistry::StoredValue old;
   };
-  enum class Durability { Handed, Synced };
+  enum class Durability { Handed, Synced, SyncedNow };
   void Write(const std::string& line, Durability durability = Durability::Handed);
-  static std::vector<std::string> Undo(const std::vector<Record>& records);
+  static std::vector<std::string> Undo(const std::vector<Record>& records, const JournalServices& services);
+  static void DeleteBackups(const std::vector<Record>& records, std::vector<std::string>* problems);
   void Close();
   // The syncing thread: pushes the file to the disk once a record that must
   // be synced has waited kSyncInterval, until told to stop.
@@ -81,9 +136,10 @@ class RollbackJournal {
   bool syncerFailed_ = false;
   SyncMutex syncLock_;
   SyncCondition syncWake_;
-  bool unsynced_ = false;     // records written since the last sync began
+  bool unsynced_ = false;  // records written since the last sync began
   bool stopSyncing_ = false;
   bool active_ = false;
+  bool failed_ = false;
   std::string path_;
   std::FILE* file_ = nullptr;
   std::vector<Record> records_;

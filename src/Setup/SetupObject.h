@@ -370,6 +370,11 @@ class CSetupObject {
   // Begins the journal at the run's first change, once no other run
   // installs into the same folder; false after a message when one does.
   bool BeginJournal();
+  // Tells once that the journal cannot be written; false.
+  bool ReportJournalFailure();
+  bool journalFailureShown_ = false;
+  // What undoing the journal may touch besides files.
+  JournalServices JournalContext() const;
   // Takes the run lock of that name; false after a message naming what
   // another installer is doing when it holds it.
   bool HoldRunLock(const std::string& name, const std::string& what);
@@ -383,9 +388,12 @@ class CSetupObject {
   // those are removed by a roll-back) and appended to entries, parents
   // first, before the key itself.
   bool CreateLoggedKey(RegistryRoot root, const std::string& key, StringList& entries);
-  bool KeyCreatedByRun(RegistryRoot root, const std::string& key) const;
+  // Sets a value once the journal holds what it held before.
+  bool SetJournaledString(RegistryRoot root, const std::string& key, const std::string& valueName,
+                          const std::string& data);
+  bool SetJournaledNumber(RegistryRoot root, const std::string& key, const std::string& valueName, uint32_t data);
+  void JournalValue(RegistryRoot root, const std::string& key, const std::string& valueName);
   void WriteUninstallEntry(const CSetupLogFileItem& item);
-  std::vector<std::string> keysCreated_;  // "<root>:<upper-cased key>"
 
   SetupServices services_;
   ISetupWindows* windows_;

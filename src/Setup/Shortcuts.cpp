@@ -5,6 +5,7 @@
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
 #include "Package/ContainedPath.h"
+#include "Setup/CrashPoints.h"
 #include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
@@ -56,6 +57,7 @@ void CSetupObject::CreateShortcuts() {
       const std::string target = SetWithTrailingSlash(installDir) + item->destination;
       if (!CreateShellLink(link, target, name))
         GAppFrame()->WarningF("Shortcut %s could not be saved", link.c_str());
+      CrashPoint("shortcut");
       for (const auto& log : item->logNames) AddLogEntry(log, 'F', link);
     }
     return true;

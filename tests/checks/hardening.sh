@@ -4,7 +4,10 @@
 # the same name left beside a downloaded installer is never loaded), the
 # common controls come through the manifest's side-by-side binding, and the
 # executables are relocatable, no-execute, high-entropy on 64-bit and carry
-# stack canaries. Uses build/win64 and build/win32; builds nothing itself.
+# stack canaries. The shipping installers (Windows and native) carry no test
+# hook: the crash points that the kill tests arm from the environment exist
+# only in "setup-testhooks". Uses build/native, build/win64 and build/win32;
+# builds nothing itself.
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 check_name=hardening
@@ -46,6 +49,16 @@ for triple_build in x86_64-w64-mingw32:win64 i686-w64-mingw32:win32; do
   "$triple-nm" "$exe" 2>/dev/null | grep -q '__memcpy_chk' ||
     fail "$build $program: no checked memory calls (__memcpy_chk not linked)"
   done
+done
+# A variable of the environment must never be able to stop a shipping
+# installer half-way through an installation.
+for exe in "$root/build/win64/src/App/setup.exe" "$root/build/win32/src/App/setup.exe" "$root/build/native/src/App/setup"; do
+  [ -f "$exe" ] || { fail "$exe is missing"; continue; }
+  grep -aq 'GS_TEST_CRASH_AT' "$exe" && fail "$exe reads the crash points of the test builds"
+done
+for exe in "$root/build/win64/src/App/setup-testhooks.exe" "$root/build/native/src/App/setup-testhooks"; do
+  [ -f "$exe" ] || { fail "$exe is missing"; continue; }
+  grep -aq 'GS_TEST_CRASH_AT' "$exe" || fail "$exe: the test build has no crash points (the check above proves nothing)"
 done
 echo "hardening: $checked programs read"
 finish_check

@@ -5,15 +5,22 @@
 # file, while the logs are written), natively and under wine64; the next
 # start undoes the killed run before it asks anything, and the tree is then
 # exactly as it was before the first run, the player's own files included.
-# SIGTERM natively and the end of the session under wine64 roll back at
-# once during the copy, like a cancel.
+# A reinstall into another folder killed while it writes the registry or
+# makes its shortcuts leaves, after the next start, the registry and the
+# shortcut folders exactly as the good installation had them. A reinstall
+# killed while it commits (after the run is recorded as complete, between
+# the deletions of the replaced files) is finished, never undone: the new
+# installation stays whole. The journal lies in the private state folder,
+# never in the temporary one. SIGTERM natively and the end of the session
+# under wine64 roll back at once during the copy, like a cancel.
 # Uses build/native and build/win64 (or $SETUP_PACK, $NATIVE_SETUP,
 # $WIN64_SETUP); builds nothing itself.
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 pack=$(readlink -f "${SETUP_PACK:-$root/build/native/src/Tools/setup-pack/setup-pack}")
-native=$(readlink -f "${NATIVE_SETUP:-$root/build/native/src/App/setup}")
-stub=$(readlink -f "${WIN64_SETUP:-$root/build/win64/src/App/setup.exe}")
+# The test builds: only they have crash points.
+native=$(readlink -f "${NATIVE_SETUP_TESTHOOKS:-$root/build/native/src/App/setup-testhooks}")
+stub=$(readlink -f "${WIN64_SETUP_TESTHOOKS:-$root/build/win64/src/App/setup-testhooks.exe}")
 for f in "$pack" "$native" "$stub"; do
   [ -f "$f" ] || { echo "kill-recovery check: $f is missing (build the native and win64 presets first)"; exit 1; }
 done
@@ -29,7 +36,11 @@ printf 'MZ the uninstaller\n' >product/UnInstall.exe  # the U line's, which setu
 seq 1 1500000 | sed 's/^/level line /' >product/Levels/big.pak  # about 26 MB: many chunks
 crlf 'A:Killtest' 'L:30000000' 'I:N:C:\Games\Killtest' 'R:Software\Killtest' \
   'U:D:UnInstall.exe:Killtest:Killtest' 'Q:directx:no' 'Q:openAL:no' \
-  'D:Data:Data' 'D:Levels:Levels' 'F:UnInstall.exe:UnInstall.exe' >setup.dat
+  'Q:registry:Language:string:hklm:Software\Killtest\Settings:English' \
+  'Q:registry:Path:string:hklm:Software\Killtest\Settings:%(INSTALL_PATH)' \
+  'Q:filetype:.ktsave:Killtest.Save:UnInstall.exe:0' \
+  'D:Data:Data' 'D:Levels:Levels' 'F:UnInstall.exe:UnInstall.exe' \
+  'S:Play Killtest:UnInstall.exe' 'S:Killtest Settings:Data\settings.cfg' 'SD:Killtest:UnInstall.exe' >setup.dat
 crlf 'LANGUAGE,English' 'SETUP_STR_APP_NAME,"%0 Setup"' 'SETUP_STR_ERR_FILE_READ,"Cannot read %1"' \
   'SETUP_STR_RESULT_ERROR,"Setup failed"' >setup.csv
 mkdir -p pkg support
@@ -71,7 +82,8 @@ for point in "${points[@]}"; do
   grep -q 'interrupted' "$work/native-next.log" || fail "native, next start after $point: no message"
   snapshot "$dest" >after.txt
   diff before.txt after.txt >diff.txt || fail "native, killed at $point: the tree differs: $(head -n 6 diff.txt)"
-  ls "$TMPDIR"/*.journal >/dev/null 2>&1 && fail "native, $point: the journal was left"
+  ls "$TMPDIR"/*.journal >/dev/null 2>&1 && fail "native, $point: a journal in the temporary folder"
+  ls "$XDG_DATA_HOME"/game-setup/state/*.journal >/dev/null 2>&1 && fail "native, $point: the journal was left"
 done
 # A third start then installs normally and keeps the save game.
 dest=$work/native-file:4
@@ -89,7 +101,56 @@ status=$?
 [ "$status" = 2 ] || fail "native, SIGTERM during the copy: status $status instead of 2 (cancelled)"
 snapshot "$dest" >after.txt
 diff before.txt after.txt >diff.txt || fail "native, SIGTERM during the copy: the tree differs: $(head -n 6 diff.txt)"
-ls "$TMPDIR"/*.journal >/dev/null 2>&1 && fail "native, SIGTERM: the journal was left"
+ls "$XDG_DATA_HOME"/game-setup/state/*.journal >/dev/null 2>&1 && fail "native, SIGTERM: the journal was left"
+
+# What the system holds of installations: the registry store and the
+# shortcut folders, with their contents.
+system_state() {
+  cat "$XDG_DATA_HOME/game-setup/registry" 2>/dev/null
+  for folder in "$XDG_DATA_HOME/applications" "$XDG_DESKTOP_DIR"; do
+    [ -d "$folder" ] && (cd "$folder" && find . -printf '%y %p\n' | sort && find . -type f -exec sha256sum {} + | sort)
+  done
+}
+# A good installation, then a reinstall into another folder killed while it
+# writes the registry or makes shortcuts: the next start puts the registry
+# and the shortcuts back as the good installation left them.
+good=$work/native-good
+rm -rf "$good"
+(cd pkg && "$native" /S setup.exe /D="$good" >/dev/null 2>&1) || fail "native: the good installation failed"
+grep -q "$good" "$XDG_DATA_HOME/game-setup/registry" 2>/dev/null || fail "native: the good installation wrote no registry"
+system_state >system-before.txt
+snapshot "$good" >good-before.txt
+for point in registry:1 registry:4 registry:9 shortcut:1 shortcut:3 log:1; do
+  other=$work/native-other
+  rm -rf "$other"
+  (cd pkg && GS_TEST_CRASH_AT=$point "$native" /S setup.exe /D="$other" >/dev/null 2>&1)
+  status=$?
+  [ "$status" = 137 ] || fail "native, reinstall killed at $point: status $status (the point was not reached?)"
+  (cd pkg && GS_TEST_CRASH_AT=recovered:1 "$native" /S setup.exe /D="$other" >/dev/null 2>&1)
+  status=$?
+  [ "$status" = 137 ] || fail "native, next start after the reinstall killed at $point: nothing undone (status $status)"
+  system_state >system-after.txt
+  diff system-before.txt system-after.txt >diff.txt ||
+    fail "native, reinstall killed at $point: the registry or the shortcuts differ: $(head -n 8 diff.txt)"
+  [ -e "$other" ] && fail "native, reinstall killed at $point: its folder was left: $(find "$other" | head -n 5)"
+  snapshot "$good" >good-after.txt
+  diff good-before.txt good-after.txt >/dev/null || fail "native, reinstall killed at $point: the good installation changed"
+done
+# A reinstall over the good installation killed while it commits: the next
+# start finishes it; the installation is whole and no replaced file is left.
+for point in complete:1 backup:1 backup:5; do
+  (cd pkg && GS_TEST_CRASH_AT=$point "$native" /S setup.exe /D="$good" >/dev/null 2>&1)
+  status=$?
+  [ "$status" = 137 ] || fail "native, commit killed at $point: status $status (the point was not reached?)"
+  (cd pkg && GS_TEST_CRASH_AT=recovered:1 "$native" /S /LOG="$work/finish.log" setup.exe /D="$good" >/dev/null 2>&1)
+  status=$?
+  [ "$status" = 137 ] || fail "native, next start after the commit killed at $point: status $status"
+  grep -q 'completed installation' "$work/finish.log" || fail "native, commit killed at $point: not finished as a completed run"
+  snapshot "$good" >good-after.txt
+  diff good-before.txt good-after.txt >diff.txt ||
+    fail "native, commit killed at $point: the installation is not whole: $(head -n 6 diff.txt)"
+  cmp -s "$good/Levels/big.pak" product/Levels/big.pak || fail "native, commit killed at $point: big.pak differs"
+done
 unset TMPDIR
 
 # --- under wine64 ---
@@ -115,6 +176,30 @@ for point in file:4 chunk:3 log:1; do
   [ "$status" = 137 ] || fail "wine64, next start after $point: no journal was undone (status $status)"
   snapshot "$dest" >after.txt
   diff before.txt after.txt >diff.txt || fail "wine64, killed at $point: the tree differs: $(head -n 6 diff.txt)"
+  [ -n "$(find "$prefix/drive_c/users" -name "*.journal")" ] && fail "wine64, $point: a journal in a user's folder"
+done
+# The registry under wine64: a good installation, then a reinstall into
+# another folder killed while it writes the registry; the next start puts
+# the product's keys back as they were.
+wine_reg() { WINEPREFIX="$prefix" timeout 120 "$WINELOADER" reg query "$1" /s 2>/dev/null | tr -d '\r'; }
+(cd pkg && WINEPREFIX="$prefix" timeout 300 "$WINELOADER" setup.exe /S '/D=C:\Games\Good' >/dev/null 2>&1) ||
+  fail "wine64: the good installation failed"
+wine_reg 'HKLM\Software\Killtest' >reg-before.txt
+wine_reg 'HKCR\.ktsave' >>reg-before.txt
+grep -q 'Good' reg-before.txt || fail "wine64: the good installation wrote no registry: $(head -n 5 reg-before.txt)"
+for point in registry:2 registry:7; do
+  (cd pkg && GS_TEST_CRASH_AT=$point WINEPREFIX="$prefix" timeout 300 "$WINELOADER" setup.exe /S \
+    '/D=C:\Games\Other' >/dev/null 2>&1)
+  status=$?
+  [ "$status" = 137 ] || fail "wine64, reinstall killed at $point: status $status"
+  (cd pkg && GS_TEST_CRASH_AT=recovered:1 WINEPREFIX="$prefix" timeout 300 "$WINELOADER" setup.exe /S \
+    '/D=C:\Games\Other' >/dev/null 2>&1)
+  status=$?
+  [ "$status" = 137 ] || fail "wine64, next start after the reinstall killed at $point: status $status"
+  wine_reg 'HKLM\Software\Killtest' >reg-after.txt
+  wine_reg 'HKCR\.ktsave' >>reg-after.txt
+  diff reg-before.txt reg-after.txt >diff.txt || fail "wine64, reinstall killed at $point: the registry differs: $(head -n 8 diff.txt)"
+  [ -e "$prefix/drive_c/Games/Other" ] && fail "wine64, reinstall killed at $point: its folder was left"
 done
 # The end of the session in the middle of the large file: the unattended
 # run cancels, rolls back and ends with status 2 before it lets the system go.
@@ -128,7 +213,7 @@ status=$?
 $(head -n 20 pkg/session.log)"
 snapshot "$dest" >after.txt
 diff before.txt after.txt >diff.txt || fail "wine64, end of the session: the tree differs: $(head -n 6 diff.txt)"
-[ -n "$(find "$prefix/drive_c/users" -name "*.journal")" ] && fail "wine64, end of the session: the journal was left"
+[ -n "$(find "$prefix/drive_c" -name "*.journal")" ] && fail "wine64, end of the session: the journal was left"
 WINEPREFIX="$prefix" "$(dirname "$WINELOADER")/wineserver" -k >/dev/null 2>&1
 
 finish_check

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Os/FileOps.h"
 #include "Platform/EnvironmentText.h"
 
 namespace {
@@ -306,5 +307,46 @@ bool FakeDirectX::RunSetup(const std::string &dllPath, const std::string &root,
   if (!loadsAnyLibrary && std::find(loadable.begin(), loadable.end(), dllPath) == loadable.end()) return false;
   setupCalls.push_back({dllPath, root, flags});
   code = setupCode;
+  return true;
+}
+
+// Values are kept as text ("dword:N" for numbers): the stored form is that
+// text under the type of a text, which puts back exactly what was there.
+bool FakeRegistry::ReadStoredValue(RegistryRoot root, const std::string &key,
+                                   const std::string &valueName, StoredValue &value) {
+  auto k = keys_.find(Fold(root, key));
+  if (k == keys_.end()) return false;
+  auto v = k->second.find(Lower(valueName));
+  if (v == k->second.end()) return false;
+  value.type = 1;
+  value.bytes = v->second;
+  return true;
+}
+
+bool FakeRegistry::WriteStoredValue(RegistryRoot root, const std::string &key,
+                                    const std::string &valueName, const StoredValue &value) {
+  if (Fails(key)) return false;
+  SetValue(root, key, valueName, value.bytes);
+  return true;
+}
+
+bool FakeRegistry::DeleteValue(RegistryRoot root, const std::string &key,
+                               const std::string &valueName) {
+  if (Fails(key)) return false;
+  auto k = keys_.find(Fold(root, key));
+  if (k != keys_.end()) k->second.erase(Lower(valueName));
+  return true;
+}
+
+bool FakeSystemInfo::PrivateStateFolder(std::string &path) {
+  if (!privateStateFolder.empty()) {
+    path = privateStateFolder;
+    return true;
+  }
+  // Beside the fake temporary folder when that is a real one.
+  if (!hasTempPath || tempPath.empty()) return false;
+  const std::string folder = tempPath + "private-state";
+  if (!FileOps::DirectoryExists(folder) && !FileOps::MakeDirectory(folder)) return false;
+  path = folder;
   return true;
 }

@@ -45,6 +45,11 @@ public:
                       const std::string &valueName, const std::string &data) override;
   bool SetNumberValue(RegistryRoot root, const std::string &key,
                       const std::string &valueName, uint32_t data) override;
+  bool ReadStoredValue(RegistryRoot root, const std::string &key, const std::string &valueName,
+                       StoredValue &value) override;
+  bool WriteStoredValue(RegistryRoot root, const std::string &key, const std::string &valueName,
+                        const StoredValue &value) override;
+  bool DeleteValue(RegistryRoot root, const std::string &key, const std::string &valueName) override;
   // Every key with its values, as "ROOT\key" -> name -> data ("dword:N"
   // for numbers), keys in the case they were first written.
   std::map<std::string, std::map<std::string, std::string>> Dump() const;
@@ -79,11 +84,14 @@ public:
   // %NAME% from `environment`, unknown names left as written.
   std::string ExpandEnvironment(const std::string &text) override;
   std::string ModulePath() override { return modulePath; }
+  // privateStateFolder when set, else "private-state" made in tempPath.
+  bool PrivateStateFolder(std::string &path) override;
 
   uint64_t memory = 512ull << 20;
   uint16_t language = 0x0409; // English (United States)
   bool hasTempPath = true;
   std::string tempPath = "C:\\Temp\\";
+  std::string privateStateFolder;
   std::string currentDirectory = "C:\\Setup";
   bool changeDirectoryResult = true;
   std::map<std::string, std::string> environment = {

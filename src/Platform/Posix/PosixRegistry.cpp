@@ -223,3 +223,54 @@ bool PosixRegistry::SetNumberValue(RegistryRoot root, const std::string& key,
                                    const std::string& valueName, uint32_t data) {
   return SetValue(root, key, valueName, true, std::to_string(data));
 }
+
+bool PosixRegistry::DeleteKeyIfEmpty(RegistryRoot root, const std::string& key) {
+  Store store = Load();
+  const std::string name = std::string(RootName(root)) + ":" + UpperAscii(CleanKey(key));
+  const auto k = store.keys.find(name);
+  if (!store.valid || k == store.keys.end() || !k->second.values.empty()) return false;
+  for (const auto& entry : store.keys)
+    if (entry.first.size() > name.size() && entry.first.compare(0, name.size() + 1, name + "\\") == 0)
+      return false;
+  store.keys.erase(k);
+  return Save(store);
+}
+
+// The store knows text and 32-bit numbers, with the system's type numbers.
+bool PosixRegistry::ReadStoredValue(RegistryRoot root, const std::string& key, const std::string& valueName,
+                                    StoredValue& value) {
+  const Store store = Load();
+  const auto k = store.keys.find(std::string(RootName(root)) + ":" + UpperAscii(CleanKey(key)));
+  if (k == store.keys.end()) return false;
+  const auto v = k->second.values.find(UpperAscii(valueName));
+  if (v == k->second.values.end()) return false;
+  if (v->second.number) {
+    const uint32_t number = static_cast<uint32_t>(std::strtoul(v->second.data.c_str(), nullptr, 10));
+    value.type = kStoredNumber;
+    value.bytes.clear();
+    for (int shift = 0; shift < 32; shift += 8) value.bytes += static_cast<char>((number >> shift) & 0xFF);
+  } else {
+    value.type = kStoredText;
+    value.bytes = v->second.data;
+  }
+  return true;
+}
+
+bool PosixRegistry::WriteStoredValue(RegistryRoot root, const std::string& key, const std::string& valueName,
+                                     const StoredValue& value) {
+  if (value.type == kStoredNumber && value.bytes.size() == 4) {
+    uint32_t number = 0;
+    for (int i = 3; i >= 0; --i) number = (number << 8) | static_cast<unsigned char>(value.bytes[i]);
+    return SetNumberValue(root, key, valueName, number);
+  }
+  if (value.type == kStoredText) return SetStringValue(root, key, valueName, value.bytes);
+  return false;
+}
+
+bool PosixRegistry::DeleteValue(RegistryRoot root, const std::string& key, const std::string& valueName) {
+  Store store = Load();
+  const auto k = store.keys.find(std::string(RootName(root)) + ":" + UpperAscii(CleanKey(key)));
+  if (!store.valid) return false;
+  if (k == store.keys.end() || !k->second.values.erase(UpperAscii(valueName))) return true;
+  return Save(store);
+}

@@ -26,8 +26,16 @@ public:
                       const std::string &valueName, const std::string &data) override;
   bool SetNumberValue(RegistryRoot root, const std::string &key,
                       const std::string &valueName, uint32_t data) override;
+  bool DeleteKeyIfEmpty(RegistryRoot root, const std::string &key) override;
+  bool ReadStoredValue(RegistryRoot root, const std::string &key, const std::string &valueName,
+                       StoredValue &value) override;
+  bool WriteStoredValue(RegistryRoot root, const std::string &key, const std::string &valueName,
+                        const StoredValue &value) override;
+  bool DeleteValue(RegistryRoot root, const std::string &key, const std::string &valueName) override;
   // Where the store lies; empty when neither XDG_DATA_HOME nor HOME is set.
   std::string StorePath() const;
+  static constexpr uint32_t kStoredText = 1;    // REG_SZ
+  static constexpr uint32_t kStoredNumber = 4;  // REG_DWORD
 
 private:
   struct Value {
@@ -58,6 +66,8 @@ public:
   bool ChangeCurrentDirectory(const std::string &path) override;
   std::string ExpandEnvironment(const std::string &text) override;
   std::string ModulePath() override;
+  // $XDG_DATA_HOME/game-setup/state, this user's alone.
+  bool PrivateStateFolder(std::string &path) override;
 };
 
 class PosixAccessCheck : public IAccessCheck {

@@ -1,4 +1,5 @@
 #include <limits.h>
+#include <sys/stat.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include "Platform/EnvironmentText.h"
 #include "Os/FileOps.h"
 #include "Platform/Posix/PosixServices.h"
+#include "Platform/Posix/XdgFolders.h"
 
 namespace {
 
@@ -110,4 +112,29 @@ std::string PosixSystemInfo::ModulePath() {
   if (length <= 0 || static_cast<size_t>(length) >= buffer.size())
     return std::string();
   return std::string(buffer.data(), static_cast<size_t>(length));
+}
+
+namespace {
+// A folder of this user's alone: a real folder (no link), owned by the
+// user, that no one else may write to. Made with those rights when missing.
+bool MakeOwnFolder(const std::string& path) {
+  ::mkdir(path.c_str(), 0700);
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return false;
+  return (info.st_mode & 022) == 0 || ::chmod(path.c_str(), info.st_mode & ~022u & 07777) == 0;
+}
+}  // namespace
+
+bool PosixSystemInfo::PrivateStateFolder(std::string &path) {
+  const std::string data = XdgFolders::DataHome();
+  if (data.empty()) return false;
+  // The levels above the data folder are the user's own business; from
+  // there down each level is checked.
+  for (size_t at = 1; at <= data.size(); ++at)
+    if (at == data.size() || data[at] == '/') ::mkdir(data.substr(0, at).c_str(), 0700);
+  const std::string base = data + "/game-setup";
+  const std::string state = base + "/state";
+  if (!MakeOwnFolder(base) || !MakeOwnFolder(state)) return false;
+  path = state;
+  return true;
 }

@@ -59,3 +59,48 @@ bool Win32Registry::SetNumberValue(RegistryRoot root, const std::string &key,
   RegCloseKey(handle);
   return status == ERROR_SUCCESS;
 }
+
+bool Win32Registry::ReadStoredValue(RegistryRoot root, const std::string &key, const std::string &valueName,
+                                    StoredValue &value) {
+  HKEY handle = nullptr;
+  if (RegOpenKeyExW(RegistryRootKey(root), WideFromUtf8(key).c_str(), 0, KEY_QUERY_VALUE, &handle) !=
+      ERROR_SUCCESS)
+    return false;
+  const std::wstring name = WideFromUtf8(valueName);
+  DWORD type = 0, size = 0;
+  LONG status = RegQueryValueExW(handle, name.empty() ? nullptr : name.c_str(), nullptr, &type, nullptr, &size);
+  std::string bytes(size, '\0');
+  if (status == ERROR_SUCCESS && size > 0)
+    status = RegQueryValueExW(handle, name.empty() ? nullptr : name.c_str(), nullptr, &type,
+                              reinterpret_cast<BYTE *>(&bytes[0]), &size);
+  RegCloseKey(handle);
+  if (status != ERROR_SUCCESS) return false;
+  bytes.resize(size);
+  value.type = type;
+  value.bytes = bytes;
+  return true;
+}
+
+bool Win32Registry::WriteStoredValue(RegistryRoot root, const std::string &key, const std::string &valueName,
+                                     const StoredValue &value) {
+  HKEY handle = OpenForWriting(root, key);
+  if (!handle) return false;
+  const std::wstring name = WideFromUtf8(valueName);
+  const LONG status = RegSetValueExW(handle, name.empty() ? nullptr : name.c_str(), 0, value.type,
+                                     reinterpret_cast<const BYTE *>(value.bytes.data()),
+                                     static_cast<DWORD>(value.bytes.size()));
+  RegCloseKey(handle);
+  return status == ERROR_SUCCESS;
+}
+
+bool Win32Registry::DeleteValue(RegistryRoot root, const std::string &key, const std::string &valueName) {
+  HKEY handle = nullptr;
+  const LONG opened =
+      RegOpenKeyExW(RegistryRootKey(root), WideFromUtf8(key).c_str(), 0, KEY_SET_VALUE, &handle);
+  if (opened == ERROR_FILE_NOT_FOUND) return true;
+  if (opened != ERROR_SUCCESS) return false;
+  const std::wstring name = WideFromUtf8(valueName);
+  const LONG status = RegDeleteValueW(handle, name.empty() ? nullptr : name.c_str());
+  RegCloseKey(handle);
+  return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}

@@ -29,6 +29,11 @@ public:
   bool SetNumberValue(RegistryRoot root, const std::string &key,
                       const std::string &valueName, uint32_t data) override;
   bool DeleteKeyIfEmpty(RegistryRoot root, const std::string &key) override;
+  bool ReadStoredValue(RegistryRoot root, const std::string &key, const std::string &valueName,
+                       StoredValue &value) override;
+  bool WriteStoredValue(RegistryRoot root, const std::string &key, const std::string &valueName,
+                        const StoredValue &value) override;
+  bool DeleteValue(RegistryRoot root, const std::string &key, const std::string &valueName) override;
 };
 
 class Win32SystemInfo : public ISystemInfo {
@@ -40,6 +45,9 @@ public:
   bool ChangeCurrentDirectory(const std::string &path) override;
   std::string ExpandEnvironment(const std::string &text) override;
   std::string ModulePath() override;
+  // "<program data>\Game Setup\State", owned by the administrators, who
+  // alone (with the system) may write there.
+  bool PrivateStateFolder(std::string &path) override;
 };
 
 class Win32AccessCheck : public IAccessCheck {

@@ -71,7 +71,7 @@ TEST_F(InstallLogTest, RollbackRemovesOnlyWhatThisRunCreatedAndPutsBackWhatItRep
   const std::string fresh = vantor + "\\New";
   temp.Write("Games/Vantor/save.dat", "the player's save");
   temp.Write("Games/Vantor/game.cfg", "the player's settings");
-  setup->Journal().Begin(std::string(), vantor);
+  setup->Journal().Begin(std::string(), "Vantor", vantor);
   // What the copy does: a folder and a file of its own, and a file that
   // replaces one of the player's.
   setup->Journal().CreatedFolder(fresh);

@@ -39,7 +39,7 @@ TEST_P(ResultStepTest, MessageRollbackResultDialogAndTemporaryDirectory) {
   appName = "Vantor";
   // An installed file recorded in a log and the journal, one that replaced
   // a file of the player's, and the installer's temporary directory.
-  setup->Journal().Begin(std::string(), temp.File("dest"));
+  setup->Journal().Begin(std::string(), "Vantor", temp.File("dest"));
   const std::string installed = temp.File("dest/a.pak");
   setup->Journal().Created(installed);
   temp.Write("dest/a.pak", "data");

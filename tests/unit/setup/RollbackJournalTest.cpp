@@ -1,82 +1,204 @@
 // The journal of a run's changes: what a killed run left is undone at the
-// next start from the journal file alone, and a journal that names anything
-// outside its destination, or backups not named as the installer names them,
-// touches nothing there.
+// next start from the journal file alone (files, folders, shortcuts,
+// registry values and keys, the Game Explorer registration); a run killed
+// while it commits is finished, never undone; and a journal that names
+// anything outside its destination, another product's journal, or a folder
+// swapped for a link since the run, touches nothing there.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "Os/FileOps.h"
+#include "Setup/CrashPoints.h"
 #include "Setup/RollbackJournal.h"
+#include "Undo/GuidText.h"
+#include "support/FakeServices.h"
 #include "support/TempDir.h"
 
 namespace {
 
+using Recovery = RollbackJournal::Recovery;
+
+// A kill at a named point: the journal's work stops there, as a process
+// that dies would stop, and what is on the disk stays as it is.
+struct Killed {};
+const char* gKillAt = nullptr;
+int gKillCount = 0;
+void KillHook(const char* point) {
+  if (gKillAt && std::string(point) == gKillAt && --gKillCount == 0) throw Killed();
+}
+
 class RollbackJournalTest : public ::testing::Test {
  protected:
+  void SetUp() override {
+    services.registry = &registry;
+    services.gameExplorer = &gameExplorer;
+    services.shortcutFolders = {temp.File("Menu")};
+    services.linkExtension = ".lnk";
+  }
+  void TearDown() override {
+    SetCrashPointHook(nullptr);
+    gKillAt = nullptr;
+  }
   std::string Game(const std::string& relative) const { return temp.File("Games/Vantor/" + relative); }
-  std::string JournalText(const std::vector<std::string>& lines) const {
-    std::string text = "setup-journal 1\ndestination\t" + temp.File("Games/Vantor") + "\n";
+  std::string JournalText(const std::vector<std::string>& lines, const std::string& product = "Vantor") const {
+    std::string text = "setup-journal 2\nproduct\t" + product + "\ndestination\t" + Escaped(temp.File("Games/Vantor")) + "\n";
     for (const auto& line : lines) text += line + "\n";
     return text;
   }
+  static std::string Escaped(const std::string& path) {
+    std::string out;
+    for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out;
+  }
+  std::string JournalPath() const { return temp.File("Vantor.journal"); }
+  Recovery Recover(std::vector<std::string>& problems, const std::string& product = "Vantor") {
+    return RollbackJournal::Recover(JournalPath(), product, services, problems);
+  }
+
   TempDir temp;
+  FakeRegistry registry;
+  FakeGameExplorer gameExplorer;
+  JournalServices services;
 };
 
 TEST_F(RollbackJournalTest, AKilledRunIsUndoneFromItsFileAlone) {
   temp.Write("Games/Vantor/save.dat", "the player's save");
   temp.Write("Games/Vantor/game.cfg", "the player's settings");
-  const std::string path = temp.File("Vantor - Installer.journal");
+  temp.Write("Menu/Vantor/Play.lnk", "the earlier installation's link");
+  registry.SetValue(RegistryRoot::LocalMachine, "Software\\Vantor", "MAIN", "C:\\Games\\Good");
+  InstanceGuid guid;
+  guid.data1 = 0x1234;
   {
     RollbackJournal journal;
-    ASSERT_TRUE(journal.Begin(path, temp.File("Games/Vantor")));
+    ASSERT_TRUE(journal.Begin(JournalPath(), "Vantor", temp.File("Games/Vantor")));
     journal.CreatedFolder(Game("Data"));
     temp.Write("Games/Vantor/Data/a.pak", "half writ");
     journal.Created(Game("Data/a.pak"));
     ASSERT_FALSE(journal.MoveAside(Game("game.cfg")).empty());
     journal.Created(Game("game.cfg.setup-new"));
     temp.Write("Games/Vantor/game.cfg.setup-new", "half");
+    // Shortcuts: a new group's link, and an earlier one replaced.
+    journal.CreatedFolder(temp.File("Menu/Vantor Tools"));
+    journal.Created(temp.File("Menu/Vantor Tools/Editor.lnk"));
+    temp.Write("Menu/Vantor Tools/Editor.lnk", "new link");
+    ASSERT_FALSE(journal.MoveAside(temp.File("Menu/Vantor/Play.lnk")).empty());
+    journal.Created(temp.File("Menu/Vantor/Play.lnk"));
+    temp.Write("Menu/Vantor/Play.lnk", "this run's link");
+    // The registry: an earlier installation's value overwritten, a new key.
+    IRegistry::StoredValue old;
+    ASSERT_TRUE(registry.ReadStoredValue(RegistryRoot::LocalMachine, "Software\\Vantor", "MAIN", old));
+    journal.SettingValue(RegistryRoot::LocalMachine, "Software\\Vantor", "MAIN", &old);
+    registry.SetStringValue(RegistryRoot::LocalMachine, "Software\\Vantor", "MAIN", "C:\\Games\\New");
+    journal.CreatedKey(RegistryRoot::ClassesRoot, ".vsav");
+    journal.SettingValue(RegistryRoot::ClassesRoot, ".vsav", "", nullptr);
+    registry.SetStringValue(RegistryRoot::ClassesRoot, ".vsav", "", "Vantor.Save");
+    journal.Registered(guid, Game("GameuxInstallHelper.dll"));
     // The process dies here: the journal object is gone without a word, its
     // records are on the disk.
   }
   std::vector<std::string> problems;
-  ASSERT_TRUE(RollbackJournal::Recover(path, problems));
-  EXPECT_TRUE(problems.empty());
+  ASSERT_EQ(Recover(problems), Recovery::Undone);
+  EXPECT_TRUE(problems.empty()) << problems.front();
   EXPECT_EQ(temp.Read("Games/Vantor/game.cfg"), "the player's settings");
   EXPECT_EQ(temp.Read("Games/Vantor/save.dat"), "the player's save");
   EXPECT_FALSE(FileOps::PathExists(Game("Data")));
   EXPECT_FALSE(FileOps::PathExists(Game("game.cfg.setup-new")));
   EXPECT_FALSE(FileOps::PathExists(Game("game.cfg.setup-backup")));
-  EXPECT_FALSE(FileOps::PathExists(path)) << "the journal goes once it is undone";
-  EXPECT_FALSE(RollbackJournal::Recover(path, problems)) << "nothing to undo the second time";
+  EXPECT_EQ(temp.Read("Menu/Vantor/Play.lnk"), "the earlier installation's link");
+  EXPECT_FALSE(FileOps::PathExists(temp.File("Menu/Vantor Tools")));
+  std::string main;
+  ASSERT_TRUE(registry.ReadValue(RegistryRoot::LocalMachine, "Software\\Vantor", "MAIN", main));
+  EXPECT_EQ(main, "C:\\Games\\Good") << "the good installation is found again";
+  EXPECT_FALSE(registry.HasKey(RegistryRoot::ClassesRoot, ".vsav"));
+  ASSERT_EQ(gameExplorer.removals.size(), 1u);
+  EXPECT_EQ(gameExplorer.removals[0].dllPath, Game("GameuxInstallHelper.dll"));
+  EXPECT_EQ(gameExplorer.removals[0].guid.data1, 0x1234u);
+  EXPECT_FALSE(FileOps::PathExists(JournalPath())) << "the journal goes once it is undone";
+  EXPECT_EQ(Recover(problems), Recovery::None) << "nothing to undo the second time";
+}
+
+// A kill at each moment of the commit: before the run is recorded as
+// complete it is undone (the player's old files come back); from then on it
+// is finished (the new files stay, the backups go). Never a mix.
+TEST_F(RollbackJournalTest, AKillDuringTheCommitNeverLosesAnInstallation) {
+  const struct {
+    const char* point;
+    int count;
+    Recovery expected;
+  } kills[] = {
+      {"complete", 1, Recovery::Finished},
+      {"backup", 1, Recovery::Finished},
+      {"backup", 2, Recovery::Finished},
+  };
+  for (const auto& kill : kills) {
+    const std::string label = std::string(kill.point) + ":" + std::to_string(kill.count);
+    for (const char* name : {"a.pak", "b.pak", "c.pak"}) temp.Write(std::string("Games/Vantor/") + name, "old");
+    {
+      RollbackJournal journal;
+      ASSERT_TRUE(journal.Begin(JournalPath(), "Vantor", temp.File("Games/Vantor")));
+      for (const char* name : {"a.pak", "b.pak", "c.pak"}) {
+        ASSERT_FALSE(journal.MoveAside(Game(name)).empty());
+        journal.Created(Game(name));
+        temp.Write(std::string("Games/Vantor/") + name, "new");
+      }
+      gKillAt = kill.point;
+      gKillCount = kill.count;
+      SetCrashPointHook(&KillHook);
+      EXPECT_THROW(journal.Commit(), Killed) << label;
+      SetCrashPointHook(nullptr);
+    }
+    std::vector<std::string> problems;
+    EXPECT_EQ(Recover(problems), kill.expected) << label;
+    EXPECT_TRUE(problems.empty()) << label;
+    for (const char* name : {"a.pak", "b.pak", "c.pak"}) {
+      EXPECT_EQ(temp.Read(std::string("Games/Vantor/") + name), "new") << label << " " << name;
+      EXPECT_FALSE(FileOps::PathExists(Game(std::string(name) + ".setup-backup"))) << label << " " << name;
+    }
+    EXPECT_FALSE(FileOps::PathExists(JournalPath())) << label;
+  }
+  // Killed just before the commit: everything old comes back.
+  {
+    RollbackJournal journal;
+    ASSERT_TRUE(journal.Begin(JournalPath(), "Vantor", temp.File("Games/Vantor")));
+    ASSERT_FALSE(journal.MoveAside(Game("a.pak")).empty());
+    journal.Created(Game("a.pak"));
+    temp.Write("Games/Vantor/a.pak", "newer");
+  }
+  std::vector<std::string> problems;
+  EXPECT_EQ(Recover(problems), Recovery::Undone);
+  EXPECT_EQ(temp.Read("Games/Vantor/a.pak"), "new");
 }
 
 // The file must hold each record as soon as the call returns, while the
 // journal is still open (a killed process never gets to close it), whether
 // the thread that syncs the moves to the disk runs or not.
 TEST_F(RollbackJournalTest, EachRecordIsInTheFileBeforeTheCallReturns) {
-  const std::string path = temp.File("Vantor - Installer.journal");
   temp.Write("Games/Vantor/game.cfg", "the player's settings");
   RollbackJournal journal;
-  ASSERT_TRUE(journal.Begin(path, temp.File("Games/Vantor")));
+  ASSERT_TRUE(journal.Begin(JournalPath(), "Vantor", temp.File("Games/Vantor")));
   std::vector<std::string> lines;
   const std::string backup = journal.MoveAside(Game("game.cfg"));  // synced in the background
   ASSERT_FALSE(backup.empty());
-  lines.push_back("moved\t" + Game("game.cfg") + "\t" + backup);
+  lines.push_back("moved\t" + Escaped(Game("game.cfg")) + "\t" + Escaped(backup));
   for (int i = 0; i < 200; ++i) {
     const std::string file = Game("Data/f" + std::to_string(i) + ".pak");
     journal.Created(file);
-    lines.push_back("created\t" + file);
+    lines.push_back("created\t" + Escaped(file));
     if (i % 50 == 0) {
-      ASSERT_EQ(temp.Read("Vantor - Installer.journal"), JournalText(lines)) << i;
+      ASSERT_EQ(temp.Read("Vantor.journal"), JournalText(lines)) << i;
     }
   }
   journal.CreatedFolder(Game("Data"));
-  lines.push_back("folder\t" + Game("Data"));
-  EXPECT_EQ(temp.Read("Vantor - Installer.journal"), JournalText(lines));
-  journal.Commit();
-  EXPECT_FALSE(FileOps::PathExists(path));
+  lines.push_back("folder\t" + Escaped(Game("Data")));
+  EXPECT_EQ(temp.Read("Vantor.journal"), JournalText(lines));
+  EXPECT_TRUE(journal.Commit());
+  EXPECT_FALSE(FileOps::PathExists(JournalPath()));
 }
 
 TEST_F(RollbackJournalTest, HostileOrDamagedRecordsTouchNothing) {
@@ -84,43 +206,104 @@ TEST_F(RollbackJournalTest, HostileOrDamagedRecordsTouchNothing) {
   temp.Write("Games/Vantor/game.cfg", "current");
   temp.Write("Games/Vantor/other.txt", "taken for a backup?");
   temp.Write("Games/Vantor/Data/mine.txt", "cut record");
+  temp.Write("Menu/Other/readme.txt", "another product's file among the shortcuts");
   const struct {
     const char* name;
     std::string text;
   } cases[] = {
-      {"a created file outside the destination", JournalText({"created\t" + temp.File("elsewhere/precious.txt")})},
-      {"a folder outside", JournalText({"folder\t" + temp.File("elsewhere")})},
-      {"the destination itself", JournalText({"created\t" + temp.File("Games/Vantor")})},
-      {"a look-alike prefix", JournalText({"created\t" + temp.File("Games/Vantor2/x")})},
+      {"a created file outside the destination", JournalText({"created\t" + Escaped(temp.File("elsewhere/precious.txt"))})},
+      {"a folder outside", JournalText({"folder\t" + Escaped(temp.File("elsewhere"))})},
+      {"the destination itself", JournalText({"created\t" + Escaped(temp.File("Games/Vantor"))})},
+      {"a look-alike prefix", JournalText({"created\t" + Escaped(temp.File("Games/Vantor2/x"))})},
+      {"a file in a shortcut folder that is no shortcut",
+       JournalText({"created\t" + Escaped(temp.File("Menu/Other/readme.txt"))})},
       {"a backup not named as the installer names it",
-       JournalText({"moved\t" + Game("game.cfg") + "\t" + Game("other.txt")})},
+       JournalText({"moved\t" + Escaped(Game("game.cfg")) + "\t" + Escaped(Game("other.txt"))})},
       {"a backup in another folder",
-       JournalText({"moved\t" + Game("game.cfg") + "\t" + temp.File("elsewhere/precious.txt")})},
-      {"a root as destination", "setup-journal 1\ndestination\t/\ncreated\t" + temp.File("elsewhere/precious.txt") + "\n"},
-      {"a last record cut by the crash", JournalText({}) + "created\t" + Game("Data/mine.txt")},
-      {"no header", "destination\t" + temp.File("Games/Vantor") + "\ncreated\t" + Game("game.cfg") + "\n"},
+       JournalText({"moved\t" + Escaped(Game("game.cfg")) + "\t" + Escaped(temp.File("elsewhere/precious.txt"))})},
+      {"a root as destination",
+       "setup-journal 2\nproduct\tVantor\ndestination\t/\ncreated\t" + Escaped(temp.File("elsewhere/precious.txt")) + "\n"},
+      {"a record before the destination",
+       "setup-journal 2\nproduct\tVantor\ncreated\t" + Escaped(Game("game.cfg")) + "\n"},
+      {"a last record cut by the crash", JournalText({}) + "created\t" + Escaped(Game("Data/mine.txt"))},
   };
   for (const auto& c : cases) {
-    const std::string path = temp.Write("hostile.journal", c.text);
+    temp.Write("Vantor.journal", c.text);
     std::vector<std::string> problems;
-    EXPECT_TRUE(RollbackJournal::Recover(path, problems)) << c.name;
+    EXPECT_EQ(Recover(problems), Recovery::Undone) << c.name;
     EXPECT_EQ(temp.Read("elsewhere/precious.txt"), "keep") << c.name;
     EXPECT_EQ(temp.Read("Games/Vantor/game.cfg"), "current") << c.name;
     EXPECT_EQ(temp.Read("Games/Vantor/other.txt"), "taken for a backup?") << c.name;
     EXPECT_EQ(temp.Read("Games/Vantor/Data/mine.txt"), "cut record") << c.name;
-    EXPECT_FALSE(FileOps::PathExists(path)) << c.name;
+    EXPECT_EQ(temp.Read("Menu/Other/readme.txt"), "another product's file among the shortcuts") << c.name;
+    EXPECT_FALSE(FileOps::PathExists(JournalPath())) << c.name;
   }
+}
+
+// A journal is acted on only for the product that wrote it: one of another
+// product, an older format, or none at all is left as it is.
+TEST_F(RollbackJournalTest, AJournalOfAnotherProductIsLeftAlone) {
+  temp.Write("Games/Vantor/game.cfg", "current");
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"another product", JournalText({"created\t" + Escaped(Game("game.cfg"))}, "Starfall")},
+      {"no product", "setup-journal 2\ndestination\t" + Escaped(temp.File("Games/Vantor")) + "\ncreated\t" +
+                         Escaped(Game("game.cfg")) + "\n"},
+      {"no header", "product\tVantor\ndestination\t" + Escaped(temp.File("Games/Vantor")) + "\ncreated\t" +
+                        Escaped(Game("game.cfg")) + "\n"},
+      {"the older format", "setup-journal 1\ndestination\t" + temp.File("Games/Vantor") + "\ncreated\t" +
+                               Game("game.cfg") + "\n"},
+  };
+  for (const auto& c : cases) {
+    temp.Write("Vantor.journal", c.text);
+    std::vector<std::string> problems;
+    EXPECT_EQ(Recover(problems), Recovery::Refused) << c.name;
+    EXPECT_EQ(temp.Read("Games/Vantor/game.cfg"), "current") << c.name;
+    EXPECT_EQ(temp.Read("Vantor.journal"), c.text) << c.name;
+  }
+}
+
+#ifndef _WIN32
+// A folder of the destination swapped for a link after the kill (by a
+// program of the player's): nothing is removed through it.
+TEST_F(RollbackJournalTest, NothingIsUndoneThroughAFolderThatBecameALink) {
+  temp.Write("system/library.dll", "the system's");
+  temp.Write("system/keep/file.txt", "the system's");
+  temp.Write("Games/Vantor/game.exe", "installed before");
+  {
+    RollbackJournal journal;
+    ASSERT_TRUE(journal.Begin(JournalPath(), "Vantor", temp.File("Games/Vantor")));
+    journal.CreatedFolder(Game("Data"));
+    journal.CreatedFolder(Game("Data/keep"));
+    journal.Created(Game("Data/library.dll"));
+    journal.Created(Game("Data/keep/file.txt"));
+  }
+  ASSERT_EQ(::symlink(temp.File("system").c_str(), Game("Data").c_str()), 0);
+  std::vector<std::string> problems;
+  EXPECT_EQ(Recover(problems), Recovery::Undone);
+  EXPECT_EQ(temp.Read("system/library.dll"), "the system's");
+  EXPECT_EQ(temp.Read("system/keep/file.txt"), "the system's");
+  EXPECT_FALSE(problems.empty()) << "what was not undone is told";
+}
+#endif
+
+TEST_F(RollbackJournalTest, AJournalThatCannotBeWrittenSaysSo) {
+  RollbackJournal journal;
+  EXPECT_FALSE(journal.Begin(temp.File("missing folder/Vantor.journal"), "Vantor", temp.File("Games/Vantor")));
+  EXPECT_FALSE(journal.Healthy());
 }
 
 TEST_F(RollbackJournalTest, CommitDeletesTheBackupsAndKeepsTheNewFiles) {
   temp.Write("Games/Vantor/game.cfg", "old");
   RollbackJournal journal;
-  ASSERT_TRUE(journal.Begin(std::string(), temp.File("Games/Vantor")));
+  ASSERT_TRUE(journal.Begin(std::string(), "Vantor", temp.File("Games/Vantor")));
   const std::string backup = journal.MoveAside(Game("game.cfg"));
   ASSERT_EQ(backup, Game("game.cfg.setup-backup"));
   journal.Created(Game("game.cfg"));
   temp.Write("Games/Vantor/game.cfg", "new");
-  journal.Commit();
+  EXPECT_TRUE(journal.Commit());
   EXPECT_EQ(temp.Read("Games/Vantor/game.cfg"), "new");
   EXPECT_FALSE(FileOps::PathExists(backup));
 }

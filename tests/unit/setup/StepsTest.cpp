@@ -276,7 +276,13 @@ TEST_F(StepsTest, DestructionStopsTheWorkerFirst) {
 TEST_F(StepsTest, AnotherRunOfTheProductStopsThisOneAndKeepsItsJournal) {
   temp.Write("setup.dat", "A:Vantor\r\nL:1\r\n");
   // The other run's journal is not a killed run's: it must not be undone.
-  const std::string journal = temp.Write("Vantor - Installer.journal", "setup-journal 1\n");
+  std::string folder;
+  ASSERT_TRUE(fakes.system.PrivateStateFolder(folder));
+  const std::string journal = folder + kSep + "Vantor.journal";
+  std::FILE* file = FileOps::OpenFile(journal, "wb");
+  ASSERT_NE(file, nullptr);
+  std::fputs("setup-journal 2\nproduct\tVantor\n", file);
+  std::fclose(file);
   fakes.runLocks.heldElsewhere.insert("product:Vantor");
   EXPECT_FALSE(setup->LoadSetup());
   EXPECT_EQ(setup->result, RESULT_ERROR);

@@ -147,6 +147,7 @@ TEST_F(SystemIntegrationTest, FileTypeSplitting) {
   };
   for (const Case& c : cases) {
     FakeServices fresh;
+    fresh.system.tempPath = temp.Path() + kSep;  // the journal needs a real folder
     CSetupObject object(fresh.Services(), &ui);
     object.installDir = "C:\\Games\\Vantor\\";
     auto log = std::make_unique<CSetupLogFileItem>();
@@ -422,6 +423,7 @@ TEST_F(SystemIntegrationTest, GameExplorerFailureAndNothingToRegister) {
   };
   for (const Case& c : cases) {
     FakeServices fresh;
+    fresh.system.tempPath = temp.Path() + kSep;  // the journal needs a real folder
     fresh.gameExplorer.registerSucceeds = c.succeeds;
     if (c.noInstance) fresh.gameExplorer.instance = InstanceGuid();
     CSetupObject object(fresh.Services(), &ui);

@@ -119,10 +119,17 @@ bool OwnKey(const Parts& key, const Product& product) {
   if (Below(key, product.key)) return true;
   for (const Parts& own : product.uninstallKeys)
     if (key.size() == own.size() && Below(key, own)) return true;
-  // A value may go with the product's file types (HKLM's half of the classes).
-  if (key.size() >= 3 && Below(key, "Software\\Classes"))
-    for (const std::string& type : product.types)
-      if (EqualsNoCase(key[2], type)) return true;
+  return false;
+}
+
+// A key of the product's own file type written as a value of
+// HKEY_LOCAL_MACHINE: the log records it as a machine key, and the
+// uninstaller removes types only under HKEY_CLASSES_ROOT, as the filetype
+// option writes them.
+bool OwnTypeKey(const Parts& key, const Product& product) {
+  if (key.size() < 3 || !Below(key, "Software\\Classes")) return false;
+  for (const std::string& type : product.types)
+    if (EqualsNoCase(key[2], type)) return true;
   return false;
 }
 
@@ -235,7 +242,11 @@ class Checker {
       return;
     const Parts parts = KeyParts(key);
     if (OwnKey(parts, product_)) return;
-    const std::string danger = Danger(parts, name);
+    const std::string danger =
+        OwnTypeKey(parts, product_)
+            ? "the product's own file type, which the uninstaller removes only as the filetype "
+              "option writes it"
+            : Danger(parts, name);
     Add("the registry value " + Quoted(name) + " goes to " + Quoted("HKLM\\" + key) +
         ", outside the product's own keys" + (danger.empty() ? "" : ", and is " + danger) + "; " +
         kWhy + ": " + KeepBelowR());

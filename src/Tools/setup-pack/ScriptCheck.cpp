@@ -111,8 +111,8 @@ class Checker {
   std::string Expanded(std::string text) const {
     if (!in_.haveTable) return text;
     int replaced = 0;
-    for (size_t at = text.find('$'); at != std::string::npos && at + 1 < text.size() &&
-                                     replaced < 1000;
+    for (size_t at = text.find('$');
+         at != std::string::npos && at + 1 < text.size() && replaced < 1000;
          at = text.find('$', at), ++replaced) {
       size_t end = at + 1;
       while (end < text.size() && IsKeyChar(text[end])) ++end;

@@ -36,8 +36,13 @@ TEST(ScriptReach, EachLineAgainstTheProductsOwnKeysAndTheDestination) {
       {"Q:registry:Comments:string:hklm:"
        "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\My Game:x",
        nullptr},
-      {"Q:registry:x:string:hklm:Software\\Classes\\MyGameSave\\shell\\edit:y", nullptr},
-      {"Q:registry:x:string:hklm:Software\\Classes\\.mgs:MyGameSave", nullptr},
+      // The product's own type written as a machine value: recorded as a
+      // machine key, which the uninstaller refuses.
+      {"Q:registry:x:string:hklm:Software\\Classes\\MyGameSave\\shell\\edit:y",
+       "and is the product's own file type, which the uninstaller removes only as the filetype "
+       "option writes it"},
+      {"Q:registry:x:string:hklm:Software\\Classes\\.mgs:MyGameSave",
+       "the product's own file type"},
       // Values the installer does not write at all.
       {"Q:registry:Run:dword:hklm:Software\\Microsoft\\Windows\\CurrentVersion\\Run:1", nullptr},
       {"Q:registry:Run:string:hkcu:Software\\Microsoft\\Windows\\CurrentVersion\\Run:x", nullptr},

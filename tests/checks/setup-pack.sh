@@ -53,7 +53,7 @@ crlf 'A:Testgame' 'L:400000' 'I:N:C:\Games\Test' 'R:Software\Testgame' \
 # The copy errors need their texts: an empty error text reads as no error.
 crlf 'LANGUAGE,English' 'SETUP_STR_APP_NAME,"%0 Setup"' 'SETUP_STR_ERR_FILE_CRC,"CRC error: %1"' \
   'SETUP_STR_ERR_FILE_READ,"Cannot read %1"' 'SETUP_STR_BIN_FILE_NOT_FOUND,"setup01.bin is missing"' \
-  'SETUP_STR_RESULT_ERROR,"Setup failed"' >setup.csv
+  'SETUP_STR_RESULT_ERROR,"Setup failed"' 'TESTGAME_TOOL,"..\\tool.exe"' >setup.csv
 common=(--stub "$stub" --script setup.dat --strings setup.csv --payload product --support support
   --directx directx --gzip 'Levels/*' --lzss 'Data\numbers.txt' --quiet)
 
@@ -220,6 +220,8 @@ declare -a reach=(
   "the desktop shortcut \"Console\" points to \"\\Windows\\System32\\cmd.exe\", which is not below the destination (the name is absolute)"
   'SD:Play:game.exe'
   ''
+  'S:Tool:$TESTGAME_TOOL'
+  "the shortcut \"Tool\" points to \"..\\tool.exe\", which is not below the destination"
   'W:-|-|C:\Windows\regedit.exe|Edit'
   "the finishing action names \"C:\\Windows\\regedit.exe\" with the base \"-\" (neither D, the destination, nor S): it starts whatever the player's system has under that name, which is not the product's; use the base D and a file below the destination"
   'E:+|D|game.exe|Play'
@@ -240,6 +242,8 @@ for ((i = 0; i < ${#reach[@]}; i += 2)); do
     if [ "$tool" = setup-pack ]; then found=${pack_found#setup-pack: }; else found=$check_found; fi
     if [ -z "$expected" ]; then
       [ -z "$found" ] || fail "$line: $tool warns: $found"
+    elif [ -z "$found" ]; then
+      fail "$line: $tool gives no warning"
     elif [ "$(printf '%s\n' "$found" | wc -l)" != 1 ]; then
       fail "$line: $tool gives not one finding for the line: ${found:-none}"
     else

@@ -393,6 +393,27 @@ check_json "--strict" "
 assert [(w['line'], w['level']) for w in d['warnings']] == [(3, 'error')], d['warnings']
 "
 
+# What the script reaches beyond the product is judged as the installer
+# expands the lines, against the R key wherever it stands: a warning, so the
+# status stays 0 unless --strict. (setup-pack.sh holds the table of cases
+# for both tools.)
+write_script reach 'A:Reach' 'L:100' 'Q:registry:Go:string:hklm:$RUNKEY:x' \
+  'Q:registry:Lang:string:hklm:Software\Reach Studio\Reach:en' 'S:Play:$TARGET' \
+  'R:Software\Reach Studio\Reach'
+printf '%s\n' 'LANGUAGE,English' 'RUNKEY,"Software\\Microsoft\\Windows\\CurrentVersion\\Run"' \
+  'TARGET,"..\\tool.exe"' >reach/setup.csv
+run --json reach
+[ "$rc" = 0 ] || fail "reach: status $rc instead of 0: $(cat err.txt)"
+check_json "reach" "
+got = [(w['line'], w['level'], w['text']) for w in d['warnings']]
+assert [g[:2] for g in got] == [(3, 'warning'), (5, 'warning')], got
+assert got[0][2].startswith('the registry value \"Go\" goes to \"HKLM\\\\Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run\", outside') and 'an autostart key' in got[0][2], got[0]
+assert got[1][2].startswith('the shortcut \"Play\" points to \"..\\\\tool.exe\", which is not below the destination'), got[1]
+"
+run --strict reach
+[ "$rc" = 1 ] || fail "reach with --strict: status $rc instead of 1"
+grep -q '^Findings (2 error(s), 0 warning(s))' out.txt || fail "reach with --strict: $(grep Findings out.txt)"
+
 # Lines that make the script invalid or stop the installer.
 for case in 'C:label only|2|C line needs three fields' 'L:abc|2|without a number'; do
   IFS='|' read -r line number text <<<"$case"

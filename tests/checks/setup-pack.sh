@@ -53,7 +53,7 @@ crlf 'A:Testgame' 'L:400000' 'I:N:C:\Games\Test' 'R:Software\Testgame' \
 # The copy errors need their texts: an empty error text reads as no error.
 crlf 'LANGUAGE,English' 'SETUP_STR_APP_NAME,"%0 Setup"' 'SETUP_STR_ERR_FILE_CRC,"CRC error: %1"' \
   'SETUP_STR_ERR_FILE_READ,"Cannot read %1"' 'SETUP_STR_BIN_FILE_NOT_FOUND,"setup01.bin is missing"' \
-  'SETUP_STR_RESULT_ERROR,"Setup failed"' >setup.csv
+  'SETUP_STR_RESULT_ERROR,"Setup failed"' 'TESTGAME_TOOL,"..\\tool.exe"' >setup.csv
 common=(--stub "$stub" --script setup.dat --strings setup.csv --payload product --support support
   --directx directx --gzip 'Levels/*' --lzss 'Data\numbers.txt' --quiet)
 
@@ -188,6 +188,72 @@ run build --stub "$stub" --script discs.dat --strings setup.csv --payload produc
 run inspect disc1/setup.exe --volume-dir disc2
 [ "$rc" = 0 ] || fail "inspect of two discs: status $rc: $(grep PROBLEM out.txt)"
 grep -q 'Movies\\intro.bik	[0-9]*	volume 2' out.txt || fail "two discs: a second disc's file is not in volume 2"
+
+# --- what a script reaches beyond the product: the same warning from both tools ---
+# One line added to the product's script (as its line 13); setup-pack build
+# warns and still packs, setup-check reads the package and warns alike.
+check=${SETUP_CHECK:-$root/build/native/src/Tools/setup-check/setup-check}
+[ -x "$check" ] || fail "$check is missing (build the native preset first)"
+run_reach='the uninstaller will not remove it (it refuses such a key and ends with status 3)'
+declare -a reach=(
+  'Q:registry:Go:string:hklm:Software\Microsoft\Windows\CurrentVersion\Run:%(INSTALL_PATH)\game.exe'
+  "the registry value \"Go\" goes to \"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\", outside the product's own keys, and is an autostart key: Windows starts what it names whenever a user logs on; $run_reach: keep the product's values below the R key Software\\Testgame"
+  'Q:registry:ImagePath:string:hklm:SYSTEM\CurrentControlSet\Services\testgame:x'
+  "the registry value \"ImagePath\" goes to \"HKLM\\SYSTEM\\CurrentControlSet\\Services\\testgame\", outside the product's own keys, and is a service key: Windows starts the service or driver it names, with the system's rights; $run_reach: keep the product's values below the R key Software\\Testgame"
+  'Q:registry:Debugger:string:hklm:Software\Microsoft\Windows NT\CurrentVersion\Image File Execution Options\notepad.exe:x'
+  "and is the Image File Execution Options key: it can run another program in place of any program that starts; $run_reach"
+  'Q:registry:AppInit_DLLs:string:hklm:Software\Microsoft\Windows NT\CurrentVersion\Windows:x'
+  "and is the AppInit_DLLs value: Windows loads the libraries it names into every program that starts; $run_reach"
+  'Q:registry::string:hklm:Software\Classes\*\shellex\ContextMenuHandlers\Testgame:x'
+  "and is a shell extension or handler key: Explorer loads or runs what it names; $run_reach"
+  'Q:registry::string:hklm:Software\Classes\txtfile\shell\open\command:x'
+  "and is the Software\\Classes key of a type that is not the product's: it changes how other programs' files open; $run_reach"
+  'Q:registry:x:string:hklm:Software\Other:y'
+  "the registry value \"x\" goes to \"HKLM\\Software\\Other\", outside the product's own keys; $run_reach: keep the product's values below the R key Software\\Testgame"
+  'Q:registry:x:string:hklm:Software\Testgame\Paths:y'
+  ''
+  'Q:filetype:.tgs:TestgameSave:..\..\Windows\notepad.exe:0'
+  "the file type \".tgs\" opens with \"..\\..\\Windows\\notepad.exe\", which is not below the destination (the name leads out of its folder (\"..\")): the uninstaller removes only types whose program is the product's, so $run_reach: name a program below the destination"
+  'S:Console:..\..\Windows\System32\cmd.exe'
+  "the shortcut \"Console\" points to \"..\\..\\Windows\\System32\\cmd.exe\", which is not below the destination (the name leads out of its folder (\"..\")): it would start a file that is not the product's, which the uninstaller does not remove; name a file below the destination"
+  'SD:Console:\Windows\System32\cmd.exe'
+  "the desktop shortcut \"Console\" points to \"\\Windows\\System32\\cmd.exe\", which is not below the destination (the name is absolute)"
+  'SD:Play:game.exe'
+  ''
+  'S:Tool:$TESTGAME_TOOL'
+  "the shortcut \"Tool\" points to \"..\\tool.exe\", which is not below the destination"
+  'W:-|-|C:\Windows\regedit.exe|Edit'
+  "the finishing action names \"C:\\Windows\\regedit.exe\" with the base \"-\" (neither D, the destination, nor S): it starts whatever the player's system has under that name, which is not the product's; use the base D and a file below the destination"
+  'E:+|D|game.exe|Play'
+  ''
+)
+for ((i = 0; i < ${#reach[@]}; i += 2)); do
+  line=${reach[i]} expected=${reach[i + 1]}
+  { cat setup.dat; crlf "$line"; } >reach.dat
+  rm -rf reachpkg && mkdir reachpkg
+  run build "${common[@]}" --script reach.dat -o reachpkg/setup.exe
+  [ "$rc" = 0 ] || fail "$line: setup-pack build status $rc: $(cat err.txt)"
+  pack_found=$(grep -F 'setup.dat line 13: ' err.txt)
+  "$check" reachpkg/setup.exe >check.txt 2>&1
+  check_rc=$?
+  [ "$check_rc" = 0 ] || fail "$line: setup-check status $check_rc"
+  check_found=$(grep -F 'setup.dat line 13: ' check.txt | sed 's/^  //')
+  for tool in setup-pack setup-check; do
+    if [ "$tool" = setup-pack ]; then found=${pack_found#setup-pack: }; else found=$check_found; fi
+    if [ -z "$expected" ]; then
+      [ -z "$found" ] || fail "$line: $tool warns: $found"
+    elif [ -z "$found" ]; then
+      fail "$line: $tool gives no warning"
+    elif [ "$(printf '%s\n' "$found" | wc -l)" != 1 ]; then
+      fail "$line: $tool gives not one finding for the line: ${found:-none}"
+    else
+      case "$found" in
+        "setup.dat line 13: warning: "*"$expected"*) ;;
+        *) fail "$line: $tool says '$found'" ;;
+      esac
+    fi
+  done
+done
 
 # --- bad input: a clear message, a non-zero status and no package ---
 head -c 3000 /dev/urandom >notpe.exe

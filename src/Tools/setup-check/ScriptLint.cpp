@@ -8,6 +8,7 @@
 #include "Os/FileOps.h"
 #include "Package/Crc32.h"
 #include "Package/CrcList.h"
+#include "Package/ScriptReach.h"
 #include "Setup/BuiltInTexts.h"
 #include "Setup/Localization.h"
 #include "Setup/SetupGlobals.h"
@@ -41,6 +42,7 @@ class Linter {
   explicit Linter(ProductCheck& check) : check_(check), setup_(check.Setup()) {}
 
   std::vector<LintWarning> Run() {
+    std::vector<ScriptLine> expandedLines;
     for (const NumberedLine& line : ReadScriptLines(check_.ScriptBytes())) {
       if (line.text.empty()) continue;  // dropped by the installer
       line_ = line.number;
@@ -48,7 +50,10 @@ class Linter {
       std::string expanded = line.text;
       setup_.ExpandLine(expanded, false);
       CheckLine(expanded);
+      expandedLines.push_back({line.number, expanded, line.endedByCrLf});
     }
+    for (const ScriptReach::Finding& finding : ScriptReach::Check(expandedLines))
+      warnings_.push_back({finding.line, finding.text, Level::Warning});
     line_ = 0;
     if (!sawTotalSize_) Error("no L line: the total size stays 0, which makes the script invalid");
     if (!check_.HasStringTable())

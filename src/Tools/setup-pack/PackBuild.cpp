@@ -30,6 +30,7 @@
 #include "QStream/QFileStream.h"
 #include "QStream/QStream.h"
 #include "QStream/SerializeBin.h"
+#include "Setup/TableTextEscapes.h"
 #include "Strings/TextUtil.h"
 #include "Stringtable/Stringtable.h"
 #include "Tools/setup-pack/ScriptCheck.h"
@@ -601,7 +602,8 @@ std::string Builder::CrcList() {
 bool FindDefaultText(const std::string& key, std::string& text) {
   SharedString found;
   if (!TryFindLocalizedString(key.c_str(), found)) return false;
-  text = found.Str();
+  // As the installer inserts it into the script's lines.
+  text = UnescapeTableText(found.Str());
   return true;
 }
 

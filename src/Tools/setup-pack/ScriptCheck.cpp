@@ -9,6 +9,7 @@
 
 #include "Package/PackageLayout.h"
 #include "Package/ScriptLines.h"
+#include "Package/ScriptReach.h"
 #include "Strings/TextUtil.h"
 
 namespace SetupPack {
@@ -59,15 +60,19 @@ class Checker {
   ScriptCheckResult Run() {
     const std::vector<ScriptLine> lines = ReadScriptLines(in_.script);
     std::vector<std::string> packed;
+    std::vector<ScriptLine> expandedLines;
     int totalLine = 0;
     for (const ScriptLine& line : lines) {
       line_ = line.number;
       std::string text = line.text;
       CheckLine(text);
+      expandedLines.push_back({line.number, Expanded(line.text), line.endedByCrLf});
       if (totalLine_ == line_ && rewriteTotal_) text = "L:" + std::to_string(PackedTotal());
       if (totalLine_ == line_) totalLine = line_;
       packed.push_back(text);
     }
+    for (const ScriptReach::Finding& finding : ScriptReach::Check(expandedLines))
+      findings_.push_back({Finding::Level::Warning, finding.line, finding.text});
     line_ = 0;
     if (totalLine == 0) {
       // The installer needs a total; the payload's is the right one.
@@ -100,6 +105,23 @@ class Checker {
   void Warn(const std::string& text) { Add(Finding::Level::Warning, text); }
 
   uint64_t PackedTotal() const { return total_ == 0 ? 1 : total_; }
+
+  // The line as the installer expands it for the table's default column
+  // (an inserted text is expanded again); without a table, as written.
+  std::string Expanded(std::string text) const {
+    if (!in_.haveTable) return text;
+    int replaced = 0;
+    for (size_t at = text.find('$');
+         at != std::string::npos && at + 1 < text.size() && replaced < 1000;
+         at = text.find('$', at), ++replaced) {
+      size_t end = at + 1;
+      while (end < text.size() && IsKeyChar(text[end])) ++end;
+      std::string value;
+      if (!in_.findText(text.substr(at + 1, end - at - 1), value)) value.clear();
+      text.replace(at, end - at, value);
+    }
+    return text;
+  }
 
   // Checks the "$KEY" references and gives the line with each replaced by a
   // plain word, so that its fields can be checked as written.

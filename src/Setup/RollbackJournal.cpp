@@ -149,6 +149,20 @@ bool EndsWithNoCase(const std::string& text, const std::string& end) {
   return !end.empty() && text.size() >= end.size() && EqualsNoCase(text.substr(text.size() - end.size()), end);
 }
 
+// A path with each run of separators made one and none at the end, as the
+// walk along its folders wants it ("C:\\Games\\Vantor\\" + "\\log" is
+// how a destination with a final separator is joined).
+std::string Clean(const std::string& path) {
+  std::string out;
+  for (size_t i = 0; i < path.size(); ++i) {
+    // A network path keeps its two leading separators.
+    if (IsSeparator(path[i]) && i > 1 && IsSeparator(out.back())) continue;
+    out += path[i];
+  }
+  while (out.size() > 1 && IsSeparator(out.back())) out.pop_back();
+  return out;
+}
+
 // Where the records of a journal may act: inside its destination, or, for
 // shortcuts and their folders, inside a shortcut folder; never through a
 // link below either (a folder swapped for a link since the run).
@@ -170,9 +184,9 @@ class Area {
   // is now a link.
   bool ReachedThroughLink(const std::string& path) const {
     if (InDestination(path))
-      return FileOps::IsLink(destination_) || LogScope::PassesThroughLink(path, destination_);
+      return FileOps::IsLink(destination_) || LogScope::PassesThroughLink(Clean(path), Clean(destination_));
     const std::string* folder = InShortcutFolder(path);
-    return !folder || LogScope::PassesThroughLink(path, *folder);
+    return !folder || LogScope::PassesThroughLink(Clean(path), Clean(*folder));
   }
 
  private:

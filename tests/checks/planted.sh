@@ -4,7 +4,10 @@
 # string table, a folder named like a D line's source) change nothing, natively
 # and under wine64. A disc layout (no script inside the installer) still
 # reads its loose files, but walks no link and no loop of links. Names are
-# found without regard to case natively, as on Windows.
+# found without regard to case natively, as on Windows. A journal planted in
+# the temporary folder (where a killed installer's journal lay once) undoes
+# nothing, natively and under wine64; a link planted in place of the
+# journal's own folder stops the install before anything changes.
 # Uses build/native and build/win64; builds nothing itself.
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -79,6 +82,62 @@ for kind in script crc table folder; do
     grep -q PLANTED started/wine.log 2>/dev/null && fail "wine64, $label: the planted table was read"
   done
 done
+
+# A journal planted where any program of the player's can write, naming a
+# file outside every installation, and one naming a file of the product's
+# folder: neither is acted on.
+plant_journal() {  # TEMPFOLDER VICTIM DESTINATION
+  printf 'setup-journal 2\nproduct\tPlanted\ndestination\t%s\ncreated\t%s\n' "$3" "$2" \
+    >"$1/Planted - Installer.journal"
+  printf 'setup-journal 2\nproduct\tPlanted\ndestination\t%s\ncreated\t%s\n' "$3" "$2" >"$1/Planted.journal"
+}
+mkdir -p "$work/victim" "$work/tmp"
+printf 'precious\n' >"$work/victim/victim-test.dll"
+dest=$work/native-journal
+mkdir -p "$dest" && printf 'mine\n' >"$dest/save.dat"
+plant_journal "$work/tmp" "$work/victim/victim-test.dll" "$work/victim"
+plant_journal "$work/tmp" "$dest/save.dat" "$dest"
+(cd pkg && TMPDIR=$work/tmp "$native" /S /LOG="$work/journal.log" setup.exe /D="$dest" >/dev/null 2>&1) ||
+  fail "native, a planted journal: the install failed: $(grep -m2 -E 'Message|rror' "$work/journal.log")"
+[ -f "$work/victim/victim-test.dll" ] || fail "native: a journal planted in the temporary folder deleted a file"
+[ -f "$dest/save.dat" ] || fail "native: a journal planted in the temporary folder deleted the player's file"
+grep -q 'interrupted' "$work/journal.log" && fail "native: a planted journal was taken for an interrupted run"
+printf 'precious\n' >"$prefix/drive_c/windows/system32/victim-test.dll"
+tmp_wine=$(find "$prefix/drive_c/users" -maxdepth 4 -type d -name Temp | head -n 1)
+[ -n "$tmp_wine" ] || fail "wine64: no temporary folder in the prefix"
+plant_journal "$tmp_wine" 'C:\windows\system32\victim-test.dll' 'C:\windows\system32'
+(cd pkg && WINEPREFIX="$prefix" timeout 300 "$WINELOADER" setup.exe /S /LOG=journal.log '/D=C:\Games\Journal' \
+  >/dev/null 2>&1) || fail "wine64, a planted journal: the install failed"
+[ -f "$prefix/drive_c/windows/system32/victim-test.dll" ] ||
+  fail "wine64: a journal planted in the temporary folder deleted a system file"
+grep -q 'interrupted' pkg/journal.log 2>/dev/null && fail "wine64: a planted journal was taken for an interrupted run"
+
+# The journal's folder replaced by a link to a folder of the player's: no
+# journal is kept there, so nothing is installed (a killed run could not
+# be undone), and nothing is written through the link.
+state=$XDG_DATA_HOME/game-setup/state
+rm -rf "$state" && mkdir -p "$(dirname "$state")" "$work/players"
+ln -s "$work/players" "$state"
+dest=$work/native-statelink
+(cd pkg && "$native" /S /LOG="$work/statelink.log" setup.exe /D="$dest" >/dev/null 2>&1)
+status=$?
+[ "$status" = 3 ] || fail "native, the journal's folder is a link: status $status instead of 3"
+[ -z "$(ls -A "$work/players")" ] || fail "native, the journal's folder is a link: written through it"
+[ -e "$dest/game.exe" ] && fail "native, the journal's folder is a link: files were installed without a journal"
+grep -q 'cannot record its changes' "$work/statelink.log" || fail "native, the journal's folder is a link: no message"
+rm -f "$state"
+# The same under wine64: the state folder under the machine's program data
+# replaced by a link to a folder of the user's.
+wstate="$prefix/drive_c/ProgramData/Game Setup/State"
+rm -rf "$wstate" && mkdir -p "$(dirname "$wstate")" "$prefix/drive_c/users/Public/planted"
+ln -s "$prefix/drive_c/users/Public/planted" "$wstate"
+(cd pkg && WINEPREFIX="$prefix" timeout 300 "$WINELOADER" setup.exe /S /LOG=statelink.log '/D=C:\Games\StateLink' \
+  >/dev/null 2>&1)
+status=$?
+[ "$status" = 3 ] || fail "wine64, the journal's folder is a link: status $status instead of 3"
+[ -z "$(ls -A "$prefix/drive_c/users/Public/planted")" ] || fail "wine64, the journal's folder is a link: written through it"
+[ -e "$prefix/drive_c/Games/StateLink/game.exe" ] && fail "wine64, the journal's folder is a link: installed without a journal"
+rm -f "$wstate"
 WINEPREFIX="$prefix" "$(dirname "$WINELOADER")/wineserver" -k >/dev/null 2>&1
 
 # A disc layout: the script lies loose and the installer carries none, so

@@ -23,6 +23,14 @@ bool MakeAdministratorsFolder(const std::wstring &path) {
     return false;
   SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
   CreateDirectoryW(path.c_str(), &attributes);
+  // A link is refused by its name too: Wine shows a link of the file system
+  // as a reparse point only there, and opens what it leads to.
+  const DWORD named = GetFileAttributesW(path.c_str());
+  if (named == INVALID_FILE_ATTRIBUTES || !(named & FILE_ATTRIBUTE_DIRECTORY) ||
+      (named & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    LocalFree(descriptor);
+    return false;
+  }
   // Looked at through a handle of the folder itself, never what a link
   // would lead to, and the rights set through the same handle.
   HANDLE folder = CreateFileW(path.c_str(), READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES,

@@ -289,6 +289,26 @@ TEST_F(RollbackJournalTest, NothingIsUndoneThroughAFolderThatBecameALink) {
 }
 #endif
 
+// A destination written with a final separator, and names joined to it with
+// one more (as the logs are), are the same folders to the check for links.
+TEST_F(RollbackJournalTest, DoubledSeparatorsAreNoReasonToLeaveAFile) {
+  const std::string sep = Game("x").substr(Game("x").size() - 2, 1);
+  const std::string destination = temp.File("Games/Vantor") + sep;
+  temp.Write("Games/Vantor/UnInstall.log", "the earlier log");
+  {
+    RollbackJournal journal;
+    ASSERT_TRUE(journal.Begin(JournalPath(), "Vantor", destination));
+    ASSERT_FALSE(journal.MoveAside(destination + sep + "UnInstall.log").empty());
+    journal.Created(destination + sep + "UnInstall.log");
+    temp.Write("Games/Vantor/UnInstall.log", "");
+  }
+  std::vector<std::string> problems;
+  EXPECT_EQ(Recover(problems), Recovery::Undone);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  EXPECT_EQ(temp.Read("Games/Vantor/UnInstall.log"), "the earlier log");
+  EXPECT_FALSE(FileOps::PathExists(Game("UnInstall.log.setup-backup")));
+}
+
 TEST_F(RollbackJournalTest, AJournalThatCannotBeWrittenSaysSo) {
   RollbackJournal journal;
   EXPECT_FALSE(journal.Begin(temp.File("missing folder/Vantor.journal"), "Vantor", temp.File("Games/Vantor")));

@@ -209,6 +209,53 @@ TEST_F(RegistryFixture, ValuesAndKeysInAnyLanguage) {
   EXPECT_FALSE(services.registry->KeyExists(RegistryRoot::CurrentUser, nested));
 }
 
+// A value overwritten by a run is put back byte for byte, whatever its type;
+// one that was not there is deleted (and deleting it twice is no failure).
+TEST_F(RegistryFixture, StoredValuesComeBackExactly) {
+  ASSERT_TRUE(Create(HKEY_CURRENT_USER));
+  IRegistry &registry = *services.registry;
+  for (const Value &v : Values()) {
+    IRegistry::StoredValue stored;
+    ASSERT_TRUE(registry.ReadStoredValue(RegistryRoot::CurrentUser, kTestKey, v.name, stored)) << v.name;
+    EXPECT_EQ(stored.type, v.type) << v.name;
+    std::string text;
+    ASSERT_TRUE(registry.ReadValue(RegistryRoot::CurrentUser, kTestKey, v.name, text, 4096)) << v.name;
+    ASSERT_TRUE(registry.SetStringValue(RegistryRoot::CurrentUser, kTestKey, v.name, "overwritten"));
+    ASSERT_TRUE(registry.WriteStoredValue(RegistryRoot::CurrentUser, kTestKey, v.name, stored)) << v.name;
+    IRegistry::StoredValue back;
+    ASSERT_TRUE(registry.ReadStoredValue(RegistryRoot::CurrentUser, kTestKey, v.name, back));
+    EXPECT_EQ(back.type, v.type) << v.name;
+    EXPECT_EQ(back.bytes, stored.bytes) << v.name;
+    std::string textBack;
+    ASSERT_TRUE(registry.ReadValue(RegistryRoot::CurrentUser, kTestKey, v.name, textBack, 4096));
+    EXPECT_EQ(textBack, text) << v.name;
+  }
+  IRegistry::StoredValue none;
+  EXPECT_FALSE(registry.ReadStoredValue(RegistryRoot::CurrentUser, kTestKey, "Missing", none));
+  ASSERT_TRUE(registry.SetStringValue(RegistryRoot::CurrentUser, kTestKey, "New", "by the run"));
+  EXPECT_TRUE(registry.DeleteValue(RegistryRoot::CurrentUser, kTestKey, "New"));
+  EXPECT_FALSE(registry.ReadStoredValue(RegistryRoot::CurrentUser, kTestKey, "New", none));
+  EXPECT_TRUE(registry.DeleteValue(RegistryRoot::CurrentUser, kTestKey, "New")) << "already gone";
+  EXPECT_TRUE(registry.DeleteValue(RegistryRoot::CurrentUser, std::string(kTestKey) + "\\Missing", "New"));
+}
+
+// --- the private state folder -------------------------------------------------
+
+// The journal's folder: made where the machine keeps its program data, a
+// real folder, found again by the next run. (Who owns it cannot be read
+// back under Wine, which keeps no owners; a link planted in its place is
+// tried by tests/checks/planted.sh.)
+TEST_F(Win32ServicesTest, PrivateStateFolderBelongsToTheAdministrators) {
+  std::string path;
+  ASSERT_TRUE(services.system->PrivateStateFolder(path));
+  EXPECT_TRUE(FileOps::DirectoryExists(path));
+  EXPECT_FALSE(FileOps::IsLink(path));
+  EXPECT_NE(path.find("Game Setup"), std::string::npos) << path;
+  std::string again;
+  ASSERT_TRUE(services.system->PrivateStateFolder(again));
+  EXPECT_EQ(again, path);
+}
+
 // --- run locks ----------------------------------------------------------------
 
 TEST_F(Win32ServicesTest, RunLocksKeepTwoHoldersOfOneNameApart) {

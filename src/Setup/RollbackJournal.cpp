@@ -9,7 +9,6 @@
 #include "Setup/CrashPoints.h"
 #include "Strings/TextUtil.h"
 #include "Undo/GuidText.h"
-#include "Undo/LogScope.h"
 
 namespace {
 
@@ -163,6 +162,15 @@ std::string Clean(const std::string& path) {
   return out;
 }
 
+// True when a folder between folder and path (both left out: the folder may
+// be a link the system made, such as a desktop mapped elsewhere) is a link.
+bool LinkBelow(const std::string& path, const std::string& folder) {
+  const std::string clean = Clean(path);
+  for (size_t at = Clean(folder).size() + 1; at < clean.size(); ++at)
+    if (IsSeparator(clean[at]) && FileOps::IsLink(clean.substr(0, at))) return true;
+  return false;
+}
+
 // Where the records of a journal may act: inside its destination, or, for
 // shortcuts and their folders, inside a shortcut folder; never through a
 // link below either (a folder swapped for a link since the run).
@@ -171,8 +179,10 @@ class Area {
   Area(const std::string& destination, const JournalServices& services)
       : destination_(destination), services_(services) {}
 
-  bool Holds(const std::string& path) const {
-    return InDestination(path) || InShortcutFolder(path) != nullptr;
+  // A folder: the destination itself may be one the run made.
+  bool HoldsFolder(const std::string& path) const {
+    return InDestination(path) || EqualsNoCase(Clean(path), Clean(destination_)) ||
+           InShortcutFolder(path) != nullptr;
   }
   bool HoldsFile(const std::string& path) const {
     if (InDestination(path)) return true;
@@ -183,10 +193,10 @@ class Area {
   // True when something on the way to path, below its folder of the area,
   // is now a link.
   bool ReachedThroughLink(const std::string& path) const {
-    if (InDestination(path))
-      return FileOps::IsLink(destination_) || LogScope::PassesThroughLink(Clean(path), Clean(destination_));
+    if (EqualsNoCase(Clean(path), Clean(destination_))) return FileOps::IsLink(destination_);
+    if (InDestination(path)) return FileOps::IsLink(destination_) || LinkBelow(path, destination_);
     const std::string* folder = InShortcutFolder(path);
-    return !folder || LogScope::PassesThroughLink(Clean(path), Clean(*folder));
+    return !folder || LinkBelow(path, *folder);
   }
 
  private:
@@ -497,7 +507,7 @@ RollbackJournal::Recovery RollbackJournal::Recover(const std::string& path, cons
       continue;  // nothing may be acted on before the destination is known
     } else if (kind == kCreated && f.size() == 2 && area.HoldsFile(f[1])) {
       records.push_back({Kind::File, f[1], std::string()});
-    } else if (kind == kFolder && f.size() == 2 && area.Holds(f[1])) {
+    } else if (kind == kFolder && f.size() == 2 && area.HoldsFolder(f[1])) {
       records.push_back({Kind::Folder, f[1], std::string()});
     } else if (kind == kMoved && f.size() == 3) {
       // A backup lies beside its original under the name MoveAside gives it.

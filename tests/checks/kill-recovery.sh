@@ -120,7 +120,7 @@ rm -rf "$good"
 grep -q "$good" "$XDG_DATA_HOME/game-setup/registry" 2>/dev/null || fail "native: the good installation wrote no registry"
 system_state >system-before.txt
 snapshot "$good" >good-before.txt
-for point in registry:1 registry:4 registry:9 shortcut:1 shortcut:3 log:1; do
+for point in registry:1 registry:4 registry:8 shortcut:1 shortcut:3 log:1; do
   other=$work/native-other
   rm -rf "$other"
   (cd pkg && GS_TEST_CRASH_AT=$point "$native" /S setup.exe /D="$other" >/dev/null 2>&1)

@@ -309,6 +309,21 @@ TEST_F(RollbackJournalTest, DoubledSeparatorsAreNoReasonToLeaveAFile) {
   EXPECT_FALSE(FileOps::PathExists(Game("UnInstall.log.setup-backup")));
 }
 
+// A run into a new folder made that folder: it goes with the run.
+TEST_F(RollbackJournalTest, TheDestinationTheRunMadeGoesWithIt) {
+  {
+    RollbackJournal journal;
+    ASSERT_TRUE(journal.Begin(JournalPath(), "Vantor", temp.File("Games/New")));
+    journal.CreatedFolder(temp.File("Games/New"));
+    journal.Created(temp.File("Games/New/a.pak"));
+    temp.Write("Games/New/a.pak", "half");
+  }
+  std::vector<std::string> problems;
+  EXPECT_EQ(Recover(problems), Recovery::Undone);
+  EXPECT_FALSE(FileOps::PathExists(temp.File("Games/New")));
+  EXPECT_TRUE(FileOps::DirectoryExists(temp.File("Games"))) << "what was there before stays";
+}
+
 TEST_F(RollbackJournalTest, AJournalThatCannotBeWrittenSaysSo) {
   RollbackJournal journal;
   EXPECT_FALSE(journal.Begin(temp.File("missing folder/Vantor.journal"), "Vantor", temp.File("Games/Vantor")));

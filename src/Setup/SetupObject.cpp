@@ -12,7 +12,6 @@
 #include "Setup/Localization.h"
 #include "Setup/SetupApp.h"
 #include "Setup/SetupGlobals.h"
-#include "Setup/TableTextEscapes.h"
 #include "Strings/TextUtil.h"
 
 

@@ -30,7 +30,7 @@
 #include "QStream/QFileStream.h"
 #include "QStream/QStream.h"
 #include "QStream/SerializeBin.h"
-#include "Setup/TableTextEscapes.h"
+#include "Setup/BuiltInTexts.h"
 #include "Strings/TextUtil.h"
 #include "Stringtable/Stringtable.h"
 #include "Tools/setup-pack/ScriptCheck.h"

@@ -19,6 +19,7 @@ class PackedFiles;
 // (the string table is not shared with the worker); "%1" is the path.
 struct CopyMessages {
   std::string fileRead, createFile, fileWrite, fileCrc, binFileNotFound;
+  std::string linkRefused;  // a link found where the copy writes
 };
 
 // One file to copy, handed to the worker by value.

@@ -58,10 +58,11 @@ void CSetupObject::Rollback() {
   if (rolledBack_) return;
   rolledBack_ = true;
   // Files and folders: only what this run created goes, and what it moved
-  // aside comes back (the logs also name files that were there before).
+  // aside comes back (the logs also name files that were there before). The
+  // folders held open are let go first: a held folder cannot be removed.
+  ForgetFolders();
   for (const std::string& path : journal_.RollBack())
     GAppFrame()->ErrorF("Roll-back: cannot put back %s", path.c_str());
-  ForgetFolders();
   // Registry keys, file types and Game Explorer entries, newest first. A
   // key that was there before this run (an earlier installation's) stays.
   for (auto& item : logItems)

@@ -183,8 +183,12 @@ std::vector<std::string> RollbackJournal::Undo(const std::vector<Record>& record
         FileOps::RemoveEmptyDirectory(record->path);
         break;
       case Kind::Moved:
-        if (!FileOps::PathExists(record->backup)) break;  // never moved, or already back
-        if (FileOps::FileExists(record->path)) {
+        // A link moved aside is put back as a link: looked at, never followed.
+        if (!FileOps::PathExists(record->backup) && !FileOps::IsLink(record->backup))
+          break;  // never moved, or already back
+        if (FileOps::IsLink(record->path)) {
+          FileOps::RemoveLink(record->path);
+        } else if (FileOps::FileExists(record->path)) {
           FileOps::MakeWritable(record->path);
           FileOps::RemoveFile(record->path);
         }

@@ -124,6 +124,7 @@ bool CSetupObject::LoadSetup() {
     return false;
   }
   RecoverKilledRun();
+  RemoveLeftTempDirs();
   dxVersion = dxRevision = 0;
   installDirectX = 1;
   uint32_t version = 0, revision = 0;

@@ -61,9 +61,10 @@ bool RemoveFile(const std::string &path) {
 }
 
 // The read-only attribute is the owner's missing write permission here.
+// chmod follows a link: a link is left alone.
 bool MakeWritable(const std::string &path) {
   struct stat info;
-  if (!Stat(path, info))
+  if (lstat(NativePath(path).c_str(), &info) != 0 || S_ISLNK(info.st_mode))
     return false;
   if (info.st_mode & S_IWUSR)
     return true;
@@ -104,6 +105,22 @@ bool WrittenFile::Create(const std::string &path) {
   return true;
 }
 
+bool WrittenFile::CreateNew(const std::string &path) {
+  Close();
+  const int fd = open(NativePath(path).c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0)
+    return false;
+  handle_ = fd;
+  path_ = path;
+  return true;
+}
+
+bool WrittenFile::Rewind() {
+  const int fd = static_cast<int>(handle_);
+  return handle_ != kClosed && ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0;
+}
+
 bool WrittenFile::Write(const void *data, size_t n) {
   const char *bytes = static_cast<const char *>(data);
   while (n > 0) {
@@ -123,7 +140,7 @@ bool WrittenFile::CloseAs(const std::string &to) {
   // leave a damaged file under the final name.
   if (handle_ == kClosed || !Close())
     return false;
-  return RenamePath(path_, to, true);
+  return !IsLink(to) && RenamePath(path_, to, true);
 }
 
 bool WrittenFile::Close() {
@@ -158,6 +175,30 @@ std::FILE *CreateNewFile(const std::string &path) {
     close(fd);
   return file;
 }
+
+bool IsOwnFolder(const std::string &path) {
+  struct stat info;
+  return lstat(NativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         info.st_uid == geteuid();
+}
+
+LevelKind HeldFolders::Hold(const std::string &path) {
+  // O_NOFOLLOW refuses a link at the last component, O_DIRECTORY anything
+  // but a folder; which of the two it was is asked only on a refusal.
+  const int fd = open(NativePath(path).c_str(),
+                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return LevelKind::Folder;
+  }
+  if (errno == ENOENT)
+    return LevelKind::Missing;
+  return IsLink(path) ? LevelKind::Link : LevelKind::Other;
+}
+
+void HeldFolders::ReleaseAll() { handles_.clear(); }
+
+bool HeldFolders::PinsNames() { return false; }
 
 bool RemoveLink(const std::string &path) {
   return IsLink(path) && unlink(NativePath(path).c_str()) == 0;

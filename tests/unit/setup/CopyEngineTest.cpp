@@ -316,6 +316,7 @@ TEST_F(CopyEngineTest, ALinkInsideTheDestinationIsNeverWrittenThrough) {
     const char* name;
     std::function<void()> plant;  // after Data\first.bin was copied
     const char* linkAt;           // relative to the destination
+    bool folderWasThere = false;  // Data is an earlier installation's, not made by the run
   } cases[] = {
       {"a folder on the way", [&] {
          fs::rename(dest + "/Data", dest + "/Data.moved");  // made between two files
@@ -326,6 +327,10 @@ TEST_F(CopyEngineTest, ALinkInsideTheDestinationIsNeverWrittenThrough) {
        "Data/a.bin"},
       {"the temporary name", [&] { plantLink("Data/a.bin.setup-new", outside + "/new.bin"); },
        "Data/a.bin.setup-new"},
+      {"the file to be replaced, in a folder that was there",
+       [&] { plantLink("Data/a.bin", outside + "/a.bin"); }, "Data/a.bin", true},
+      {"the temporary name, in a folder that was there",
+       [&] { plantLink("Data/a.bin.setup-new", outside + "/new.bin"); }, "Data/a.bin.setup-new", true},
       {"the installation folder", [&] {
          fs::rename(dest, dest + ".moved");
          plantLink("", outside);
@@ -343,6 +348,7 @@ TEST_F(CopyEngineTest, ALinkInsideTheDestinationIsNeverWrittenThrough) {
     temp.Write("src/a.bin", "new bytes");
     temp.Write("outside/a.bin", "the player's own file");
     fakes.messageBoxes.shown.clear();
+    if (c.folderWasThere) temp.Write("dest" + std::to_string(row) + "/Data/old.bin", "earlier");
     ASSERT_TRUE(Copy("first.bin", "Data\\first.bin"));
     ASSERT_EQ(Error(), "");
     c.plant();

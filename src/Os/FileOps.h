@@ -106,7 +106,11 @@ class WrittenFile {
 
   bool Create(const std::string& path);
   // Creates a file that must not exist yet, not through a link at its name.
-  bool CreateNew(const std::string& path);
+  // With checkedFrom (a folder that path lies below), no level between the
+  // two is followed if it is a link either: natively each is opened in turn
+  // from the one above, and the file is later renamed within the folder so
+  // opened; on Windows the caller holds those levels (HeldFolders).
+  bool CreateNew(const std::string& path, const std::string& checkedFrom = std::string());
   // Empties the open file for another attempt, keeping it open.
   bool Rewind();
   bool Write(const void* data, size_t n);
@@ -120,6 +124,7 @@ class WrittenFile {
  private:
   static constexpr intptr_t kClosed = -1;
   intptr_t handle_ = kClosed;  // a HANDLE on Windows, a descriptor natively
+  intptr_t folder_ = kClosed;  // natively: the folder opened level by level
   std::string path_;
 };
 

@@ -275,11 +275,21 @@ PassResult CopyPass(ChunkSource& source, FileOps::WrittenFile& out, ICopyReport&
 
 const std::string& Target(const CopyJob& job) { return job.writeTo.empty() ? job.destination : job.writeTo; }
 
-// A failure at a name that is a link is told as such: the copy neither
-// writes through a link nor replaces one.
+// The first link on the way from job.checkedFrom down to path, path
+// itself included; empty when there is none.
+std::string LinkOnTheWay(const CopyJob& job, const std::string& path) {
+  for (size_t at = job.checkedFrom.size() + 1; !job.checkedFrom.empty() && at < path.size(); ++at)
+    if ((path[at] == '\\' || path[at] == '/') && FileOps::IsLink(path.substr(0, at)))
+      return path.substr(0, at);
+  return FileOps::IsLink(path) ? path : std::string();
+}
+
+// A failure at a link is told as such: the copy neither writes through a
+// link nor replaces one.
 void FailAt(const std::string& path, const CopyJob& job, ICopyReport& report) {
-  if (FileOps::IsLink(path) && !job.messages.linkRefused.empty())
-    report.Fail(job.messages.linkRefused, path);
+  const std::string link = job.messages.linkRefused.empty() ? std::string() : LinkOnTheWay(job, path);
+  if (!link.empty())
+    report.Fail(job.messages.linkRefused, link);
   else
     report.Fail(job.messages.createFile, job.destination);
 }
@@ -287,7 +297,7 @@ void FailAt(const std::string& path, const CopyJob& job, ICopyReport& report) {
 // The file the bytes go to. A temporary name is created new: a file or link
 // planted under it is never opened.
 bool OpenTarget(const CopyJob& job, FileOps::WrittenFile& out, ICopyReport& report) {
-  if (job.writeTo.empty() ? out.Create(job.destination) : out.CreateNew(job.writeTo)) return true;
+  if (job.writeTo.empty() ? out.Create(job.destination) : out.CreateNew(job.writeTo, job.checkedFrom)) return true;
   FailAt(Target(job), job, report);
   return false;
 }

@@ -23,6 +23,16 @@ bool IsAbsolute(const std::string& path) {
 
 const char kNewSuffix[] = ".setup-new";
 
+// Levels above the installation folder are the player's choice and may be
+// links (a drive reached through one); the folder itself and every level in
+// it are checked: they lie below the folder that holds it.
+std::string FolderAbove(const std::string& installDir) {
+  std::string folder = SetWithoutTrailingSlash(installDir);
+  const size_t cut = folder.find_last_of("\\/");
+  if (cut != std::string::npos) folder.erase(cut);
+  return folder;
+}
+
 // The form under which names are compared: Windows ignores case, and
 // either separator may stand in a path.
 std::string NameKey(const std::string& path) {
@@ -82,15 +92,7 @@ bool CSetupObject::CreatePath(const std::string& logName, const std::string& pat
   for (size_t i = first + 1; i < full.size(); ++i)
     if (IsSeparator(full[i]) && !IsSeparator(full[i - 1])) levels.push_back(full.substr(0, i));
   if (first + 1 < full.size() && !IsSeparator(full.back())) levels.push_back(full);
-  // Levels above the installation folder are the player's choice and may be
-  // links (a drive reached through one); the folder itself and every level
-  // in it are checked.
-  std::string trusted = checkedBelow;
-  if (trusted.empty()) {
-    trusted = SetWithoutTrailingSlash(installDir);
-    const size_t cut = trusted.find_last_of("\\/");
-    if (cut != std::string::npos) trusted.erase(cut);
-  }
+  const std::string trusted = checkedBelow.empty() ? FolderAbove(installDir) : checkedBelow;
   const bool guarded = !checkedBelow.empty() || !installDir.empty();
   const std::string trustedKey = NameKey(SetWithoutTrailingSlash(trusted));
   for (size_t i = 0; i < levels.size(); ++i) {
@@ -293,6 +295,9 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
   // killed copy never leaves a partial file under the final name.
   job.writeTo =
       fresh ? destination + kNewSuffix : RollbackJournal::FreeNameBeside(destination, kNewSuffix);
+  const std::string above = FolderAbove(installDir);
+  if (!installDir.empty() && NameKey(destination).compare(0, above.size() + 1, NameKey(above) + "\\") == 0)
+    job.checkedFrom = above;
   claimedNames_.insert(NameKey(destination));
   claimedNames_.insert(NameKey(job.writeTo));
   // A file no log records (X lines) stays after a roll-back, as it always

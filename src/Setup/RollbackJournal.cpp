@@ -45,6 +45,17 @@ std::string Folder(const std::string& path) {
   return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
+// A level between folder and path is a link (one planted during the run):
+// path is not where the run put its file.
+bool ThroughLink(const std::string& path, const std::string& folder) {
+  if (!Inside(path, folder)) return false;
+  const bool folderEnds = IsSeparator(folder.back());
+  if (FileOps::IsLink(folderEnds ? folder.substr(0, folder.size() - 1) : folder)) return true;
+  for (size_t at = folder.size() + 1; at < path.size(); ++at)
+    if (IsSeparator(path[at]) && FileOps::IsLink(path.substr(0, at))) return true;
+  return false;
+}
+
 }  // namespace
 
 RollbackJournal::~RollbackJournal() { Close(); }
@@ -87,6 +98,7 @@ bool RollbackJournal::Begin(const std::string& path, const std::string& destinat
   records_.clear();
   active_ = true;
   path_ = path;
+  destination_ = destination;
   if (path.empty()) return true;
   file_ = FileOps::OpenFile(path, "wb");
   if (!file_) {
@@ -168,9 +180,14 @@ std::string RollbackJournal::MoveAside(const std::string& path) {
   return backup;
 }
 
-std::vector<std::string> RollbackJournal::Undo(const std::vector<Record>& records) {
+std::vector<std::string> RollbackJournal::Undo(const std::vector<Record>& records,
+                                               const std::string& destination) {
   std::vector<std::string> problems;
   for (auto record = records.rbegin(); record != records.rend(); ++record) {
+    if (ThroughLink(record->path, destination)) {
+      problems.push_back(record->path);
+      continue;
+    }
     switch (record->kind) {
       case Kind::File:
         if (FileOps::FileExists(record->path) || FileOps::IsLink(record->path)) {
@@ -200,7 +217,7 @@ std::vector<std::string> RollbackJournal::Undo(const std::vector<Record>& record
 }
 
 std::vector<std::string> RollbackJournal::RollBack() {
-  std::vector<std::string> problems = Undo(records_);
+  std::vector<std::string> problems = Undo(records_, destination_);
   records_.clear();
   Close();
   if (!path_.empty()) FileOps::RemoveFile(path_);
@@ -210,7 +227,7 @@ std::vector<std::string> RollbackJournal::RollBack() {
 
 void RollbackJournal::Commit() {
   for (const Record& record : records_) {
-    if (record.kind != Kind::Moved) continue;
+    if (record.kind != Kind::Moved || ThroughLink(record.backup, destination_)) continue;
     FileOps::MakeWritable(record.backup);
     FileOps::RemoveFile(record.backup);
   }
@@ -258,7 +275,7 @@ bool RollbackJournal::Recover(const std::string& path, std::vector<std::string>&
         records.push_back({Kind::Moved, original, backup});
     }
   }
-  problems = Undo(records);
+  problems = Undo(records, destination);
   FileOps::RemoveFile(path);
   return true;
 }

@@ -68,7 +68,9 @@ class RollbackJournal {
   };
   enum class Durability { Handed, Synced };
   void Write(const std::string& line, Durability durability = Durability::Handed);
-  static std::vector<std::string> Undo(const std::vector<Record>& records);
+  // Nothing is removed or renamed through a link below destination.
+  static std::vector<std::string> Undo(const std::vector<Record>& records,
+                                       const std::string& destination);
   void Close();
   // The syncing thread: pushes the file to the disk once a record that must
   // be synced has waited kSyncInterval, until told to stop.
@@ -85,6 +87,7 @@ class RollbackJournal {
   bool stopSyncing_ = false;
   bool active_ = false;
   std::string path_;
+  std::string destination_;
   std::FILE* file_ = nullptr;
   std::vector<Record> records_;
 };

@@ -105,13 +105,57 @@ bool WrittenFile::Create(const std::string &path) {
   return true;
 }
 
-bool WrittenFile::CreateNew(const std::string &path) {
+namespace {
+
+std::string BaseName(const std::string &native) {
+  const size_t slash = native.find_last_of('/');
+  return slash == std::string::npos ? native : native.substr(slash + 1);
+}
+
+// The folder of path below `from`, opened one level at a time without
+// following a link at any level; -1 when a level is a link or missing.
+int OpenFolderBelow(const std::string &from, const std::string &path) {
+  const std::string root = NativePath(from);
+  const std::string native = NativePath(path);
+  if (native.compare(0, root.size(), root) != 0 || native.size() <= root.size() ||
+      (native[root.size()] != '/' && root.back() != '/'))
+    return -1;
+  int folder = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  size_t start = root.size();
+  for (;;) {
+    while (start < native.size() && native[start] == '/')
+      ++start;
+    const size_t slash = native.find('/', start);
+    if (folder < 0 || slash == std::string::npos)
+      return folder;
+    const std::string level = native.substr(start, slash - start);
+    const int next = openat(folder, level.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    close(folder);
+    folder = next;
+    start = slash + 1;
+  }
+}
+
+} // namespace
+
+bool WrittenFile::CreateNew(const std::string &path, const std::string &checkedFrom) {
   Close();
-  const int fd = open(NativePath(path).c_str(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0)
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int folder = AT_FDCWD;
+  if (!checkedFrom.empty()) {
+    folder = OpenFolderBelow(checkedFrom, path);
+    if (folder < 0)
+      return false;
+  }
+  const std::string name = folder == AT_FDCWD ? NativePath(path) : BaseName(NativePath(path));
+  const int fd = openat(folder, name.c_str(), flags, 0666);
+  if (fd < 0) {
+    if (folder != AT_FDCWD)
+      close(folder);
     return false;
+  }
   handle_ = fd;
+  folder_ = folder == AT_FDCWD ? kClosed : folder;
   path_ = path;
   return true;
 }
@@ -138,12 +182,33 @@ bool WrittenFile::Write(const void *data, size_t n) {
 bool WrittenFile::CloseAs(const std::string &to) {
   // Closed first: a write the system reports only at the close must not
   // leave a damaged file under the final name.
-  if (handle_ == kClosed || !Close())
-    return false;
-  return !IsLink(to) && RenamePath(path_, to, true);
+  const int folder = static_cast<int>(folder_);
+  folder_ = kClosed; // kept through the close below
+  const std::string from = BaseName(NativePath(path_));
+  const bool closed = handle_ != kClosed && Close();
+  bool renamed = false;
+  if (closed && folder >= 0) {
+    // Within the folder opened level by level: no level is looked up again.
+    const std::string name = BaseName(NativePath(to));
+    struct stat info;
+    const std::string toFolder = NativePath(to).substr(0, NativePath(to).size() - name.size());
+    const std::string fromFolder = NativePath(path_).substr(0, NativePath(path_).size() - from.size());
+    renamed = toFolder == fromFolder &&
+              (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+               !S_ISLNK(info.st_mode)) &&
+              renameat(folder, from.c_str(), folder, name.c_str()) == 0;
+  } else if (closed) {
+    renamed = !IsLink(to) && RenamePath(path_, to, true);
+  }
+  if (folder >= 0)
+    close(folder);
+  return renamed;
 }
 
 bool WrittenFile::Close() {
+  if (folder_ != kClosed)
+    close(static_cast<int>(folder_));
+  folder_ = kClosed;
   if (handle_ == kClosed)
     return true;
   const bool closed = close(static_cast<int>(handle_)) == 0;

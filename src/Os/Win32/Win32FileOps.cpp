@@ -263,7 +263,7 @@ bool WrittenFile::Create(const std::string &path) {
   return true;
 }
 
-bool WrittenFile::CreateNew(const std::string &path) {
+bool WrittenFile::CreateNew(const std::string &path, const std::string &) {
   Close();
   // CREATE_NEW fails on any name that is there, a link included: it is
   // never followed.

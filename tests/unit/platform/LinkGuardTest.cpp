@@ -96,6 +96,24 @@ TEST_F(LinkGuardTest, CreateNewRefusesAnyExistingNameAndRewindEmpties) {
   EXPECT_EQ(temp.Read("inside/real/file.dat"), "second");
 }
 
+TEST_F(LinkGuardTest, CreateNewBelowAFolderFollowsNoLevelOnTheWay) {
+  const std::string before = Outside();
+  FileOps::WrittenFile out;
+  EXPECT_FALSE(out.CreateNew(In("to-folder\\new.dat"), temp.Path()));
+  EXPECT_FALSE(out.CreateNew(In("real\\missing\\new.dat"), temp.Path()));
+  EXPECT_FALSE(out.CreateNew(temp.File("elsewhere/new.dat"), temp.File("inside"))) << "not below it";
+  // A level swapped for a link once the file is open: the rename is made in
+  // the folder that was opened, not through the link now in its place.
+  ASSERT_TRUE(out.CreateNew(In("real\\new.dat.setup-new"), temp.Path()));
+  EXPECT_TRUE(out.Write("new", 3));
+  ASSERT_EQ(rename(temp.File("inside/real").c_str(), temp.File("inside/moved").c_str()), 0);
+  Link(temp.File("outside"), "inside/real");
+  EXPECT_TRUE(out.CloseAs(In("real\\new.dat")));
+  EXPECT_EQ(temp.Read("inside/moved/new.dat"), "new");
+  EXPECT_FALSE(FileOps::PathExists(temp.File("outside/new.dat")));
+  EXPECT_EQ(Outside(), before);
+}
+
 TEST_F(LinkGuardTest, OwnFolderIsAFolderOfThisUserNotALink) {
   EXPECT_TRUE(FileOps::IsOwnFolder(In("real")));
   EXPECT_FALSE(FileOps::IsOwnFolder(In("to-folder")));

@@ -287,7 +287,8 @@ std::string LinkOnTheWay(const CopyJob& job, const std::string& path) {
 // A failure at a link is told as such: the copy neither writes through a
 // link nor replaces one.
 void FailAt(const std::string& path, const CopyJob& job, ICopyReport& report) {
-  const std::string link = job.messages.linkRefused.empty() ? std::string() : LinkOnTheWay(job, path);
+  const std::string link =
+      job.messages.linkRefused.empty() ? std::string() : LinkOnTheWay(job, path);
   if (!link.empty())
     report.Fail(job.messages.linkRefused, link);
   else
@@ -297,7 +298,9 @@ void FailAt(const std::string& path, const CopyJob& job, ICopyReport& report) {
 // The file the bytes go to. A temporary name is created new: a file or link
 // planted under it is never opened.
 bool OpenTarget(const CopyJob& job, FileOps::WrittenFile& out, ICopyReport& report) {
-  if (job.writeTo.empty() ? out.Create(job.destination) : out.CreateNew(job.writeTo, job.checkedFrom)) return true;
+  if (job.writeTo.empty() ? out.Create(job.destination)
+                          : out.CreateNew(job.writeTo, job.checkedFrom))
+    return true;
   FailAt(Target(job), job, report);
   return false;
 }

@@ -247,8 +247,10 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
   job.sourceName = sourceName;
   job.crc = expectedCrc;
   job.hasCrc = hasCrc;
-  job.messages = {WorkerMessage("SETUP_STR_ERR_FILE_READ"), WorkerMessage("SETUP_STR_ERR_CREATE_FILE"),
-                  WorkerMessage("SETUP_STR_ERR_FILE_WRITE"), WorkerMessage("SETUP_STR_ERR_FILE_CRC"),
+  job.messages = {WorkerMessage("SETUP_STR_ERR_FILE_READ"),
+                  WorkerMessage("SETUP_STR_ERR_CREATE_FILE"),
+                  WorkerMessage("SETUP_STR_ERR_FILE_WRITE"),
+                  WorkerMessage("SETUP_STR_ERR_FILE_CRC"),
                   WorkerMessage("SETUP_STR_BIN_FILE_NOT_FOUND", false),
                   WorkerMessage("SETUP_STR_LINK_IN_DESTINATION")};
   bool failureUnreported = false;
@@ -290,13 +292,15 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
       InMadeFolder(destination) && !claimedNames_.count(NameKey(destination + kNewSuffix));
   if (!fresh && !PrepareDestination(destination)) return false;
   // A link under the temporary name is planted: its own name is not passed over.
-  if (!fresh && FileOps::IsLink(destination + kNewSuffix)) return RefuseLink(destination + kNewSuffix);
+  if (!fresh && FileOps::IsLink(destination + kNewSuffix))
+    return RefuseLink(destination + kNewSuffix);
   // Written under a name of its own and renamed when whole: a failed or
   // killed copy never leaves a partial file under the final name.
   job.writeTo =
       fresh ? destination + kNewSuffix : RollbackJournal::FreeNameBeside(destination, kNewSuffix);
   const std::string above = FolderAbove(installDir);
-  if (!installDir.empty() && NameKey(destination).compare(0, above.size() + 1, NameKey(above) + "\\") == 0)
+  if (!installDir.empty() &&
+      NameKey(destination).compare(0, above.size() + 1, NameKey(above) + "\\") == 0)
     job.checkedFrom = above;
   claimedNames_.insert(NameKey(destination));
   claimedNames_.insert(NameKey(job.writeTo));

@@ -71,7 +71,8 @@ void CSetupObject::CreateShortcuts() {
 
   std::string folder;
   if (shell->SpecialFolder(common ? ShellFolder::CommonPrograms : ShellFolder::Programs, folder)) {
-    if (!makeLinks(menuShortcuts, SetWithTrailingSlash(folder) + WithAppName(groupName), folder)) return;
+    if (!makeLinks(menuShortcuts, SetWithTrailingSlash(folder) + WithAppName(groupName), folder))
+      return;
   }
   if (shell->SpecialFolder(common ? ShellFolder::CommonDesktop : ShellFolder::Desktop, folder))
     makeLinks(desktopShortcuts, folder, folder);

@@ -64,8 +64,7 @@ bool RemoveFile(const std::string &path) {
 // chmod follows a link: a link is left alone.
 bool MakeWritable(const std::string &path) {
   struct stat info;
-  if (lstat(NativePath(path).c_str(), &info) != 0 || S_ISLNK(info.st_mode))
-    return false;
+  if (lstat(NativePath(path).c_str(), &info) != 0 || S_ISLNK(info.st_mode)) return false;
   if (info.st_mode & S_IWUSR)
     return true;
   return chmod(NativePath(path).c_str(), (info.st_mode & 07777) | S_IWUSR) == 0;
@@ -123,11 +122,9 @@ int OpenFolderBelow(const std::string &from, const std::string &path) {
   int folder = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   size_t start = root.size();
   for (;;) {
-    while (start < native.size() && native[start] == '/')
-      ++start;
+    while (start < native.size() && native[start] == '/') ++start;
     const size_t slash = native.find('/', start);
-    if (folder < 0 || slash == std::string::npos)
-      return folder;
+    if (folder < 0 || slash == std::string::npos) return folder;
     const std::string level = native.substr(start, slash - start);
     const int next = openat(folder, level.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     close(folder);
@@ -136,7 +133,7 @@ int OpenFolderBelow(const std::string &from, const std::string &path) {
   }
 }
 
-} // namespace
+}  // namespace
 
 bool WrittenFile::CreateNew(const std::string &path, const std::string &checkedFrom) {
   Close();
@@ -144,14 +141,12 @@ bool WrittenFile::CreateNew(const std::string &path, const std::string &checkedF
   int folder = AT_FDCWD;
   if (!checkedFrom.empty()) {
     folder = OpenFolderBelow(checkedFrom, path);
-    if (folder < 0)
-      return false;
+    if (folder < 0) return false;
   }
   const std::string name = folder == AT_FDCWD ? NativePath(path) : BaseName(NativePath(path));
   const int fd = openat(folder, name.c_str(), flags, 0666);
   if (fd < 0) {
-    if (folder != AT_FDCWD)
-      close(folder);
+    if (folder != AT_FDCWD) close(folder);
     return false;
   }
   handle_ = fd;
@@ -183,7 +178,7 @@ bool WrittenFile::CloseAs(const std::string &to) {
   // Closed first: a write the system reports only at the close must not
   // leave a damaged file under the final name.
   const int folder = static_cast<int>(folder_);
-  folder_ = kClosed; // kept through the close below
+  folder_ = kClosed;  // kept through the close below
   const std::string from = BaseName(NativePath(path_));
   const bool closed = handle_ != kClosed && Close();
   bool renamed = false;
@@ -192,7 +187,8 @@ bool WrittenFile::CloseAs(const std::string &to) {
     const std::string name = BaseName(NativePath(to));
     struct stat info;
     const std::string toFolder = NativePath(to).substr(0, NativePath(to).size() - name.size());
-    const std::string fromFolder = NativePath(path_).substr(0, NativePath(path_).size() - from.size());
+    const std::string fromFolder =
+        NativePath(path_).substr(0, NativePath(path_).size() - from.size());
     renamed = toFolder == fromFolder &&
               (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
                !S_ISLNK(info.st_mode)) &&
@@ -200,14 +196,12 @@ bool WrittenFile::CloseAs(const std::string &to) {
   } else if (closed) {
     renamed = !IsLink(to) && RenamePath(path_, to, true);
   }
-  if (folder >= 0)
-    close(folder);
+  if (folder >= 0) close(folder);
   return renamed;
 }
 
 bool WrittenFile::Close() {
-  if (folder_ != kClosed)
-    close(static_cast<int>(folder_));
+  if (folder_ != kClosed) close(static_cast<int>(folder_));
   folder_ = kClosed;
   if (handle_ == kClosed)
     return true;
@@ -250,14 +244,12 @@ bool IsOwnFolder(const std::string &path) {
 LevelKind HeldFolders::Hold(const std::string &path) {
   // O_NOFOLLOW refuses a link at the last component, O_DIRECTORY anything
   // but a folder; which of the two it was is asked only on a refusal.
-  const int fd = open(NativePath(path).c_str(),
-                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = open(NativePath(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) {
     close(fd);
     return LevelKind::Folder;
   }
-  if (errno == ENOENT)
-    return LevelKind::Missing;
+  if (errno == ENOENT) return LevelKind::Missing;
   return IsLink(path) ? LevelKind::Link : LevelKind::Other;
 }
 

@@ -101,7 +101,8 @@ TEST_F(LinkGuardTest, CreateNewBelowAFolderFollowsNoLevelOnTheWay) {
   FileOps::WrittenFile out;
   EXPECT_FALSE(out.CreateNew(In("to-folder\\new.dat"), temp.Path()));
   EXPECT_FALSE(out.CreateNew(In("real\\missing\\new.dat"), temp.Path()));
-  EXPECT_FALSE(out.CreateNew(temp.File("elsewhere/new.dat"), temp.File("inside"))) << "not below it";
+  EXPECT_FALSE(out.CreateNew(temp.File("elsewhere/new.dat"), temp.File("inside")))
+      << "not below it";
   // A level swapped for a link once the file is open: the rename is made in
   // the folder that was opened, not through the link now in its place.
   ASSERT_TRUE(out.CreateNew(In("real\\new.dat.setup-new"), temp.Path()));

@@ -318,11 +318,14 @@ TEST_F(CopyEngineTest, ALinkInsideTheDestinationIsNeverWrittenThrough) {
     const char* linkAt;           // relative to the destination
     bool folderWasThere = false;  // Data is an earlier installation's, not made by the run
   } cases[] = {
-      {"a folder on the way", [&] {
+      {"a folder on the way",
+       [&] {
          fs::rename(dest + "/Data", dest + "/Data.moved");  // made between two files
          plantLink("Data", outside);
-       }, "Data"},
-      {"the file to be replaced", [&] { plantLink("Data/a.bin", outside + "/a.bin"); }, "Data/a.bin"},
+       },
+       "Data"},
+      {"the file to be replaced", [&] { plantLink("Data/a.bin", outside + "/a.bin"); },
+       "Data/a.bin"},
       {"a file whose target is missing", [&] { plantLink("Data/a.bin", outside + "/new.bin"); },
        "Data/a.bin"},
       {"the temporary name", [&] { plantLink("Data/a.bin.setup-new", outside + "/new.bin"); },
@@ -330,11 +333,14 @@ TEST_F(CopyEngineTest, ALinkInsideTheDestinationIsNeverWrittenThrough) {
       {"the file to be replaced, in a folder that was there",
        [&] { plantLink("Data/a.bin", outside + "/a.bin"); }, "Data/a.bin", true},
       {"the temporary name, in a folder that was there",
-       [&] { plantLink("Data/a.bin.setup-new", outside + "/new.bin"); }, "Data/a.bin.setup-new", true},
-      {"the installation folder", [&] {
+       [&] { plantLink("Data/a.bin.setup-new", outside + "/new.bin"); }, "Data/a.bin.setup-new",
+       true},
+      {"the installation folder",
+       [&] {
          fs::rename(dest, dest + ".moved");
          plantLink("", outside);
-       }, ""},
+       },
+       ""},
   };
   texts.texts.erase("SETUP_STR_LINK_IN_DESTINATION");  // the built-in English text
   int row = 0;
@@ -356,8 +362,10 @@ TEST_F(CopyEngineTest, ALinkInsideTheDestinationIsNeverWrittenThrough) {
     const std::string message =
         FileOps::NativePath(started ? Error() : (ShownTexts().empty() ? "" : ShownTexts()[0]));
     const std::string link = dest + (c.linkAt[0] ? "/" : "") + c.linkAt;
-    EXPECT_EQ(message, "A link inside the installation folder leads elsewhere; Setup does not "
-                       "write through it:\n" + link);
+    EXPECT_EQ(message,
+              "A link inside the installation folder leads elsewhere; Setup does not "
+              "write through it:\n" +
+                  link);
     EXPECT_EQ(temp.Read("outside/a.bin"), "the player's own file");
     std::vector<FileOps::DirEntry> entries;
     ASSERT_TRUE(FileOps::ListDirectory(outside, entries));

@@ -152,6 +152,7 @@ TEST_F(StartupTest, TemporaryFoldersOfKilledRunsOfThisProductGo) {
   EXPECT_EQ(temp.Read("Vantor - Installer." + setup->RunToken() + "/mine.txt"), "this run's own");
 #ifndef _WIN32
   EXPECT_TRUE(FileOps::IsLink(linked));
-  if (geteuid() == 0) EXPECT_EQ(temp.Read(foreign + "/keep.txt"), "kept") << "another user's folder";
+  if (geteuid() == 0)
+    EXPECT_EQ(temp.Read(foreign + "/keep.txt"), "kept") << "another user's folder";
 #endif
 }

@@ -1,8 +1,7 @@
 // The file layer's link guards against the real system (run under wine64):
 // folders checked on their own handle and held in place, files created new.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
@@ -25,8 +24,8 @@ class Win32LinkTest : public ::testing::Test {
   // A symbolic link made through the system; false where it makes none
   // (Wine 8 reports success and makes nothing).
   bool MakeLink(const std::string& name, const std::string& target, bool folder) {
-    const DWORD flags = (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) |
-                        SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+    const DWORD flags =
+        (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
     return CreateSymbolicLinkA(In(name).c_str(), target.c_str(), flags) != 0 &&
            GetFileAttributesA(In(name).c_str()) != INVALID_FILE_ATTRIBUTES;
   }

@@ -78,6 +78,7 @@ class CSetupObject::WorkerReport : public ICopyReport {
 
 bool CSetupObject::CreatePath(const std::string& logName, const std::string& path,
                               bool dropFileName, const std::string& checkedBelow) {
+  linkFound_.clear();
   std::string full = path;
   if (!IsAbsolute(full)) full = SetWithTrailingSlash(services_.system->CurrentDirectory()) + full;
   if (dropFileName) {

@@ -20,7 +20,8 @@ bool PathExists(const std::string& path);       // either
 bool MakeDirectory(const std::string& path);    // one level; false when it exists or fails
 bool RemoveEmptyDirectory(const std::string& path);  // only when empty
 bool RemoveFile(const std::string& path);
-bool MakeWritable(const std::string& path);     // clears the read-only attribute
+// Clears the read-only attribute; false for a link, whose target is never changed.
+bool MakeWritable(const std::string& path);
 bool ChangeDirectory(const std::string& path);
 std::string CurrentDirectory();
 
@@ -50,6 +51,38 @@ std::FILE* CreateNewFile(const std::string& path);
 // Removes a link (symbolic link or junction) itself, never what it points to.
 bool RemoveLink(const std::string& path);
 
+// A folder, not a link, whose owner is the user this process runs as (on
+// Windows also the owner it gives what it makes, the administrators when
+// elevated). What another user or a program with fewer rights made is not.
+bool IsOwnFolder(const std::string& path);
+
+// What one level of a path is, looked at without following a link there.
+enum class LevelKind { Missing, Folder, Link, Other };
+
+// Folder levels checked to be folders themselves, neither a link nor a
+// junction nor another reparse point. On Windows each one is held open
+// without delete sharing until released, so that it cannot be renamed,
+// removed or replaced by a link while the installer works in it; natively
+// an open folder keeps no name in place, and only the check is made.
+class HeldFolders {
+ public:
+  HeldFolders() = default;
+  ~HeldFolders() { ReleaseAll(); }
+  HeldFolders(const HeldFolders&) = delete;
+  HeldFolders& operator=(const HeldFolders&) = delete;
+
+  // What the last component of path is; a Folder is held from now on.
+  LevelKind Hold(const std::string& path);
+  void ReleaseAll();
+  size_t Count() const { return handles_.size(); }
+  // Whether a held folder stays in place; where it does not, a caller
+  // checks a level again before each use.
+  static bool PinsNames();
+
+ private:
+  std::vector<intptr_t> handles_;
+};
+
 // An existing path that names the same thing as `path` without regard to
 // case, as Windows finds names (natively each missing component is looked
 // up in its folder; the system's own lookup on Windows). Empty when there is
@@ -72,9 +105,18 @@ class WrittenFile {
   WrittenFile& operator=(const WrittenFile&) = delete;
 
   bool Create(const std::string& path);
+  // Creates a file that must not exist yet, not through a link at its name.
+  // With checkedFrom (a folder that path lies below), no level between the
+  // two is followed if it is a link either: natively each is opened in turn
+  // from the one above, and the file is later renamed within the folder so
+  // opened; on Windows the caller holds those levels (HeldFolders).
+  bool CreateNew(const std::string& path, const std::string& checkedFrom = std::string());
+  // Empties the open file for another attempt, keeping it open.
+  bool Rewind();
   bool Write(const void* data, size_t n);
   // Closes the file and gives it the name `to`, replacing a file of that
-  // name; false when either fails (the file is closed all the same).
+  // name but never a link (a link is not followed, nor replaced); false when
+  // either fails (the file is closed all the same).
   bool CloseAs(const std::string& to);
   bool Close();  // false when the system reports a failed write at the end
   bool IsOpen() const { return handle_ != kClosed; }
@@ -82,6 +124,7 @@ class WrittenFile {
  private:
   static constexpr intptr_t kClosed = -1;
   intptr_t handle_ = kClosed;  // a HANDLE on Windows, a descriptor natively
+  intptr_t folder_ = kClosed;  // natively: the folder opened level by level
   std::string path_;
 };
 

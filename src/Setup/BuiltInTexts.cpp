@@ -49,6 +49,9 @@ const BuiltInText kTexts[] = {
     {"SETUP_STR_UNINSTALL_FOLDER_LEFT", "%1 (left: it holds files that were not installed)"},
     {"SETUP_STR_UNINSTALL_KEY_LEFT", "%1 (left: other programs keep keys in it)"},
     {"SETUP_STR_UNINSTALL_BAD_LINE", "%1 (a line of the installation log that could not be read)"},
+    {"SETUP_STR_LINK_IN_DESTINATION",
+     "A link inside the installation folder leads elsewhere; Setup does not write through "
+     "it:\\n%1"},
     {"SETUP_STR_PATH_OUTSIDE", "The package names a file outside the installation folder:\\n%1"},
     {"SETUP_STR_CANCEL_SETUP_VERIFY", "Abort setup?"},
     {"SETUP_STR_PLEASE_SELECT_DIRECTORY", "Select %0 directory"},

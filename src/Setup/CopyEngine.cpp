@@ -275,24 +275,60 @@ PassResult CopyPass(ChunkSource& source, FileOps::WrittenFile& out, ICopyReport&
 
 const std::string& Target(const CopyJob& job) { return job.writeTo.empty() ? job.destination : job.writeTo; }
 
+// The first link on the way from job.checkedFrom down to path, path
+// itself included; empty when there is none.
+std::string LinkOnTheWay(const CopyJob& job, const std::string& path) {
+  for (size_t at = job.checkedFrom.size() + 1; !job.checkedFrom.empty() && at < path.size(); ++at)
+    if ((path[at] == '\\' || path[at] == '/') && FileOps::IsLink(path.substr(0, at)))
+      return path.substr(0, at);
+  return FileOps::IsLink(path) ? path : std::string();
+}
+
+// A failure at a link is told as such: the copy neither writes through a
+// link nor replaces one.
+void FailAt(const std::string& path, const CopyJob& job, ICopyReport& report) {
+  const std::string link =
+      job.messages.linkRefused.empty() ? std::string() : LinkOnTheWay(job, path);
+  if (!link.empty())
+    report.Fail(job.messages.linkRefused, link);
+  else
+    report.Fail(job.messages.createFile, job.destination);
+}
+
+// The file the bytes go to. A temporary name is created new: a file or link
+// planted under it is never opened.
+bool OpenTarget(const CopyJob& job, FileOps::WrittenFile& out, ICopyReport& report) {
+  if (job.writeTo.empty() ? out.Create(job.destination)
+                          : out.CreateNew(job.writeTo, job.checkedFrom))
+    return true;
+  FailAt(Target(job), job, report);
+  return false;
+}
+
 // The whole, checked file is closed under its final name.
 void Finish(const CopyJob& job, FileOps::WrittenFile& out, ICopyReport& report) {
   if (job.writeTo.empty()) {
     if (!out.Close()) report.Fail(job.messages.fileWrite, job.destination);
   } else if (!out.CloseAs(job.destination)) {
-    report.Fail(job.messages.createFile, job.destination);
+    FailAt(job.destination, job, report);
   }
 }
 
 void CopyLoose(const CopyJob& job, ICopyReport& report) {
   const CopyMessages& m = job.messages;
+  // Kept open from attempt to attempt: the temporary name is created once.
+  FileOps::WrittenFile out;
   for (int attempt = 1; attempt <= CopyEngine::kLooseAttempts; ++attempt) {
     LooseSource source(job.source);
     if (!source.IsOpen()) return report.Fail(m.fileRead, job.source);
-    if (FileOps::PathExists(Target(job)) && !FileOps::MakeWritable(Target(job)))
-      return report.Fail(m.createFile, job.destination);
-    FileOps::WrittenFile out;
-    if (!out.Create(Target(job))) return report.Fail(m.createFile, job.destination);
+    if (out.IsOpen()) {
+      if (!out.Rewind()) return report.Fail(m.fileWrite, job.destination);
+    } else {
+      if (job.writeTo.empty() && FileOps::PathExists(job.destination) &&
+          !FileOps::MakeWritable(job.destination))
+        return FailAt(job.destination, job, report);
+      if (!OpenTarget(job, out, report)) return;
+    }
     const PassResult pass = CopyPass(source, out, report);
     if (pass.writeFailed) return report.Fail(m.fileWrite, job.destination);
     if (pass.damaged) return report.Fail(m.fileRead, job.source);
@@ -329,7 +365,7 @@ void CopyPacked(const CopyJob& job, PackedFiles* packed, SyncMutex* packageLock,
   }
   if (!stored) return report.Fail(m.fileRead, job.source);
   FileOps::WrittenFile out;
-  if (!out.Create(Target(job))) return report.Fail(m.createFile, job.destination);
+  if (!OpenTarget(job, out, report)) return;
   PackedSource source(std::move(stored), HasGzExtension(name), job.hasCrc);
   const PassResult pass = CopyPass(source, out, report);
   bool failed = true;

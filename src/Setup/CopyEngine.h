@@ -19,6 +19,7 @@ class PackedFiles;
 // (the string table is not shared with the worker); "%1" is the path.
 struct CopyMessages {
   std::string fileRead, createFile, fileWrite, fileCrc, binFileNotFound;
+  std::string linkRefused;  // a link found where the copy writes
 };
 
 // One file to copy, handed to the worker by value.
@@ -28,6 +29,9 @@ struct CopyJob {
   // Where the bytes are written; renamed to destination once the file is
   // whole and its CRC right. Empty: written to destination directly.
   std::string writeTo;
+  // A folder above destination from which no level is followed if it is a
+  // link (see FileOps::WrittenFile::CreateNew); empty: none.
+  std::string checkedFrom;
   std::string sourceName;   // the name the package stores it under
   int volume = -1;          // -1 loose, 0 data resource, above: a volume
   uint32_t crc = 0;         // expected CRC-32 of the unpacked bytes

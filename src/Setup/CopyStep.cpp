@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Common/AppFrame.h"
 #include "Os/FileOps.h"
 #include "Package/PackedFiles.h"
 #include "Setup/CopyEngine.h"
@@ -21,6 +22,16 @@ bool IsAbsolute(const std::string& path) {
 }
 
 const char kNewSuffix[] = ".setup-new";
+
+// Levels above the installation folder are the player's choice and may be
+// links (a drive reached through one); the folder itself and every level in
+// it are checked: they lie below the folder that holds it.
+std::string FolderAbove(const std::string& installDir) {
+  std::string folder = SetWithoutTrailingSlash(installDir);
+  const size_t cut = folder.find_last_of("\\/");
+  if (cut != std::string::npos) folder.erase(cut);
+  return folder;
+}
 
 // The form under which names are compared: Windows ignores case, and
 // either separator may stand in a path.
@@ -66,7 +77,8 @@ class CSetupObject::WorkerReport : public ICopyReport {
 };
 
 bool CSetupObject::CreatePath(const std::string& logName, const std::string& path,
-                              bool dropFileName) {
+                              bool dropFileName, const std::string& checkedBelow) {
+  linkFound_.clear();
   std::string full = path;
   if (!IsAbsolute(full)) full = SetWithTrailingSlash(services_.system->CurrentDirectory()) + full;
   if (dropFileName) {
@@ -81,24 +93,44 @@ bool CSetupObject::CreatePath(const std::string& logName, const std::string& pat
   for (size_t i = first + 1; i < full.size(); ++i)
     if (IsSeparator(full[i]) && !IsSeparator(full[i - 1])) levels.push_back(full.substr(0, i));
   if (first + 1 < full.size() && !IsSeparator(full.back())) levels.push_back(full);
+  const std::string trusted = checkedBelow.empty() ? FolderAbove(installDir) : checkedBelow;
+  const bool guarded = !checkedBelow.empty() || !installDir.empty();
+  const std::string trustedKey = NameKey(SetWithoutTrailingSlash(trusted));
   for (size_t i = 0; i < levels.size(); ++i) {
     const std::string& level = levels[i];
     // A folder seen or made earlier in this run is not asked about again:
     // thousands of files in a few folders would ask the same each time.
+    // Where a folder is not held in place (natively), a level inside the
+    // destination is checked again for each file: a link may have taken its
+    // place since.
     const std::string key = NameKey(level);
-    if (!knownFolders_.count(key)) {
-      if (FileOps::DirectoryExists(level)) {
-        knownFolders_.insert(key);
-      } else {
+    const bool checked = guarded && key.size() > trustedKey.size() + 1 &&
+                         key.compare(0, trustedKey.size(), trustedKey) == 0 &&
+                         (trustedKey.empty() || key[trustedKey.size()] == '\\');
+    if (!knownFolders_.count(key) || (checked && !FileOps::HeldFolders::PinsNames())) {
+      auto look = [&] {
+        if (checked) return heldFolders_.Hold(level);
+        return FileOps::DirectoryExists(level) ? FileOps::LevelKind::Folder
+                                               : FileOps::LevelKind::Missing;
+      };
+      FileOps::LevelKind kind = look();
+      bool made = false;
+      if (kind == FileOps::LevelKind::Missing) {
         journal_.CreatedFolder(level);  // recorded first: a killed run must undo it
-        if (FileOps::MakeDirectory(level)) {
-          knownFolders_.insert(key);
-          madeFolders_.insert(key);
-        } else {
-          // A parent that is missing cannot be helped; other failures are passed over.
-          const bool parentMissing = i > 0 && !FileOps::DirectoryExists(levels[i - 1]);
-          if (parentMissing) return false;
-        }
+        // What was made is looked at too: a link may take its place at once.
+        made = FileOps::MakeDirectory(level);
+        kind = look();
+      }
+      if (kind == FileOps::LevelKind::Link) {
+        linkFound_ = level;
+        return false;
+      }
+      if (kind == FileOps::LevelKind::Folder) {
+        knownFolders_.insert(key);
+        if (made) madeFolders_.insert(key);
+      } else if (i > 0 && !FileOps::DirectoryExists(levels[i - 1])) {
+        // A parent that is missing cannot be helped; other failures are passed over.
+        return false;
       }
     }
     AddLogEntry(logName, 'D', level);
@@ -106,7 +138,16 @@ bool CSetupObject::CreatePath(const std::string& logName, const std::string& pat
   return true;
 }
 
+bool CSetupObject::RefuseLink(const std::string& path) {
+  std::string text = WorkerMessage("SETUP_STR_LINK_IN_DESTINATION");
+  ReplaceAll(text, "%1", path);
+  ShowMessage(text, kMbIconHand);
+  GAppFrame()->ErrorF("Refused: %s is a link inside the installation folder", path.c_str());
+  return false;
+}
+
 void CSetupObject::ForgetFolders() {
+  heldFolders_.ReleaseAll();
   knownFolders_.clear();
   madeFolders_.clear();
   claimedNames_.clear();
@@ -143,7 +184,10 @@ bool CSetupObject::EarlierFileFailed() {
 }
 
 bool CSetupObject::PrepareDestination(const std::string& destination) {
-  if (!FileOps::FileExists(destination) && !FileOps::IsLink(destination)) return true;
+  // A link in the file's place, to a file or a folder, is neither followed
+  // nor replaced: someone put it there, and the run is refused.
+  if (FileOps::IsLink(destination)) return EarlierFileFailed() ? false : RefuseLink(destination);
+  if (!FileOps::FileExists(destination)) return true;
   if (!journal_.MoveAside(destination).empty()) return true;
   if (EarlierFileFailed()) return false;
   std::string text = WorkerMessage("SETUP_STR_ERR_CREATE_FILE");
@@ -204,9 +248,12 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
   job.sourceName = sourceName;
   job.crc = expectedCrc;
   job.hasCrc = hasCrc;
-  job.messages = {WorkerMessage("SETUP_STR_ERR_FILE_READ"), WorkerMessage("SETUP_STR_ERR_CREATE_FILE"),
-                  WorkerMessage("SETUP_STR_ERR_FILE_WRITE"), WorkerMessage("SETUP_STR_ERR_FILE_CRC"),
-                  WorkerMessage("SETUP_STR_BIN_FILE_NOT_FOUND", false)};
+  job.messages = {WorkerMessage("SETUP_STR_ERR_FILE_READ"),
+                  WorkerMessage("SETUP_STR_ERR_CREATE_FILE"),
+                  WorkerMessage("SETUP_STR_ERR_FILE_WRITE"),
+                  WorkerMessage("SETUP_STR_ERR_FILE_CRC"),
+                  WorkerMessage("SETUP_STR_BIN_FILE_NOT_FOUND", false),
+                  WorkerMessage("SETUP_STR_LINK_IN_DESTINATION")};
   bool failureUnreported = false;
   {
     std::lock_guard<SyncMutex> lock(workerLock);
@@ -233,6 +280,7 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
   for (const auto& log : pathLogs) {
     if (!CreatePath(log, destination, true)) {
       if (EarlierFileFailed()) return false;
+      if (!linkFound_.empty()) return RefuseLink(linkFound_);
       std::string text = LocalizedText("SETUP_STR_UNABLE_CREATE_PATH");
       ReplaceAll(text, "%1", destination);
       ShowMessage(text, kMbIconHand);
@@ -244,10 +292,17 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
   const bool fresh =
       InMadeFolder(destination) && !claimedNames_.count(NameKey(destination + kNewSuffix));
   if (!fresh && !PrepareDestination(destination)) return false;
+  // A link under the temporary name is planted: its own name is not passed over.
+  if (!fresh && FileOps::IsLink(destination + kNewSuffix))
+    return RefuseLink(destination + kNewSuffix);
   // Written under a name of its own and renamed when whole: a failed or
   // killed copy never leaves a partial file under the final name.
   job.writeTo =
       fresh ? destination + kNewSuffix : RollbackJournal::FreeNameBeside(destination, kNewSuffix);
+  const std::string above = FolderAbove(installDir);
+  if (!installDir.empty() &&
+      NameKey(destination).compare(0, above.size() + 1, NameKey(above) + "\\") == 0)
+    job.checkedFrom = above;
   claimedNames_.insert(NameKey(destination));
   claimedNames_.insert(NameKey(job.writeTo));
   // A file no log records (X lines) stays after a roll-back, as it always

@@ -60,10 +60,11 @@ void CSetupObject::Rollback() {
   // Everything this run changed is in its journal, newest first: files and
   // folders it created go, what it moved aside comes back, registry values
   // get what they held before, keys it created go when empty, and its Game
-  // Explorer registration is removed. What was there before stays.
+  // Explorer registration is removed. What was there before stays. The
+  // folders held open are let go first: a held folder cannot be removed.
+  ForgetFolders();
   for (const std::string& path : journal_.RollBack(JournalContext()))
     GAppFrame()->ErrorF("Roll-back: cannot put back %s", path.c_str());
-  ForgetFolders();
 }
 
 JournalServices CSetupObject::JournalContext() const {

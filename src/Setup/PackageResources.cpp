@@ -34,6 +34,28 @@ std::string CSetupObject::TempDirFor(const std::string& name) const {
   return path + name + " - Installer." + runToken_;
 }
 
+void CSetupObject::RemoveLeftTempDirs() {
+  std::string temp;
+  if (!services_.runLocks || !services_.system->TempPath(temp)) return;
+  const std::string prefix = appName + " - Installer.";
+  std::vector<FileOps::DirEntry> entries;
+  if (appName.empty() || !FileOps::ListDirectory(temp, entries)) return;
+  for (const auto& entry : entries) {
+    // "<product> - Installer." and a run token: other names are not ours.
+    const std::string& name = entry.name;
+    if (entry.isLink || name.size() != prefix.size() + runToken_.size() ||
+        name.compare(0, prefix.size(), prefix) != 0 ||
+        name.find_first_not_of("0123456789abcdef", prefix.size()) != std::string::npos ||
+        name.compare(prefix.size(), std::string::npos, runToken_) == 0)
+      continue;
+    // Made by a run of this user, not planted by a program with fewer rights.
+    const std::string path = temp + name;
+    if (!FileOps::IsOwnFolder(path)) continue;
+    GAppFrame()->LogF("Removing the temporary folder a killed run left: %s", path.c_str());
+    RemoveTree(path, true);
+  }
+}
+
 void CSetupObject::ExtractResourceBank(const std::string& resourceName) {
   const std::string target = TempDirFor(appName);
   const unsigned char* data = nullptr;

@@ -254,6 +254,7 @@ bool RollbackJournal::Begin(const std::string& path, const std::string& product,
   active_ = true;
   failed_ = false;
   path_ = path;
+  destination_ = destination;
   if (path.empty()) return true;
   // Made new, never through a link and never over a file that is there:
   // a journal left by a killed run has been dealt with before this.
@@ -378,10 +379,17 @@ void RollbackJournal::Registered(const InstanceGuid& guid, const std::string& li
   records_.push_back({Kind::Registration, library, FormatGuid(guid)});
 }
 
-std::vector<std::string> RollbackJournal::Undo(const std::vector<Record>& records,
+bool RollbackJournal::OnDisk(Kind kind) { return kind == Kind::File || kind == Kind::Folder || kind == Kind::Moved; }
+
+std::vector<std::string> RollbackJournal::Undo(const std::vector<Record>& records, const std::string& destination,
                                                const JournalServices& services) {
   std::vector<std::string> problems;
+  const Area area(destination, services);
   for (auto record = records.rbegin(); record != records.rend(); ++record) {
+    if (OnDisk(record->kind) && area.ReachedThroughLink(record->path)) {
+      problems.push_back(record->path);
+      continue;
+    }
     switch (record->kind) {
       case Kind::File:
         if (FileOps::FileExists(record->path) || FileOps::IsLink(record->path)) {
@@ -427,9 +435,15 @@ std::vector<std::string> RollbackJournal::Undo(const std::vector<Record>& record
   return problems;
 }
 
-void RollbackJournal::DeleteBackups(const std::vector<Record>& records, std::vector<std::string>* problems) {
+void RollbackJournal::DeleteBackups(const std::vector<Record>& records, const std::string& destination,
+                                    const JournalServices& services, std::vector<std::string>* problems) {
+  const Area area(destination, services);
   for (const Record& record : records) {
     if (record.kind != Kind::Moved || !FileOps::PathExists(record.backup)) continue;
+    if (area.ReachedThroughLink(record.path)) {
+      if (problems) problems->push_back(record.path);
+      continue;
+    }
     if (!FileOps::PathExists(record.path) && !FileOps::IsLink(record.path)) {
       // The new file is not there: the backup is the only copy, so it goes
       // back rather than away.
@@ -443,7 +457,7 @@ void RollbackJournal::DeleteBackups(const std::vector<Record>& records, std::vec
 }
 
 std::vector<std::string> RollbackJournal::RollBack(const JournalServices& services) {
-  std::vector<std::string> problems = Undo(records_, services);
+  std::vector<std::string> problems = Undo(records_, destination_, services);
   records_.clear();
   Close();
   if (!path_.empty()) FileOps::RemoveFile(path_);
@@ -451,7 +465,7 @@ std::vector<std::string> RollbackJournal::RollBack(const JournalServices& servic
   return problems;
 }
 
-bool RollbackJournal::Commit() {
+bool RollbackJournal::Commit(const JournalServices& services) {
   if (!active_) return true;
   // Recorded on the disk before the first backup goes: from here on the
   // next start finishes this run instead of undoing it.
@@ -462,7 +476,7 @@ bool RollbackJournal::Commit() {
     return false;
   }
   CrashPoint("complete");
-  DeleteBackups(records_, nullptr);
+  DeleteBackups(records_, destination_, services, nullptr);
   records_.clear();
   Close();
   if (!path_.empty()) FileOps::RemoveFile(path_);
@@ -538,21 +552,10 @@ RollbackJournal::Recovery RollbackJournal::Recover(const std::string& path, cons
     GAppFrame()->ErrorF("The journal %s is not one of %s; it is left alone", path.c_str(), product.c_str());
     return Recovery::Refused;
   }
-  // Nothing is done through a folder that has become a link since the run.
-  const Area area(destination, services);
-  std::vector<Record> safe;
-  for (const Record& record : records) {
-    const bool onDisk = record.kind == Kind::File || record.kind == Kind::Folder || record.kind == Kind::Moved;
-    if (onDisk && area.ReachedThroughLink(record.path)) {
-      problems.push_back(record.path);
-      continue;
-    }
-    safe.push_back(record);
-  }
   if (complete) {
-    DeleteBackups(safe, &problems);
+    DeleteBackups(records, destination, services, &problems);
   } else {
-    const std::vector<std::string> left = Undo(safe, services);
+    const std::vector<std::string> left = Undo(records, destination, services);
     problems.insert(problems.end(), left.begin(), left.end());
   }
   FileOps::RemoveFile(path);

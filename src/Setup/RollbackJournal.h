@@ -88,7 +88,7 @@ class RollbackJournal {
   // the backups are deleted and the journal last, so that a kill at any
   // moment of it keeps the new installation whole. False when the record
   // could not be written (the backups are then kept).
-  bool Commit();
+  bool Commit(const JournalServices& services);
 
   // What the next start found of a journal.
   enum class Recovery {
@@ -120,10 +120,15 @@ class RollbackJournal {
     bool hadValue = false;
     IRegistry::StoredValue old;
   };
+  static bool OnDisk(Kind kind);
   enum class Durability { Handed, Synced, SyncedNow };
   void Write(const std::string& line, Durability durability = Durability::Handed);
-  static std::vector<std::string> Undo(const std::vector<Record>& records, const JournalServices& services);
-  static void DeleteBackups(const std::vector<Record>& records, std::vector<std::string>* problems);
+  // Nothing is removed or renamed through a folder that has become a link
+  // (one planted during the run or since): such records are told, not done.
+  static std::vector<std::string> Undo(const std::vector<Record>& records, const std::string& destination,
+                                       const JournalServices& services);
+  static void DeleteBackups(const std::vector<Record>& records, const std::string& destination,
+                            const JournalServices& services, std::vector<std::string>* problems);
   void Close();
   // The syncing thread: pushes the file to the disk once a record that must
   // be synced has waited kSyncInterval, until told to stop.
@@ -141,6 +146,7 @@ class RollbackJournal {
   bool active_ = false;
   bool failed_ = false;
   std::string path_;
+  std::string destination_;
   std::FILE* file_ = nullptr;
   std::vector<Record> records_;
 };

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Os/FileOps.h"
 #include "Os/Sync.h"
 #include "Platform/SystemServices.h"
 #include "Setup/CopyEngine.h"
@@ -118,8 +119,12 @@ class CSetupObject {
 
   // --- copy ---
   // Creates the missing directories of a path and records every level of it
-  // as a D entry of the log.
-  bool CreatePath(const std::string& logName, const std::string& path, bool dropFileName);
+  // as a D entry of the log. Each level below checkedBelow (by default the
+  // folder that holds the installation folder) must be a folder, not a link:
+  // at a link it stops, false, with the link's path in LinkFound().
+  bool CreatePath(const std::string& logName, const std::string& path, bool dropFileName,
+                  const std::string& checkedBelow = std::string());
+  const std::string& LinkFound() const { return linkFound_; }
   bool StartCopy(const StringList& logNames, const std::string& destination,
                  const std::string& sourceName, uint32_t expectedCrc, bool hasCrc,
                  CSetupFileItem* item);
@@ -163,6 +168,10 @@ class CSetupObject {
   bool LoadResourceData(const std::string& name, const unsigned char*& data, uint32_t& size);
   void ExtractSupportFiles();
   std::string TempDirFor(const std::string& name) const;
+  // Removes the temporary folders that killed runs of this product left:
+  // called while this run holds the product's run lock, so no other run of
+  // it is going on.
+  void RemoveLeftTempDirs();
   // Random hex digits naming this run's temporary files.
   const std::string& RunToken() const { return runToken_; }
   void RemoveTree(const std::string& path, bool removeRoot);
@@ -337,6 +346,12 @@ class CSetupObject {
   // names ignore case. User-interface thread.
   std::unordered_set<std::string> knownFolders_, madeFolders_;
   std::set<std::string> claimedNames_;
+  // The levels inside the destination checked so far, held for the run (see
+  // FileOps::HeldFolders); released before a roll-back removes folders.
+  FileOps::HeldFolders heldFolders_;
+  std::string linkFound_;
+  // Refuses the run at a link inside the destination; false.
+  bool RefuseLink(const std::string& path);
   // A file in a folder this run made, under a name no earlier file used: it
   // has no backup to make and its temporary name is free.
   bool InMadeFolder(const std::string& destination) const;

@@ -32,7 +32,10 @@ void CSetupObject::CreateShortcuts() {
   const std::string extension = shell->LinkExtension();
 
   // False when a folder level could not be made: the step ends there.
-  auto makeLinks = [&](const OwnedList<CSetupFileItem>& items, const std::string& folder) {
+  // special: the system's folder, which may itself be a link (a desktop kept
+  // elsewhere); the levels below it are not followed.
+  auto makeLinks = [&](const OwnedList<CSetupFileItem>& items, const std::string& folder,
+                       const std::string& special) {
     for (const auto& item : items) {
       const std::string name = WithAppName(item->source);
       // A name is a file below the receiving folder, never a way out of it.
@@ -45,10 +48,15 @@ void CSetupObject::CreateShortcuts() {
       // A link outside every log still needs its folder.
       const StringList pathLogs =
           item->logNames.empty() ? StringList{std::string()} : item->logNames;
-      for (const auto& log : pathLogs)
-        if (!CreatePath(log, link, true)) return false;
-      // A link of an earlier installation comes back if this one fails.
-      if (FileOps::FileExists(link)) {
+      for (const auto& log : pathLogs) {
+        if (CreatePath(log, link, true, special)) continue;
+        if (!LinkFound().empty())
+          GAppFrame()->ErrorF("Shortcuts not made: %s is a link", LinkFound().c_str());
+        return false;
+      }
+      // A link of an earlier installation comes back if this one fails; so
+      // does a file-system link in its place, moved aside, not written through.
+      if (FileOps::FileExists(link) || FileOps::IsLink(link)) {
         if (journal_.MoveAside(link).empty())
           GAppFrame()->ErrorF("Cannot move the shortcut %s aside", link.c_str());
       } else {
@@ -65,8 +73,9 @@ void CSetupObject::CreateShortcuts() {
 
   std::string folder;
   if (shell->SpecialFolder(common ? ShellFolder::CommonPrograms : ShellFolder::Programs, folder)) {
-    if (!makeLinks(menuShortcuts, SetWithTrailingSlash(folder) + WithAppName(groupName))) return;
+    if (!makeLinks(menuShortcuts, SetWithTrailingSlash(folder) + WithAppName(groupName), folder))
+      return;
   }
   if (shell->SpecialFolder(common ? ShellFolder::CommonDesktop : ShellFolder::Desktop, folder))
-    makeLinks(desktopShortcuts, folder);
+    makeLinks(desktopShortcuts, folder, folder);
 }

@@ -124,6 +124,7 @@ bool CSetupObject::LoadSetup() {
     return false;
   }
   RecoverKilledRun();
+  RemoveLeftTempDirs();
   dxVersion = dxRevision = 0;
   installDirectX = 1;
   uint32_t version = 0, revision = 0;
@@ -227,7 +228,7 @@ int32_t CSetupObject::StepResult() {
   }
   // Installed, also when a restart is still needed: the files replaced are
   // no longer needed.
-  if (!rolledBack) journal_.Commit();
+  if (!rolledBack) journal_.Commit(JournalContext());
   if (succeeded) {
     windows_->ShowResultDialog(*this);
     RunFinishingActions();

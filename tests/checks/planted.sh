@@ -138,6 +138,96 @@ status=$?
 [ -z "$(ls -A "$prefix/drive_c/users/Public/planted")" ] || fail "wine64, the journal's folder is a link: written through it"
 [ -e "$prefix/drive_c/Games/StateLink/game.exe" ] && fail "wine64, the journal's folder is a link: installed without a journal"
 rm -f "$wstate"
+# Links inside the destination, as a program with the player's rights could
+# plant them there: the run is refused with status 3 and a message naming the
+# link, what it did is rolled back, and nothing outside the destination
+# changes. Under wine64 the link is a symbolic link on the Unix side of
+# drive_c, which Wine shows to the program as a reparse point.
+plant_link() {  # KIND DEST OUTSIDE
+  case $1 in
+    folder) mkdir -p "$2" && ln -s "$3/Data" "$2/Data" ;;
+    file) mkdir -p "$2" && ln -s "$3/game.exe" "$2/game.exe" ;;
+    temporary) mkdir -p "$2" && ln -s "$3/new.exe" "$2/game.exe.setup-new" ;;
+    destination) ln -s "$3" "$2" ;;
+  esac
+}
+# listing DIR: every name below DIR (links not followed) with its bytes.
+listing() { (cd "$1" 2>/dev/null && find . -print0 | sort -z | xargs -0 ls -ld --time-style=+ | awk '{$2=$3=$4="";print}'; \
+  find . -type f -print0 | sort -z | xargs -0 -r md5sum) 2>/dev/null; }
+wine_shows_links=unknown
+for side in native wine64; do
+  for kind in destination folder file temporary; do
+    [ "$side" = wine64 ] && [ "$wine_shows_links" = no ] && continue
+    label="$side, a link in place of the $kind"
+    outside=$work/outside-$side-$kind
+    mkdir -p "$outside/Data"
+    printf 'the player'"'"'s own\n' >"$outside/game.exe"
+    printf 'the player'"'"'s level\n' >"$outside/Data/level1.dat"
+    if [ "$side" = native ]; then
+      dest=$work/native-link-$kind
+    else
+      mkdir -p "$prefix/drive_c/Games"
+      dest=$prefix/drive_c/Games/link-$kind
+    fi
+    plant_link "$kind" "$dest" "$outside"
+    outside_before=$(listing "$outside")
+    dest_before=$(listing "$dest")
+    rm -rf run && mkdir -p run && cp pkg/setup.exe run/
+    if [ "$side" = native ]; then
+      (cd run && "$native" /S /LOG="$work/run.log" setup.exe /D="$dest" >/dev/null 2>&1)
+      status=$?
+    else
+      (cd run && WINEPREFIX="$prefix" timeout 300 "$WINELOADER" setup.exe /S /LOG=run.log \
+        "/D=C:\\Games\\link-$kind" >/dev/null 2>&1)
+      status=$?
+      cp run/run.log "$work/run.log" 2>/dev/null
+      # Wine 8 follows a Unix symbolic link inside drive_c as if it were the
+      # folder or file itself: no reparse point for the program to see.
+      if [ "$wine_shows_links" = unknown ]; then
+        if grep -q 'A link inside the installation folder' "$work/run.log"; then
+          wine_shows_links=yes
+        else
+          wine_shows_links=no
+          echo "planted check: NOTE $("$WINELOADER" --version) shows no Unix symbolic link in drive_c as a" \
+            "reparse point (it follows it); the wine64 link rows are not run"
+          continue
+        fi
+      fi
+    fi
+    [ "$status" = 3 ] || fail "$label: status $status, not 3"
+    grep -q 'A link inside the installation folder leads elsewhere' "$work/run.log" ||
+      fail "$label: no message of the link: $(grep -m2 -E 'Message|rror' "$work/run.log")"
+    [ "$(listing "$outside")" = "$outside_before" ] || fail "$label: something outside the destination changed"
+    [ "$(listing "$dest")" = "$dest_before" ] || fail "$label: the destination was not rolled back"
+  done
+done
+
+# A folder the run made, replaced by a link between two of its files (natively;
+# under Wine a folder the run holds cannot be renamed by a Windows program,
+# and a Unix program is not bound by that). Two loose sources are FIFOs, so
+# both workers wait on them while Data\late.dat is already handed over.
+mkdir -p gated/Data "$work/outside-gated"
+printf 'early\n' >gated/Data/early.dat
+printf 'late\n' >gated/Data/late.dat
+mkfifo gated/gate1 gated/gate2
+crlf 'A:Gated' 'L:1000' 'I:N:C:\Games\Gated' 'Q:directx:no' 'Q:openAL:no' 'F:Data\early.dat:Data\early.dat' \
+  'F:gate1:gate1' 'F:gate2:gate2' 'F:Data\late.dat:Data\late.dat' >gated/setup.dat
+cp setup.csv gated/
+dest=$work/native-gated
+(cd gated && timeout 120 "$native" /S /LOG="$work/gated.log" /D="$dest" >/dev/null 2>&1) &
+gated=$!
+for _ in $(seq 100); do [ -f "$dest/Data/early.dat" ] && break; sleep 0.1; done
+sleep 1
+mv "$dest/Data" "$dest/Data.moved" && ln -s "$work/outside-gated" "$dest/Data"
+printf 'gate\n' >gated/gate1
+printf 'gate\n' >gated/gate2
+wait "$gated"
+status=$?
+[ "$status" = 3 ] || fail "native, a folder replaced by a link between two files: status $status, not 3"
+grep -q 'A link inside the installation folder leads elsewhere' "$work/gated.log" ||
+  fail "native, a folder replaced by a link between two files: no message of the link"
+[ -z "$(ls -A "$work/outside-gated")" ] || fail "native, a folder replaced by a link between two files: written through it"
+
 WINEPREFIX="$prefix" "$(dirname "$WINELOADER")/wineserver" -k >/dev/null 2>&1
 
 # A disc layout: the script lies loose and the installer carries none, so

@@ -61,10 +61,10 @@ bool RemoveFile(const std::string &path) {
 }
 
 // The read-only attribute is the owner's missing write permission here.
+// chmod follows a link: a link is left alone.
 bool MakeWritable(const std::string &path) {
   struct stat info;
-  if (!Stat(path, info))
-    return false;
+  if (lstat(NativePath(path).c_str(), &info) != 0 || S_ISLNK(info.st_mode)) return false;
   if (info.st_mode & S_IWUSR)
     return true;
   return chmod(NativePath(path).c_str(), (info.st_mode & 07777) | S_IWUSR) == 0;
@@ -104,6 +104,62 @@ bool WrittenFile::Create(const std::string &path) {
   return true;
 }
 
+namespace {
+
+std::string BaseName(const std::string &native) {
+  const size_t slash = native.find_last_of('/');
+  return slash == std::string::npos ? native : native.substr(slash + 1);
+}
+
+// The folder of path below `from`, opened one level at a time without
+// following a link at any level; -1 when a level is a link or missing.
+int OpenFolderBelow(const std::string &from, const std::string &path) {
+  const std::string root = NativePath(from);
+  const std::string native = NativePath(path);
+  if (native.compare(0, root.size(), root) != 0 || native.size() <= root.size() ||
+      (native[root.size()] != '/' && root.back() != '/'))
+    return -1;
+  int folder = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  size_t start = root.size();
+  for (;;) {
+    while (start < native.size() && native[start] == '/') ++start;
+    const size_t slash = native.find('/', start);
+    if (folder < 0 || slash == std::string::npos) return folder;
+    const std::string level = native.substr(start, slash - start);
+    const int next = openat(folder, level.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    close(folder);
+    folder = next;
+    start = slash + 1;
+  }
+}
+
+}  // namespace
+
+bool WrittenFile::CreateNew(const std::string &path, const std::string &checkedFrom) {
+  Close();
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int folder = AT_FDCWD;
+  if (!checkedFrom.empty()) {
+    folder = OpenFolderBelow(checkedFrom, path);
+    if (folder < 0) return false;
+  }
+  const std::string name = folder == AT_FDCWD ? NativePath(path) : BaseName(NativePath(path));
+  const int fd = openat(folder, name.c_str(), flags, 0666);
+  if (fd < 0) {
+    if (folder != AT_FDCWD) close(folder);
+    return false;
+  }
+  handle_ = fd;
+  folder_ = folder == AT_FDCWD ? kClosed : folder;
+  path_ = path;
+  return true;
+}
+
+bool WrittenFile::Rewind() {
+  const int fd = static_cast<int>(handle_);
+  return handle_ != kClosed && ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0;
+}
+
 bool WrittenFile::Write(const void *data, size_t n) {
   const char *bytes = static_cast<const char *>(data);
   while (n > 0) {
@@ -121,12 +177,32 @@ bool WrittenFile::Write(const void *data, size_t n) {
 bool WrittenFile::CloseAs(const std::string &to) {
   // Closed first: a write the system reports only at the close must not
   // leave a damaged file under the final name.
-  if (handle_ == kClosed || !Close())
-    return false;
-  return RenamePath(path_, to, true);
+  const int folder = static_cast<int>(folder_);
+  folder_ = kClosed;  // kept through the close below
+  const std::string from = BaseName(NativePath(path_));
+  const bool closed = handle_ != kClosed && Close();
+  bool renamed = false;
+  if (closed && folder >= 0) {
+    // Within the folder opened level by level: no level is looked up again.
+    const std::string name = BaseName(NativePath(to));
+    struct stat info;
+    const std::string toFolder = NativePath(to).substr(0, NativePath(to).size() - name.size());
+    const std::string fromFolder =
+        NativePath(path_).substr(0, NativePath(path_).size() - from.size());
+    renamed = toFolder == fromFolder &&
+              (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+               !S_ISLNK(info.st_mode)) &&
+              renameat(folder, from.c_str(), folder, name.c_str()) == 0;
+  } else if (closed) {
+    renamed = !IsLink(to) && RenamePath(path_, to, true);
+  }
+  if (folder >= 0) close(folder);
+  return renamed;
 }
 
 bool WrittenFile::Close() {
+  if (folder_ != kClosed) close(static_cast<int>(folder_));
+  folder_ = kClosed;
   if (handle_ == kClosed)
     return true;
   const bool closed = close(static_cast<int>(handle_)) == 0;
@@ -158,6 +234,28 @@ std::FILE *CreateNewFile(const std::string &path) {
     close(fd);
   return file;
 }
+
+bool IsOwnFolder(const std::string &path) {
+  struct stat info;
+  return lstat(NativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         info.st_uid == geteuid();
+}
+
+LevelKind HeldFolders::Hold(const std::string &path) {
+  // O_NOFOLLOW refuses a link at the last component, O_DIRECTORY anything
+  // but a folder; which of the two it was is asked only on a refusal.
+  const int fd = open(NativePath(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return LevelKind::Folder;
+  }
+  if (errno == ENOENT) return LevelKind::Missing;
+  return IsLink(path) ? LevelKind::Link : LevelKind::Other;
+}
+
+void HeldFolders::ReleaseAll() { handles_.clear(); }
+
+bool HeldFolders::PinsNames() { return false; }
 
 bool RemoveLink(const std::string &path) {
   return IsLink(path) && unlink(NativePath(path).c_str()) == 0;

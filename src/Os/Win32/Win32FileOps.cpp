@@ -1,8 +1,8 @@
-#include <windows.h>
-
+#include <aclapi.h>
+#include <fcntl.h>
 #include <io.h>
 #include <sddl.h>
-#include <fcntl.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +18,39 @@ DWORD Attributes(const std::string &path) {
   return GetFileAttributesW(WidePath::ForSystem(path).c_str());
 }
 std::wstring W(const std::string &path) { return WidePath::ForSystem(path); }
+
+// The level itself, a link or junction not followed, so that the attributes
+// looked at are those of the handle in hand and not of a name looked up
+// again (FILE_FLAG_BACKUP_SEMANTICS is what opens a folder).
+HANDLE OpenLevel(const std::string &path, DWORD access, DWORD share) {
+  return CreateFileW(W(path).c_str(), access, share, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+LevelKind KindOf(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return LevelKind::Other;
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return LevelKind::Link;
+  return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? LevelKind::Folder : LevelKind::Other;
+}
+
+// The user of this process's token, or the owner it gives what it makes.
+bool IsProcessOwner(PSID sid) {
+  HANDLE token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  bool same = false;
+  for (TOKEN_INFORMATION_CLASS which : {TokenUser, TokenOwner}) {
+    DWORD size = 0;
+    GetTokenInformation(token, which, nullptr, 0, &size);
+    std::vector<unsigned char> buffer(size);
+    if (size == 0 || !GetTokenInformation(token, which, buffer.data(), size, &size)) continue;
+    PSID mine = which == TokenUser ? reinterpret_cast<TOKEN_USER *>(buffer.data())->User.Sid
+                                   : reinterpret_cast<TOKEN_OWNER *>(buffer.data())->Owner;
+    same = same || EqualSid(sid, mine);
+  }
+  CloseHandle(token);
+  return same;
+}
 } // namespace
 
 std::string NativePath(const std::string &path) { return path; }
@@ -52,6 +85,7 @@ bool MakeWritable(const std::string &path) {
   DWORD a = Attributes(path);
   if (a == INVALID_FILE_ATTRIBUTES)
     return false;
+  if (a & FILE_ATTRIBUTE_REPARSE_POINT) return false;  // a link's target is never changed
   if (!(a & FILE_ATTRIBUTE_READONLY))
     return true;
   return SetFileAttributesW(W(path).c_str(), a & ~FILE_ATTRIBUTE_READONLY) != 0;
@@ -103,6 +137,46 @@ std::FILE *CreateNewFile(const std::string &path) {
   if (!file)
     _close(fd);
   return file;
+}
+
+bool IsOwnFolder(const std::string &path) {
+  HANDLE handle = OpenLevel(path, READ_CONTROL | FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  bool own = KindOf(handle) == LevelKind::Folder;
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (own)
+    own = GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                          nullptr, nullptr, &descriptor) == ERROR_SUCCESS &&
+          owner && IsProcessOwner(owner);
+  if (descriptor) LocalFree(descriptor);
+  CloseHandle(handle);
+  return own;
+}
+
+LevelKind HeldFolders::Hold(const std::string &path) {
+  // No delete sharing: while the handle is open the level cannot be
+  // renamed, removed or replaced, nor can a folder above it be renamed.
+  HANDLE handle = OpenLevel(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return LevelKind::Missing;
+    return IsLink(path) ? LevelKind::Link : LevelKind::Other;
+  }
+  const LevelKind kind = KindOf(handle);
+  if (kind == LevelKind::Folder)
+    handles_.push_back(reinterpret_cast<intptr_t>(handle));
+  else
+    CloseHandle(handle);
+  return kind;
+}
+
+bool HeldFolders::PinsNames() { return true; }
+
+void HeldFolders::ReleaseAll() {
+  for (intptr_t handle : handles_) CloseHandle(reinterpret_cast<HANDLE>(handle));
+  handles_.clear();
 }
 
 bool RemoveLink(const std::string &path) {
@@ -176,6 +250,26 @@ bool WrittenFile::Create(const std::string &path) {
   return true;
 }
 
+bool WrittenFile::CreateNew(const std::string &path, const std::string &) {
+  Close();
+  // CREATE_NEW fails on any name that is there, a link included: it is
+  // never followed.
+  HANDLE handle =
+      CreateFileW(W(path).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  handle_ = reinterpret_cast<intptr_t>(handle);
+  path_ = path;
+  return true;
+}
+
+bool WrittenFile::Rewind() {
+  HANDLE handle = reinterpret_cast<HANDLE>(handle_);
+  return handle_ != kClosed &&
+         SetFilePointer(handle, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+         SetEndOfFile(handle);
+}
+
 bool WrittenFile::Write(const void *data, size_t n) {
   const char *bytes = static_cast<const char *>(data);
   while (n > 0) {
@@ -217,6 +311,10 @@ std::wstring SystemPathForRename(const std::string &path) {
 bool WrittenFile::CloseAs(const std::string &to) {
   if (handle_ == kClosed)
     return false;
+  if (IsLink(to)) {
+    Close();
+    return false;
+  }
   const std::wstring target = SystemPathForRename(to);
   if (!target.empty()) {
     std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) +

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/SystemServices.h"
@@ -191,5 +192,5 @@ class PosixRunLocks : public IRunLocks {
   bool TryHold(const std::string &name) override;
 
  private:
-  std::vector<int> held_;
+  std::vector<std::pair<int, std::string>> held_;  // descriptor, file name
 };

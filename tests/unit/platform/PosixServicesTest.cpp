@@ -197,6 +197,27 @@ TEST_F(PosixServicesTest, RunLocksKeepTwoHoldersOfOneNameApart) {
   EXPECT_TRUE(third.Services().runLocks->TryHold(name + "-other"));
 }
 
+// Each lock's file goes when its holder lets go: runs of many products and
+// folders leave no files behind in the temporary folder.
+TEST_F(PosixServicesTest, RunLockFilesGoWhenReleased) {
+  TempDir folder;
+  env.Set("TMPDIR", folder.Path().c_str());
+  std::vector<FileOps::DirEntry> entries;
+  for (int round = 0; round < 3; ++round) {
+    auto holder = std::make_unique<PlatformServices>();
+    ASSERT_TRUE(holder->Services().runLocks->TryHold("product:Vantor"));
+    ASSERT_TRUE(
+        holder->Services().runLocks->TryHold("destination:/games/vantor-" + std::to_string(round)));
+    ASSERT_TRUE(FileOps::ListDirectory(folder.Path(), entries));
+    EXPECT_EQ(entries.size(), 2u) << "a file for each lock held";
+    PlatformServices other;
+    EXPECT_FALSE(other.Services().runLocks->TryHold("product:Vantor"));
+    holder.reset();
+    EXPECT_TRUE(other.Services().runLocks->TryHold("product:Vantor")) << "free once let go";
+  }
+  ASSERT_TRUE(FileOps::ListDirectory(folder.Path(), entries));
+  EXPECT_TRUE(entries.empty()) << entries.size() << " lock files left";
+}
 
 TEST_F(PosixServicesTest, RegistryStoreKeepsKeysAndValuesAcrossRuns) {
   TempDir data;

@@ -2,6 +2,8 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include <thread>
@@ -12,6 +14,11 @@
 #include "Setup/CopyEngine.h"
 #include "support/setup/PackageBytes.h"
 #include "support/setup/SetupFixture.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+namespace fs = std::filesystem;
+#endif
 
 namespace {
 std::string Noise(size_t n, unsigned seed) {
@@ -293,3 +300,77 @@ TEST_F(CopyEngineTest, AMissingMessageTextStillReportsTheFailure) {
   ASSERT_TRUE(Copy("Data\\missing.bin", "m.bin", 0));
   EXPECT_EQ(Error(), "File read error:\n" + setup->sourceDir + "Data\\missing.bin");
 }
+
+#ifndef _WIN32
+// A link inside the destination, planted by a program with the player's
+// rights, in each place the copy writes or enters: the copy refuses with a
+// message naming it, and nothing outside the destination changes.
+TEST_F(CopyEngineTest, ALinkInsideTheDestinationIsNeverWrittenThrough) {
+  std::string dest;
+  const std::string outside = temp.Path() + "/outside";
+  auto plantLink = [&](const std::string& relative, const std::string& target) {
+    const std::string at = relative.empty() ? dest : dest + "/" + relative;
+    ASSERT_EQ(symlink(target.c_str(), at.c_str()), 0) << relative;
+  };
+  const struct {
+    const char* name;
+    std::function<void()> plant;  // after Data\first.bin was copied
+    const char* linkAt;           // relative to the destination
+    bool folderWasThere = false;  // Data is an earlier installation's, not made by the run
+  } cases[] = {
+      {"a folder on the way",
+       [&] {
+         fs::rename(dest + "/Data", dest + "/Data.moved");  // made between two files
+         plantLink("Data", outside);
+       },
+       "Data"},
+      {"the file to be replaced", [&] { plantLink("Data/a.bin", outside + "/a.bin"); },
+       "Data/a.bin"},
+      {"a file whose target is missing", [&] { plantLink("Data/a.bin", outside + "/new.bin"); },
+       "Data/a.bin"},
+      {"the temporary name", [&] { plantLink("Data/a.bin.setup-new", outside + "/new.bin"); },
+       "Data/a.bin.setup-new"},
+      {"the file to be replaced, in a folder that was there",
+       [&] { plantLink("Data/a.bin", outside + "/a.bin"); }, "Data/a.bin", true},
+      {"the temporary name, in a folder that was there",
+       [&] { plantLink("Data/a.bin.setup-new", outside + "/new.bin"); }, "Data/a.bin.setup-new",
+       true},
+      {"the installation folder",
+       [&] {
+         fs::rename(dest, dest + ".moved");
+         plantLink("", outside);
+       },
+       ""},
+  };
+  texts.texts.erase("SETUP_STR_LINK_IN_DESTINATION");  // the built-in English text
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A destination of its own for each row: the run remembers the folders it saw.
+    dest = temp.Path() + "/dest" + std::to_string(++row);
+    setup->installDir = dest;
+    fs::remove_all(outside);
+    temp.Write("src/first.bin", "first");
+    temp.Write("src/a.bin", "new bytes");
+    temp.Write("outside/a.bin", "the player's own file");
+    fakes.messageBoxes.shown.clear();
+    if (c.folderWasThere) temp.Write("dest" + std::to_string(row) + "/Data/old.bin", "earlier");
+    ASSERT_TRUE(Copy("first.bin", "Data\\first.bin"));
+    ASSERT_EQ(Error(), "");
+    c.plant();
+    const bool started = Copy("a.bin", "Data\\a.bin");
+    const std::string message =
+        FileOps::NativePath(started ? Error() : (ShownTexts().empty() ? "" : ShownTexts()[0]));
+    const std::string link = dest + (c.linkAt[0] ? "/" : "") + c.linkAt;
+    EXPECT_EQ(message,
+              "A link inside the installation folder leads elsewhere; Setup does not "
+              "write through it:\n" +
+                  link);
+    EXPECT_EQ(temp.Read("outside/a.bin"), "the player's own file");
+    std::vector<FileOps::DirEntry> entries;
+    ASSERT_TRUE(FileOps::ListDirectory(outside, entries));
+    EXPECT_EQ(entries.size(), 1u) << "nothing made outside";
+    EXPECT_TRUE(FileOps::IsLink(link)) << "the link itself is left as it was";
+  }
+}
+#endif

@@ -150,7 +150,7 @@ TEST_F(RollbackJournalTest, AKillDuringTheCommitNeverLosesAnInstallation) {
       gKillAt = kill.point;
       gKillCount = kill.count;
       SetCrashPointHook(&KillHook);
-      EXPECT_THROW(journal.Commit(), Killed) << label;
+      EXPECT_THROW(journal.Commit(services), Killed) << label;
       SetCrashPointHook(nullptr);
     }
     std::vector<std::string> problems;
@@ -197,7 +197,7 @@ TEST_F(RollbackJournalTest, EachRecordIsInTheFileBeforeTheCallReturns) {
   journal.CreatedFolder(Game("Data"));
   lines.push_back("folder\t" + Escaped(Game("Data")));
   EXPECT_EQ(temp.Read("Vantor.journal"), JournalText(lines));
-  EXPECT_TRUE(journal.Commit());
+  EXPECT_TRUE(journal.Commit(services));
   EXPECT_FALSE(FileOps::PathExists(JournalPath()));
 }
 
@@ -338,7 +338,7 @@ TEST_F(RollbackJournalTest, CommitDeletesTheBackupsAndKeepsTheNewFiles) {
   ASSERT_EQ(backup, Game("game.cfg.setup-backup"));
   journal.Created(Game("game.cfg"));
   temp.Write("Games/Vantor/game.cfg", "new");
-  EXPECT_TRUE(journal.Commit());
+  EXPECT_TRUE(journal.Commit(services));
   EXPECT_EQ(temp.Read("Games/Vantor/game.cfg"), "new");
   EXPECT_FALSE(FileOps::PathExists(backup));
 }

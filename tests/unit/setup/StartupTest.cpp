@@ -5,7 +5,12 @@
 #include "Os/FileOps.h"
 #include "Setup/Language.h"
 #include "Setup/SetupApp.h"
+#include "Setup/SetupGlobals.h"
 #include "support/setup/SetupFixture.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 TEST(Language, PrimaryLanguageChoosesNameAndSuffix) {
   const struct {
@@ -115,4 +120,39 @@ TEST_F(StartupTest, MessagesCarryTheApplicationTitle) {
   EXPECT_EQ(fakes.messageBoxes.shown[0].caption, "Installer");
   EXPECT_EQ(fakes.messageBoxes.shown[1].text, "interr");
   EXPECT_EQ(fakes.messageBoxes.shown[1].caption, "Installer");
+}
+
+// The temporary folders that killed runs of this product left go at the next
+// start; what only looks like one (another name, a link, another owner's
+// folder natively) stays, and a link is not followed.
+TEST_F(StartupTest, TemporaryFoldersOfKilledRunsOfThisProductGo) {
+  appName = "Vantor";
+  const std::string left = "Vantor - Installer.0123456789abcdef";
+  temp.Write(left + "/setup.bmp", "a picture");
+  temp.Write(left + "/DirectX/dsetup.dll", "a library");
+  const std::vector<std::string> kept = {
+      "Vantor - Installer.0123456789abcdeX/keep.txt",  // not a run token
+      "Vantor - Installer.0123/keep.txt",              // too short
+      "Other - Installer.0123456789abcdef/keep.txt",   // another product
+      "Vantor - Installer.journal",                    // the journal, a file
+      "outside/keep.txt",
+  };
+  for (const auto& name : kept) temp.Write(name, "kept");
+  temp.Write("Vantor - Installer." + setup->RunToken() + "/mine.txt", "this run's own");
+#ifndef _WIN32
+  const std::string linked = temp.File("Vantor - Installer.fedcba9876543210");
+  ASSERT_EQ(symlink(temp.File("outside").c_str(), linked.c_str()), 0);
+  const std::string foreign = "Vantor - Installer.00000000000000aa";
+  temp.Write(foreign + "/keep.txt", "kept");
+  if (geteuid() == 0) ASSERT_EQ(chown(temp.File(foreign).c_str(), 65534, 65534), 0);
+#endif
+  setup->RemoveLeftTempDirs();
+  EXPECT_FALSE(FileOps::PathExists(temp.File(left)));
+  for (const auto& name : kept) EXPECT_EQ(temp.Read(name), "kept") << name;
+  EXPECT_EQ(temp.Read("Vantor - Installer." + setup->RunToken() + "/mine.txt"), "this run's own");
+#ifndef _WIN32
+  EXPECT_TRUE(FileOps::IsLink(linked));
+  if (geteuid() == 0)
+    EXPECT_EQ(temp.Read(foreign + "/keep.txt"), "kept") << "another user's folder";
+#endif
 }

@@ -144,7 +144,9 @@ TEST_F(StartupTest, TemporaryFoldersOfKilledRunsOfThisProductGo) {
   ASSERT_EQ(symlink(temp.File("outside").c_str(), linked.c_str()), 0);
   const std::string foreign = "Vantor - Installer.00000000000000aa";
   temp.Write(foreign + "/keep.txt", "kept");
-  if (geteuid() == 0) ASSERT_EQ(chown(temp.File(foreign).c_str(), 65534, 65534), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(temp.File(foreign).c_str(), 65534, 65534), 0);
+  }
 #endif
   setup->RemoveLeftTempDirs();
   EXPECT_FALSE(FileOps::PathExists(temp.File(left)));
@@ -152,7 +154,8 @@ TEST_F(StartupTest, TemporaryFoldersOfKilledRunsOfThisProductGo) {
   EXPECT_EQ(temp.Read("Vantor - Installer." + setup->RunToken() + "/mine.txt"), "this run's own");
 #ifndef _WIN32
   EXPECT_TRUE(FileOps::IsLink(linked));
-  if (geteuid() == 0)
+  if (geteuid() == 0) {
     EXPECT_EQ(temp.Read(foreign + "/keep.txt"), "kept") << "another user's folder";
+  }
 #endif
 }

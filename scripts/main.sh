@@ -149,10 +149,6 @@ else
   head -n 20 "$out/uninstall-files.diff" "$out/uninstall-registry.diff" | sed 's/^/     /'
   ustatus=1
 fi
-# The folder that keeps vantor.cfg is named in the log and left: told, status 3.
-if [ "$ustatus" = 3 ] && tr -d '\r' <"$out/uninstall-run.log" | grep -qxF 'Not removed: C:\Games\Vantor (it holds files that were not installed)'; then
-  ustatus=0
-fi
 [ "$ustatus" = 0 ] || status=1
 
 echo "== install natively (build/native/src/App/setup)"

@@ -267,11 +267,6 @@ class IShellLinks {
   // when it was saved.
   virtual bool CreateLink(const std::string& linkPath, const std::string& target,
                           const std::string& description, const std::string& workingDirectory) = 0;
-  // The program or document a link file starts, as the link holds it; false
-  // when the file is no link this system can read.
-  virtual bool LinkTarget(const std::string& /*linkPath*/, std::string& /*target*/) {
-    return false;
-  }
 };
 
 class IRunLocks {
@@ -289,9 +284,6 @@ class IShortcutFolders {
   virtual ~IShortcutFolders() = default;
   // The folders that could be found, without a final separator.
   virtual std::vector<std::string> Folders() = 0;
-  // The system's own folders inside those (start-up, administrative tools):
-  // an uninstaller never removes them, even when empty.
-  virtual std::vector<std::string> SystemFolders() { return {}; }
 };
 
 // Everything the installer core needs from the system, handed to

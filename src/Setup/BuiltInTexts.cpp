@@ -96,23 +96,3 @@ bool FindBuiltInText(const std::string& key, std::string& text) {
     }
   return false;
 }
-
-std::string UnescapeTableText(const std::string& raw) {
-  // Pairs of the character after the backslash and what it stands for.
-  static const char kEscapes[] = "\"\"''\\\\n\nr\rt\t";
-  std::string text;
-  text.reserve(raw.size());
-  for (size_t i = 0; i < raw.size(); ++i) {
-    const char* escape = nullptr;
-    if (raw[i] == '\\' && i + 1 < raw.size())
-      for (const char* pair = kEscapes; *pair && !escape; pair += 2)
-        if (*pair == raw[i + 1]) escape = pair;
-    if (escape) {
-      text += escape[1];
-      ++i;
-    } else {
-      text += raw[i];
-    }
-  }
-  return text;
-}

@@ -4,7 +4,6 @@
 #include <set>
 
 #include "Common/AppFrame.h"
-#include "Os/FileOps.h"
 #include "Strings/TextUtil.h"
 #include "Undo/GuidText.h"
 #include "Undo/LogScope.h"
@@ -59,20 +58,9 @@ bool SameFolder(const std::string& a, const std::string& b) {
   return LogScope::IsInside(a, b, true) && LogScope::IsInside(b, a, true);
 }
 
-// True when folder holds file and nothing else.
-bool HoldsOnly(const std::string& folder, const std::string& file) {
-  LogScope::SplitPath f, d;
-  std::vector<FileOps::DirEntry> inside;
-  return LogScope::Split(file, f) && LogScope::Split(folder, d) &&
-         f.parts.size() == d.parts.size() + 1 && LogScope::IsInside(file, folder) &&
-         FileOps::ListDirectory(folder, inside) && inside.size() == 1 &&
-         LogScope::SameName(inside[0].name, f.parts.back());
-}
-
 class Planner {
  public:
-  Planner(const UninstallScope& scope, IRegistry& registry, IShellLinks& links)
-      : scope_(scope), registry_(registry), links_(links) {}
+  Planner(const UninstallScope& scope, IRegistry& registry) : scope_(scope), registry_(registry) {}
 
   std::vector<PlannedEntry> Plan(const std::vector<Entry>& entries) {
     // File types first: an extension key is the product's when the type it
@@ -128,33 +116,13 @@ class Planner {
     return false;
   }
 
-  // A shortcut is the product's when it starts something in the
-  // installation folder: the folders also hold other programs' shortcuts.
-  bool OwnShortcut(const std::string& path) const {
-    if (!(EndsWithNoCase(path, ".lnk") || EndsWithNoCase(path, ".desktop")) ||
-        !InsideShortcuts(path))
-      return false;
-    std::string target;
-    return !FileOps::PathExists(path) ||
-           (links_.LinkTarget(path, target) && LogScope::IsInside(target, scope_.installFolder));
-  }
-
   void FileEntry(PlannedEntry& p) const {
     const std::string& path = p.entry.argument;
-    if (InsideInstall(path) || OwnShortcut(path))
+    const bool shortcut = EndsWithNoCase(path, ".lnk") || EndsWithNoCase(path, ".desktop");
+    if (InsideInstall(path) || (shortcut && InsideShortcuts(path)))
       Allow(p);
     else
-      Refuse(p, "a file outside the installation folder " + scope_.installFolder +
-                    " and no shortcut into it");
-  }
-
-  // The Start-menu and desktop folders, the system's folders in them, and
-  // the folders above them stay, even when our shortcut was their last file.
-  bool HoldsSystemFolder(const std::string& path) const {
-    for (const auto* folders : {&scope_.shortcutFolders, &scope_.systemFolders})
-      for (const std::string& folder : *folders)
-        if (LogScope::IsInside(folder, path, true)) return true;
-    return false;
+      Refuse(p, "a file outside the installation folder " + scope_.installFolder);
   }
 
   void FolderEntry(PlannedEntry& p) const {
@@ -165,9 +133,12 @@ class Planner {
       Allow(p);
       return;
     }
-    if (HoldsSystemFolder(path)) {
-      p.action = Action::Skip;
-      return;
+    for (const std::string& folder : scope_.shortcutFolders) {
+      // The system's own folders stay, even when our shortcut was their last file.
+      if (LogScope::IsInside(folder, path, true)) {
+        p.action = Action::Skip;
+        return;
+      }
     }
     if (InsideShortcuts(path))
       Allow(p);
@@ -304,7 +275,6 @@ class Planner {
 
   const UninstallScope& scope_;
   IRegistry& registry_;
-  IShellLinks& links_;
   std::vector<std::vector<std::string>> productKeys_;
   std::set<std::string> productClasses_;
 };
@@ -312,9 +282,8 @@ class Planner {
 }  // namespace
 
 std::vector<PlannedEntry> PlanUninstall(const std::vector<Entry>& entries,
-                                        const UninstallScope& scope, IRegistry& registry,
-                                        IShellLinks& links) {
-  return Planner(scope, registry, links).Plan(entries);
+                                        const UninstallScope& scope, IRegistry& registry) {
+  return Planner(scope, registry).Plan(entries);
 }
 
 UninstallRun::UninstallRun(std::vector<PlannedEntry> plan, const UninstallScope& scope,
@@ -349,28 +318,19 @@ void UninstallRun::Undo(size_t index) {
     if (!registry_.DeleteKeyIfEmpty(root, parent)) break;
 }
 
-void UninstallRun::FinishKeptFiles(const std::string& running) {
-  bool runningIsNamed = false;
+void UninstallRun::FinishKeptFiles() {
   for (size_t i = plan_.size(); i-- > 0;) {
     const PlannedEntry& p = plan_[i];
     if (p.action != PlannedEntry::Action::Undo || p.entry.type != InstallLogFormat::kFile) continue;
-    if (!running.empty() && LogScope::SameName(running, p.entry.argument)) {
-      runningIsNamed = true;
-      continue;
-    }
     for (const std::string& kept : keptFiles_)
       if (LogScope::SameName(kept, p.entry.argument))
         outcomes_[i] = UndoSplitEntry(p.entry.type, p.entry.argument, registry_, gameExplorer_);
   }
-  awaiting_.assign(plan_.size(), false);
   for (size_t i = plan_.size(); i-- > 0;) {
     const PlannedEntry& p = plan_[i];
-    if (p.action != PlannedEntry::Action::Undo || p.entry.type != InstallLogFormat::kFolder ||
-        outcomes_[i] != UndoOutcome::Kept)
-      continue;
-    outcomes_[i] = UndoSplitEntry(p.entry.type, p.entry.argument, registry_, gameExplorer_);
-    awaiting_[i] =
-        runningIsNamed && outcomes_[i] == UndoOutcome::Kept && HoldsOnly(p.entry.argument, running);
+    if (p.action == PlannedEntry::Action::Undo && p.entry.type == InstallLogFormat::kFolder &&
+        outcomes_[i] == UndoOutcome::Kept)
+      outcomes_[i] = UndoSplitEntry(p.entry.type, p.entry.argument, registry_, gameExplorer_);
   }
 }
 
@@ -390,7 +350,6 @@ std::vector<UninstallProblem> UninstallRun::Problems() const {
                               ? "the Game Explorer library cannot be loaded"
                               : "it could not be removed"});
     } else if (outcomes_[i] == UndoOutcome::Kept && e.type == InstallLogFormat::kFolder &&
-               !(i < awaiting_.size() && awaiting_[i]) &&
                LogScope::IsInside(
                    e.argument, scope_.ownFolder.empty() ? scope_.installFolder : scope_.ownFolder,
                    true)) {

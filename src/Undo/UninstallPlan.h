@@ -12,8 +12,6 @@
 struct UninstallScope {
   std::string installFolder;                 // the folder the log describes
   std::vector<std::string> shortcutFolders;  // Start-menu and desktop folders
-  // The system's folders inside those (start-up, administrative tools)
-  std::vector<std::string> systemFolders;
   // Folders left because they are not empty are told only within this one
   // (an add-on's log also names the product's folders, which stay).
   std::string ownFolder;
@@ -29,11 +27,9 @@ struct PlannedEntry {
 };
 
 // Decides for each entry, before anything is changed (whether a file type's
-// keys or a shortcut are the product's is read from the keys and the
-// shortcut themselves).
+// keys are the product's is read from the keys themselves).
 std::vector<PlannedEntry> PlanUninstall(const std::vector<InstallLogFormat::Entry>& entries,
-                                        const UninstallScope& scope, IRegistry& registry,
-                                        IShellLinks& links);
+                                        const UninstallScope& scope, IRegistry& registry);
 
 // One thing the uninstaller did not remove.
 struct UninstallProblem {
@@ -65,17 +61,14 @@ class UninstallRun {
   const InstallLogFormat::Entry& Current() const { return plan_[plan_.size() - next_].entry; }
 
   // Deletes the files kept for last, then tries the folders again (those
-  // that held them are empty now). running, when given, is the program's own
-  // file while its process has not ended: it stays, and a folder that holds
-  // nothing else is not told as left; a later call without it finishes both.
-  void FinishKeptFiles(const std::string& running = std::string());
+  // that held them are empty now).
+  void FinishKeptFiles();
 
-  // What the log names and was not removed, in the order met (plan
-  // refusals first).
+  // What was not removed, in the order met (plan refusals first).
   std::vector<UninstallProblem> Problems() const;
   // True when something the log names was refused or could not be removed
-  // (as opposed to folders and keys left because they hold what others put
-  // there).
+  // (folders and keys left because they hold what others put there are not
+  // failures).
   bool Failed() const;
 
  private:
@@ -87,7 +80,5 @@ class UninstallRun {
   IGameExplorer& gameExplorer_;
   std::vector<std::string> keptFiles_;
   std::vector<UndoOutcome> outcomes_;
-  // Folders that go once the running program's file has gone.
-  std::vector<bool> awaiting_;
   size_t next_ = 0;
 };

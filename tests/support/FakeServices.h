@@ -272,15 +272,6 @@ public:
     links.push_back({linkPath, target, description, workingDirectory});
     return saves;
   }
-  // The target of the link last made at linkPath.
-  bool LinkTarget(const std::string &linkPath, std::string &target) override {
-    for (auto link = links.rbegin(); link != links.rend(); ++link)
-      if (link->path == linkPath) {
-        target = link->target;
-        return true;
-      }
-    return false;
-  }
   struct Link {
     std::string path;
     std::string target;

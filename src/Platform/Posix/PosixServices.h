@@ -154,7 +154,6 @@ public:
   bool CreateLink(const std::string &linkPath, const std::string &target,
                   const std::string &description,
                   const std::string &workingDirectory) override;
-  bool LinkTarget(const std::string &linkPath, std::string &target) override;
 };
 
 // Free space of the file system that holds the directory (or its nearest

@@ -124,7 +124,6 @@ public:
   bool CreateLink(const std::string &linkPath, const std::string &target,
                   const std::string &description,
                   const std::string &workingDirectory) override;
-  bool LinkTarget(const std::string &linkPath, std::string &target) override;
 };
 
 // Free space of a drive-letter root ("X:\"); anything else is not answered.
@@ -150,7 +149,6 @@ public:
 class Win32ShortcutFolders : public IShortcutFolders {
  public:
   std::vector<std::string> Folders() override;
-  std::vector<std::string> SystemFolders() override;
 };
 
 class Win32RunLocks : public IRunLocks {

@@ -7,8 +7,6 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
-#include <vector>
-
 #include "Platform/Win32/WideText.h"
 #include "Platform/Win32/Win32Services.h"
 
@@ -69,26 +67,4 @@ bool Win32ShellLinks::CreateLink(const std::string &linkPath, const std::string 
   }
   link->Release();
   return saved;
-}
-
-bool Win32ShellLinks::LinkTarget(const std::string &linkPath, std::string &target) {
-  ComScope com;
-  IShellLinkW *link = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                              reinterpret_cast<void **>(&link))))
-    return false;
-  bool read = false;
-  IPersistFile *file = nullptr;
-  if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void **>(&file)))) {
-    // The path as stored: resolving would search the disk for a moved target.
-    std::vector<wchar_t> path(32768);
-    read =
-        SUCCEEDED(file->Load(WideFromUtf8(linkPath).c_str(), STGM_READ)) &&
-        link->GetPath(path.data(), static_cast<int>(path.size()), nullptr, SLGP_RAWPATH) == S_OK &&
-        path[0];
-    if (read) target = Utf8FromWide(path.data());
-    file->Release();
-  }
-  link->Release();
-  return read;
 }

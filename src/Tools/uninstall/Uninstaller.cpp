@@ -38,7 +38,6 @@ std::string Text(const char* key, const std::string& title,
     text = found.Str();
   else
     FindBuiltInText(key, text);
-  text = UnescapeTableText(text);
   Replace(text, "%s", title);
   Replace(text, "%1", path);
   while (!text.empty() && text.back() == ' ') text.pop_back();  // no title to show
@@ -168,24 +167,14 @@ int RunUninstaller(const UninstallerOptions& options, const UninstallerContext& 
   LoadTexts(context);
   const bool logBeside = options.logFile.empty();
   const std::string logPath = logBeside ? LogBeside(context.programPath) : options.logFile;
-  UninstallScope scope;
-  scope.installFolder = InstallFolderOf(logPath, logBeside ? context.nameInFolder : std::string());
-  scope.ownFolder = FolderOf(logPath);
-  // Stops before anything is asked or removed.
-  auto giveUp = [&](const char* key, const std::string& path) {
-    const std::string text = Text(key, std::string(), path);
+  std::string bytes;
+  if (!FileOps::ReadWholeFile(logPath, bytes)) {
+    const std::string text = Text("SETUP_STR_UNINSTALL_NO_LOG", std::string(), logPath);
     GAppFrame()->ErrorF("%s", text.c_str());
     runLog.Line(text);
     if (view) view->Tell(text, Text("SETUP_STR_UNINSTALL_CAPTION", std::string()));
     return kUninstallFailed;
-  };
-  // The installer's lock of the folder: no install into it, and no other
-  // uninstaller of it, while this one removes it.
-  if (context.services->runLocks &&
-      !context.services->runLocks->TryHold("destination:" + scope.installFolder))
-    return giveUp("SETUP_STR_ANOTHER_RUN", scope.installFolder);
-  std::string bytes;
-  if (!FileOps::ReadWholeFile(logPath, bytes)) return giveUp("SETUP_STR_UNINSTALL_NO_LOG", logPath);
+  }
   const InstallLogFormat::Log log = InstallLogFormat::Read(bytes);
   const std::string& title = log.title;
   const std::string caption = Text("SETUP_STR_UNINSTALL_CAPTION", title);
@@ -194,15 +183,15 @@ int RunUninstaller(const UninstallerOptions& options, const UninstallerContext& 
     return kUninstallCancelled;
   }
 
-  if (context.services->shortcutFolders) {
+  UninstallScope scope;
+  scope.installFolder = InstallFolderOf(logPath, logBeside ? context.nameInFolder : std::string());
+  scope.ownFolder = FolderOf(logPath);
+  if (context.services->shortcutFolders)
     scope.shortcutFolders = context.services->shortcutFolders->Folders();
-    scope.systemFolders = context.services->shortcutFolders->SystemFolders();
-  }
   GAppFrame()->LogF("Uninstalling %s: log %s, installation folder %s", title.c_str(),
                     logPath.c_str(), scope.installFolder.c_str());
-  UninstallRun run(
-      PlanUninstall(log.entries, scope, *context.services->registry, *context.services->shellLinks),
-      scope, *context.services->registry, *context.services->gameExplorer);
+  UninstallRun run(PlanUninstall(log.entries, scope, *context.services->registry), scope,
+                   *context.services->registry, *context.services->gameExplorer);
   // What tells what is left goes last, so that a cancelled or failed run can
   // be started again.
   run.KeepForLast(logPath);
@@ -221,12 +210,9 @@ int RunUninstaller(const UninstallerOptions& options, const UninstallerContext& 
   if (cancelled) {
     status = kUninstallCancelled;
   } else {
-    // Whoever started the program learns the outcome before its file can
-    // go: all else is done by then.
-    run.FinishKeptFiles(context.programRunsElsewhere ? context.programPath : std::string());
-    if (!run.Problems().empty() || !log.problems.empty()) status = kUninstallFailed;
+    if (run.Failed() || !log.problems.empty()) status = kUninstallFailed;
     if (context.beforeOwnFile) context.beforeOwnFile(status);
-    if (context.programRunsElsewhere) run.FinishKeptFiles();
+    run.FinishKeptFiles();
   }
   // What the player may want to look at first, then the log's own damage.
   std::vector<std::string> left;
@@ -241,7 +227,7 @@ int RunUninstaller(const UninstallerOptions& options, const UninstallerContext& 
     left.push_back(ProblemLine({UninstallProblem::Kind::UnreadableLine, problem, ""}, title));
   }
   const std::string outcome = cancelled ? Text("SETUP_STR_UNINSTALL_CANCELLED", title)
-                              : run.Failed() || !log.problems.empty()
+                              : status == kUninstallFailed
                                   ? Text("SETUP_STR_UNINSTALL_FAILED", title)
                               : left.empty() ? Text("SETUP_STR_UNINSTALL_DONE", title)
                                              : Text("SETUP_STR_UNINSTALL_PARTLY", title);

@@ -7,8 +7,7 @@
 //   uninstall.exe [/S] [/LOG=FILE] [LOGFILE]
 //
 // Exit status: 0 everything removed, 1 wrong command line, 2 cancelled,
-// 3 something the log names was left, refused or could not be removed, the
-// log could not be read, or another run holds the installation folder.
+// 3 something could not be removed or the log could not be read.
 #include <functional>
 #include <string>
 #include <vector>

@@ -303,41 +303,6 @@ TEST_F(PosixServicesTest, ShortcutsAreDesktopLaunchersInTheXdgFolders) {
   EXPECT_FALSE(shell.SpecialFolder(ShellFolder::Programs, folder));
 }
 
-TEST_F(PosixServicesTest, ALaunchersTargetIsReadBackAsItWasWritten) {
-  TempDir home;
-  IShellLinks &shell = *services.shellLinks;
-  std::string target;
-  ASSERT_TRUE(shell.CreateLink(home.File("Play.desktop"), home.Path() + "/Va\"n $tor 100%\\v.exe",
-                               "Play", home.Path()));
-  ASSERT_TRUE(shell.LinkTarget(home.File("Play.desktop"), target));
-  EXPECT_EQ(target, home.Path() + "/Va\"n $tor 100%/v.exe");
-  ASSERT_TRUE(
-      shell.CreateLink(home.File("Readme.desktop"), "/opt/my docs/readme.txt", "Readme", "/opt"));
-  ASSERT_TRUE(shell.LinkTarget(home.File("Readme.desktop"), target));
-  EXPECT_EQ(target, "/opt/my docs/readme.txt");
-
-  // Launchers of others: the program they start, whatever follows it.
-  const struct {
-    const char *text;
-    const char *target;  // nullptr: no launcher
-  } cases[] = {
-      {"[Desktop Entry]\nName=Other\nExec=/usr/bin/other %U\n", "/usr/bin/other"},
-      {"[Desktop Entry]\nExec=wine \"/games/Vantor/v.exe\" --other\n", "wine"},
-      {"[Desktop Entry]\nExec=\"/opt/a\\sb/x\"", "/opt/a b/x"},
-      {"[Desktop Entry]\nName=No Exec\n", nullptr},
-      {"Exec=/usr/bin/no-header\n", nullptr},
-      {"[Desktop Entry]\nExec=\n", nullptr},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.text);
-    home.Write("other.desktop", c.text);
-    target = "unchanged";
-    EXPECT_EQ(shell.LinkTarget(home.File("other.desktop"), target), c.target != nullptr);
-    EXPECT_EQ(target, c.target ? c.target : "unchanged");
-  }
-  EXPECT_FALSE(shell.LinkTarget(home.File("missing.desktop"), target));
-}
-
 TEST_F(PosixServicesTest, WindowsPrerequisitesAreNotRunNatively) {
   TempDir dir;
   int32_t code = 5;

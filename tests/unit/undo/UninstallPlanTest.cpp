@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -45,8 +44,7 @@ class UninstallPlanTest : public ::testing::Test {
 
   // Plans and runs the whole log, as the uninstaller does.
   std::vector<UninstallProblem> Run(const std::vector<std::string>& lines, bool* failed = nullptr) {
-    UninstallRun run(PlanUninstall(Entries(lines), scope, registry, links), scope, registry,
-                     gameExplorer);
+    UninstallRun run(PlanUninstall(Entries(lines), scope, registry), scope, registry, gameExplorer);
     while (run.Next()) {
     }
     run.FinishKeptFiles();
@@ -55,7 +53,7 @@ class UninstallPlanTest : public ::testing::Test {
   }
 
   Action ActionOf(const std::string& line) {
-    return PlanUninstall(Entries({line}), scope, registry, links)[0].action;
+    return PlanUninstall(Entries({line}), scope, registry)[0].action;
   }
 
   TempDir temp;
@@ -63,7 +61,6 @@ class UninstallPlanTest : public ::testing::Test {
   UninstallScope scope;
   FakeRegistry registry;
   FakeGameExplorer gameExplorer;
-  FakeShellLinks links;
 };
 
 TEST_F(UninstallPlanTest, FilesAndFoldersOfTheLogGoAndAPlayersFilesStay) {
@@ -73,7 +70,6 @@ TEST_F(UninstallPlanTest, FilesAndFoldersOfTheLogGoAndAPlayersFilesStay) {
   temp.Write("Start Menu/Programs/Vantor/Play Vantor.lnk", "x");
   const std::string games = temp.File("Games");
   const std::string menu = shortcuts + "\\Vantor";
-  links.CreateLink(menu + "\\Play Vantor.lnk", folder + "\\vantor.exe", "Play Vantor", folder);
   bool failed = true;
   const auto problems = Run(
       {"D:" + games, "D:" + folder, "D:" + folder + "\\Data", "F:" + folder + "\\Data\\core.pak",
@@ -112,50 +108,6 @@ TEST_F(UninstallPlanTest, EntriesOutsideWhatTheProductInstalledAreRefusedAndTold
   EXPECT_TRUE(FileOps::FileExists(notAShortcut));
   EXPECT_TRUE(FileOps::FileExists(otherLink));
   EXPECT_TRUE(FileOps::DirectoryExists(temp.File("Windows\\Tasks")));
-}
-
-TEST_F(UninstallPlanTest, AShortcutGoesOnlyWhenItStartsSomethingInTheInstallationFolder) {
-  struct Case {
-    const char* name;
-    std::string target;  // empty: a file that is no link
-    bool removed;
-  };
-  const Case cases[] = {
-      {"Play.lnk", folder + "\\vantor.exe", true},
-      {"Editor.desktop", folder + "\\Editor\\editor.exe", true},
-      {"Other.lnk", temp.File("Other Games\\other.exe"), false},
-      {"Lookalike.lnk", folder + " Deluxe\\vantor.exe", false},
-      {"NoLink.lnk", "", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string link = shortcuts + "\\" + c.name;
-    temp.Write(std::string("Start Menu/Programs/") + c.name, "link");
-    if (!c.target.empty()) links.CreateLink(link, c.target, c.name, folder);
-    bool failed = c.removed;
-    const auto problems = Run({"F:" + link}, &failed);
-    EXPECT_EQ(FileOps::PathExists(link), !c.removed);
-    EXPECT_EQ(failed, !c.removed);
-    EXPECT_EQ(problems.size(), c.removed ? 0u : 1u);
-  }
-  // One that is gone is done already.
-  EXPECT_TRUE(Run({"F:" + shortcuts + "\\Gone.lnk"}).empty());
-}
-
-TEST_F(UninstallPlanTest, TheSystemsFoldersAmongTheShortcutsStayEvenWhenEmpty) {
-  const std::string startup = shortcuts + "\\Startup";
-  const std::string system = shortcuts + "\\System";
-  const std::string group = shortcuts + "\\Vantor";
-  scope.systemFolders = {startup, system + "\\Administrative Tools"};
-  for (const std::string& empty : {startup, system, group})
-    ASSERT_TRUE(FileOps::MakeDirectory(empty)) << empty;
-  bool failed = true;
-  const auto problems = Run({"D:" + startup, "D:" + system, "D:" + group}, &failed);
-  EXPECT_FALSE(failed);
-  EXPECT_TRUE(problems.empty());
-  EXPECT_TRUE(FileOps::DirectoryExists(startup));
-  EXPECT_TRUE(FileOps::DirectoryExists(system)) << "it holds a folder of the system's";
-  EXPECT_FALSE(FileOps::PathExists(group)) << "the product's own group goes";
 }
 
 #ifndef _WIN32
@@ -281,8 +233,8 @@ TEST_F(UninstallPlanTest, TheLogAndTheUninstallerGoLastThenTheirFolder) {
   const std::string log = temp.Write("Games/Vantor/UnInstall.log", "log");
   const std::string program = temp.Write("Games/Vantor/UnInstall.exe", "program");
   UninstallRun run(
-      PlanUninstall(Entries({"D:" + folder, "F:" + program, "F:" + log}), scope, registry, links),
-      scope, registry, gameExplorer);
+      PlanUninstall(Entries({"D:" + folder, "F:" + program, "F:" + log}), scope, registry), scope,
+      registry, gameExplorer);
   run.KeepForLast(log);
   run.KeepForLast(program);
   while (run.Next()) {
@@ -292,38 +244,6 @@ TEST_F(UninstallPlanTest, TheLogAndTheUninstallerGoLastThenTheirFolder) {
   run.FinishKeptFiles();
   EXPECT_FALSE(FileOps::PathExists(folder));
   EXPECT_TRUE(run.Problems().empty());
-}
-
-TEST_F(UninstallPlanTest, AFolderThatHoldsOnlyTheRunningProgramIsToldOnlyOnceItsFileIsLeft) {
-  const std::string log = temp.Write("Games/Vantor/UnInstall.log", "log");
-  const std::string program = temp.Write("Games/Vantor/UnInstall.exe", "program");
-  const auto uninstall = [&] {
-    auto run = std::make_unique<UninstallRun>(
-        PlanUninstall(Entries({"D:" + folder, "F:" + program, "F:" + log}), scope, registry, links),
-        scope, registry, gameExplorer);
-    run->KeepForLast(log);
-    run->KeepForLast(program);
-    while (run->Next()) {
-    }
-    run->FinishKeptFiles(program);
-    return run;
-  };
-  auto run = uninstall();
-  EXPECT_FALSE(FileOps::PathExists(log));
-  EXPECT_EQ(temp.Read("Games/Vantor/UnInstall.exe"), "program");
-  EXPECT_TRUE(run->Problems().empty()) << "the folder goes with the program";
-  run->FinishKeptFiles();
-  EXPECT_FALSE(FileOps::PathExists(folder));
-  EXPECT_TRUE(run->Problems().empty());
-
-  // Beside a file of the player's, the folder stays whatever comes after.
-  temp.Write("Games/Vantor/UnInstall.log", "log");
-  temp.Write("Games/Vantor/UnInstall.exe", "program");
-  temp.Write("Games/Vantor/notes.txt", "the player's");
-  run = uninstall();
-  const auto problems = run->Problems();
-  ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0].kind, Kind::FolderLeft);
 }
 
 }  // namespace

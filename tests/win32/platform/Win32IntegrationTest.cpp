@@ -8,7 +8,6 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
-#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -159,24 +158,6 @@ TEST_F(IntegrationTest, ShellLinksAreSavedAndReadBack) {
 
   EXPECT_FALSE(shell.CreateLink(temp.File("no-such-folder\\x.lnk"), target, "x", "C:\\"))
       << "not saved";
-
-  std::string readBack;
-  EXPECT_TRUE(shell.LinkTarget(link, readBack));
-  EXPECT_EQ(readBack, target);
-  EXPECT_FALSE(shell.LinkTarget(temp.Write("not-a-link.lnk", "text"), readBack));
-  EXPECT_FALSE(shell.LinkTarget(temp.File("missing.lnk"), readBack));
-}
-
-TEST_F(IntegrationTest, TheStartUpFoldersAreTheSystemsAmongTheShortcutFolders) {
-  const std::vector<std::string> system = services.shortcutFolders->SystemFolders();
-  wchar_t path[MAX_PATH] = {};
-  for (int id : {CSIDL_COMMON_STARTUP, CSIDL_STARTUP, CSIDL_COMMON_ADMINTOOLS}) {
-    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, id, nullptr, SHGFP_TYPE_CURRENT, path)));
-    EXPECT_NE(std::find(system.begin(), system.end(), Utf8FromWide(path)), system.end())
-        << Utf8FromWide(path);
-  }
-  for (const std::string &folder : services.shortcutFolders->Folders())
-    EXPECT_EQ(std::find(system.begin(), system.end(), folder), system.end()) << folder;
 }
 
 TEST_F(IntegrationTest, DirectXSetupRunsFromItsFullPathOnly) {

@@ -46,6 +46,13 @@ const BuiltInText kTexts[] = {
     {"SETUP_STR_UNINSTALL_FOLDER_LEFT", "%1 (left: it holds files that were not installed)"},
     {"SETUP_STR_UNINSTALL_KEY_LEFT", "%1 (left: other programs keep keys in it)"},
     {"SETUP_STR_UNINSTALL_BAD_LINE", "%1 (a line of the installation log that could not be read)"},
+    {"SETUP_STR_UNINSTALL_THROUGH_LINK", "%1 (not removed: a folder on its way has become a link)"},
+    {"SETUP_STR_UNINSTALL_COPY_LEFT", "%1 (the uninstaller's temporary copy could not be removed)"},
+    {"SETUP_STR_UNINSTALL_BUSY",
+     "Another installation or removal in %1 is running, so nothing was removed. Start the "
+     "uninstaller again once it has ended."},
+    {"SETUP_STR_UNINSTALL_FOLDER_LINK",
+     "The installation folder %1 is a link, so nothing was removed."},
     {"SETUP_STR_PATH_OUTSIDE", "The package names a file outside the installation folder:\\n%1"},
     {"SETUP_STR_CANCEL_SETUP_VERIFY", "Abort setup?"},
     {"SETUP_STR_PLEASE_SELECT_DIRECTORY", "Select %0 directory"},

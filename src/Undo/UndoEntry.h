@@ -16,6 +16,7 @@ enum class UndoOutcome {
   Absent,      // nothing was there to remove
   Kept,        // left on purpose: a folder that is not empty, a key with subkeys
   Failed,      // could not be removed
+  ThroughLink, // not removed: its folder, or one on the way, has become a link
   NotAnEntry,  // too short, no ":" after the type, or a type without meaning
 };
 

@@ -76,6 +76,77 @@ bool IsLink(const std::string &path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+namespace {
+// Opens without following a reparse point, sharing neither writes to the
+// name (no FILE_SHARE_DELETE: it cannot be renamed or replaced while open).
+HANDLE OpenNoFollow(const std::string &path, DWORD access, bool folder) {
+  return CreateFileW(W(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     OPEN_EXISTING,
+                     FILE_FLAG_OPEN_REPARSE_POINT | (folder ? FILE_FLAG_BACKUP_SEMANTICS : 0),
+                     nullptr);
+}
+RemoveOutcome Missing() {
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? RemoveOutcome::Absent
+                                                                         : RemoveOutcome::Failed;
+}
+} // namespace
+
+RemoveOutcome RemoveBelow(const std::string &folder, const std::vector<std::string> &parts,
+                          bool isFolder, bool folderMayBeLink) {
+  if (parts.empty())
+    return RemoveOutcome::Failed;
+  std::vector<HANDLE> held;
+  auto release = [&](RemoveOutcome outcome) {
+    for (HANDLE h : held)
+      CloseHandle(h);
+    return outcome;
+  };
+  std::string path = folder;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0 || !folderMayBeLink) {
+      HANDLE h = OpenNoFollow(path, FILE_READ_ATTRIBUTES, true);
+      if (h == INVALID_HANDLE_VALUE)
+        return release(Missing());
+      held.push_back(h);
+      BY_HANDLE_FILE_INFORMATION info;
+      if (!GetFileInformationByHandle(h, &info))
+        return release(RemoveOutcome::Failed);
+      if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return release(RemoveOutcome::ThroughLink);
+      if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return release(RemoveOutcome::Absent);
+    }
+    path += "\\" + parts[i];
+  }
+  HANDLE h = CreateFileW(W(path).c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    return release(Missing());
+  held.push_back(h);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info))
+    return release(RemoveOutcome::Failed);
+  const bool link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  const bool directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (isFolder && link)
+    return release(RemoveOutcome::ThroughLink);
+  if (isFolder != directory && !link)
+    return release(isFolder ? RemoveOutcome::Absent : RemoveOutcome::Failed);
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+    FILE_BASIC_INFO basic = {};
+    basic.FileAttributes = (info.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY) | FILE_ATTRIBUTE_NORMAL;
+    SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
+  }
+  FILE_DISPOSITION_INFO disposition = {TRUE};
+  if (SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition))
+    return release(RemoveOutcome::Done);
+  return release(GetLastError() == ERROR_DIR_NOT_EMPTY ? RemoveOutcome::NotEmpty
+                                                       : RemoveOutcome::Failed);
+}
+
 bool MakePrivateDirectory(const std::string &path) {
   // Protected from inherited entries: full access for the owner alone.
   PSECURITY_DESCRIPTOR descriptor = nullptr;

@@ -282,6 +282,38 @@ TEST_F(PosixServicesTest, ShortcutsAreDesktopLaunchersInTheXdgFolders) {
   EXPECT_FALSE(shell.SpecialFolder(ShellFolder::Programs, folder));
 }
 
+// What the uninstaller reads to tell whether a launcher starts the product.
+TEST_F(PosixServicesTest, ALaunchersProgramReadsBackAsItWasWritten) {
+  TempDir home;
+  IShellLinks &shell = *services.shellLinks;
+  const std::string link = home.Path() + "/Play.desktop";
+  std::string target;
+  for (const std::string program : {home.Path() + "/Games/Va\"n $tor 100%/vantor.exe",
+                                    std::string("/opt/a\\b `x`/readme.txt")}) {
+    SCOPED_TRACE(program);
+    ASSERT_TRUE(shell.CreateLink(link, program, "Play", "/opt"));
+    ASSERT_TRUE(shell.ReadLink(link, target));
+    EXPECT_EQ(target, FileOps::NativePath(program));
+  }
+  struct Case {
+    const char *text;
+    const char *target;  // nullptr: no program can be read
+  };
+  const Case cases[] = {
+      {"[Desktop Entry]\nExec=sh -c true\nPath=/games/Vantor\n", "/games/Vantor"},
+      {"[Desktop Entry]\nExec=wine \"/games/Vantor/vantor.exe\n", nullptr},  // unclosed quote
+      {"[Desktop Entry]\nName=nothing to start\n", nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    home.Write("Hand.desktop", c.text);
+    target.clear();
+    EXPECT_EQ(shell.ReadLink(home.Path() + "/Hand.desktop", target), c.target != nullptr);
+    if (c.target) EXPECT_EQ(target, c.target);
+  }
+  EXPECT_FALSE(shell.ReadLink(home.Path() + "/missing.desktop", target));
+}
+
 TEST_F(PosixServicesTest, WindowsPrerequisitesAreNotRunNatively) {
   TempDir dir;
   int32_t code = 5;

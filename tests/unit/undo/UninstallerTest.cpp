@@ -267,6 +267,23 @@ TEST_F(UninstallerTest, WhatIsLeftAfterTheProgramsStatusWasToldStillEndsWith3) {
   };
   EXPECT_EQ(Run({}), kUninstallFailed);
   EXPECT_EQ(view.outcome, "Some parts of Vantor could not be removed:");
+
+  // The program, which goes after the word: its process's status stands,
+  // the run's own is 3.
+  view.onProgress = nullptr;
+  FileOps::RemoveFile(folder + "\\UnInstall.log\\x");
+  FileOps::RemoveEmptyDirectory(folder + "\\UnInstall.log");
+  Install();
+  int told = -1;
+  context.beforeOwnFile = [&](int status) {
+    told = status;
+    FileOps::RemoveFile(folder + "\\UnInstall.exe");
+    temp.Write("Vantor/UnInstall.exe/x", "x");
+  };
+  EXPECT_EQ(Run({}), kUninstallFailed);
+  EXPECT_EQ(told, kUninstallRemoved);
+  ASSERT_EQ(view.left.size(), 2u);
+  EXPECT_EQ(view.left[0], folder + "\\UnInstall.exe (could not be removed)");
 }
 
 TEST_F(UninstallerTest, TheTableInsideTheProgramIsReadWhereItLies) {

@@ -44,6 +44,12 @@ class IRegistry {
   // installer created on the way to its own); false otherwise. Stores that
   // cannot tell keep every key.
   virtual bool DeleteKeyIfEmpty(RegistryRoot, const std::string&) { return false; }
+  // Deletes one value of the key (an empty name is the default value);
+  // false when it is missing or cannot be deleted.
+  virtual bool DeleteValue(RegistryRoot, const std::string& /*key*/,
+                           const std::string& /*valueName*/) {
+    return false;
+  }
 };
 
 class ISystemInfo {

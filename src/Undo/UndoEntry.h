@@ -7,6 +7,7 @@
 //   C  the same under HKEY_CLASSES_ROOT
 //   G  "{guid}:library": the library removes the Game Explorer registration
 //      and its tasks
+//   V  "key\\\\name": the value under HKEY_LOCAL_MACHINE is deleted
 #include <string>
 
 #include "Platform/SystemServices.h"

@@ -109,6 +109,9 @@ class Planner {
         case InstallLogFormat::kGameExplorer:
           GameExplorerEntry(p);
           break;
+        case InstallLogFormat::kMachineValue:
+          ValueEntry(p);
+          break;
         default:
           Refuse(p, "an entry type without meaning");
           break;
@@ -311,6 +314,19 @@ class Planner {
     }
     if (!exists) return Allow(*p);
     Refuse(*p, "a key that is no file type of the product");
+  }
+
+  // A value the run set in a key of others (a program started at logon):
+  // it goes while it still names a program in the installation folder.
+  void ValueEntry(PlannedEntry& p) const {
+    std::string key, name, data;
+    std::vector<std::string> parts;
+    if (!InstallLogFormat::SplitValue(p.entry.argument, key, name) || !KeyParts(key, parts))
+      return Refuse(p, "not a key and a value name");
+    if (registry_.ReadValue(RegistryRoot::LocalMachine, key, name, data, 4096) &&
+        !LogScope::IsInside(ProgramOf(data), scope_.installFolder))
+      return Refuse(p, "a value that does not name a program in the installation folder");
+    Allow(p);
   }
 
   void GameExplorerEntry(PlannedEntry& p) const {

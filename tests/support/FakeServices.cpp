@@ -199,6 +199,12 @@ bool FakeRegistry::DeleteKeyIfEmpty(RegistryRoot root, const std::string &key) {
   return DeleteKeyIfLeaf(root, key);
 }
 
+bool FakeRegistry::DeleteValue(RegistryRoot root, const std::string &key,
+                               const std::string &valueName) {
+  const auto found = keys_.find(Fold(root, key));
+  return found != keys_.end() && found->second.erase(Lower(valueName)) != 0;
+}
+
 bool FakeDiskSpace::FreeBytes(const std::string &directory, uint64_t &bytes) {
   queries.push_back(directory);
   size_t best = 0;

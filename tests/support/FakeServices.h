@@ -36,6 +36,8 @@ public:
   bool DeleteKeyIfLeaf(RegistryRoot root, const std::string &key) override;
   // A key without subkeys and without values.
   bool DeleteKeyIfEmpty(RegistryRoot root, const std::string &key) override;
+  bool DeleteValue(RegistryRoot root, const std::string &key,
+                   const std::string &valueName) override;
   bool HasKey(RegistryRoot root, const std::string &key) const;
   // Creates the missing levels; keys below one of `failingKeys` (case
   // ignored) cannot be created or written.

@@ -85,6 +85,20 @@ HANDLE OpenNoFollow(const std::string &path, DWORD access, bool folder) {
                      FILE_FLAG_OPEN_REPARSE_POINT | (folder ? FILE_FLAG_BACKUP_SEMANTICS : 0),
                      nullptr);
 }
+// The attributes of what h holds open at path, a reparse point reported by
+// either the handle or the name (Wine opens a symbolic link's target even
+// when asked not to, and tells the link only by name). The name cannot
+// change meanwhile: h does not share deletion.
+bool HeldAttributes(HANDLE h, const std::string &path, DWORD &attributes) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info))
+    return false;
+  attributes = info.dwFileAttributes;
+  const DWORD byName = Attributes(path);
+  if (byName != INVALID_FILE_ATTRIBUTES)
+    attributes |= byName & FILE_ATTRIBUTE_REPARSE_POINT;
+  return true;
+}
 RemoveOutcome Missing() {
   const DWORD error = GetLastError();
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? RemoveOutcome::Absent
@@ -109,35 +123,35 @@ RemoveOutcome RemoveBelow(const std::string &folder, const std::vector<std::stri
       if (h == INVALID_HANDLE_VALUE)
         return release(Missing());
       held.push_back(h);
-      BY_HANDLE_FILE_INFORMATION info;
-      if (!GetFileInformationByHandle(h, &info))
+      DWORD attributes = 0;
+      if (!HeldAttributes(h, path, attributes))
         return release(RemoveOutcome::Failed);
-      if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+      if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
         return release(RemoveOutcome::ThroughLink);
-      if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return release(RemoveOutcome::Absent);
     }
     path += "\\" + parts[i];
   }
   HANDLE h = CreateFileW(W(path).c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                         nullptr);
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE)
     return release(Missing());
   held.push_back(h);
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(h, &info))
+  DWORD attributes = 0;
+  if (!HeldAttributes(h, path, attributes))
     return release(RemoveOutcome::Failed);
-  const bool link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  const bool directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   if (isFolder && link)
     return release(RemoveOutcome::ThroughLink);
   if (isFolder != directory && !link)
     return release(isFolder ? RemoveOutcome::Absent : RemoveOutcome::Failed);
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+  if (attributes & FILE_ATTRIBUTE_READONLY) {
     FILE_BASIC_INFO basic = {};
-    basic.FileAttributes = (info.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY) | FILE_ATTRIBUTE_NORMAL;
+    basic.FileAttributes =
+        (attributes & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT)) | FILE_ATTRIBUTE_NORMAL;
     SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
   }
   FILE_DISPOSITION_INFO disposition = {TRUE};

@@ -223,3 +223,12 @@ bool PosixRegistry::SetNumberValue(RegistryRoot root, const std::string& key,
                                    const std::string& valueName, uint32_t data) {
   return SetValue(root, key, valueName, true, std::to_string(data));
 }
+
+bool PosixRegistry::DeleteValue(RegistryRoot root, const std::string& key,
+                                const std::string& valueName) {
+  Store store = Load();
+  const auto k = store.keys.find(std::string(RootName(root)) + ":" + UpperAscii(CleanKey(key)));
+  if (!store.valid || k == store.keys.end() || !k->second.values.erase(UpperAscii(valueName)))
+    return false;
+  return Save(store);
+}

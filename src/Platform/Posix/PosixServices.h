@@ -26,6 +26,8 @@ public:
                       const std::string &valueName, const std::string &data) override;
   bool SetNumberValue(RegistryRoot root, const std::string &key,
                       const std::string &valueName, uint32_t data) override;
+  bool DeleteValue(RegistryRoot root, const std::string &key,
+                   const std::string &valueName) override;
   // Where the store lies; empty when neither XDG_DATA_HOME nor HOME is set.
   std::string StorePath() const;
 

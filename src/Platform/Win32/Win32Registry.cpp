@@ -99,3 +99,15 @@ bool Win32Registry::DeleteKeyIfEmpty(RegistryRoot root, const std::string &key) 
     return false;
   return RegDeleteKeyW(RegistryRootKey(root), wide.c_str()) == ERROR_SUCCESS;
 }
+
+bool Win32Registry::DeleteValue(RegistryRoot root, const std::string &key,
+                                const std::string &valueName) {
+  HKEY handle = nullptr;
+  if (RegOpenKeyExW(RegistryRootKey(root), WideFromUtf8(key).c_str(), 0, KEY_SET_VALUE, &handle) !=
+      ERROR_SUCCESS)
+    return false;
+  const std::wstring name = WideFromUtf8(valueName);
+  const LONG status = RegDeleteValueW(handle, name.empty() ? nullptr : name.c_str());
+  RegCloseKey(handle);
+  return status == ERROR_SUCCESS;
+}

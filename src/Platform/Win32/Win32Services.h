@@ -29,6 +29,8 @@ public:
   bool SetNumberValue(RegistryRoot root, const std::string &key,
                       const std::string &valueName, uint32_t data) override;
   bool DeleteKeyIfEmpty(RegistryRoot root, const std::string &key) override;
+  bool DeleteValue(RegistryRoot root, const std::string &key,
+                   const std::string &valueName) override;
 };
 
 class Win32SystemInfo : public ISystemInfo {

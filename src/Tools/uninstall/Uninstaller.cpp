@@ -90,6 +90,11 @@ std::string Shown(const InstallLogFormat::Entry& entry) {
       return "HKEY_LOCAL_MACHINE\\" + entry.argument;
     case InstallLogFormat::kClassesKey:
       return "HKEY_CLASSES_ROOT\\" + entry.argument;
+    case InstallLogFormat::kMachineValue: {
+      std::string key, name;
+      InstallLogFormat::SplitValue(entry.argument, key, name);
+      return "HKEY_LOCAL_MACHINE\\" + key + " (" + name + ")";
+    }
     case InstallLogFormat::kGameExplorer:
       return "Game Explorer " + entry.argument.substr(0, entry.argument.find(':'));
     default:

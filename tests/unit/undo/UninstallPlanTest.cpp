@@ -262,6 +262,53 @@ TEST_F(UninstallPlanTest, FileTypesWhoseProgramIsTheProductsGoTheOthersStay) {
             3);
 }
 
+// Values the run set in keys of the system (a program started at logon):
+// each goes while it names a program in the installation folder; the key,
+// which the run did not make, stays.
+TEST_F(UninstallPlanTest, ValuesTheRunSetGoWhileTheyNameTheProductsPrograms) {
+  const std::string run = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  registry.SetValue(RegistryRoot::LocalMachine, run, "Other", "C:\\Other\\agent.exe");
+  struct Case {
+    const char* name;
+    std::string data;  // empty: no such value
+    bool goes;
+  };
+  const Case cases[] = {
+      {"Vantor Tray", "\"" + folder + "\\tray.exe\" /minimized", true},
+      {"Vantor", folder + "\\vantor.exe", true},
+      {"Vantor Gone", "", true},  // already gone: nothing to tell
+      // Changed since the install, or never ours: stays, and is told.
+      {"Updater", "\"C:\\Other\\update.exe\" " + folder + "\\vantor.exe", false},
+      {"Other", "C:\\Other\\agent.exe", false},
+  };
+  std::vector<std::string> lines = {"K:" + run};  // as older installers logged the key
+  size_t refused = 1;
+  for (const Case& c : cases) {
+    if (!c.data.empty()) registry.SetValue(RegistryRoot::LocalMachine, run, c.name, c.data);
+    lines.push_back("V:" + run + "\\\\" + c.name);
+    refused += c.goes ? 0 : 1;
+  }
+  lines.push_back("V:" + run);  // no value name
+  ++refused;
+  bool failed = false;
+  const auto problems = Run(lines, &failed);
+  std::string data;
+  for (const Case& c : cases)
+    EXPECT_EQ(registry.ReadValue(RegistryRoot::LocalMachine, run, c.name, data, 4096),
+              !c.goes && !c.data.empty())
+        << c.name;
+  EXPECT_TRUE(registry.HasKey(RegistryRoot::LocalMachine, run));
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(problems.size(), refused);
+  for (const UninstallProblem& problem : problems) EXPECT_EQ(problem.kind, Kind::Refused);
+
+  // The product's own values alone: nothing left, nothing told.
+  registry.SetValue(RegistryRoot::LocalMachine, run, "Vantor", folder + "\\vantor.exe");
+  EXPECT_TRUE(Run({"V:" + run + "\\\\Vantor"}, &failed).empty());
+  EXPECT_FALSE(failed);
+  EXPECT_FALSE(registry.ReadValue(RegistryRoot::LocalMachine, run, "Vantor", data, 4096));
+}
+
 TEST_F(UninstallPlanTest, GameExplorerLibrariesOnlyFromTheInstallationFolder) {
   InstanceGuid guid;
   guid.data1 = 0xABCD;

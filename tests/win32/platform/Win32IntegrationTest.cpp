@@ -135,6 +135,11 @@ TEST_F(IntegrationTest, ShellLinksAreSavedAndReadBack) {
   ASSERT_TRUE(shell.CreateLink(link, target, name,
                                "C:\\Spiele\\Gr\xC3\xB6\xC3\x9F"
                                "e"));
+  // What the uninstaller reads to tell whether a shortcut starts the product.
+  std::string readBack;
+  EXPECT_TRUE(shell.ReadLink(link, readBack));
+  EXPECT_EQ(readBack, target);
+  EXPECT_FALSE(shell.ReadLink(temp.File("missing.lnk"), readBack));
 
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
   IShellLinkW *read = nullptr;

@@ -231,6 +231,13 @@ TEST_F(PosixServicesTest, RegistryStoreKeepsKeysAndValuesAcrossRuns) {
   EXPECT_EQ(value, "VantorMission");
   EXPECT_FALSE(next.KeyExists(RegistryRoot::CurrentUser, ".vtm")) << "roots are apart";
 
+  // One value goes, the key and its other values stay.
+  ASSERT_TRUE(next.SetStringValue(hklm, "Software\\Vantor Games\\Vantor", "Tray", "x"));
+  EXPECT_TRUE(next.DeleteValue(hklm, "Software\\Vantor Games\\Vantor", "TRAY"));
+  EXPECT_FALSE(next.DeleteValue(hklm, "Software\\Vantor Games\\Vantor", "Tray")) << "gone already";
+  EXPECT_FALSE(next.DeleteValue(hklm, "Software\\No Such Key", "Tray"));
+  EXPECT_FALSE(next.ReadValue(hklm, "Software\\Vantor Games\\Vantor", "Tray", value, 256));
+  EXPECT_TRUE(next.ReadValue(hklm, "Software\\Vantor Games\\Vantor", "MAIN", value, 256));
   EXPECT_FALSE(next.DeleteKeyIfLeaf(hklm, "Software\\Vantor Games\\Vantor")) << "it has a subkey";
   EXPECT_TRUE(next.DeleteKeyIfLeaf(hklm, "Software\\Vantor Games\\Vantor\\Sub"));
   EXPECT_TRUE(next.DeleteKeyIfLeaf(hklm, "Software\\Vantor Games\\Vantor"));

@@ -82,9 +82,9 @@ HANDLE CopyToTemp(const std::wstring& self, std::wstring& copy, std::wstring& le
   // Fails when anything has that name, a link included: nothing is followed.
   if (!CopyFileW(self.c_str(), copy.c_str(), TRUE)) return nullptr;
   // Readers and the deletion may share it; nobody may write to it any more.
-  HANDLE handle = CreateFileW(copy.c_str(), GENERIC_READ | DELETE,
-                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE handle =
+      CreateFileW(copy.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   BY_HANDLE_FILE_INFORMATION info;
   if (handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info) &&
       !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))

@@ -13,12 +13,12 @@
 #include "Platform/SystemServices.h"
 
 enum class UndoOutcome {
-  Done,        // removed
-  Absent,      // nothing was there to remove
-  Kept,        // left on purpose: a folder that is not empty, a key with subkeys
-  Failed,      // could not be removed
-  ThroughLink, // not removed: its folder, or one on the way, has become a link
-  NotAnEntry,  // too short, no ":" after the type, or a type without meaning
+  Done,         // removed
+  Absent,       // nothing was there to remove
+  Kept,         // left on purpose: a folder that is not empty, a key with subkeys
+  Failed,       // could not be removed
+  ThroughLink,  // not removed: its folder, or one on the way, has become a link
+  NotAnEntry,   // too short, no ":" after the type, or a type without meaning
 };
 
 // Undoes an entry in its text form ("F:C:\Games\Vantor\a.pak").

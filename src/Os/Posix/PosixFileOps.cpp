@@ -146,28 +146,23 @@ void CloseDescriptor(int descriptor) { close(descriptor); }
 
 RemoveOutcome RemoveBelow(const std::string &folder, const std::vector<std::string> &parts,
                           bool isFolder, bool folderMayBeLink) {
-  if (parts.empty())
-    return RemoveOutcome::Failed;
+  if (parts.empty()) return RemoveOutcome::Failed;
   const int noFollow = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
   int dir = open(NativePath(folder).c_str(), folderMayBeLink ? noFollow & ~O_NOFOLLOW : noFollow);
   // Each level is opened by name in the one above it: what is checked is
   // what is used, whatever is renamed meanwhile.
   auto failed = [&](int error, const char *name) {
     struct stat info;
-    if (error == ENOENT)
-      return RemoveOutcome::Absent;
+    if (error == ENOENT) return RemoveOutcome::Absent;
     if (error == ELOOP || error == ENOTDIR) {
-      const bool link = name ? fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                   S_ISLNK(info.st_mode)
-                             : lstat(NativePath(folder).c_str(), &info) == 0 &&
-                                   S_ISLNK(info.st_mode);
-      if (link)
-        return RemoveOutcome::ThroughLink;
+      const bool link =
+          name ? fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)
+               : lstat(NativePath(folder).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+      if (link) return RemoveOutcome::ThroughLink;
     }
     return RemoveOutcome::Failed;
   };
-  if (dir < 0)
-    return failed(errno, nullptr);
+  if (dir < 0) return failed(errno, nullptr);
   RemoveOutcome outcome = RemoveOutcome::Done;
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
     const int next = openat(dir, parts[i].c_str(), noFollow);
@@ -188,8 +183,8 @@ RemoveOutcome RemoveBelow(const std::string &folder, const std::vector<std::stri
   } else if (isFolder != S_ISDIR(info.st_mode)) {
     outcome = isFolder ? RemoveOutcome::Absent : RemoveOutcome::Failed;
   } else if (unlinkat(dir, name, isFolder ? AT_REMOVEDIR : 0) != 0) {
-    outcome = (errno == ENOTEMPTY || errno == EEXIST) ? RemoveOutcome::NotEmpty
-                                                       : RemoveOutcome::Failed;
+    outcome =
+        (errno == ENOTEMPTY || errno == EEXIST) ? RemoveOutcome::NotEmpty : RemoveOutcome::Failed;
   }
   close(dir);
   return outcome;

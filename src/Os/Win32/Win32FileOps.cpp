@@ -80,10 +80,9 @@ namespace {
 // Opens without following a reparse point, sharing neither writes to the
 // name (no FILE_SHARE_DELETE: it cannot be renamed or replaced while open).
 HANDLE OpenNoFollow(const std::string &path, DWORD access, bool folder) {
-  return CreateFileW(W(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                     OPEN_EXISTING,
-                     FILE_FLAG_OPEN_REPARSE_POINT | (folder ? FILE_FLAG_BACKUP_SEMANTICS : 0),
-                     nullptr);
+  return CreateFileW(
+      W(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_OPEN_REPARSE_POINT | (folder ? FILE_FLAG_BACKUP_SEMANTICS : 0), nullptr);
 }
 // The attributes of what h holds open at path, a reparse point reported by
 // either the handle or the name (Wine opens a symbolic link's target even
@@ -91,67 +90,57 @@ HANDLE OpenNoFollow(const std::string &path, DWORD access, bool folder) {
 // change meanwhile: h does not share deletion.
 bool HeldAttributes(HANDLE h, const std::string &path, DWORD &attributes) {
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(h, &info))
-    return false;
+  if (!GetFileInformationByHandle(h, &info)) return false;
   attributes = info.dwFileAttributes;
   const DWORD byName = Attributes(path);
-  if (byName != INVALID_FILE_ATTRIBUTES)
-    attributes |= byName & FILE_ATTRIBUTE_REPARSE_POINT;
+  if (byName != INVALID_FILE_ATTRIBUTES) attributes |= byName & FILE_ATTRIBUTE_REPARSE_POINT;
   return true;
 }
 RemoveOutcome Missing() {
   const DWORD error = GetLastError();
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? RemoveOutcome::Absent
-                                                                         : RemoveOutcome::Failed;
+                                                                        : RemoveOutcome::Failed;
 }
-} // namespace
+}  // namespace
 
 RemoveOutcome RemoveBelow(const std::string &folder, const std::vector<std::string> &parts,
                           bool isFolder, bool folderMayBeLink) {
-  if (parts.empty())
-    return RemoveOutcome::Failed;
+  if (parts.empty()) return RemoveOutcome::Failed;
   std::vector<HANDLE> held;
   auto release = [&](RemoveOutcome outcome) {
-    for (HANDLE h : held)
-      CloseHandle(h);
+    for (HANDLE h : held) CloseHandle(h);
     return outcome;
   };
   std::string path = folder;
   for (size_t i = 0; i < parts.size(); ++i) {
     if (i > 0 || !folderMayBeLink) {
       HANDLE h = OpenNoFollow(path, FILE_READ_ATTRIBUTES, true);
-      if (h == INVALID_HANDLE_VALUE)
-        return release(Missing());
+      if (h == INVALID_HANDLE_VALUE) return release(Missing());
       held.push_back(h);
       DWORD attributes = 0;
-      if (!HeldAttributes(h, path, attributes))
-        return release(RemoveOutcome::Failed);
-      if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        return release(RemoveOutcome::ThroughLink);
-      if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return release(RemoveOutcome::Absent);
+      if (!HeldAttributes(h, path, attributes)) return release(RemoveOutcome::Failed);
+      if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return release(RemoveOutcome::ThroughLink);
+      if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return release(RemoveOutcome::Absent);
     }
     path += "\\" + parts[i];
   }
   HANDLE h = CreateFileW(W(path).c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE)
-    return release(Missing());
+  if (h == INVALID_HANDLE_VALUE) return release(Missing());
   held.push_back(h);
   DWORD attributes = 0;
-  if (!HeldAttributes(h, path, attributes))
-    return release(RemoveOutcome::Failed);
+  if (!HeldAttributes(h, path, attributes)) return release(RemoveOutcome::Failed);
   const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  if (isFolder && link)
-    return release(RemoveOutcome::ThroughLink);
+  if (isFolder && link) return release(RemoveOutcome::ThroughLink);
   if (isFolder != directory && !link)
     return release(isFolder ? RemoveOutcome::Absent : RemoveOutcome::Failed);
   if (attributes & FILE_ATTRIBUTE_READONLY) {
     FILE_BASIC_INFO basic = {};
     basic.FileAttributes =
-        (attributes & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT)) | FILE_ATTRIBUTE_NORMAL;
+        (attributes & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT)) |
+        FILE_ATTRIBUTE_NORMAL;
     SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
   }
   FILE_DISPOSITION_INFO disposition = {TRUE};

@@ -119,7 +119,7 @@ TEST_F(UninstallPlanTest, ShortcutsGoOnlyWhenTheyAreTheProducts) {
   scope.links = &links;
   const std::string program = folder + "\\vantor.exe";
   struct Shortcut {
-    const char* path;  // below the temporary folder
+    const char* path;    // below the temporary folder
     const char* target;  // nullptr: cannot be read
     bool goes;
   };

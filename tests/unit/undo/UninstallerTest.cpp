@@ -325,7 +325,8 @@ TEST_F(UninstallerTest, AFolderSwappedForALinkIsNeverRemovedThrough) {
     temp.Write("Victim/UnInstall.exe", "another program's");
     temp.Write("Victim/UnInstall.log", "another program's");
     const std::string swapped = *c.swapped ? folder + "/" + c.swapped : folder;
-    const std::string target = *c.swapped ? temp.File("Victim") + "/" + c.swapped : temp.File("Victim");
+    const std::string target =
+        *c.swapped ? temp.File("Victim") + "/" + c.swapped : temp.File("Victim");
     auto swap = [&]() {
       ASSERT_EQ(std::rename(swapped.c_str(), (swapped + ".moved").c_str()), 0);
       ASSERT_EQ(symlink(target.c_str(), swapped.c_str()), 0);

@@ -172,7 +172,9 @@ class Planner {
   void FileEntry(PlannedEntry& p) const {
     const std::string& path = p.entry.argument;
     const bool shortcut = EndsWithNoCase(path, ".lnk") || EndsWithNoCase(path, ".desktop");
-    if (InsideInstall(path)) return RemoveFrom(p, scope_.installFolder, false);
+    // A link on the way is found as the file is removed, and told as such.
+    if (LogScope::IsInside(path, scope_.installFolder))
+      return RemoveFrom(p, scope_.installFolder, false);
     const std::string shortcuts = shortcut ? ShortcutFolderOf(path) : std::string();
     if (shortcuts.empty())
       return Refuse(p, "a file outside the installation folder " + scope_.installFolder);
@@ -184,11 +186,10 @@ class Planner {
 
   void FolderEntry(PlannedEntry& p) const {
     const std::string& path = p.entry.argument;
-    if (LogScope::IsInside(path, scope_.installFolder)) {
-      if (!LogScope::PassesThroughLink(path, scope_.installFolder))
-        return RemoveFrom(p, scope_.installFolder, false);
-    } else if (LogScope::IsInside(path, scope_.installFolder, true) ||
-               LogScope::IsOnTheWayTo(path, scope_.installFolder)) {
+    if (LogScope::IsInside(path, scope_.installFolder))
+      return RemoveFrom(p, scope_.installFolder, false);
+    if (LogScope::IsInside(path, scope_.installFolder, true) ||
+        LogScope::IsOnTheWayTo(path, scope_.installFolder)) {
       // The folder itself is checked on its handle: it must not have become a link.
       return RemoveFrom(p, LogScope::Parent(path), true);
     }

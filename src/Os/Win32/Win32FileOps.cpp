@@ -127,7 +127,16 @@ RemoveOutcome RemoveBelow(const std::string &folder, const std::vector<std::stri
   HANDLE h = CreateFileW(W(path).c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return release(Missing());
+  // A folder that holds something was left on purpose, whatever the system
+  // answered (Wine refuses folders another process has open).
+  auto notEmpty = [&path](RemoveOutcome otherwise) {
+    std::vector<DirEntry> inside;
+    return ListDirectory(path, inside) && !inside.empty() ? RemoveOutcome::NotEmpty : otherwise;
+  };
+  if (h == INVALID_HANDLE_VALUE) {
+    const RemoveOutcome outcome = release(Missing());
+    return isFolder && outcome == RemoveOutcome::Failed ? notEmpty(outcome) : outcome;
+  }
   held.push_back(h);
   DWORD attributes = 0;
   if (!HeldAttributes(h, path, attributes)) return release(RemoveOutcome::Failed);
@@ -144,10 +153,13 @@ RemoveOutcome RemoveBelow(const std::string &folder, const std::vector<std::stri
     SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
   }
   FILE_DISPOSITION_INFO disposition = {TRUE};
-  if (SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition))
-    return release(RemoveOutcome::Done);
-  return release(GetLastError() == ERROR_DIR_NOT_EMPTY ? RemoveOutcome::NotEmpty
-                                                       : RemoveOutcome::Failed);
+  const bool marked =
+      SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+  // The deletion happens as the handle closes; a folder is seen to be gone.
+  release(RemoveOutcome::Done);
+  if (marked && (!isFolder || Attributes(path) == INVALID_FILE_ATTRIBUTES))
+    return RemoveOutcome::Done;
+  return isFolder ? notEmpty(RemoveOutcome::Failed) : RemoveOutcome::Failed;
 }
 
 bool MakePrivateDirectory(const std::string &path) {

@@ -177,9 +177,11 @@ TEST_F(UninstallPlanTest, NothingIsRemovedThroughALinkInTheFolder) {
   FileOps::MakeDirectory(temp.File("Games"));
   FileOps::MakeDirectory(folder);
   ASSERT_EQ(symlink(temp.File("Windows").c_str(), (folder + "/Data").c_str()), 0);
-  const auto problems = Run({"F:" + folder + "/Data/System32/kernel32.dll"});
+  bool failed = false;
+  const auto problems = Run({"F:" + folder + "/Data/System32/kernel32.dll"}, &failed);
   ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0].kind, Kind::Refused);
+  EXPECT_EQ(problems[0].kind, Kind::ThroughLink);
+  EXPECT_TRUE(failed);
   EXPECT_EQ(temp.Read("Windows/System32/kernel32.dll"), "the system's");
 }
 #endif

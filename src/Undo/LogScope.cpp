@@ -100,6 +100,8 @@ bool PartsBelow(const std::string& path, const std::string& folder,
 std::string Parent(const std::string& path) {
   SplitPath p;
   if (!Split(path, p) || p.parts.empty()) return std::string();
+  // A drive's root keeps its separator: "C:" alone is a relative path.
+  if (p.parts.size() == 1 && p.root.size() == 2 && p.root[1] == ':') return p.root + "\\";
   return Join(p, p.parts.size() - 1);
 }
 

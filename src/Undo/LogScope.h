@@ -39,7 +39,8 @@ bool IsOnTheWayTo(const std::string& path, const std::string& folder);
 // when path does not lie there.
 bool PartsBelow(const std::string& path, const std::string& folder,
                 std::vector<std::string>& parts);
-// The folder that holds path; empty for a root or what is not a plain path.
+// The folder that holds path ("C:\\" for "C:\\Games"); empty for a root or
+// what is not a plain path.
 std::string Parent(const std::string& path);
 
 // True when a component between folder and path (both excluded) is a link

@@ -122,7 +122,8 @@ RemoveOutcome RemoveBelow(const std::string &folder, const std::vector<std::stri
       if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return release(RemoveOutcome::ThroughLink);
       if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return release(RemoveOutcome::Absent);
     }
-    path += "\\" + parts[i];
+    if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
+    path += parts[i];
   }
   HANDLE h = CreateFileW(W(path).c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,

@@ -104,6 +104,15 @@ TEST_F(IntegrationTest, RegistryKeysAreCreatedLevelByLevelAndValuesWrittenWide) 
   EXPECT_EQ(number, 0x112233u);
   RegCloseKey(handle);
 
+  // One value goes, the others stay; the default value by its empty name.
+  EXPECT_TRUE(registry.DeleteValue(RegistryRoot::CurrentUser, key, "Size"));
+  EXPECT_FALSE(registry.DeleteValue(RegistryRoot::CurrentUser, key, "Size")) << "gone already";
+  EXPECT_TRUE(registry.DeleteValue(RegistryRoot::CurrentUser, key, ""));
+  std::string read;
+  EXPECT_FALSE(registry.ReadValue(RegistryRoot::CurrentUser, key, "", read, 256));
+  EXPECT_TRUE(registry.ReadValue(RegistryRoot::CurrentUser, key, "Path", read, 256));
+  EXPECT_FALSE(registry.DeleteValue(RegistryRoot::CurrentUser, key + "\\Missing", "Path"));
+
   // Undone leaf by leaf, as the logs list them newest first.
   EXPECT_FALSE(registry.DeleteKeyIfLeaf(RegistryRoot::CurrentUser, kKey));
   EXPECT_TRUE(registry.DeleteKeyIfLeaf(RegistryRoot::CurrentUser, key));

@@ -209,6 +209,13 @@ done
 # installation folder itself, or its Data folder), and what the uninstaller
 # then says. Nothing of the other program may go.
 games=$prefix/drive_c/Games
+# drive_paused HELPER OUT EXE: EXE through its windows (what they say into
+# OUT) while HELPER, started just before, acts at the question; waits for both.
+drive_paused() {
+  wine "$driver" "Z:$(pwd -P | tr / '\\')\\$2" --pause "Z:$(pwd -P | tr / '\\')\\pause" --run "$3" >/dev/null 2>&1
+  wait "$1"
+  settle
+}
 swap_during_question() {  # swaps $1 for a link to $2 once the question is up
   local end=$((SECONDS + 60))
   while [ $SECONDS -lt $end ]; do
@@ -231,11 +238,7 @@ while IFS='|' read -r below expect; do
   crlf Swap 'D:C:\Games\Swap' 'D:C:\Games\Swap\Data' 'F:C:\Games\Swap\Data\core.pak' 'F:C:\Games\Swap\game.exe' \
     'F:C:\Games\Swap\Uninstall.exe' 'F:C:\Games\Swap\Uninstall.log' >"$games/Swap/Uninstall.log"
   swap_during_question "$games/Swap${below:+/$below}" "$games/Victim${below:+/$below}" &
-  swapper=$!
-  wine "$driver" "Z:$(pwd -P | tr / '\\')\\swap.txt" --pause "Z:$(pwd -P | tr / '\\')\\pause" \
-    --run 'C:\Games\Swap\Uninstall.exe' >/dev/null 2>&1
-  wait "$swapper"
-  settle
+  drive_paused $! swap.txt 'C:\Games\Swap\Uninstall.exe'
   expect_line swap.txt 'exit: 3'
   tr -d '\r' <swap.txt | grep -qF "$expect" || fail "${below:-the folder} swapped for a link: no \"$expect\": $(cat swap.txt)"
   for f in Data/core.pak game.exe; do
@@ -265,11 +268,7 @@ second_run() {
   touch pause/question.go
 }
 second_run &
-helper=$!
-wine "$driver" "Z:$(pwd -P | tr / '\\')\\lock.txt" --pause "Z:$(pwd -P | tr / '\\')\\pause" \
-  --run 'C:\Games\Lock\Uninstall.exe' >/dev/null 2>&1
-wait "$helper"
-settle
+drive_paused $! lock.txt 'C:\Games\Lock\Uninstall.exe'
 expect_line second.txt 'status 3'
 expect_line second.txt 'game.exe kept'
 grep -qF 'Another installation or removal in C:\Games\Lock is running' "$prefix/drive_c/second.log" ||

@@ -8,6 +8,8 @@
 #include <windows.h>
 // After <windows.h>:
 #include <shellapi.h>
+// RtlGenRandom:
+#include <ntsecapi.h>
 
 #include <cstdlib>
 #include <string>
@@ -54,40 +56,63 @@ bool StartsWith(const std::string& text, const char* prefix) {
   return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
-// The copy in the temporary folder, open for deletion once the last handle
-// and the running image are gone. Null when it cannot be made.
-HANDLE CopyToTemp(const std::wstring& self, std::wstring& copy) {
-  wchar_t temp[MAX_PATH + 1] = {};
-  if (!GetTempPathW(MAX_PATH + 1, temp)) return nullptr;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    copy = std::wstring(temp) + L"~uninstall-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-           std::to_wstring(GetTickCount() + static_cast<DWORD>(attempt)) + L".exe";
-    if (CopyFileW(self.c_str(), copy.c_str(), TRUE)) break;
-    if (GetLastError() != ERROR_FILE_EXISTS) return nullptr;
-    copy.clear();
+// A name nobody can guess, so nobody can have put a file or a link there
+// before the copy is made.
+bool UnguessableName(std::wstring& name) {
+  unsigned char bytes[16];
+  if (!RtlGenRandom(bytes, sizeof bytes)) return false;
+  static const wchar_t kDigits[] = L"0123456789abcdef";
+  name = L"~uninstall-";
+  for (unsigned char b : bytes) {
+    name += kDigits[b >> 4];
+    name += kDigits[b & 15];
   }
-  if (copy.empty()) return nullptr;
+  name += L".exe";
+  return true;
+}
+
+// The copy in the temporary folder, open for deletion once the last handle
+// and the running image are gone. Null when it cannot be made; left names
+// a copy that was made but could not be removed again.
+HANDLE CopyToTemp(const std::wstring& self, std::wstring& copy, std::wstring& left) {
+  wchar_t temp[MAX_PATH + 1] = {};
+  std::wstring name;
+  if (!GetTempPathW(MAX_PATH + 1, temp) || !UnguessableName(name)) return nullptr;
+  copy = std::wstring(temp) + name;
+  // Fails when anything has that name, a link included: nothing is followed.
+  if (!CopyFileW(self.c_str(), copy.c_str(), TRUE)) return nullptr;
   // Readers and the deletion may share it; nobody may write to it any more.
   HANDLE handle =
       CreateFileW(copy.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    DeleteFileW(copy.c_str());
-    return nullptr;
-  }
-  return handle;
+                  OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info) &&
+      !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return handle;
+  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  if (!DeleteFileW(copy.c_str()) && GetFileAttributesW(copy.c_str()) != INVALID_FILE_ATTRIBUTES)
+    left = copy;
+  return nullptr;
+}
+
+// Closes the copy's handle, which deletes it; left names it when it stayed.
+void DropCopy(HANDLE copyFile, const std::wstring& copy, std::wstring& left) {
+  CloseHandle(copyFile);
+  if (GetFileAttributesW(copy.c_str()) != INVALID_FILE_ATTRIBUTES && !DeleteFileW(copy.c_str()))
+    left = copy;
 }
 
 // Runs the copy and returns the exit status it reports; -1 when it could
-// not be started (the caller then works in place).
-int RunCopy(const std::wstring& self) {
+// not be started (the caller then works in place, and left names a copy
+// that stayed).
+int RunCopy(const std::wstring& self, std::wstring& left) {
   std::wstring copy;
-  HANDLE copyFile = CopyToTemp(self, copy);
+  HANDLE copyFile = CopyToTemp(self, copy, left);
   if (!copyFile) return -1;
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
-    CloseHandle(copyFile);
+    DropCopy(copyFile, copy, left);
     return -1;
   }
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
@@ -108,7 +133,7 @@ int RunCopy(const std::wstring& self) {
   CloseHandle(writeEnd);
   if (!started) {
     CloseHandle(readEnd);
-    CloseHandle(copyFile);
+    DropCopy(copyFile, copy, left);
     return -1;
   }
   CloseHandle(process.hThread);
@@ -151,8 +176,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     LocalFree(wide);
   }
   const std::wstring self = ModulePath();
+  std::wstring copyLeft;
   if (original.empty()) {
-    const int status = RunCopy(self);
+    const int status = RunCopy(self, copyLeft);
     if (status >= 0) return status;
   }
 
@@ -161,6 +187,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   context.services = &platform.Services();
   context.programPath = original.empty() ? WidePath::ToUtf8(self) : original;
   context.programRunsElsewhere = true;
+  context.copyLeft = WidePath::ToUtf8(copyLeft);
   const unsigned char* data = nullptr;
   uint32_t size = 0;
   if (context.services->resources->Find(PackageLayout::kUninstallerNameResource, data, size))

@@ -42,6 +42,17 @@ bool FlushToDisk(std::FILE* file);
 // among them (Windows): a tree walk never follows one.
 bool IsLink(const std::string& path);
 
+// Removes the file, or the empty folder, at folder\parts[0]\...\parts[n-1]
+// without passing through a link. `folder` (unless it may be one, as a
+// system folder mapped elsewhere) and every folder on the way are opened
+// without following links and checked on their handles; on Windows they stay
+// open, so that none can be renamed or replaced, while the last part is
+// removed through its own handle. A link named as a file is removed itself;
+// a folder that has become a link is not removed.
+enum class RemoveOutcome { Done, Absent, NotEmpty, ThroughLink, Failed };
+RemoveOutcome RemoveBelow(const std::string& folder, const std::vector<std::string>& parts,
+                          bool isFolder, bool folderMayBeLink);
+
 // Makes a new directory only its owner may enter; false when the path
 // exists already (a link included) or cannot be made.
 bool MakePrivateDirectory(const std::string& path);

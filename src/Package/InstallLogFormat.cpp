@@ -8,7 +8,7 @@ char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 
 bool KnownType(char type) {
   return type == kFile || type == kFolder || type == kMachineKey || type == kClassesKey ||
-         type == kGameExplorer;
+         type == kGameExplorer || type == kMachineValue;
 }
 
 // What a reader shows of a line in a problem: long or binary lines cut.
@@ -88,6 +88,14 @@ Log Read(const std::string& bytes) {
   }
   if (number == 0) log.problems.push_back("the file is empty: no title and no entries");
   return log;
+}
+
+bool SplitValue(const std::string& argument, std::string& key, std::string& valueName) {
+  const size_t pair = argument.find("\\\\");
+  if (pair == std::string::npos || pair == 0) return false;
+  key = argument.substr(0, pair);
+  valueName = argument.substr(pair + 2);
+  return true;
 }
 
 }  // namespace InstallLogFormat

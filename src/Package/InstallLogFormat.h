@@ -9,7 +9,10 @@
 // its line. The text is 8-bit as the paths were recorded (UTF-8 here).
 // Types: F a file, D a folder (removed only when empty), K a key under
 // HKEY_LOCAL_MACHINE, C a key under HKEY_CLASSES_ROOT, G a Game Explorer
-// registration ("{guid}:" + the installation library's path).
+// registration ("{guid}:" + the installation library's path), V a value the
+// run set under HKEY_LOCAL_MACHINE in a key it did not create (the key, two
+// backslashes, the value's name: a key has no empty component, so the first
+// pair ends it).
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -28,6 +31,11 @@ constexpr char kFolder = 'D';
 constexpr char kMachineKey = 'K';
 constexpr char kClassesKey = 'C';
 constexpr char kGameExplorer = 'G';
+constexpr char kMachineValue = 'V';
+
+// Splits a V entry's argument into its key and value name; false when it
+// holds no pair of backslashes or the key is empty.
+bool SplitValue(const std::string& argument, std::string& key, std::string& valueName);
 
 // The file's bytes: the title line, then every non-empty entry.
 std::string Write(const std::string& title, const std::vector<std::string>& entries);

@@ -267,6 +267,9 @@ class IShellLinks {
   // when it was saved.
   virtual bool CreateLink(const std::string& linkPath, const std::string& target,
                           const std::string& description, const std::string& workingDirectory) = 0;
+  // The program a link file starts (a .desktop file's Exec program, else its
+  // Path); false when the file is no link or cannot be read.
+  virtual bool ReadLink(const std::string& /*linkPath*/, std::string& /*target*/) { return false; }
 };
 
 class IRunLocks {

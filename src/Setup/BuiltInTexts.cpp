@@ -52,6 +52,13 @@ const BuiltInText kTexts[] = {
     {"SETUP_STR_LINK_IN_DESTINATION",
      "A link inside the installation folder leads elsewhere; Setup does not write through "
      "it:\\n%1"},
+    {"SETUP_STR_UNINSTALL_THROUGH_LINK", "%1 (not removed: a folder on its way has become a link)"},
+    {"SETUP_STR_UNINSTALL_COPY_LEFT", "%1 (the uninstaller's temporary copy could not be removed)"},
+    {"SETUP_STR_UNINSTALL_BUSY",
+     "Another installation or removal in %1 is running, so nothing was removed. Start the "
+     "uninstaller again once it has ended."},
+    {"SETUP_STR_UNINSTALL_FOLDER_LINK",
+     "The installation folder %1 is a link, so nothing was removed."},
     {"SETUP_STR_PATH_OUTSIDE", "The package names a file outside the installation folder:\\n%1"},
     {"SETUP_STR_CANCEL_SETUP_VERIFY", "Abort setup?"},
     {"SETUP_STR_PLEASE_SELECT_DIRECTORY", "Select %0 directory"},
@@ -95,4 +102,24 @@ bool FindBuiltInText(const std::string& key, std::string& text) {
       return true;
     }
   return false;
+}
+
+std::string UnescapeTableText(const std::string& raw) {
+  // Pairs of the character after the backslash and what it stands for.
+  static const char kEscapes[] = "\"\"''\\\\n\nr\rt\t";
+  std::string text;
+  text.reserve(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const char* escape = nullptr;
+    if (raw[i] == '\\' && i + 1 < raw.size())
+      for (const char* pair = kEscapes; *pair && !escape; pair += 2)
+        if (*pair == raw[i + 1]) escape = pair;
+    if (escape) {
+      text += escape[1];
+      ++i;
+    } else {
+      text += raw[i];
+    }
+  }
+  return text;
 }

@@ -15,3 +15,8 @@ struct BuiltInText {
 const BuiltInText* BuiltInTexts(size_t& count);
 // The built-in text of a key (any case); false for a key of the publisher's.
 bool FindBuiltInText(const std::string& key, std::string& text);
+// A table's text as shown: the backslash escapes for double quote,
+// apostrophe, backslash, newline, carriage return and tab become those
+// characters; any other backslash stays. setup-pack reads the script's
+// texts the same way.
+std::string UnescapeTableText(const std::string& raw);

@@ -88,6 +88,23 @@ bool IsOnTheWayTo(const std::string& path, const std::string& folder) {
   return !p.parts.empty() && p.parts.size() < f.parts.size() && StartsWith(f, p);
 }
 
+bool PartsBelow(const std::string& path, const std::string& folder,
+                std::vector<std::string>& parts) {
+  SplitPath p, f;
+  parts.clear();
+  if (!Split(path, p) || !Split(folder, f) || !StartsWith(p, f)) return false;
+  parts.assign(p.parts.begin() + static_cast<std::ptrdiff_t>(f.parts.size()), p.parts.end());
+  return true;
+}
+
+std::string Parent(const std::string& path) {
+  SplitPath p;
+  if (!Split(path, p) || p.parts.empty()) return std::string();
+  // A drive's root keeps its separator: "C:" alone is a relative path.
+  if (p.parts.size() == 1 && p.root.size() == 2 && p.root[1] == ':') return p.root + "\\";
+  return Join(p, p.parts.size() - 1);
+}
+
 bool PassesThroughLink(const std::string& path, const std::string& folder) {
   SplitPath p, f;
   if (!Split(path, p) || !Split(folder, f) || !StartsWith(p, f)) return true;

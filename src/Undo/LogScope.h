@@ -35,6 +35,14 @@ bool Split(const std::string& path, SplitPath& split);
 bool IsInside(const std::string& path, const std::string& folder, bool orEqual = false);
 // True when path is a folder on the way to folder (not a bare drive root).
 bool IsOnTheWayTo(const std::string& path, const std::string& folder);
+// The components of path below folder (none when path is folder); false
+// when path does not lie there.
+bool PartsBelow(const std::string& path, const std::string& folder,
+                std::vector<std::string>& parts);
+// The folder that holds path ("C:\\" for "C:\\Games"); empty for a root or
+// what is not a plain path.
+std::string Parent(const std::string& path);
+
 // True when a component between folder and path (both excluded) is a link
 // on the disk.
 bool PassesThroughLink(const std::string& path, const std::string& folder);

@@ -44,6 +44,14 @@ UndoOutcome UndoSplitEntry(char type, const std::string& argument, IRegistry& re
       return UndoKey(registry, RegistryRoot::LocalMachine, argument);
     case InstallLogFormat::kClassesKey:
       return UndoKey(registry, RegistryRoot::ClassesRoot, argument);
+    case InstallLogFormat::kMachineValue: {
+      std::string key, name, data;
+      if (!InstallLogFormat::SplitValue(argument, key, name)) return UndoOutcome::NotAnEntry;
+      if (registry.DeleteValue(RegistryRoot::LocalMachine, key, name)) return UndoOutcome::Done;
+      return registry.ReadValue(RegistryRoot::LocalMachine, key, name, data, 4096)
+                 ? UndoOutcome::Failed
+                 : UndoOutcome::Absent;
+    }
     case InstallLogFormat::kGameExplorer: {
       const size_t colon = argument.find(':');
       InstanceGuid guid;

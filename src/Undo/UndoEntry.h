@@ -7,16 +7,18 @@
 //   C  the same under HKEY_CLASSES_ROOT
 //   G  "{guid}:library": the library removes the Game Explorer registration
 //      and its tasks
+//   V  "key\\\\name": the value under HKEY_LOCAL_MACHINE is deleted
 #include <string>
 
 #include "Platform/SystemServices.h"
 
 enum class UndoOutcome {
-  Done,        // removed
-  Absent,      // nothing was there to remove
-  Kept,        // left on purpose: a folder that is not empty, a key with subkeys
-  Failed,      // could not be removed
-  NotAnEntry,  // too short, no ":" after the type, or a type without meaning
+  Done,         // removed
+  Absent,       // nothing was there to remove
+  Kept,         // left on purpose: a folder that is not empty, a key with subkeys
+  Failed,       // could not be removed
+  ThroughLink,  // not removed: its folder, or one on the way, has become a link
+  NotAnEntry,   // too short, no ":" after the type, or a type without meaning
 };
 
 // Undoes an entry in its text form ("F:C:\Games\Vantor\a.pak").

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Common/AppFrame.h"
+#include "Os/FileOps.h"
 #include "Strings/TextUtil.h"
 #include "Undo/GuidText.h"
 #include "Undo/LogScope.h"
@@ -12,6 +13,19 @@ namespace {
 
 using Entry = InstallLogFormat::Entry;
 using Action = PlannedEntry::Action;
+
+// Folders of the system's own below a Start-menu programs folder: never
+// removed, and no group of a product whose shortcuts could go with it.
+const char* const kSystemGroups[] = {"StartUp",
+                                     "Accessories",
+                                     "Administrative Tools",
+                                     "Maintenance",
+                                     "System Tools",
+                                     "Games",
+                                     "Windows Accessories",
+                                     "Windows Administrative Tools",
+                                     "Windows PowerShell",
+                                     "Windows System"};
 
 const char kUninstallKeys[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 // Vendor names under Software that belong to the system, never to a product.
@@ -69,6 +83,12 @@ class Planner {
       if (e.type == InstallLogFormat::kClassesKey) ClassKey(e.argument, nullptr);
     for (const Entry& e : entries)
       if (e.type == InstallLogFormat::kMachineKey) NoteProductKey(e.argument);
+    // A product's group folder: its shortcuts go even when their targets
+    // cannot be read.
+    for (const Entry& e : entries)
+      if (e.type == InstallLogFormat::kFolder && !SystemFolder(e.argument) &&
+          !ShortcutFolderOf(e.argument).empty())
+        groups_.push_back(e.argument);
     std::vector<PlannedEntry> plan;
     for (const Entry& e : entries) {
       PlannedEntry p;
@@ -88,6 +108,9 @@ class Planner {
           break;
         case InstallLogFormat::kGameExplorer:
           GameExplorerEntry(p);
+          break;
+        case InstallLogFormat::kMachineValue:
+          ValueEntry(p);
           break;
         default:
           Refuse(p, "an entry type without meaning");
@@ -109,41 +132,75 @@ class Planner {
     return LogScope::IsInside(path, scope_.installFolder) &&
            !LogScope::PassesThroughLink(path, scope_.installFolder);
   }
-  bool InsideShortcuts(const std::string& path) const {
+  // The shortcut folder path lies in (not through a link), empty for none.
+  std::string ShortcutFolderOf(const std::string& path) const {
     for (const std::string& folder : scope_.shortcutFolders)
       if (LogScope::IsInside(path, folder) && !LogScope::PassesThroughLink(path, folder))
-        return true;
+        return folder;
+    return std::string();
+  }
+  // A shortcut folder, a folder above one, or one of the system's groups.
+  bool SystemFolder(const std::string& path) const {
+    std::vector<std::string> parts;
+    for (const std::string& folder : scope_.shortcutFolders) {
+      if (LogScope::IsInside(folder, path, true)) return true;
+      if (LogScope::PartsBelow(path, folder, parts) && parts.size() == 1)
+        for (const char* group : kSystemGroups)
+          if (EqualsNoCase(parts[0], group)) return true;
+    }
     return false;
+  }
+  // A shortcut is the product's when it starts a program in the
+  // installation folder, or lies in the product's own group folder.
+  bool OurShortcut(const std::string& path) const {
+    std::string target;
+    if (scope_.links && scope_.links->ReadLink(path, target) &&
+        LogScope::IsInside(target, scope_.installFolder))
+      return true;
+    for (const std::string& group : groups_)
+      if (LogScope::IsInside(path, group)) return true;
+    return false;
+  }
+  // Removed from base down, not through a link below base.
+  static void RemoveFrom(PlannedEntry& p, const std::string& base, bool baseMayBeLink) {
+    p.action = Action::Undo;
+    p.base = base;
+    p.baseMayBeLink = baseMayBeLink;
+    LogScope::PartsBelow(p.entry.argument, base, p.parts);
   }
 
   void FileEntry(PlannedEntry& p) const {
     const std::string& path = p.entry.argument;
     const bool shortcut = EndsWithNoCase(path, ".lnk") || EndsWithNoCase(path, ".desktop");
-    if (InsideInstall(path) || (shortcut && InsideShortcuts(path)))
-      Allow(p);
-    else
-      Refuse(p, "a file outside the installation folder " + scope_.installFolder);
+    // A link on the way is found as the file is removed, and told as such.
+    if (LogScope::IsInside(path, scope_.installFolder))
+      return RemoveFrom(p, scope_.installFolder, false);
+    const std::string shortcuts = shortcut ? ShortcutFolderOf(path) : std::string();
+    if (shortcuts.empty())
+      return Refuse(p, "a file outside the installation folder " + scope_.installFolder);
+    if (!OurShortcut(path))
+      return Refuse(p, "a shortcut that does not start a program in the installation folder " +
+                           scope_.installFolder);
+    RemoveFrom(p, shortcuts, true);
   }
 
   void FolderEntry(PlannedEntry& p) const {
     const std::string& path = p.entry.argument;
-    if (LogScope::IsInside(path, scope_.installFolder, true)
-            ? !LogScope::PassesThroughLink(path, scope_.installFolder)
-            : LogScope::IsOnTheWayTo(path, scope_.installFolder)) {
-      Allow(p);
+    if (LogScope::IsInside(path, scope_.installFolder))
+      return RemoveFrom(p, scope_.installFolder, false);
+    if (LogScope::IsInside(path, scope_.installFolder, true) ||
+        LogScope::IsOnTheWayTo(path, scope_.installFolder)) {
+      // The folder itself is checked on its handle: it must not have become a link.
+      return RemoveFrom(p, LogScope::Parent(path), true);
+    }
+    // The system's own folders stay, even when our shortcut was their last file.
+    if (SystemFolder(path)) {
+      p.action = Action::Skip;
       return;
     }
-    for (const std::string& folder : scope_.shortcutFolders) {
-      // The system's own folders stay, even when our shortcut was their last file.
-      if (LogScope::IsInside(folder, path, true)) {
-        p.action = Action::Skip;
-        return;
-      }
-    }
-    if (InsideShortcuts(path))
-      Allow(p);
-    else
-      Refuse(p, "a folder outside the installation folder " + scope_.installFolder);
+    const std::string shortcuts = ShortcutFolderOf(path);
+    if (!shortcuts.empty()) return RemoveFrom(p, shortcuts, true);
+    Refuse(p, "a folder outside the installation folder " + scope_.installFolder);
   }
 
   // A key under Software\Vendor\Product..., not of the system's vendors.
@@ -260,6 +317,19 @@ class Planner {
     Refuse(*p, "a key that is no file type of the product");
   }
 
+  // A value the run set in a key of others (a program started at logon):
+  // it goes while it still names a program in the installation folder.
+  void ValueEntry(PlannedEntry& p) const {
+    std::string key, name, data;
+    std::vector<std::string> parts;
+    if (!InstallLogFormat::SplitValue(p.entry.argument, key, name) || !KeyParts(key, parts))
+      return Refuse(p, "not a key and a value name");
+    if (registry_.ReadValue(RegistryRoot::LocalMachine, key, name, data, 4096) &&
+        !LogScope::IsInside(ProgramOf(data), scope_.installFolder))
+      return Refuse(p, "a value that does not name a program in the installation folder");
+    Allow(p);
+  }
+
   void GameExplorerEntry(PlannedEntry& p) const {
     const std::string& argument = p.entry.argument;
     const size_t colon = argument.find(':');
@@ -277,7 +347,34 @@ class Planner {
   IRegistry& registry_;
   std::vector<std::vector<std::string>> productKeys_;
   std::set<std::string> productClasses_;
+  std::vector<std::string> groups_;
 };
+
+// A file or folder the plan allows, removed without passing through a link.
+UndoOutcome RemoveEntry(const PlannedEntry& p) {
+  const bool folder = p.entry.type == InstallLogFormat::kFolder;
+  // A folder to remove must not be the current one.
+  if (folder) FileOps::ChangeDirectory("C:\\");
+  switch (FileOps::RemoveBelow(p.base, p.parts, folder, p.baseMayBeLink)) {
+    case FileOps::RemoveOutcome::Done:
+      return UndoOutcome::Done;
+    case FileOps::RemoveOutcome::Absent:
+      return UndoOutcome::Absent;
+    case FileOps::RemoveOutcome::NotEmpty:
+      return UndoOutcome::Kept;
+    case FileOps::RemoveOutcome::ThroughLink:
+      return UndoOutcome::ThroughLink;
+    case FileOps::RemoveOutcome::Failed:
+      break;
+  }
+  return UndoOutcome::Failed;
+}
+
+UndoOutcome UndoPlanned(const PlannedEntry& p, IRegistry& registry, IGameExplorer& gameExplorer) {
+  if (p.entry.type == InstallLogFormat::kFile || p.entry.type == InstallLogFormat::kFolder)
+    return RemoveEntry(p);
+  return UndoSplitEntry(p.entry.type, p.entry.argument, registry, gameExplorer);
+}
 
 }  // namespace
 
@@ -310,7 +407,7 @@ void UninstallRun::Undo(size_t index) {
   if (e.type == InstallLogFormat::kFile)
     for (const std::string& kept : keptFiles_)
       if (LogScope::SameName(kept, e.argument)) return;
-  outcomes_[index] = UndoSplitEntry(e.type, e.argument, registry_, gameExplorer_);
+  outcomes_[index] = UndoPlanned(p, registry_, gameExplorer_);
   if (outcomes_[index] != UndoOutcome::Done) return;
   const RegistryRoot root = e.type == InstallLogFormat::kClassesKey ? RegistryRoot::ClassesRoot
                                                                     : RegistryRoot::LocalMachine;
@@ -318,19 +415,23 @@ void UninstallRun::Undo(size_t index) {
     if (!registry_.DeleteKeyIfEmpty(root, parent)) break;
 }
 
-void UninstallRun::FinishKeptFiles() {
+void UninstallRun::FinishKeptFiles(const std::vector<std::string>& stillHeld) {
+  auto named = [](const std::vector<std::string>& files, const std::string& path) {
+    for (const std::string& file : files)
+      if (LogScope::SameName(file, path)) return true;
+    return false;
+  };
   for (size_t i = plan_.size(); i-- > 0;) {
     const PlannedEntry& p = plan_[i];
     if (p.action != PlannedEntry::Action::Undo || p.entry.type != InstallLogFormat::kFile) continue;
-    for (const std::string& kept : keptFiles_)
-      if (LogScope::SameName(kept, p.entry.argument))
-        outcomes_[i] = UndoSplitEntry(p.entry.type, p.entry.argument, registry_, gameExplorer_);
+    if (named(keptFiles_, p.entry.argument) && !named(stillHeld, p.entry.argument))
+      outcomes_[i] = RemoveEntry(p);
   }
   for (size_t i = plan_.size(); i-- > 0;) {
     const PlannedEntry& p = plan_[i];
     if (p.action == PlannedEntry::Action::Undo && p.entry.type == InstallLogFormat::kFolder &&
         outcomes_[i] == UndoOutcome::Kept)
-      outcomes_[i] = UndoSplitEntry(p.entry.type, p.entry.argument, registry_, gameExplorer_);
+      outcomes_[i] = RemoveEntry(p);
   }
 }
 
@@ -349,6 +450,10 @@ std::vector<UninstallProblem> UninstallRun::Problems() const {
                           e.type == InstallLogFormat::kGameExplorer
                               ? "the Game Explorer library cannot be loaded"
                               : "it could not be removed"});
+    } else if (outcomes_[i] == UndoOutcome::ThroughLink) {
+      problems.push_back({Kind::ThroughLink, e.argument,
+                          "the installation folder, or a folder on the way to it, has become a "
+                          "link; nothing is removed through it"});
     } else if (outcomes_[i] == UndoOutcome::Kept && e.type == InstallLogFormat::kFolder &&
                LogScope::IsInside(
                    e.argument, scope_.ownFolder.empty() ? scope_.installFolder : scope_.ownFolder,
@@ -364,7 +469,8 @@ std::vector<UninstallProblem> UninstallRun::Problems() const {
 bool UninstallRun::Failed() const {
   for (const UninstallProblem& problem : Problems())
     if (problem.kind == UninstallProblem::Kind::Refused ||
-        problem.kind == UninstallProblem::Kind::Failed)
+        problem.kind == UninstallProblem::Kind::Failed ||
+        problem.kind == UninstallProblem::Kind::ThroughLink)
       return true;
   return false;
 }

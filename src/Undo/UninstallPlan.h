@@ -15,6 +15,9 @@ struct UninstallScope {
   // Folders left because they are not empty are told only within this one
   // (an add-on's log also names the product's folders, which stay).
   std::string ownFolder;
+  // Reads where a shortcut points; without it only the shortcuts inside the
+  // product's own group folder go.
+  IShellLinks* links = nullptr;
 };
 
 struct PlannedEntry {
@@ -24,6 +27,11 @@ struct PlannedEntry {
   // Keys the installer created on the way to this one, removed after it when
   // they are left empty (no subkeys, no values).
   std::vector<std::string> emptyParents;
+  // A file or folder is removed from base down through parts, none of them
+  // a link (base itself may be one when baseMayBeLink: a system folder).
+  std::string base;
+  std::vector<std::string> parts;
+  bool baseMayBeLink = false;
 };
 
 // Decides for each entry, before anything is changed (whether a file type's
@@ -38,6 +46,7 @@ struct UninstallProblem {
     Failed,          // removing it failed
     FolderLeft,      // a folder of the product that holds files it did not install
     KeyLeft,         // a key that holds keys of other programs
+    ThroughLink,     // its folder, or one on the way, became a link
     UnreadableLine,  // a line of the log that is no entry
   } kind;
   std::string what;    // the path, key or line
@@ -60,9 +69,10 @@ class UninstallRun {
   // The entry Next handled last.
   const InstallLogFormat::Entry& Current() const { return plan_[plan_.size() - next_].entry; }
 
-  // Deletes the files kept for last, then tries the folders again (those
-  // that held them are empty now).
-  void FinishKeptFiles();
+  // Deletes the files kept for last but those still held (a program whose
+  // process has not ended yet), then tries the folders again (those that
+  // held them are empty now).
+  void FinishKeptFiles(const std::vector<std::string>& stillHeld = {});
 
   // What was not removed, in the order met (plan refusals first).
   std::vector<UninstallProblem> Problems() const;

@@ -9,7 +9,10 @@
 # install, but for the saved game, which stays. Then: No keeps everything;
 # a K entry whose key has a subkey leaves the key; a hostile log (files and
 # keys of the system, a library outside, lines cut or without ":", a line
-# longer than any) removes nothing of those, tells each and ends with 3.
+# longer than any) removes nothing of those, tells each and ends with 3; the
+# installation folder, or a folder in it, swapped for a link while the
+# question waits removes nothing through the link; a second uninstaller of
+# one folder is refused while the first runs.
 # Uses build/native and build/win64; builds nothing itself.
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -201,4 +204,78 @@ for told in 'Not removed: C:\windows\win.ini' 'Not removed: C:\Games\Evil\..\..\
 done
 [ -f "$evil/Uninstall.exe" ] || fail "a file no entry names (the uninstaller here) was removed"
 
+# --- a folder swapped for a link while the question waits ---
+# Each line: what is swapped for a link into another program's folder (the
+# installation folder itself, or its Data folder), and what the uninstaller
+# then says. Nothing of the other program may go.
+games=$prefix/drive_c/Games
+# drive_paused HELPER OUT EXE: EXE through its windows (what they say into
+# OUT) while HELPER, started just before, acts at the question; waits for both.
+drive_paused() {
+  wine "$driver" "Z:$(pwd -P | tr / '\\')\\$2" --pause "Z:$(pwd -P | tr / '\\')\\pause" --run "$3" >/dev/null 2>&1
+  wait "$1"
+  settle
+}
+swap_during_question() {  # swaps $1 for a link to $2 once the question is up
+  local end=$((SECONDS + 60))
+  while [ $SECONDS -lt $end ]; do
+    if [ -e pause/question.ready ]; then
+      mv "$1" "$1.moved" && ln -s "$2" "$1"
+      touch pause/question.go
+      return
+    fi
+    sleep 0.1
+  done
+}
+while IFS='|' read -r below expect; do
+  rm -rf "$games/Swap" "$games/Swap.moved" "$games/Victim" pause/* swap.txt
+  mkdir -p "$games/Swap/Data" "$games/Victim/Data"
+  for f in Data/core.pak game.exe; do
+    printf 'ours\n' >"$games/Swap/$f"
+    printf "another program's\n" >"$games/Victim/$f"
+  done
+  cp "$uninstaller" "$games/Swap/Uninstall.exe"
+  crlf Swap 'D:C:\Games\Swap' 'D:C:\Games\Swap\Data' 'F:C:\Games\Swap\Data\core.pak' 'F:C:\Games\Swap\game.exe' \
+    'F:C:\Games\Swap\Uninstall.exe' 'F:C:\Games\Swap\Uninstall.log' >"$games/Swap/Uninstall.log"
+  swap_during_question "$games/Swap${below:+/$below}" "$games/Victim${below:+/$below}" &
+  drive_paused $! swap.txt 'C:\Games\Swap\Uninstall.exe'
+  expect_line swap.txt 'exit: 3'
+  tr -d '\r' <swap.txt | grep -qF "$expect" || fail "${below:-the folder} swapped for a link: no \"$expect\": $(cat swap.txt)"
+  for f in Data/core.pak game.exe; do
+    [ "$(cat "$games/Victim/$f" 2>/dev/null)" = "another program's" ] ||
+      fail "${below:-the folder} swapped for a link: the other program's $f was removed"
+  done
+done <<'CASES'
+|told: The installation folder C:\Games\Swap is a link, so nothing was removed.
+Data|C:\Games\Swap\Data\core.pak (not removed: a folder on its way has become a link)
+CASES
+rm -rf "$games/Swap" "$games/Swap.moved" "$games/Victim"
+
+# --- two uninstallers of one folder: the second, started while the first
+# asks, is refused with 3 and removes nothing; the first then removes all ---
+rm -f pause/*
+mkdir -p "$games/Lock"
+cp "$uninstaller" "$games/Lock/Uninstall.exe"
+printf 'ours\n' >"$games/Lock/game.exe"
+crlf Lock 'D:C:\Games\Lock' 'F:C:\Games\Lock\game.exe' 'F:C:\Games\Lock\Uninstall.exe' \
+  'F:C:\Games\Lock\Uninstall.log' >"$games/Lock/Uninstall.log"
+second_run() {
+  local end=$((SECONDS + 60))
+  while [ $SECONDS -lt $end ] && [ ! -e pause/question.ready ]; do sleep 0.1; done
+  wine 'C:\Games\Lock\Uninstall.exe' /S '/LOG=C:\second.log' >/dev/null 2>&1
+  echo "status $?" >second.txt
+  [ -f "$games/Lock/game.exe" ] && echo 'game.exe kept' >>second.txt
+  touch pause/question.go
+}
+second_run &
+drive_paused $! lock.txt 'C:\Games\Lock\Uninstall.exe'
+expect_line second.txt 'status 3'
+expect_line second.txt 'game.exe kept'
+grep -qF 'Another installation or removal in C:\Games\Lock is running' "$prefix/drive_c/second.log" ||
+  fail "the second run does not say why: $(cat "$prefix/drive_c/second.log" 2>/dev/null)"
+expect_line lock.txt 'exit: 0'
+[ -e "$games/Lock" ] && fail "the first run left: $(ls -R "$games/Lock")"
+ls "$prefix"/drive_c/users/*/Temp 2>/dev/null | grep -i uninstall && fail "an uninstaller's copy stayed in the temporary folder"
+
 finish_check
+

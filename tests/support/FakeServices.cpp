@@ -200,6 +200,7 @@ bool FakeRegistry::DeleteKeyIfEmpty(RegistryRoot root, const std::string &key) {
   return DeleteKeyIfLeaf(root, key);
 }
 
+
 bool FakeDiskSpace::FreeBytes(const std::string &directory, uint64_t &bytes) {
   queries.push_back(directory);
   size_t best = 0;

@@ -272,6 +272,14 @@ public:
     links.push_back({linkPath, target, description, workingDirectory});
     return saves;
   }
+  bool ReadLink(const std::string &linkPath, std::string &target) override {
+    for (const Link &link : links)
+      if (link.path == linkPath) {
+        target = link.target;
+        return true;
+      }
+    return false;
+  }
   struct Link {
     std::string path;
     std::string target;

@@ -220,6 +220,52 @@ int OpenForReading(const std::string &path) {
 
 void CloseDescriptor(int descriptor) { close(descriptor); }
 
+RemoveOutcome RemoveBelow(const std::string &folder, const std::vector<std::string> &parts,
+                          bool isFolder, bool folderMayBeLink) {
+  if (parts.empty()) return RemoveOutcome::Failed;
+  const int noFollow = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
+  int dir = open(NativePath(folder).c_str(), folderMayBeLink ? noFollow & ~O_NOFOLLOW : noFollow);
+  // Each level is opened by name in the one above it: what is checked is
+  // what is used, whatever is renamed meanwhile.
+  auto failed = [&](int error, const char *name) {
+    struct stat info;
+    if (error == ENOENT) return RemoveOutcome::Absent;
+    if (error == ELOOP || error == ENOTDIR) {
+      const bool link =
+          name ? fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)
+               : lstat(NativePath(folder).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+      if (link) return RemoveOutcome::ThroughLink;
+    }
+    return RemoveOutcome::Failed;
+  };
+  if (dir < 0) return failed(errno, nullptr);
+  RemoveOutcome outcome = RemoveOutcome::Done;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    const int next = openat(dir, parts[i].c_str(), noFollow);
+    if (next < 0) {
+      outcome = failed(errno, parts[i].c_str());
+      close(dir);
+      return outcome;
+    }
+    close(dir);
+    dir = next;
+  }
+  const char *name = parts.back().c_str();
+  struct stat info;
+  if (fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    outcome = errno == ENOENT ? RemoveOutcome::Absent : RemoveOutcome::Failed;
+  } else if (isFolder && S_ISLNK(info.st_mode)) {
+    outcome = RemoveOutcome::ThroughLink;
+  } else if (isFolder != S_ISDIR(info.st_mode)) {
+    outcome = isFolder ? RemoveOutcome::Absent : RemoveOutcome::Failed;
+  } else if (unlinkat(dir, name, isFolder ? AT_REMOVEDIR : 0) != 0) {
+    outcome =
+        (errno == ENOTEMPTY || errno == EEXIST) ? RemoveOutcome::NotEmpty : RemoveOutcome::Failed;
+  }
+  close(dir);
+  return outcome;
+}
+
 bool MakePrivateDirectory(const std::string &path) {
   return mkdir(NativePath(path).c_str(), 0700) == 0;
 }

@@ -110,6 +110,93 @@ bool IsLink(const std::string &path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+namespace {
+// Opens without following a reparse point, sharing neither writes to the
+// name (no FILE_SHARE_DELETE: it cannot be renamed or replaced while open).
+HANDLE OpenNoFollow(const std::string &path, DWORD access, bool folder) {
+  return CreateFileW(
+      W(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_OPEN_REPARSE_POINT | (folder ? FILE_FLAG_BACKUP_SEMANTICS : 0), nullptr);
+}
+// The attributes of what h holds open at path, a reparse point reported by
+// either the handle or the name (Wine opens a symbolic link's target even
+// when asked not to, and tells the link only by name). The name cannot
+// change meanwhile: h does not share deletion.
+bool HeldAttributes(HANDLE h, const std::string &path, DWORD &attributes) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) return false;
+  attributes = info.dwFileAttributes;
+  const DWORD byName = Attributes(path);
+  if (byName != INVALID_FILE_ATTRIBUTES) attributes |= byName & FILE_ATTRIBUTE_REPARSE_POINT;
+  return true;
+}
+RemoveOutcome Missing() {
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? RemoveOutcome::Absent
+                                                                        : RemoveOutcome::Failed;
+}
+}  // namespace
+
+RemoveOutcome RemoveBelow(const std::string &folder, const std::vector<std::string> &parts,
+                          bool isFolder, bool folderMayBeLink) {
+  if (parts.empty()) return RemoveOutcome::Failed;
+  std::vector<HANDLE> held;
+  auto release = [&](RemoveOutcome outcome) {
+    for (HANDLE h : held) CloseHandle(h);
+    return outcome;
+  };
+  std::string path = folder;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0 || !folderMayBeLink) {
+      HANDLE h = OpenNoFollow(path, FILE_READ_ATTRIBUTES, true);
+      if (h == INVALID_HANDLE_VALUE) return release(Missing());
+      held.push_back(h);
+      DWORD attributes = 0;
+      if (!HeldAttributes(h, path, attributes)) return release(RemoveOutcome::Failed);
+      if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return release(RemoveOutcome::ThroughLink);
+      if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return release(RemoveOutcome::Absent);
+    }
+    if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
+    path += parts[i];
+  }
+  HANDLE h = CreateFileW(W(path).c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  // A folder that holds something was left on purpose, whatever the system
+  // answered (Wine refuses folders another process has open).
+  auto notEmpty = [&path](RemoveOutcome otherwise) {
+    std::vector<DirEntry> inside;
+    return ListDirectory(path, inside) && !inside.empty() ? RemoveOutcome::NotEmpty : otherwise;
+  };
+  if (h == INVALID_HANDLE_VALUE) {
+    const RemoveOutcome outcome = release(Missing());
+    return isFolder && outcome == RemoveOutcome::Failed ? notEmpty(outcome) : outcome;
+  }
+  held.push_back(h);
+  DWORD attributes = 0;
+  if (!HeldAttributes(h, path, attributes)) return release(RemoveOutcome::Failed);
+  const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (isFolder && link) return release(RemoveOutcome::ThroughLink);
+  if (isFolder != directory && !link)
+    return release(isFolder ? RemoveOutcome::Absent : RemoveOutcome::Failed);
+  if (attributes & FILE_ATTRIBUTE_READONLY) {
+    FILE_BASIC_INFO basic = {};
+    basic.FileAttributes =
+        (attributes & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT)) |
+        FILE_ATTRIBUTE_NORMAL;
+    SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
+  }
+  FILE_DISPOSITION_INFO disposition = {TRUE};
+  const bool marked =
+      SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+  // The deletion happens as the handle closes; a folder is seen to be gone.
+  release(RemoveOutcome::Done);
+  if (marked && (!isFolder || Attributes(path) == INVALID_FILE_ATTRIBUTES))
+    return RemoveOutcome::Done;
+  return isFolder ? notEmpty(RemoveOutcome::Failed) : RemoveOutcome::Failed;
+}
+
 bool MakePrivateDirectory(const std::string &path) {
   // Protected from inherited entries: full access for the owner alone.
   PSECURITY_DESCRIPTOR descriptor = nullptr;

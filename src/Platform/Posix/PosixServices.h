@@ -154,6 +154,7 @@ public:
   bool CreateLink(const std::string &linkPath, const std::string &target,
                   const std::string &description,
                   const std::string &workingDirectory) override;
+  bool ReadLink(const std::string &linkPath, std::string &target) override;
 };
 
 // Free space of the file system that holds the directory (or its nearest

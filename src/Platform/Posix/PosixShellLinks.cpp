@@ -80,6 +80,55 @@ bool PosixShellLinks::CreateLink(const std::string& linkPath, const std::string&
   return true;
 }
 
+namespace {
+// A desktop entry's string value with its escapes undone.
+std::string EntryValue(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    const char c = text[++i];
+    out += c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c == 's' ? ' ' : c;
+  }
+  return out;
+}
+
+// The first quoted argument of an Exec line, its escapes undone.
+std::string QuotedProgram(const std::string& exec) {
+  const size_t open = exec.find('"');
+  if (open == std::string::npos) return std::string();
+  std::string out;
+  for (size_t i = open + 1; i < exec.size(); ++i) {
+    if (exec[i] == '"') return out;
+    if (exec[i] == '\\' && i + 1 < exec.size()) ++i;
+    if (exec[i] == '%' && i + 1 < exec.size() && exec[i + 1] == '%') ++i;
+    out += exec[i];
+  }
+  return std::string();
+}
+}  // namespace
+
+bool PosixShellLinks::ReadLink(const std::string& linkPath, std::string& target) {
+  std::string bytes;
+  // A launcher is a few lines: a larger file is no launcher of ours.
+  if (!FileOps::ReadWholeFile(linkPath, bytes) || bytes.size() > 65536) return false;
+  std::string exec, path;
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) end = bytes.size();
+    const std::string line = bytes.substr(at, end - at);
+    if (line.compare(0, 5, "Exec=") == 0 && exec.empty()) exec = EntryValue(line.substr(5));
+    if (line.compare(0, 5, "Path=") == 0 && path.empty()) path = EntryValue(line.substr(5));
+    at = end + 1;
+  }
+  target = QuotedProgram(exec);
+  if (target.empty()) target = path;
+  return !target.empty();
+}
+
 bool PosixGameExplorer::Register(const std::string& dllPath, const std::string& gdfPath,
                                  const std::string&, int32_t, const std::vector<Task>&,
                                  InstanceGuid& guid) {

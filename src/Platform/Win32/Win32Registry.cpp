@@ -99,3 +99,4 @@ bool Win32Registry::DeleteKeyIfEmpty(RegistryRoot root, const std::string &key) 
     return false;
   return RegDeleteKeyW(RegistryRootKey(root), wide.c_str()) == ERROR_SUCCESS;
 }
+

@@ -124,6 +124,7 @@ public:
   bool CreateLink(const std::string &linkPath, const std::string &target,
                   const std::string &description,
                   const std::string &workingDirectory) override;
+  bool ReadLink(const std::string &linkPath, std::string &target) override;
 };
 
 // Free space of a drive-letter root ("X:\"); anything else is not answered.

@@ -68,3 +68,23 @@ bool Win32ShellLinks::CreateLink(const std::string &linkPath, const std::string 
   link->Release();
   return saved;
 }
+
+bool Win32ShellLinks::ReadLink(const std::string &linkPath, std::string &target) {
+  ComScope com;
+  IShellLinkW *link = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              reinterpret_cast<void **>(&link))))
+    return false;
+  bool read = false;
+  IPersistFile *file = nullptr;
+  if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void **>(&file)))) {
+    wchar_t path[MAX_PATH] = {};
+    // SLGP_RAWPATH: the path as stored, not resolved or searched for.
+    read = SUCCEEDED(file->Load(WideFromUtf8(linkPath).c_str(), STGM_READ)) &&
+           link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH) == S_OK && path[0];
+    if (read) target = Utf8FromWide(path);
+    file->Release();
+  }
+  link->Release();
+  return read;
+}

@@ -1,11 +1,15 @@
 #include "Tools/uninstall/Uninstaller.h"
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
 #include "Package/InstallLogFormat.h"
 #include "Package/PackageLayout.h"
+#include "PreprocC/EntrySource.h"
+#include "QStream/QStream.h"
 #include "Setup/BuiltInTexts.h"
 #include "Setup/Language.h"
 #include "Strings/TextUtil.h"
@@ -44,6 +48,22 @@ std::string Text(const char* key, const std::string& title,
   return text;
 }
 
+// The table setup-pack put into the program, read where it lies: no copy
+// of it is ever written.
+class TableInProgram : public IEntrySource {
+ public:
+  TableInProgram(const unsigned char* data, uint32_t size) : data_(data), size_(size) {}
+  bool EntryExists(const char* name) override { return std::strcmp(name, kTableFile) == 0; }
+  std::unique_ptr<QIStream> OpenEntry(const char* name) override {
+    if (!EntryExists(name)) return nullptr;
+    return std::unique_ptr<QIStream>(new QIStrStream(data_, size_));
+  }
+
+ private:
+  const unsigned char* data_;
+  uint32_t size_;
+};
+
 // The package's string table: setup.csv beside the uninstaller, else the
 // copy setup-pack put into it, in the user's language.
 void LoadTexts(const UninstallerContext& context) {
@@ -57,19 +77,11 @@ void LoadTexts(const UninstallerContext& context) {
   }
   const unsigned char* data = nullptr;
   uint32_t size = 0;
-  std::string temp;
   if (!services.resources) return;
   services.resources->SelectModule(std::string());
-  if (!services.resources->Find(PackageLayout::kStringTableResource, data, size) ||
-      !services.system->TempPath(temp))
-    return;
-  const std::string copy =
-      temp + "uninstall-" + std::to_string(reinterpret_cast<uintptr_t>(data)) + "-" + kTableFile;
-  std::FILE* file = FileOps::CreateNewFile(copy);
-  if (!file) return;
-  const bool written = std::fwrite(data, 1, size, file) == size;
-  if (std::fclose(file) == 0 && written) LoadStringtable("global", copy.c_str(), 0.0f, true);
-  FileOps::RemoveFile(copy);
+  if (!services.resources->Find(PackageLayout::kStringTableResource, data, size)) return;
+  TableInProgram table(data, size);
+  LoadStringtableFromBank("global", table, kTableFile, 0.0f, true);
 }
 
 std::string Shown(const InstallLogFormat::Entry& entry) {
@@ -78,6 +90,11 @@ std::string Shown(const InstallLogFormat::Entry& entry) {
       return "HKEY_LOCAL_MACHINE\\" + entry.argument;
     case InstallLogFormat::kClassesKey:
       return "HKEY_CLASSES_ROOT\\" + entry.argument;
+    case InstallLogFormat::kMachineValue: {
+      std::string key, name;
+      InstallLogFormat::SplitValue(entry.argument, key, name);
+      return "HKEY_LOCAL_MACHINE\\" + key + " (" + name + ")";
+    }
     case InstallLogFormat::kGameExplorer:
       return "Game Explorer " + entry.argument.substr(0, entry.argument.find(':'));
     default:
@@ -98,6 +115,8 @@ std::string ProblemLine(const UninstallProblem& problem, const std::string& titl
       return Text("SETUP_STR_UNINSTALL_KEY_LEFT", title, problem.what);
     case Kind::UnreadableLine:
       return Text("SETUP_STR_UNINSTALL_BAD_LINE", title, problem.what);
+    case Kind::ThroughLink:
+      return Text("SETUP_STR_UNINSTALL_THROUGH_LINK", title, problem.what);
   }
   return problem.what;
 }
@@ -178,16 +197,32 @@ int RunUninstaller(const UninstallerOptions& options, const UninstallerContext& 
   const InstallLogFormat::Log log = InstallLogFormat::Read(bytes);
   const std::string& title = log.title;
   const std::string caption = Text("SETUP_STR_UNINSTALL_CAPTION", title);
-  if (view && !view->Ask(Text("SETUP_STR_UNINSTALL_ASK", title), caption)) {
-    runLog.Line("Cancelled before anything was removed");
-    return kUninstallCancelled;
-  }
-
   UninstallScope scope;
   scope.installFolder = InstallFolderOf(logPath, logBeside ? context.nameInFolder : std::string());
   scope.ownFolder = FolderOf(logPath);
   if (context.services->shortcutFolders)
     scope.shortcutFolders = context.services->shortcutFolders->Folders();
+  scope.links = context.services->shellLinks;
+  auto refuse = [&](const std::string& text) {
+    GAppFrame()->ErrorF("%s", text.c_str());
+    runLog.Line(text);
+    runLog.Line("Exit status " + std::to_string(kUninstallFailed));
+    if (view) view->Tell(text, caption);
+    return kUninstallFailed;
+  };
+  // The installer's lock for its destination: an install into this folder,
+  // or another uninstaller of it, would undo or redo what this run removes.
+  if (context.services->runLocks &&
+      !context.services->runLocks->TryHold("destination:" + scope.installFolder))
+    return refuse(Text("SETUP_STR_UNINSTALL_BUSY", title, scope.installFolder));
+  if (view && !view->Ask(Text("SETUP_STR_UNINSTALL_ASK", title), caption)) {
+    runLog.Line("Cancelled before anything was removed");
+    return kUninstallCancelled;
+  }
+  // The question may have taken long: whatever the folder was then, it must
+  // not be a link now (each removal checks again on its own handles).
+  if (FileOps::IsLink(scope.installFolder))
+    return refuse(Text("SETUP_STR_UNINSTALL_FOLDER_LINK", title, scope.installFolder));
   GAppFrame()->LogF("Uninstalling %s: log %s, installation folder %s", title.c_str(),
                     logPath.c_str(), scope.installFolder.c_str());
   UninstallRun run(PlanUninstall(log.entries, scope, *context.services->registry), scope,
@@ -210,9 +245,16 @@ int RunUninstaller(const UninstallerOptions& options, const UninstallerContext& 
   if (cancelled) {
     status = kUninstallCancelled;
   } else {
-    if (run.Failed() || !log.problems.empty()) status = kUninstallFailed;
+    // All but the program whose process has yet to end, so that the status
+    // told before it tells what was left.
+    std::vector<std::string> held;
+    if (context.programRunsElsewhere) held.push_back(context.programPath);
+    run.FinishKeptFiles(held);
+    if (run.Failed() || !log.problems.empty() || !context.copyLeft.empty())
+      status = kUninstallFailed;
     if (context.beforeOwnFile) context.beforeOwnFile(status);
     run.FinishKeptFiles();
+    if (run.Failed()) status = kUninstallFailed;
   }
   // What the player may want to look at first, then the log's own damage.
   std::vector<std::string> left;
@@ -220,6 +262,12 @@ int RunUninstaller(const UninstallerOptions& options, const UninstallerContext& 
     GAppFrame()->WarningF("Not removed: %s (%s)", problem.what.c_str(), problem.detail.c_str());
     runLog.Line("Not removed: " + problem.what + " (" + problem.detail + ")");
     left.push_back(ProblemLine(problem, title));
+  }
+  if (!context.copyLeft.empty()) {
+    GAppFrame()->WarningF("Not removed: %s (the uninstaller's temporary copy)",
+                          context.copyLeft.c_str());
+    runLog.Line("Not removed: " + context.copyLeft + " (the uninstaller's temporary copy)");
+    left.push_back(Text("SETUP_STR_UNINSTALL_COPY_LEFT", title, context.copyLeft));
   }
   for (const std::string& problem : log.problems) {
     GAppFrame()->ErrorF("Installation log %s: %s", logPath.c_str(), problem.c_str());

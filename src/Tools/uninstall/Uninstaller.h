@@ -7,7 +7,9 @@
 //   uninstall.exe [/S] [/LOG=FILE] [LOGFILE]
 //
 // Exit status: 0 everything removed, 1 wrong command line, 2 cancelled,
-// 3 something could not be removed or the log could not be read.
+// 3 something the log names was left (refused, failed, reached through a
+// link), the log could not be read, another run holds the installation
+// folder, or the uninstaller's own temporary copy could not be removed.
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,6 +47,9 @@ struct UninstallerContext {
   // Called once the outcome is known, before the program's own file is
   // deleted (the copy tells the started process and waits for its end).
   std::function<void(int status)> beforeOwnFile;
+  // The uninstaller's temporary copy when it could not be removed (it ran in
+  // place instead): told, and the run ends with status 3.
+  std::string copyLeft;
 };
 
 // The log beside the program: its name with the extension replaced by

@@ -252,6 +252,14 @@ TEST_F(PosixServicesTest, RegistryStoreKeepsKeysAndValuesAcrossRuns) {
   EXPECT_EQ(value, "VantorMission");
   EXPECT_FALSE(next.KeyExists(RegistryRoot::CurrentUser, ".vtm")) << "roots are apart";
 
+  // One value goes, the key and its other values stay.
+  ASSERT_TRUE(next.SetStringValue(hklm, "Software\\Vantor Games\\Vantor", "Tray", "x"));
+  EXPECT_TRUE(next.DeleteValue(hklm, "Software\\Vantor Games\\Vantor", "TRAY"));
+  // Nothing left to delete is no failure: a roll-back may meet it twice.
+  EXPECT_TRUE(next.DeleteValue(hklm, "Software\\Vantor Games\\Vantor", "Tray")) << "gone already";
+  EXPECT_TRUE(next.DeleteValue(hklm, "Software\\No Such Key", "Tray"));
+  EXPECT_FALSE(next.ReadValue(hklm, "Software\\Vantor Games\\Vantor", "Tray", value, 256));
+  EXPECT_TRUE(next.ReadValue(hklm, "Software\\Vantor Games\\Vantor", "MAIN", value, 256));
   EXPECT_FALSE(next.DeleteKeyIfLeaf(hklm, "Software\\Vantor Games\\Vantor")) << "it has a subkey";
   EXPECT_TRUE(next.DeleteKeyIfLeaf(hklm, "Software\\Vantor Games\\Vantor\\Sub"));
   EXPECT_TRUE(next.DeleteKeyIfLeaf(hklm, "Software\\Vantor Games\\Vantor"));
@@ -301,6 +309,38 @@ TEST_F(PosixServicesTest, ShortcutsAreDesktopLaunchersInTheXdgFolders) {
   env.Set("HOME", nullptr);
   env.Set("XDG_DATA_HOME", nullptr);
   EXPECT_FALSE(shell.SpecialFolder(ShellFolder::Programs, folder));
+}
+
+// What the uninstaller reads to tell whether a launcher starts the product.
+TEST_F(PosixServicesTest, ALaunchersProgramReadsBackAsItWasWritten) {
+  TempDir home;
+  IShellLinks &shell = *services.shellLinks;
+  const std::string link = home.Path() + "/Play.desktop";
+  std::string target;
+  for (const std::string program : {home.Path() + "/Games/Va\"n $tor 100%/vantor.exe",
+                                    std::string("/opt/a\\b `x`/readme.txt")}) {
+    SCOPED_TRACE(program);
+    ASSERT_TRUE(shell.CreateLink(link, program, "Play", "/opt"));
+    ASSERT_TRUE(shell.ReadLink(link, target));
+    EXPECT_EQ(target, FileOps::NativePath(program));
+  }
+  struct Case {
+    const char *text;
+    const char *target;  // nullptr: no program can be read
+  };
+  const Case cases[] = {
+      {"[Desktop Entry]\nExec=sh -c true\nPath=/games/Vantor\n", "/games/Vantor"},
+      {"[Desktop Entry]\nExec=wine \"/games/Vantor/vantor.exe\n", nullptr},  // unclosed quote
+      {"[Desktop Entry]\nName=nothing to start\n", nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    home.Write("Hand.desktop", c.text);
+    target.clear();
+    EXPECT_EQ(shell.ReadLink(home.Path() + "/Hand.desktop", target), c.target != nullptr);
+    if (c.target) EXPECT_EQ(target, c.target);
+  }
+  EXPECT_FALSE(shell.ReadLink(home.Path() + "/missing.desktop", target));
 }
 
 TEST_F(PosixServicesTest, WindowsPrerequisitesAreNotRunNatively) {

@@ -42,6 +42,7 @@ TEST(InstallLogFormat, LinesThatAreNoEntryAreToldAndNotTaken) {
       {"lone line feed inside", "T\r\nF:C:\\a\nF:C:\\Windows\\x\r\n", {}, "control character"},
       {"zero byte inside", std::string("T\r\nF:C:\\a\0b\r\n", 13), {}, "control character"},
       {"empty lines skipped", "T\r\n\r\n\r\nG:{x}:C:\\a.dll\r\n", {"G:{x}:C:\\a.dll"}, nullptr},
+      {"a value", "T\r\nV:Software\\Run\\\\Vantor\r\n", {"V:Software\\Run\\\\Vantor"}, nullptr},
       {"empty file", "", {}, "empty"},
   };
   for (const Case& c : cases) {

@@ -44,3 +44,25 @@ TEST(LogScope, FoldersOnTheWayAreThoseAboveButNotTheDrive) {
   EXPECT_FALSE(LogScope::IsOnTheWayTo("C:\\Windows", "C:\\Games\\Vantor"));
   EXPECT_FALSE(LogScope::IsOnTheWayTo("C:\\Games\\..", "C:\\Games\\Vantor"));
 }
+
+// Where a removal starts: the folder above, and what lies below it.
+TEST(LogScope, ParentAndPartsBelowAreAbsolutePaths) {
+  const struct {
+    const char* path;
+    const char* parent;
+  } parents[] = {
+      {"C:\\Games\\Vantor", "C:\\Games"},
+      {"C:\\Games", "C:\\"},  // not "C:", which names the drive's current folder
+      {"/home/p", "/home"},
+      {"/home", "/"},
+      {"C:\\", ""},
+      {"Games\\Vantor", ""},
+  };
+  for (const auto& c : parents) EXPECT_EQ(LogScope::Parent(c.path), c.parent) << c.path;
+  std::vector<std::string> parts;
+  ASSERT_TRUE(LogScope::PartsBelow("C:\\Games\\Vantor\\Data\\a.pak", "C:\\", parts));
+  EXPECT_EQ(parts, std::vector<std::string>({"Games", "Vantor", "Data", "a.pak"}));
+  ASSERT_TRUE(LogScope::PartsBelow("C:\\Games\\Vantor", "c:\\Games\\Vantor\\", parts));
+  EXPECT_TRUE(parts.empty());
+  EXPECT_FALSE(LogScope::PartsBelow("C:\\Windows\\a", "C:\\Games", parts));
+}

@@ -110,15 +110,78 @@ TEST_F(UninstallPlanTest, EntriesOutsideWhatTheProductInstalledAreRefusedAndTold
   EXPECT_TRUE(FileOps::DirectoryExists(temp.File("Windows\\Tasks")));
 }
 
+// A log may name any shortcut; only those that start the product, or lie
+// in its own group folder, go, and the system's folders stay even empty.
+TEST_F(UninstallPlanTest, ShortcutsGoOnlyWhenTheyAreTheProducts) {
+  FakeShellLinks links;
+  const std::string desktop = temp.File("Desktop");
+  scope.shortcutFolders = {shortcuts, desktop};
+  scope.links = &links;
+  const std::string program = folder + "\\vantor.exe";
+  struct Shortcut {
+    const char* path;    // below the temporary folder
+    const char* target;  // nullptr: cannot be read
+    bool goes;
+  };
+  const Shortcut table[] = {
+      {"Start Menu\\Programs\\Vantor.lnk", "vantor", true},
+      {"Desktop\\Vantor.lnk", "vantor", true},
+      {"Start Menu\\Programs\\Vantor\\Manual.lnk", nullptr, true},  // in the product's group
+      {"Start Menu\\Programs\\other.lnk", "C:\\Other\\other.exe", false},
+      {"Desktop\\other.lnk", "C:\\Other\\other.exe", false},
+      {"Desktop\\broken.lnk", nullptr, false},
+      // Folders of the system the log names as if the product had made them.
+      {"Start Menu\\Programs\\Games\\Solitaire.lnk", "C:\\Other\\sol.exe", false},
+      {"Start Menu\\Programs\\StartUp\\agent.lnk", "C:\\Other\\agent.exe", false},
+  };
+  std::vector<std::string> lines;
+  for (const char* created : {"Start Menu", "Start Menu\\Programs", "Desktop",
+                              "Start Menu\\Programs\\Vantor", "Start Menu\\Programs\\Games",
+                              "Start Menu\\Programs\\StartUp", "Start Menu\\Programs\\Accessories"})
+    lines.push_back("D:" + temp.File(created));
+  FileOps::MakeDirectory(temp.File("Start Menu\\Programs\\Accessories"));
+  size_t others = 0;
+  for (const Shortcut& s : table) {
+    const std::string path = temp.Write(s.path, "a shortcut");
+    if (s.target)
+      links.links.push_back({path, std::string(s.target) == "vantor" ? program : s.target, "", ""});
+    lines.push_back("F:" + path);
+    others += s.goes ? 0 : 1;
+  }
+  temp.Write("Start Menu/Programs/StartUp/agent.lnk", "another program's");
+  bool failed = false;
+  const auto problems = Run(lines, &failed);
+  for (const Shortcut& s : table)
+    EXPECT_EQ(FileOps::FileExists(temp.File(s.path)), !s.goes) << s.path;
+  EXPECT_FALSE(FileOps::PathExists(temp.File("Start Menu\\Programs\\Vantor")));
+  // Empty or not, the system's folders stay.
+  for (const char* kept : {"Start Menu\\Programs\\Accessories", "Start Menu\\Programs", "Desktop"})
+    EXPECT_TRUE(FileOps::DirectoryExists(temp.File(kept))) << kept;
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(std::count_if(problems.begin(), problems.end(),
+                          [](const UninstallProblem& p) { return p.kind == Kind::Refused; }),
+            static_cast<long>(others));
+}
+
+TEST_F(UninstallPlanTest, AnEmptyStartUpFolderStays) {
+  FileOps::MakeDirectory(temp.File("Start Menu\\Programs\\StartUp"));
+  bool failed = true;
+  EXPECT_TRUE(Run({"D:" + temp.File("Start Menu\\Programs\\StartUp")}, &failed).empty());
+  EXPECT_FALSE(failed);
+  EXPECT_TRUE(FileOps::DirectoryExists(temp.File("Start Menu\\Programs\\StartUp")));
+}
+
 #ifndef _WIN32
 TEST_F(UninstallPlanTest, NothingIsRemovedThroughALinkInTheFolder) {
   temp.Write("Windows/System32/kernel32.dll", "the system's");
   FileOps::MakeDirectory(temp.File("Games"));
   FileOps::MakeDirectory(folder);
   ASSERT_EQ(symlink(temp.File("Windows").c_str(), (folder + "/Data").c_str()), 0);
-  const auto problems = Run({"F:" + folder + "/Data/System32/kernel32.dll"});
+  bool failed = false;
+  const auto problems = Run({"F:" + folder + "/Data/System32/kernel32.dll"}, &failed);
   ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0].kind, Kind::Refused);
+  EXPECT_EQ(problems[0].kind, Kind::ThroughLink);
+  EXPECT_TRUE(failed);
   EXPECT_EQ(temp.Read("Windows/System32/kernel32.dll"), "the system's");
 }
 #endif
@@ -199,6 +262,53 @@ TEST_F(UninstallPlanTest, FileTypesWhoseProgramIsTheProductsGoTheOthersStay) {
   EXPECT_EQ(std::count_if(problems.begin(), problems.end(),
                           [](const UninstallProblem& p) { return p.kind == Kind::Refused; }),
             3);
+}
+
+// Values the run set in keys of the system (a program started at logon):
+// each goes while it names a program in the installation folder; the key,
+// which the run did not make, stays.
+TEST_F(UninstallPlanTest, ValuesTheRunSetGoWhileTheyNameTheProductsPrograms) {
+  const std::string run = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  registry.SetValue(RegistryRoot::LocalMachine, run, "Other", "C:\\Other\\agent.exe");
+  struct Case {
+    const char* name;
+    std::string data;  // empty: no such value
+    bool goes;
+  };
+  const Case cases[] = {
+      {"Vantor Tray", "\"" + folder + "\\tray.exe\" /minimized", true},
+      {"Vantor", folder + "\\vantor.exe", true},
+      {"Vantor Gone", "", true},  // already gone: nothing to tell
+      // Changed since the install, or never ours: stays, and is told.
+      {"Updater", "\"C:\\Other\\update.exe\" " + folder + "\\vantor.exe", false},
+      {"Other", "C:\\Other\\agent.exe", false},
+  };
+  std::vector<std::string> lines = {"K:" + run};  // as older installers logged the key
+  size_t refused = 1;
+  for (const Case& c : cases) {
+    if (!c.data.empty()) registry.SetValue(RegistryRoot::LocalMachine, run, c.name, c.data);
+    lines.push_back("V:" + run + "\\\\" + c.name);
+    refused += c.goes ? 0 : 1;
+  }
+  lines.push_back("V:" + run);  // no value name
+  ++refused;
+  bool failed = false;
+  const auto problems = Run(lines, &failed);
+  std::string data;
+  for (const Case& c : cases)
+    EXPECT_EQ(registry.ReadValue(RegistryRoot::LocalMachine, run, c.name, data, 4096),
+              !c.goes && !c.data.empty())
+        << c.name;
+  EXPECT_TRUE(registry.HasKey(RegistryRoot::LocalMachine, run));
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(problems.size(), refused);
+  for (const UninstallProblem& problem : problems) EXPECT_EQ(problem.kind, Kind::Refused);
+
+  // The product's own values alone: nothing left, nothing told.
+  registry.SetValue(RegistryRoot::LocalMachine, run, "Vantor", folder + "\\vantor.exe");
+  EXPECT_TRUE(Run({"V:" + run + "\\\\Vantor"}, &failed).empty());
+  EXPECT_FALSE(failed);
+  EXPECT_FALSE(registry.ReadValue(RegistryRoot::LocalMachine, run, "Vantor", data, 4096));
 }
 
 TEST_F(UninstallPlanTest, GameExplorerLibrariesOnlyFromTheInstallationFolder) {

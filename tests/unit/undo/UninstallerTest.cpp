@@ -2,8 +2,17 @@
 // real folder and the fakes of the registry, the Game Explorer and its view.
 #include <gtest/gtest.h>
 
+#include <functional>
+#ifndef _WIN32
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#endif
+
 #include "Os/FileOps.h"
 #include "Package/InstallLogFormat.h"
+#include "Package/PackageLayout.h"
 #include "Stringtable/Stringtable.h"
 #include "Tools/uninstall/Uninstaller.h"
 #include "support/FakeServices.h"
@@ -14,6 +23,7 @@ namespace {
 class FakeView : public IUninstallView {
  public:
   bool Ask(const std::string& question, const std::string& caption) override {
+    if (onAsk) onAsk();
     questions.push_back(question);
     captions.push_back(caption);
     return answer;
@@ -21,6 +31,7 @@ class FakeView : public IUninstallView {
   void Begin(const UninstallTexts& texts) override { heading = texts.heading; }
   bool Progress(size_t done, size_t total, const std::string& current) override {
     shown.push_back(current);
+    if (onProgress) onProgress(done);
     lastDone = done;
     lastTotal = total;
     return cancelAfter == 0 || done < cancelAfter;
@@ -36,6 +47,10 @@ class FakeView : public IUninstallView {
   std::vector<std::string> questions, captions, shown, told, left;
   std::string heading, outcome;
   size_t lastDone = 0, lastTotal = 0;
+  // What happens meanwhile: the player's programs are free to change the
+  // folder while the question waits or the removal runs.
+  std::function<void()> onAsk;
+  std::function<void(size_t done)> onProgress;
 };
 
 class FakeFolders : public IShortcutFolders {
@@ -199,6 +214,144 @@ TEST_F(UninstallerTest, AMissingLogOrAWrongCommandLineRemovesNothing) {
   EXPECT_EQ(Run({"/X"}), kUninstallWrongUse);
   EXPECT_EQ(Run({"a.log", "b.log"}), kUninstallWrongUse);
 }
+
+TEST_F(UninstallerTest, AnotherRunOfTheFolderRefusesBeforeTheQuestion) {
+  Install();
+  // The installer's name for its destination's lock.
+  fakes.runLocks.heldElsewhere.insert("destination:" + folder);
+  const std::string runLog = temp.File("run.log");
+  EXPECT_EQ(Run({"/LOG=" + runLog}), kUninstallFailed);
+  EXPECT_TRUE(view.questions.empty());
+  ASSERT_EQ(view.told.size(), 1u);
+  EXPECT_EQ(view.told[0], "Another installation or removal in " + folder +
+                              " is running, so nothing was removed. Start the uninstaller "
+                              "again once it has ended.");
+  EXPECT_TRUE(FileOps::FileExists(folder + "\\vantor.exe"));
+  EXPECT_NE(temp.Read("run.log").find("Exit status 3"), std::string::npos);
+
+  fakes.runLocks.heldElsewhere.clear();
+  EXPECT_EQ(Run({}), kUninstallRemoved);
+  EXPECT_EQ(fakes.runLocks.asked.back(), "destination:" + folder);
+}
+
+TEST_F(UninstallerTest, WhatIsLeftAfterTheProgramsStatusWasToldStillEndsWith3) {
+  Install();
+  context.programRunsElsewhere = true;
+  bool toldBeforeProgram = false;
+  context.beforeOwnFile = [&](int status) {
+    // The log goes before the word; the program, whose process waits for
+    // it, after.
+    toldBeforeProgram = status == kUninstallRemoved &&
+                        !FileOps::PathExists(folder + "\\UnInstall.log") &&
+                        FileOps::FileExists(folder + "\\UnInstall.exe");
+  };
+  EXPECT_EQ(Run({"/S"}), kUninstallRemoved);
+  EXPECT_TRUE(toldBeforeProgram);
+  EXPECT_FALSE(FileOps::PathExists(folder));
+
+  // A temporary copy that stayed, or a log that could not go, is told and ends with 3.
+  Install();
+  context.beforeOwnFile = nullptr;
+  context.copyLeft = temp.File("Temp\\~uninstall-1.exe");
+  EXPECT_EQ(Run({"/S", "/LOG=" + temp.File("run.log")}), kUninstallFailed);
+  EXPECT_NE(temp.Read("run.log").find("Not removed: " + context.copyLeft), std::string::npos);
+  context.copyLeft.clear();
+
+  Install();
+  view.onProgress = [&](size_t done) {
+    // The log's name now holds a folder with a file in it.
+    if (done == 1) {
+      FileOps::RemoveFile(folder + "\\UnInstall.log");
+      temp.Write("Vantor/UnInstall.log/x", "x");
+    }
+  };
+  EXPECT_EQ(Run({}), kUninstallFailed);
+  EXPECT_EQ(view.outcome, "Some parts of Vantor could not be removed:");
+
+  // The program, which goes after the word: its process's status stands,
+  // the run's own is 3.
+  view.onProgress = nullptr;
+  FileOps::RemoveFile(folder + "\\UnInstall.log\\x");
+  FileOps::RemoveEmptyDirectory(folder + "\\UnInstall.log");
+  Install();
+  int told = -1;
+  context.beforeOwnFile = [&](int status) {
+    told = status;
+    FileOps::RemoveFile(folder + "\\UnInstall.exe");
+    temp.Write("Vantor/UnInstall.exe/x", "x");
+  };
+  EXPECT_EQ(Run({}), kUninstallFailed);
+  EXPECT_EQ(told, kUninstallRemoved);
+  ASSERT_EQ(view.left.size(), 2u);
+  EXPECT_EQ(view.left[0], folder + "\\UnInstall.exe (could not be removed)");
+}
+
+TEST_F(UninstallerTest, TheTableInsideTheProgramIsReadWhereItLies) {
+  Install();
+  fakes.resources.Add(
+      PackageLayout::kStringTableResource,
+      "LANGUAGE,English,German\r\n"
+      "SETUP_STR_UNINSTALL_ASK,\"Remove %s?\",\"%s und alle seine Komponenten entfernen?\"\r\n");
+  fakes.system.language = 0x0407;
+  // No temporary folder to write a copy to: none is needed.
+  fakes.system.tempPath = temp.File("NoTemp") + "/";
+  view.answer = false;
+  Run({});
+  ASSERT_EQ(view.questions.size(), 1u);
+  EXPECT_EQ(view.questions[0], "Vantor und alle seine Komponenten entfernen?");
+  EXPECT_FALSE(FileOps::PathExists(temp.File("NoTemp")));
+}
+
+#ifndef _WIN32
+// The folder, or one inside it, replaced by a link while the question waits
+// or the removal runs: what the link leads to stays, each entry is told.
+TEST_F(UninstallerTest, AFolderSwappedForALinkIsNeverRemovedThrough) {
+  struct Case {
+    const char* name;
+    const char* swapped;  // below the installation folder, "" for itself
+    size_t afterEntries;  // 0: during the question
+    const char* told;     // in the run's log
+  };
+  const Case cases[] = {
+      {"the folder during the question", "", 0, "is a link, so nothing was removed"},
+      {"the folder during the removal", "", 1, "has become a link"},
+      {"a folder inside during the question", "Data", 0, "has become a link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Install();
+    const std::string victim = temp.Write("Victim/Data/core.pak", "another program's");
+    temp.Write("Victim/vantor.exe", "another program's");
+    temp.Write("Victim/UnInstall.exe", "another program's");
+    temp.Write("Victim/UnInstall.log", "another program's");
+    const std::string swapped = *c.swapped ? folder + "/" + c.swapped : folder;
+    const std::string target =
+        *c.swapped ? temp.File("Victim") + "/" + c.swapped : temp.File("Victim");
+    auto swap = [&]() {
+      ASSERT_EQ(std::rename(swapped.c_str(), (swapped + ".moved").c_str()), 0);
+      ASSERT_EQ(symlink(target.c_str(), swapped.c_str()), 0);
+    };
+    view.onAsk = c.afterEntries == 0 ? std::function<void()>(swap) : nullptr;
+    view.onProgress = [&](size_t done) {
+      if (c.afterEntries && done == c.afterEntries) swap();
+    };
+    EXPECT_EQ(Run({"/LOG=" + temp.File("run.log")}), kUninstallFailed);
+    for (const char* file : {"Data/core.pak", "vantor.exe", "UnInstall.exe", "UnInstall.log"})
+      EXPECT_EQ(temp.Read(std::string("Victim/") + file), "another program's") << file;
+    EXPECT_TRUE(FileOps::DirectoryExists(temp.File("Victim/Data")));
+    EXPECT_NE(temp.Read("run.log").find(c.told), std::string::npos) << temp.Read("run.log");
+    std::string window;
+    for (const std::string& line : view.left) window += line + "\n";
+    for (const std::string& line : view.told) window += line + "\n";
+    EXPECT_NE(window.find(c.told), std::string::npos) << window;
+    // Clean up for the next case.
+    ::unlink(swapped.c_str());
+    std::rename((swapped + ".moved").c_str(), swapped.c_str());
+    std::system(("rm -rf '" + folder + "' '" + temp.File("Victim") + "'").c_str());
+    view = FakeView();
+  }
+}
+#endif
 
 TEST(UninstallerPaths, LogBesideAndInstallationFolder) {
   EXPECT_EQ(LogBeside("C:\\Games\\Vantor\\UnInstall.exe"), "C:\\Games\\Vantor\\UnInstall.log");

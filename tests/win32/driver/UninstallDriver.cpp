@@ -2,7 +2,8 @@
 // uninstall.exe, finds its question (a message box of any process but this
 // one, since the uninstaller runs from a copy), reads it and answers Yes or
 // No, then finds the progress window, waits for its Close button, reads its
-// texts back and presses Close. Writes what it read, as UTF-8 lines, to
+// texts back and presses Close (or reads a message shown instead of the
+// progress window, "told: ...", and presses OK). Writes what it read, as UTF-8 lines, to
 // OUT. With --pause DIR it writes DIR\question.ready and DIR\done.ready when
 // those windows are shown and waits for DIR\<name>.go (a picture taken).
 //
@@ -121,7 +122,23 @@ int wmain(int argc, wchar_t** argv) {
     Pause(L"question");
     Press(box, answerNo ? IDNO : IDYES);
     if (!answerNo) {
-      if (HWND window = WaitFor(L"GameSetupUninstall", process.hProcess)) {
+      // After the question: the progress window, or a message on its own
+      // when the run refuses to start.
+      while (!TimedOut() && IsWindow(box)) Sleep(20);
+      HWND window = nullptr, message = nullptr;
+      while (!TimedOut() && !window && !message) {
+        Search progress = {L"GameSetupUninstall", nullptr}, told = {L"#32770", nullptr};
+        EnumWindows(FindTop, reinterpret_cast<LPARAM>(&progress));
+        EnumWindows(FindTop, reinterpret_cast<LPARAM>(&told));
+        window = progress.found;
+        message = told.found;
+        if (!window && !message && WaitForSingleObject(process.hProcess, 20) == WAIT_OBJECT_0)
+          break;
+      }
+      if (message && !window) {
+        Put("told", Text(GetDlgItem(message, 0xFFFF)));
+        Press(message, IDOK);
+      } else if (window) {
         // Finished once its one button reads Close (or what the table calls it).
         const std::wstring cancel = Text(GetDlgItem(window, IDCANCEL));
         while (!TimedOut() && IsWindow(window) && Text(GetDlgItem(window, IDCANCEL)) == cancel)

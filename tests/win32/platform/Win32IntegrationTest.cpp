@@ -104,6 +104,15 @@ TEST_F(IntegrationTest, RegistryKeysAreCreatedLevelByLevelAndValuesWrittenWide) 
   EXPECT_EQ(number, 0x112233u);
   RegCloseKey(handle);
 
+  // One value goes, the others stay; the default value by its empty name.
+  EXPECT_TRUE(registry.DeleteValue(RegistryRoot::CurrentUser, key, "Size"));
+  EXPECT_TRUE(registry.DeleteValue(RegistryRoot::CurrentUser, key, "Size")) << "gone already is no failure";
+  EXPECT_TRUE(registry.DeleteValue(RegistryRoot::CurrentUser, key, ""));
+  std::string read;
+  EXPECT_FALSE(registry.ReadValue(RegistryRoot::CurrentUser, key, "", read, 256));
+  EXPECT_TRUE(registry.ReadValue(RegistryRoot::CurrentUser, key, "Path", read, 256));
+  EXPECT_TRUE(registry.DeleteValue(RegistryRoot::CurrentUser, key + "\\Missing", "Path"));
+
   // Undone leaf by leaf, as the logs list them newest first.
   EXPECT_FALSE(registry.DeleteKeyIfLeaf(RegistryRoot::CurrentUser, kKey));
   EXPECT_TRUE(registry.DeleteKeyIfLeaf(RegistryRoot::CurrentUser, key));
@@ -135,6 +144,11 @@ TEST_F(IntegrationTest, ShellLinksAreSavedAndReadBack) {
   ASSERT_TRUE(shell.CreateLink(link, target, name,
                                "C:\\Spiele\\Gr\xC3\xB6\xC3\x9F"
                                "e"));
+  // What the uninstaller reads to tell whether a shortcut starts the product.
+  std::string readBack;
+  EXPECT_TRUE(shell.ReadLink(link, readBack));
+  EXPECT_EQ(readBack, target);
+  EXPECT_FALSE(shell.ReadLink(temp.File("missing.lnk"), readBack));
 
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
   IShellLinkW *read = nullptr;

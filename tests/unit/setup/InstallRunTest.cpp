@@ -200,6 +200,7 @@ TEST_F(InstallRunTest, FailuresRollBackTheWholeTree) {
     int result;
     std::function<std::string()> message;  // the first message shown; empty: none checked
     bool cancel = false;
+    std::string lines = "";  // script lines added at the end
   };
   const Case cases[] = {
       {"CRC mismatch", [&] { temp.Write("pkg/setup.crc", "Movies\\intro.bik 12345678\n"); }, RESULT_ERROR,
@@ -210,10 +211,14 @@ TEST_F(InstallRunTest, FailuresRollBackTheWholeTree) {
        [&] { return "Cannot create file.\n" + dest + "\\vantor.exe"; }},
       {"cancel during a large file", [&] { temp.Write("pkg/huge.bin", std::string(64 << 20, 'h')); },
        RESULT_CANCELUSER, nullptr, true},
+      // Without its log the product could never be uninstalled.
+      {"installation log that cannot be created", [] {}, RESULT_ERROR,
+       [&] { return "Cannot create file.\n" + dest + "\\NoFolder\\Part.log"; }, false,
+       "U:D:NoFolder\\Part.exe:Part:Part\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MakeFreshPackage(c.cancel ? "F:huge.bin:huge.bin\r\n" : "");
+    MakeFreshPackage(c.cancel ? "F:huge.bin:huge.bin\r\n" : c.lines);
     c.prepare();
     const auto before = Snapshot(temp.Path() + kSep + "games");
     CancelDuringCopy cancel;
@@ -236,6 +241,49 @@ TEST_F(InstallRunTest, FailuresRollBackTheWholeTree) {
   }
 }
 
+
+// A package that carries its script and its CRC list was made by the packer,
+// which lists every file: a file the list leaves out is damage, never a file
+// installed unchecked. The install stops with the CRC message and rolls back.
+TEST_F(InstallRunTest, AFileMissingFromThePackagesOwnCrcListIsDamage) {
+  const struct {
+    const char* left;  // the file the list leaves out; "": none
+    const char* message;
+  } cases[] = {
+      {"Data\\sub\\more.pak", "\\Data\\sub\\more.pak"},
+      {"Levels\\level1.pak", "\\Levels\\level1.pak"},
+      {"redist\\vcredist.exe", "\\vcredist.exe"},
+      {"", ""},  // last: it registers the product
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.left);
+    MakeFreshPackage();
+    const std::string package = arguments[0];
+    const std::pair<const char*, std::string> files[] = {
+        {"vantor.exe", "MZ game"},          {"Data\\core.pak", "core data"},
+        {"Data\\sub\\more.pak", "more data"}, {"Levels\\level1.pak", level},
+        {"Movies\\intro.bik", movie},      {"redist\\vcredist.exe", "redistributable"}};
+    std::string list;
+    for (const auto& f : files)
+      if (std::string(f.first) != c.left) list += std::string(f.first) + " " + Hex(InstallerCrc(f.second)) + "\r\n";
+    fakes.resources.Add("SETUP.DAT", temp.Read("pkg/setup.dat"), package);
+    fakes.resources.Add("SETUP_3RD_PARTY_AND_DATA", BankBytes({{"setup.crc", list}}), package);
+    FileOps::RemoveFile(temp.File("pkg/setup.crc"));
+    const auto before = Snapshot(temp.Path() + kSep + "games");
+    const int result = Install();
+    if (!*c.left) {
+      EXPECT_EQ(result, RESULT_OK) << (fakes.messageBoxes.shown.empty() ? "" : fakes.messageBoxes.shown[0].text);
+      continue;
+    }
+    EXPECT_EQ(result, RESULT_ERROR);
+    ASSERT_FALSE(fakes.messageBoxes.shown.empty());
+    EXPECT_EQ(fakes.messageBoxes.shown[0].text, "CRC does not match.\n" + dest + c.message);
+    auto after = Snapshot(temp.Path() + kSep + "games");
+    after.erase("Vantor/vcredist.exe");
+    after.erase("Vantor");
+    EXPECT_EQ(after, before);
+  }
+}
 
 // Names that would lead out of the installation folder, from the script and
 // from the package's file list: the install stops with a message, rolls back,

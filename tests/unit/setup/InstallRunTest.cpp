@@ -81,6 +81,7 @@ class InstallRunTest : public SetupFixture {
     app.InitInstance(arguments);
     files = app.setup.filesStarted;
     bytes = app.setup.bytesDone;
+    installedTo = app.setup.installDir;
     return app.setup.result;
   }
 
@@ -121,7 +122,7 @@ class InstallRunTest : public SetupFixture {
     MakePackage(extraLines);
   }
 
-  std::string pkg, dest, level, movie;
+  std::string pkg, dest, level, movie, installedTo;
   std::vector<std::string> arguments;
   int files = 0;
   int64_t bytes = 0;
@@ -282,6 +283,52 @@ TEST_F(InstallRunTest, AFileMissingFromThePackagesOwnCrcListIsDamage) {
     after.erase("Vantor/vcredist.exe");
     after.erase("Vantor");
     EXPECT_EQ(after, before);
+  }
+}
+
+// An unattended destination in any spelling installs into its one form, with
+// single separators in the log the uninstaller reads; one that can never be
+// used is an error (not a cancel) whose message says why, and nothing is made.
+TEST_F(InstallRunTest, UnattendedDestinationsTakeTheirOneFormOrAreRefused) {
+  std::string otherSeparators = dest;
+  for (char& ch : otherSeparators) ch = ch == '/' ? '\\' : ch == '\\' ? '/' : ch;
+  const std::string canonical = dest;
+  const struct {
+    std::string given;
+    int result;
+    const char* says;  // part of the message of a refusal
+  } cases[] = {
+      {"games\\Vantor", RESULT_ERROR, "is not a full path"},
+      {"\\\\server\\share\\Vantor", RESULT_ERROR, "is on a network share"},
+      {"\\\\?\\" + dest, RESULT_ERROR, "names a device"},
+      {"Q:\\Games\\Vantor", RESULT_ERROR, "drive of the folder Q:\\Games\\Vantor does not exist"},
+      // Last: an install registers the product.
+      {dest + "\\\\", RESULT_OK, ""},
+      {otherSeparators + "/./", RESULT_OK, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    MakeFreshPackage();
+    const auto before = Snapshot(temp.Path() + kSep + "games");
+    const std::string given = c.given;
+    dest = given;
+    const int result = Install();
+    dest = canonical;
+    EXPECT_EQ(result, c.result);
+    if (c.result == RESULT_OK) {
+      EXPECT_EQ(installedTo, canonical);
+      const std::string log = temp.Read("games/Vantor/UnInstall.log");
+      EXPECT_NE(log.find("F:" + canonical + "\\vantor.exe\r\n"), std::string::npos) << log;
+      EXPECT_EQ(log.find("\\\\"), std::string::npos) << log;
+      EXPECT_EQ(log.find("//"), std::string::npos) << log;
+      fs::remove_all(temp.Path() + kSep + "games");
+      continue;
+    }
+    // The reason, then the run's result.
+    EXPECT_EQ(ShownTexts().size(), 2u);
+    ASSERT_FALSE(ShownTexts().empty());
+    EXPECT_NE(ShownTexts()[0].find(c.says), std::string::npos) << ShownTexts()[0];
+    EXPECT_EQ(Snapshot(temp.Path() + kSep + "games"), before);
   }
 }
 

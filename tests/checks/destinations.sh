@@ -69,6 +69,8 @@ for given in $(for n in 239 240 259 260 300; do long_dir 'C:\Long' "$n" '\'; ech
   (cd "$unix" && WINEPREFIX="$prefix" timeout 300 "$WINELOADER" ./Uninstall.exe /S >/dev/null 2>&1)
   status=$?
   [ "$status" = 0 ] || fail "$label: uninstall status $status"
+  # Whatever the uninstaller left running to remove itself has ended.
+  WINEPREFIX="$prefix" "$(dirname "$WINELOADER")/wineserver" -w
   [ -e "$unix" ] && fail "$label: left after the uninstall: $(cd "$unix" && find . | head -n 5 | tr '\n' ' ')"
 done
 

@@ -33,6 +33,14 @@ bool CSetupObject::WriteLogs() {
     for (const auto& parent : item->parentLogs)
       AddLogEntry(parent, 'F', SetWithTrailingSlash(installDir) + item->fileName);
   if (!BeginJournal()) return false;
+  // A product whose files made no folder (none at all, or none beside a
+  // log) still gets its log: the folders are made, journaled and logged
+  // before any log is written, so that each log names them.
+  for (auto& item : logItems) {
+    const std::string path = SetWithTrailingSlash(installDir) + item->fileName;
+    const size_t folderEnd = path.find_last_of("\\/");
+    if (!FileOps::DirectoryExists(path.substr(0, folderEnd))) CreatePath(item->fileName, path, true);
+  }
   for (auto& item : logItems) {
     const std::string path = SetWithTrailingSlash(installDir) + item->fileName;
     // A log of an earlier installation is kept until this one has succeeded;

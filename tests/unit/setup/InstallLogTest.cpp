@@ -45,10 +45,11 @@ TEST_F(InstallLogTest, LogFilesAreWrittenWithCrLfAndListThemselves) {
 TEST_F(InstallLogTest, ALogThatCannotBeCreatedFailsTheStep) {
   texts.texts["SETUP_STR_ERR_CREATE_FILE"] = "Cannot create file.\\n%1";
   setup->installDir = temp.Path();
-  AddLog("missing-dir\\First.log", "First", {});
+  temp.Write("blocked", "a file where the log's folder would be");
+  AddLog("blocked\\First.log", "First", {});
   AddLog("Second.log", "Second", {});
   EXPECT_FALSE(setup->WriteLogs());
-  EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Cannot create file.\n" + temp.Path() + "\\missing-dir\\First.log"});
+  EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Cannot create file.\n" + temp.Path() + "\\blocked\\First.log"});
   EXPECT_EQ(setup->RunStep(STEP_WRITE_LOGS), STEP_RESULT);
   EXPECT_EQ(setup->result, RESULT_ERROR);
 }

@@ -213,9 +213,10 @@ TEST_F(InstallRunTest, FailuresRollBackTheWholeTree) {
       {"cancel during a large file", [&] { temp.Write("pkg/huge.bin", std::string(64 << 20, 'h')); },
        RESULT_CANCELUSER, nullptr, true},
       // Without its log the product could never be uninstalled.
+      // (A name longer than any file system takes.)
       {"installation log that cannot be created", [] {}, RESULT_ERROR,
-       [&] { return "Cannot create file.\n" + dest + "\\NoFolder\\Part.log"; }, false,
-       "U:D:NoFolder\\Part.exe:Part:Part\r\n"},
+       [&] { return "Cannot create file.\n" + dest + "\\" + std::string(300, 'P') + ".log"; }, false,
+       "U:D:" + std::string(300, 'P') + ".exe:Part:Part\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -31,8 +31,8 @@ std::string CSetupObject::DirectXFolder() {
 void CSetupObject::InstallDirectX() {
   const std::string root = DirectXFolder();
   int32_t code = -1;
-  const bool loaded =
-      !root.empty() && services_.directx->RunSetup(root + "\\dsetup.dll", root, kDSetupDirectX, code);
+  const bool loaded = !root.empty() && services_.directx->RunSetup(root + "\\dsetup.dll", root,
+                                                                   kDSetupDirectX, code);
   if (!loaded || code < 0) {
     result = RESULT_DIRECTX_ERROR;
   } else if (code > 0 && result == RESULT_OK) {

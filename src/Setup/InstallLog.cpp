@@ -39,7 +39,8 @@ bool CSetupObject::WriteLogs() {
   for (auto& item : logItems) {
     const std::string path = SetWithTrailingSlash(installDir) + item->fileName;
     const size_t folderEnd = path.find_last_of("\\/");
-    if (!FileOps::DirectoryExists(path.substr(0, folderEnd))) CreatePath(item->fileName, path, true);
+    if (!FileOps::DirectoryExists(path.substr(0, folderEnd)))
+      CreatePath(item->fileName, path, true);
   }
   for (auto& item : logItems) {
     const std::string path = SetWithTrailingSlash(installDir) + item->fileName;

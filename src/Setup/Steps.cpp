@@ -7,8 +7,8 @@
 #include "Setup/InstallFolder.h"
 #include "Setup/Language.h"
 #include "Setup/SetupGlobals.h"
-#include "Setup/SetupWindows.h"
 #include "Setup/SetupObject.h"
+#include "Setup/SetupWindows.h"
 #include "Setup/TextHelpers.h"
 
 namespace {
@@ -136,8 +136,10 @@ bool CSetupObject::LoadSetup() {
   // reads it from its own copy alone, and only when it asks for DirectX; a
   // loose disc layout reads its DirectX folder as it always has.
   uint32_t version = 0, revision = 0;
-  const std::string directX = !CarriesScript() || directxMode == 0 ? DirectXFolder() : std::string();
-  if (!directX.empty() && services_.directx->GetVersion(directX + "\\dsetup.dll", version, revision)) {
+  const std::string directX =
+      !CarriesScript() || directxMode == 0 ? DirectXFolder() : std::string();
+  if (!directX.empty() &&
+      services_.directx->GetVersion(directX + "\\dsetup.dll", version, revision)) {
     dxVersion = version;
     dxRevision = revision;
   }
@@ -268,11 +270,14 @@ bool CSetupObject::DirectXWanted() const {
 bool CSetupObject::AcceptInstallDir() {
   std::string folder;
   switch (CheckInstallFolder(*this, installDir, folder, false)) {
-    case FolderCheck::Accepted: installDir = folder; return true;
+    case FolderCheck::Accepted:
+      installDir = folder;
+      return true;
     case FolderCheck::Empty:
       ShowMessage(LocalizedText("SETUP_STR_PLEASE_SELECT_DIRECTORY"), kMbIconHand);
       return false;
-    case FolderCheck::Refused: return false;
+    case FolderCheck::Refused:
+      return false;
   }
   return false;
 }

@@ -54,8 +54,11 @@ bool DirectoryPageLogic::Next() {
       setup_.ShowMessage(setup_.LocalizedText("SETUP_STR_PLEASE_SELECT_DIRECTORY"),
                          kMbOk | kMbIconExclamation);
       return false;
-    case FolderCheck::Refused: folderRefused_ = true; return false;
-    case FolderCheck::Accepted: break;
+    case FolderCheck::Refused:
+      folderRefused_ = true;
+      return false;
+    case FolderCheck::Accepted:
+      break;
   }
   // Kept in its one form: the destination lock, the logs and the
   // uninstaller compare it as text.

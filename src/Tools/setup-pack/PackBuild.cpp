@@ -607,8 +607,9 @@ std::string Builder::CrcList() {
     if (EqualsNoCase(file.first, PackageLayout::kCrcListName)) continue;  // refused when banked
     const std::string name = PackageLayout::StripGzExtension(file.first);
     // A payload file of the same name is the one installed under it.
-    const bool packed = std::any_of(files_.begin(), files_.end(),
-                                    [&](const PackFile& f) { return EqualsNoCase(f.crcName, name); });
+    const bool packed = std::any_of(files_.begin(), files_.end(), [&](const PackFile& f) {
+      return EqualsNoCase(f.crcName, name);
+    });
     if (!packed) add(name, TreeFileCrc(file));
   }
   return list;

@@ -158,11 +158,14 @@ void Inspector::CheckSupportFiles(const std::string& support) {
       Problem("support file " + name + ": cannot be unpacked");
       continue;
     }
-    if (PackageLayout::HasGzExtension(name)) stream = std::make_unique<QIGzStream>(std::move(stream));
+    if (PackageLayout::HasGzExtension(name))
+      stream = std::make_unique<QIGzStream>(std::move(stream));
     Crc32 sum;
     char buffer[4096];
-    for (int32_t n; (n = stream->Read(buffer, sizeof buffer)) > 0;) sum.Update(buffer, static_cast<size_t>(n));
-    if (sum.Value() != it->second) Problem("support file " + name + ": crc differs from the CRC list");
+    for (int32_t n; (n = stream->Read(buffer, sizeof buffer)) > 0;)
+      sum.Update(buffer, static_cast<size_t>(n));
+    if (sum.Value() != it->second)
+      Problem("support file " + name + ": crc differs from the CRC list");
   }
 }
 

@@ -157,7 +157,7 @@ TEST_F(DirectoryPageTest, NextRefusesWithAMessage) {
     std::string typed;
     uint64_t freeBytes;
     bool answers;
-    std::string message;  // empty: accepted
+    std::string message;         // empty: accepted
     bool folderRefused = false;  // the folder itself, not the room on its drive
   };
   setup->totalSize = 1000000000;

@@ -49,7 +49,8 @@ TEST_F(InstallLogTest, ALogThatCannotBeCreatedFailsTheStep) {
   AddLog("blocked\\First.log", "First", {});
   AddLog("Second.log", "Second", {});
   EXPECT_FALSE(setup->WriteLogs());
-  EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Cannot create file.\n" + temp.Path() + "\\blocked\\First.log"});
+  EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Cannot create file.\n" + temp.Path() +
+                                                   "\\blocked\\First.log"});
   EXPECT_EQ(setup->RunStep(STEP_WRITE_LOGS), STEP_RESULT);
   EXPECT_EQ(setup->result, RESULT_ERROR);
 }

@@ -204,19 +204,20 @@ TEST_F(InstallRunTest, FailuresRollBackTheWholeTree) {
     std::string lines = "";  // script lines added at the end
   };
   const Case cases[] = {
-      {"CRC mismatch", [&] { temp.Write("pkg/setup.crc", "Movies\\intro.bik 12345678\n"); }, RESULT_ERROR,
-       [&] { return "CRC does not match.\n" + dest + "\\Movies\\intro.bik"; }},
-      {"missing volume file", [&] { FileOps::RemoveFile(temp.File("pkg/setup02.bin")); }, RESULT_ERROR,
-       [&] { return "File read error:\n" + pkg + "\\Movies\\intro.bik"; }},
-      {"destination blocked by a file", [&] { temp.Write("games/Vantor", "a file in the way"); }, RESULT_ERROR,
-       [&] { return "Cannot create file.\n" + dest + "\\vantor.exe"; }},
-      {"cancel during a large file", [&] { temp.Write("pkg/huge.bin", std::string(64 << 20, 'h')); },
-       RESULT_CANCELUSER, nullptr, true},
+      {"CRC mismatch", [&] { temp.Write("pkg/setup.crc", "Movies\\intro.bik 12345678\n"); },
+       RESULT_ERROR, [&] { return "CRC does not match.\n" + dest + "\\Movies\\intro.bik"; }},
+      {"missing volume file", [&] { FileOps::RemoveFile(temp.File("pkg/setup02.bin")); },
+       RESULT_ERROR, [&] { return "File read error:\n" + pkg + "\\Movies\\intro.bik"; }},
+      {"destination blocked by a file", [&] { temp.Write("games/Vantor", "a file in the way"); },
+       RESULT_ERROR, [&] { return "Cannot create file.\n" + dest + "\\vantor.exe"; }},
+      {"cancel during a large file",
+       [&] { temp.Write("pkg/huge.bin", std::string(64 << 20, 'h')); }, RESULT_CANCELUSER, nullptr,
+       true},
       // Without its log the product could never be uninstalled.
       // (A name longer than any file system takes.)
       {"installation log that cannot be created", [] {}, RESULT_ERROR,
-       [&] { return "Cannot create file.\n" + dest + "\\" + std::string(300, 'P') + ".log"; }, false,
-       "U:D:" + std::string(300, 'P') + ".exe:Part:Part\r\n"},
+       [&] { return "Cannot create file.\n" + dest + "\\" + std::string(300, 'P') + ".log"; },
+       false, "U:D:" + std::string(300, 'P') + ".exe:Part:Part\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -243,7 +244,6 @@ TEST_F(InstallRunTest, FailuresRollBackTheWholeTree) {
   }
 }
 
-
 // A package that carries its script and its CRC list was made by the packer,
 // which lists every file: a file the list leaves out is damage, never a file
 // installed unchecked. The install stops with the CRC message and rolls back.
@@ -262,19 +262,24 @@ TEST_F(InstallRunTest, AFileMissingFromThePackagesOwnCrcListIsDamage) {
     MakeFreshPackage();
     const std::string package = arguments[0];
     const std::pair<const char*, std::string> files[] = {
-        {"vantor.exe", "MZ game"},          {"Data\\core.pak", "core data"},
-        {"Data\\sub\\more.pak", "more data"}, {"Levels\\level1.pak", level},
-        {"Movies\\intro.bik", movie},      {"redist\\vcredist.exe", "redistributable"}};
+        {"vantor.exe", "MZ game"},
+        {"Data\\core.pak", "core data"},
+        {"Data\\sub\\more.pak", "more data"},
+        {"Levels\\level1.pak", level},
+        {"Movies\\intro.bik", movie},
+        {"redist\\vcredist.exe", "redistributable"}};
     std::string list;
     for (const auto& f : files)
-      if (std::string(f.first) != c.left) list += std::string(f.first) + " " + Hex(InstallerCrc(f.second)) + "\r\n";
+      if (std::string(f.first) != c.left)
+        list += std::string(f.first) + " " + Hex(InstallerCrc(f.second)) + "\r\n";
     fakes.resources.Add("SETUP.DAT", temp.Read("pkg/setup.dat"), package);
     fakes.resources.Add("SETUP_3RD_PARTY_AND_DATA", BankBytes({{"setup.crc", list}}), package);
     FileOps::RemoveFile(temp.File("pkg/setup.crc"));
     const auto before = Snapshot(temp.Path() + kSep + "games");
     const int result = Install();
     if (!*c.left) {
-      EXPECT_EQ(result, RESULT_OK) << (fakes.messageBoxes.shown.empty() ? "" : fakes.messageBoxes.shown[0].text);
+      EXPECT_EQ(result, RESULT_OK)
+          << (fakes.messageBoxes.shown.empty() ? "" : fakes.messageBoxes.shown[0].text);
       continue;
     }
     EXPECT_EQ(result, RESULT_ERROR);

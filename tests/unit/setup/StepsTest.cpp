@@ -174,7 +174,8 @@ TEST_F(StepsTest, TheDirectXVersionIsReadOnlyFromThePackagesOwnCopyWhenThePageSh
       fresh.resources.Add("SETUP.DAT", c.script);
     else
       dir.Write("setup.dat", "L:100\r\n");
-    if (c.ownCopy) fresh.resources.Add("DIRECTX_INSTALLER", BankBytes({{"DirectX\\dsetup.dll", "MZ"}}));
+    if (c.ownCopy)
+      fresh.resources.Add("DIRECTX_INSTALLER", BankBytes({{"DirectX\\dsetup.dll", "MZ"}}));
     CSetupObject object(fresh.Services(), &ui);
     ASSERT_TRUE(object.LoadSetup());
     const std::string own = object.TempDirFor(appName) + "\\DirectX\\dsetup.dll";

@@ -69,7 +69,8 @@ TEST(WindowsPath, SpellingsOfOneFolderBecomeOneText) {
       {"C:\\", FolderProblem::None, "C:\\"},
       {"c:/", FolderProblem::None, "C:\\"},
       {"C:\\\\", FolderProblem::None, "C:\\"},
-      {"C:\\Games\\ Vantor", FolderProblem::None, "C:\\Games\\ Vantor"},  // a leading blank is a name's
+      {"C:\\Games\\ Vantor", FolderProblem::None,
+       "C:\\Games\\ Vantor"},  // a leading blank is a name's
   };
   CheckAll(cases, sizeof cases / sizeof cases[0], false);
 }

@@ -82,8 +82,14 @@ FolderProblem CanonicalFolder(const std::string& text, bool posixRoot, std::stri
     const std::string component = path.substr(start, end - start);
     start = end + 1;
     if (component.empty() || component == ".") continue;
-    if (IsDeviceName(component)) return FolderProblem::Device;
-    if (IsBadName(component)) return FolderProblem::BadName;
+    // A POSIX host's own folders follow its rules: only ".." is refused.
+    if (separator == '/') {
+      if (component == "..") return FolderProblem::BadName;
+    } else if (IsDeviceName(component)) {
+      return FolderProblem::Device;
+    } else if (IsBadName(component)) {
+      return FolderProblem::BadName;
+    }
     components.push_back(component);
   }
   std::string result = root;

@@ -115,6 +115,8 @@ TEST(WindowsPath, APosixRootCountsOnlyWhereTheHostHasOne) {
       {"tmp/games", FolderProblem::Relative, ""},
       {"//server/share", FolderProblem::NetworkShare, ""},
       {"/tmp/../etc", FolderProblem::BadName, ""},
+      {"/tmp/run:4/CON.", FolderProblem::None, "/tmp/run:4/CON."},  // POSIX names
+      {"C:\\run:4", FolderProblem::BadName, ""},
   };
   CheckAll(cases, sizeof cases / sizeof cases[0], true);
 }

@@ -53,13 +53,16 @@ int RunInstaller(const std::vector<std::string>& commandLine, ISetupWindows* pla
   CSetupApp app(services, windows);
   app.InitInstance(options.arguments);
   const int result = app.setup.result;
+  const int status = ExitStatusFor(result);
   if (log) {
     log->Write("Result: " + std::to_string(result));
-    log->Write("Installed to: " + app.setup.installDir);
+    // Only what is there: a failed or cancelled run was rolled back.
+    if (status == 0 || status == ExitStatusFor(RESULT_RESTART))
+      log->Write("Installed to: " + app.setup.installDir);
     log->Write("Files: " + std::to_string(app.setup.filesStarted));
     log->Write("Bytes: " + std::to_string(app.setup.bytesDone));
   }
   app.ExitInstance();
   SetTextSource(previousStrings);
-  return ExitStatusFor(result);
+  return status;
 }

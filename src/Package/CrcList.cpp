@@ -25,11 +25,33 @@ uint32_t ReadHex(const std::string& text, size_t pos) {
   return value;
 }
 
+// Hex digits, optionally "0x"-prefixed, and nothing else.
+bool IsHexWord(const std::string& word) {
+  const size_t start =
+      word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X') ? 2 : 0;
+  if (start >= word.size()) return false;
+  for (size_t i = start; i < word.size(); ++i)
+    if (HexDigit(word[i]) < 0) return false;
+  return true;
+}
+
 }  // namespace
 
 bool ParseLine(const std::string& line, CrcListEntry& entry) {
   const size_t blank = line.find(' ');
   if (blank == std::string::npos) return false;
+  // A name may hold blanks ("Read Me.txt d1a3..."): when the last word of
+  // the line is all hex digits, the name runs up to it.
+  const size_t last = line.find_last_not_of(" \t\r\n");
+  const size_t lastBlank =
+      last == std::string::npos ? std::string::npos : line.find_last_of(" \t", last);
+  if (lastBlank != std::string::npos && lastBlank > blank &&
+      IsHexWord(line.substr(lastBlank + 1, last - lastBlank))) {
+    const size_t nameEnd = line.find_last_not_of(" \t", lastBlank);
+    entry.name = line.substr(0, nameEnd + 1);
+    entry.crc = ReadHex(line, lastBlank + 1);
+    return true;
+  }
   entry.name = line.substr(0, blank);
   entry.crc = ReadHex(line, blank + 1);
   return true;

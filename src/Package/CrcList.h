@@ -2,7 +2,9 @@
 // The CRC list "setup.crc": one line per installed file, the file's name as
 // the script's sources give it (without ".gz"), one blank, and the CRC-32 of
 // its unpacked bytes (see Crc32.h) in hexadecimal, optionally "0x"-prefixed.
-// Lines end in CR LF or LF; a line without a blank is ignored.
+// Lines end in CR LF or LF; a line without a blank is ignored. The name may
+// hold blanks: a line whose last word is hexadecimal is split before that
+// word, any other at its first blank.
 //
 //   Data\units.pak fc891918
 #include <cstdint>

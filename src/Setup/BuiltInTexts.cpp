@@ -62,6 +62,19 @@ const BuiltInText kTexts[] = {
     {"SETUP_STR_PATH_OUTSIDE", "The package names a file outside the installation folder:\\n%1"},
     {"SETUP_STR_CANCEL_SETUP_VERIFY", "Abort setup?"},
     {"SETUP_STR_PLEASE_SELECT_DIRECTORY", "Select %0 directory"},
+    // A destination folder that cannot be used; "%1" is the folder as given.
+    {"SETUP_STR_FOLDER_RELATIVE",
+     "The folder %1 is not a full path.\\nGive the whole path, beginning with its drive (such as "
+     "C:\\\\Games)."},
+    {"SETUP_STR_FOLDER_NETWORK",
+     "The folder %1 is on a network share.\\nChoose a folder on a drive of this computer."},
+    {"SETUP_STR_FOLDER_DEVICE", "%1 names a device, not a folder.\\nChoose another folder."},
+    {"SETUP_STR_FOLDER_NO_DRIVE",
+     "The drive of the folder %1 does not exist.\\nChoose a folder on a drive of this computer."},
+    {"SETUP_STR_FOLDER_BAD_NAME",
+     "The folder %1 holds a name that cannot be used: .., a name ending in a dot or a blank, or "
+     "one of the characters < > : | ? * and the quotation mark."},
+    {"SETUP_STR_FOLDER_TOO_LONG", "The folder %1 is too long.\\nChoose a shorter one."},
     {"SETUP_STR_DIRECTX_NOT_FOUND", "( not found )"},
     {"SETUP_STR_OPEN_AL_ERROR", "Unable to start the OpenAL installer."},
     {"SETUP_STR_OPEN_AL_ERROR_PATH", "The OpenAL installer is missing from the package."},

@@ -1,6 +1,7 @@
 // DirectX: the redistributable's setup library runs from the copy the
-// package carries, unpacked into the temporary folder, or, for a package
-// that carries none, from the "DirectX" folder beside it.
+// package carries, unpacked into the temporary folder, or, for a loose disc
+// layout (no script inside the installer), from the "DirectX" folder beside
+// it.
 #include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
@@ -21,13 +22,17 @@ std::string CSetupObject::DirectXFolder() {
     directXExtracted_ = true;
     return TempDirFor(appName) + "\\DirectX";
   }
+  // A package that carries its script and no DirectX has none: whatever
+  // lies beside it (in a downloads folder, say) is not the publisher's.
+  if (CarriesScript()) return std::string();
   return SetWithTrailingSlash(sourceDir) + "DirectX";
 }
 
 void CSetupObject::InstallDirectX() {
   const std::string root = DirectXFolder();
   int32_t code = -1;
-  const bool loaded = services_.directx->RunSetup(root + "\\dsetup.dll", root, kDSetupDirectX, code);
+  const bool loaded = !root.empty() && services_.directx->RunSetup(root + "\\dsetup.dll", root,
+                                                                   kDSetupDirectX, code);
   if (!loaded || code < 0) {
     result = RESULT_DIRECTX_ERROR;
   } else if (code > 0 && result == RESULT_OK) {

@@ -106,18 +106,21 @@ void CSetupObject::EnumerateDirectory(const StringList& logNames, const std::str
 
 void CSetupObject::AttachCrcs(size_t first, size_t end) {
   end = std::min(end, fileQueue.size());
-  // The first file item of the range for each unpacked name (".gz" removed,
-  // case folded): the item a CRC entry of that name goes to. One hash lookup
-  // per entry instead of a pass over the queue.
-  std::unordered_map<std::string, CSetupFileItem*> firstItem;
+  // The file items of the range by unpacked name (".gz" removed, case
+  // folded): every copy of a listed file is checked, a second line of the
+  // same source as much as the first. One hash lookup per entry instead of
+  // a pass over the queue.
+  std::unordered_map<std::string, std::vector<CSetupFileItem*>> items;
   for (size_t i = first; i < end; ++i) {
     CSetupFileItem& item = *fileQueue[i];
-    if (!item.isDirectory) firstItem.emplace(LowerAscii(StripGzExtension(item.source)), &item);
+    if (!item.isDirectory) items[LowerAscii(StripGzExtension(item.source))].push_back(&item);
   }
   for (const auto& crc : crcList) {
-    const auto found = firstItem.find(LowerAscii(crc->fileName));
-    if (found == firstItem.end()) continue;
-    found->second->expectedCrc = crc->crc;
-    found->second->hasCrc = true;
+    const auto found = items.find(LowerAscii(crc->fileName));
+    if (found == items.end()) continue;
+    for (CSetupFileItem* item : found->second) {
+      item->expectedCrc = crc->crc;
+      item->hasCrc = true;
+    }
   }
 }

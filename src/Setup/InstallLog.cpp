@@ -21,23 +21,41 @@ void CSetupObject::AddLogEntry(const std::string& logName, char type, const std:
 }
 
 bool CSetupObject::WriteLogs() {
+  // Every failure fails the install: without its log the product cannot be
+  // uninstalled, and the roll-back undoes what was done.
+  auto refuse = [this](const char* key, const std::string& path) {
+    std::string message = WorkerMessage(key);
+    ReplaceAll(message, "%1", path);
+    ShowMessage(message, kMbIconHand);
+    return false;
+  };
   for (auto& item : logItems)
     for (const auto& parent : item->parentLogs)
       AddLogEntry(parent, 'F', SetWithTrailingSlash(installDir) + item->fileName);
   if (!BeginJournal()) return false;
+  // A product whose files made no folder (none at all, or none beside a
+  // log) still gets its log: the folders are made, journaled and logged
+  // before any log is written, so that each log names them.
   for (auto& item : logItems) {
-    const std::string path = installDir + "\\" + item->fileName;
-    // A log of an earlier installation is kept until this one has succeeded.
+    const std::string path = SetWithTrailingSlash(installDir) + item->fileName;
+    const size_t folderEnd = path.find_last_of("\\/");
+    if (!FileOps::DirectoryExists(path.substr(0, folderEnd)))
+      CreatePath(item->fileName, path, true);
+  }
+  for (auto& item : logItems) {
+    const std::string path = SetWithTrailingSlash(installDir) + item->fileName;
+    // A log of an earlier installation is kept until this one has succeeded;
+    // one that cannot be kept must not be overwritten (the roll-back would
+    // then remove it as this run's).
     if (FileOps::FileExists(path) && journal_.MoveAside(path).empty()) {
       GAppFrame()->ErrorF("Cannot move the earlier installation log %s aside", path.c_str());
+      return refuse("SETUP_STR_ERR_CREATE_FILE", path);
     }
     journal_.Created(path);
     FILE* file = FileOps::OpenFile(path, "wb");
     if (!file) {
-      // A log that cannot be created leaves the others; the uninstaller of
-      // that part will be missing, which the copy step would have found.
       GAppFrame()->ErrorF("Cannot create installation log %s", path.c_str());
-      continue;
+      return refuse("SETUP_STR_ERR_CREATE_FILE", path);
     }
     const std::string text = InstallLogFormat::Write(item->title, item->entries);
     CrashPoint("log");
@@ -45,10 +63,7 @@ bool CSetupObject::WriteLogs() {
     if (std::fclose(file) != 0 || !written) {
       // A log cut short would let the uninstaller leave files behind.
       GAppFrame()->ErrorF("Cannot write installation log %s", path.c_str());
-      std::string message = WorkerMessage("SETUP_STR_ERR_FILE_WRITE");
-      ReplaceAll(message, "%1", path);
-      ShowMessage(message, kMbIconHand);
-      return false;
+      return refuse("SETUP_STR_ERR_FILE_WRITE", path);
     }
   }
   return true;

@@ -12,13 +12,18 @@ const char kInstallerName[] = "OpenALwEAX.exe";
 }  // namespace
 
 void CSetupObject::InstallOpenAL() {
-  // The package's own installer first (its support files), then beside it.
+  // The package's own installer (its support files). Only a loose disc
+  // layout runs one beside itself: beside a package that carries its
+  // script (in a downloads folder, say) anything can lie.
   ExtractSupportFiles();
-  std::string path = TempDirFor(appName) + "\\" + kInstallerName;
-  if (!FileOps::FileExists(path)) path = SetWithTrailingSlash(sourceDir) + kInstallerName;
+  const std::string tempDir = TempDirFor(appName);
+  std::string path = tempDir.empty() ? std::string() : tempDir + "\\" + kInstallerName;
+  if (path.empty() || !FileOps::FileExists(path))
+    path = CarriesScript() ? std::string() : SetWithTrailingSlash(sourceDir) + kInstallerName;
   uint32_t exitCode = 0;
   const IProcesses::RunOutcome outcome =
-      services_.processes->RunWithArguments(path, {path, "/s"}, exitCode);
+      path.empty() ? IProcesses::RunOutcome::NotFound
+                   : services_.processes->RunWithArguments(path, {path, "/s"}, exitCode);
   std::string text;
   switch (outcome) {
     case IProcesses::RunOutcome::Exited: {

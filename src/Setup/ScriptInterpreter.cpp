@@ -257,7 +257,9 @@ void CSetupObject::ReadCrcList() {
   std::string text;
   ExtractSupportFiles();
   const std::string tempDir = TempDirFor(appName);
-  if (tempDir.empty() || !FileOps::ReadWholeFile(tempDir + "\\" + PackageLayout::kCrcListName, text)) {
+  crcListComplete = !tempDir.empty() &&
+                    FileOps::ReadWholeFile(tempDir + "\\" + PackageLayout::kCrcListName, text);
+  if (!crcListComplete) {
     // No CRC list: files are copied unchecked.
     if (!FileOps::ReadWholeFile(sourceDir + PackageLayout::kCrcListName, text)) return;
   }

@@ -78,6 +78,9 @@ class CSetupObject {
   int32_t RunStep(int32_t stepNumber);
   bool LoadSetup();
   bool CheckAccess();
+  // Makes installDir canonical; false after a message when it cannot be
+  // installed to.
+  bool AcceptInstallDir();
 
   // --- messages and texts ---
   int ShowMessage(const std::string& text, unsigned type);
@@ -246,6 +249,8 @@ class CSetupObject {
   const CCdRom* currentCd = nullptr;
   std::string cdRoot;
   OwnedList<CCrcFile> crcList;
+  // The list came from the package itself, whose packer names every file.
+  bool crcListComplete = false;
   int32_t directxMode = 0;  // 0 dialog, 1 silent, 2 no
   std::string gameExplorerGdf;
   StringList gePlayTasks;

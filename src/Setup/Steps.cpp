@@ -4,10 +4,11 @@
 
 #include "Common/AppFrame.h"
 #include "Package/ContainedPath.h"
+#include "Setup/InstallFolder.h"
 #include "Setup/Language.h"
 #include "Setup/SetupGlobals.h"
-#include "Setup/SetupWindows.h"
 #include "Setup/SetupObject.h"
+#include "Setup/SetupWindows.h"
 #include "Setup/TextHelpers.h"
 
 namespace {
@@ -45,6 +46,11 @@ int32_t CSetupObject::RunStep(int32_t stepNumber) {
     case STEP_CHECKS: return StepChecks();
     case STEP_WIZARD: return StepWizard();
     case STEP_COPY_BEGIN: {
+      // The folder in its one form, whoever set it (a page, the script).
+      if (!AcceptInstallDir()) {
+        result = RESULT_ERROR;
+        return STEP_RESULT;
+      }
       ForgetFolders();
       std::lock_guard<SyncMutex> lock(workerLock);
       bytesDone = 0;
@@ -127,8 +133,14 @@ bool CSetupObject::LoadSetup() {
   RemoveLeftTempDirs();
   dxVersion = dxRevision = 0;
   installDirectX = 1;
+  // Only the DirectX page shows the version. A package with its own script
+  // reads it from its own copy alone, and only when it asks for DirectX; a
+  // loose disc layout reads its DirectX folder as it always has.
   uint32_t version = 0, revision = 0;
-  if (services_.directx->GetVersion(DirectXFolder() + "\\dsetup.dll", version, revision)) {
+  const std::string directX =
+      !CarriesScript() || directxMode == 0 ? DirectXFolder() : std::string();
+  if (!directX.empty() &&
+      services_.directx->GetVersion(directX + "\\dsetup.dll", version, revision)) {
     dxVersion = version;
     dxRevision = revision;
   }
@@ -138,7 +150,9 @@ bool CSetupObject::LoadSetup() {
 
 int32_t CSetupObject::StepWizard() {
   ExtractSupportFiles();
-  if (!windows_->RunWizard(*this)) result = RESULT_CANCELUSER;
+  // A wizard that ended on an error (a folder that cannot be used) is not
+  // a cancel.
+  if (!windows_->RunWizard(*this) && result != RESULT_ERROR) result = RESULT_CANCELUSER;
   // A wizard cancelled during the copy leaves a worker running.
   StopWorker();
   return STEP_RESULT;
@@ -199,6 +213,17 @@ int32_t CSetupObject::StepCopy() {
     return STEP_RESULT;
   }
   const std::string destination = SetWithTrailingSlash(installDir) + item->destination;
+  // The packer lists every file it packs: one the package's list leaves out
+  // is damage, never a file to install unchecked. A disc's own files are
+  // not the package's.
+  if (crcListComplete && !item->cd && !item->hasCrc) {
+    std::string text = WorkerMessage("SETUP_STR_ERR_FILE_CRC");
+    ReplaceAll(text, "%1", destination);
+    GAppFrame()->ErrorF("%s is missing from the package's CRC list", item->source.c_str());
+    ShowMessage(text, kMbIconHand);
+    result = RESULT_ERROR;
+    return STEP_RESULT;
+  }
   if (!StartCopy(item->logNames, destination, item->source, item->expectedCrc, item->hasCrc,
                  item.get())) {
     result = RESULT_ERROR;
@@ -241,4 +266,19 @@ int32_t CSetupObject::StepResult() {
 bool CSetupObject::DirectXWanted() const {
   // Mode 0 asks on the wizard's DirectX page, 1 installs silently, 2 never.
   return (directxMode == 0 && installDirectX) || directxMode == 1;
+}
+
+bool CSetupObject::AcceptInstallDir() {
+  std::string folder;
+  switch (CheckInstallFolder(*this, installDir, folder, false)) {
+    case FolderCheck::Accepted:
+      installDir = folder;
+      return true;
+    case FolderCheck::Empty:
+      ShowMessage(LocalizedText("SETUP_STR_PLEASE_SELECT_DIRECTORY"), kMbIconHand);
+      return false;
+    case FolderCheck::Refused:
+      return false;
+  }
+  return false;
 }

@@ -263,23 +263,29 @@ if ! diff before.txt after.txt >snapshot-diff.txt; then
   head -n 40 snapshot-diff.txt | sed 's/^/    /'
 fi
 
-# --- DirectX beside the installer: restart, then failure ----------------------
+# --- DirectX from the package: restart, then failure ------------------------
+# A library planted beside the package answers too: it must never be called.
 printf 'hresult=0\n' >product/gameux.answer
 sed -i 's/^Q:directx:dialog\r$/Q:directx:silent\r/' setup.dat
-build_package pkg-dx
+mkdir -p dx-restart dx-error
+cp "$doubles/dsetup.dll" dx-restart/ && printf 'setup=1\n' >dx-restart/dsetup.answer
+cp "$doubles/dsetup.dll" dx-error/ && printf 'setup=-5\n' >dx-error/dsetup.answer
+build_package pkg-dx --directx dx-restart
 mkdir -p pkg-dx/DirectX
 cp "$doubles/dsetup.dll" pkg-dx/DirectX/
-printf 'setup=1\n' >pkg-dx/DirectX/dsetup.answer
+printf 'setup=0\n' >pkg-dx/DirectX/dsetup.answer
 rm -f records/*
 run_setup pkg-dx restart.log
 [ "$status" = 4 ] || fail "DirectX restart: status $status, not 4"
-grep -q "^DirectXSetupA root=$(winpath "$work/pkg-dx/DirectX" | sed 's/\\/\\\\/g') flags=0x10018" records/dsetup.calls ||
-  fail "DirectX restart: call $(cat records/dsetup.calls)"
+grep -qE '^DirectXSetupA root=C:\\users\\.*\\Vantor - Installer\.[^\\ ]+\\DirectX flags=0x10018' records/dsetup.calls &&
+  [ "$(wc -l <records/dsetup.calls)" = 1 ] || fail "DirectX restart: calls $(cat records/dsetup.calls)"
 grep -aq 'Restart needed' pkg-dx/restart.log || fail "DirectX restart: not told"
-printf 'setup=-5\n' >pkg-dx/DirectX/dsetup.answer
+build_package pkg-dx --directx dx-error
 run_setup pkg-dx dxerror.log
 [ "$status" = 0 ] || fail "DirectX failure: status $status, not 0 (the installation itself succeeded)"
 grep -aq 'Message.*DirectX could not be installed' pkg-dx/dxerror.log || fail "DirectX failure: no message"
+grep -q "root=$(winpath "$work/pkg-dx" | sed 's/\\/\\\\/g')" records/dsetup.calls &&
+  fail "the DirectX library beside the package was called: $(cat records/dsetup.calls)"
 [ -f "$prefix/drive_c/Games/Vantor/UnInstall.log" ] || fail "DirectX failure: the installation was not kept"
 WINEPREFIX="$prefix" "$(dirname "$WINELOADER")/wineserver" -k >/dev/null 2>&1
 

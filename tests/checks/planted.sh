@@ -2,12 +2,14 @@
 # What the installer reads comes from its own package: files planted beside
 # the package and in the folder it is started from (a script, a CRC list, a
 # string table, a folder named like a D line's source) change nothing, natively
-# and under wine64. A disc layout (no script inside the installer) still
-# reads its loose files, but walks no link and no loop of links. Names are
-# found without regard to case natively, as on Windows. A journal planted in
-# the temporary folder (where a killed installer's journal lay once) undoes
-# nothing, natively and under wine64; a link planted in place of the
-# journal's own folder stops the install before anything changes.
+# and under wine64, nor does a DirectX library or an OpenAL installer
+# planted beside a package that carries neither. A disc layout (no script
+# inside the installer) still reads its loose files, but walks no link and
+# no loop of links. Names are found without regard to case natively, as on
+# Windows. A journal planted in the temporary folder (where a killed
+# installer's journal lay once) undoes nothing, natively and under wine64;
+# a link planted in place of the journal's own folder stops the install
+# before anything changes.
 # Uses build/native and build/win64; builds nothing itself.
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -228,6 +230,26 @@ grep -q 'A link inside the installation folder leads elsewhere' "$work/gated.log
   fail "native, a folder replaced by a link between two files: no message of the link"
 [ -z "$(ls -A "$work/outside-gated")" ] || fail "native, a folder replaced by a link between two files: written through it"
 
+# A library and a program planted beside a package that asks for DirectX and
+# OpenAL but carries neither: neither is loaded or run (each would leave a
+# mark on drive C), and the install tells that OpenAL is missing.
+mkdir -p marks asking
+printf '#include <windows.h>\nBOOL WINAPI DllMain(HINSTANCE h, DWORD r, LPVOID p) {\n  if (r == DLL_PROCESS_ATTACH) CloseHandle(CreateFileA("C:\\\\planted-library-loaded", GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL));\n  return TRUE;\n}\n' >marks/dll.c
+printf '#include <windows.h>\nint main(void) {\n  CloseHandle(CreateFileA("C:\\\\planted-program-ran", GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL));\n  return 0;\n}\n' >marks/exe.c
+if x86_64-w64-mingw32-gcc -shared -o marks/dsetup.dll marks/dll.c && x86_64-w64-mingw32-gcc -o marks/OpenALwEAX.exe marks/exe.c; then
+  crlf 'A:Asking' 'L:1000' 'I:N:C:\Games\Asking' 'F:game.exe:game.exe' >asking.dat
+  "$pack" build --stub "$stub" --script asking.dat --strings setup.csv --payload product --support support \
+    --quiet -o asking/setup.exe >pack.log 2>&1 || { cat pack.log; fail "packing the asking package"; }
+  mkdir -p asking/DirectX && cp marks/dsetup.dll asking/DirectX/ && cp marks/OpenALwEAX.exe asking/
+  (cd asking && WINEPREFIX="$prefix" timeout 300 "$WINELOADER" setup.exe /S /LOG=asking.log >/dev/null 2>&1)
+  status=$?
+  [ "$status" = 0 ] || fail "wine64, planted DirectX and OpenAL: status $status: $(grep -a -m2 Message asking/asking.log)"
+  [ -e "$prefix/drive_c/planted-library-loaded" ] && fail "wine64: the dsetup.dll beside the package was loaded"
+  [ -e "$prefix/drive_c/planted-program-ran" ] && fail "wine64: the OpenALwEAX.exe beside the package was run"
+  grep -aq 'OpenAL installer is missing' asking/asking.log || fail "wine64: no word that OpenAL is missing: $(grep -a Message asking/asking.log)"
+else
+  fail "cannot build the planted library and program"
+fi
 WINEPREFIX="$prefix" "$(dirname "$WINELOADER")/wineserver" -k >/dev/null 2>&1
 
 # A disc layout: the script lies loose and the installer carries none, so

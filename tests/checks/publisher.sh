@@ -138,9 +138,8 @@ q = {i['destination']: i['source'] for i in d['fileQueue']}
 assert q['Extra\\level-copy.pak'] == 'Data\\level.pak.gz', q
 # D lines are checked against what the package carries.
 assert q['Data\\sub\\more.pak'] == 'Data\\sub\\more.pak.gz', q
-# (A second line of the same source is copied unchecked: the installer gives
-# a CRC to the first item of a name only.)
-assert all(i['hasCrc'] for i in d['fileQueue'][:5]), d['fileQueue']
+# Every item is checked, a second line of the same source too.
+assert all(i['hasCrc'] for i in d['fileQueue']), d['fileQueue']
 EOF
   fail "the good package as setup-check reads it: $(tail -n 2 py.txt)"
 fi

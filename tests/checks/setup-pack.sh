@@ -258,6 +258,24 @@ done
 # --- bad input: a clear message, a non-zero status and no package ---
 head -c 3000 /dev/urandom >notpe.exe
 long=$(printf 'd%.0s' $(seq 1 200))
+# Every file is in the CRC list, a name with blanks and a support file too:
+# to the installer a file the package's list leaves out is damage.
+mkdir -p blanks/product blanks/support/Redist
+printf 'read me\n' >"blanks/product/Read Me.txt"
+printf 'licence\n' >blanks/support/Redist/EULA.txt
+crlf 'A:Blanks' 'L:100' 'I:N:C:\Games\Blanks' 'Q:directx:no' 'Q:openAL:no' \
+  'F:Read Me.txt:Read Me.txt' 'X:Redist\EULA.txt:EULA.txt' >blanks/setup.dat
+run build --stub "$stub" --script blanks/setup.dat --strings setup.csv --payload blanks/product \
+  --support blanks/support --quiet -o blanks/setup.exe
+[ "$rc" = 0 ] || fail "build with a name with blanks: status $rc: $(cat err.txt)"
+grep -q 'blank' err.txt && fail "a name with blanks is still left out: $(cat err.txt)"
+run inspect blanks/setup.exe
+grep -q '^1 ok, 0 unchecked, 0 problem' out.txt || fail "inspect, a name with blanks: $(grep -E 'PROBLEM|unchecked' out.txt)"
+(cd blanks && "$native" /S /LOG="$work/blanks.log" setup.exe "/D=$work/blanks-dest" >/dev/null 2>&1) ||
+  fail "install of a name with blanks and a support file: $(grep -m2 Message "$work/blanks.log")"
+cmp -s "blanks/product/Read Me.txt" "$work/blanks-dest/Read Me.txt" || fail "Read Me.txt was not installed"
+cmp -s blanks/support/Redist/EULA.txt "$work/blanks-dest/EULA.txt" || fail "the support file was not installed"
+
 mkdir -p longname/$long/$long/$long/$long/$long/$long && : >longname/$long/$long/$long/$long/$long/$long/f
 mkdir -p huge && truncate -s 2G huge/big.bin
 declare -a cases=(

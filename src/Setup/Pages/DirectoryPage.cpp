@@ -1,5 +1,6 @@
 #include "Setup/Pages/DirectoryPage.h"
 
+#include "Setup/InstallFolder.h"
 #include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
@@ -46,18 +47,26 @@ void DirectoryPageLogic::Browsed(const std::string& folder) {
 
 bool DirectoryPageLogic::Next() {
   pathText_ = view_.PathText();
-  // An over-long path cannot be created; it gets the same request as an
-  // empty box.
-  if (pathText_.empty() || pathText_.size() > kMaxPathText) {
-    setup_.ShowMessage(setup_.LocalizedText("SETUP_STR_PLEASE_SELECT_DIRECTORY"),
-                       kMbOk | kMbIconExclamation);
-    return false;
+  folderRefused_ = false;
+  std::string folder;
+  switch (CheckInstallFolder(setup_, pathText_, folder)) {
+    case FolderCheck::Empty:
+      setup_.ShowMessage(setup_.LocalizedText("SETUP_STR_PLEASE_SELECT_DIRECTORY"),
+                         kMbOk | kMbIconExclamation);
+      return false;
+    case FolderCheck::Refused:
+      folderRefused_ = true;
+      return false;
+    case FolderCheck::Accepted:
+      break;
   }
-  setup_.installDir = SetWithTrailingSlash(pathText_);
+  // Kept in its one form: the destination lock, the logs and the
+  // uninstaller compare it as text.
+  setup_.installDir = folder;
   uint64_t freeBytes = 0;
   IDiskSpace* disk = setup_.Services().diskSpace;
   // No answer counts as too little room: installing blind could fail half-way.
-  const bool known = disk && disk->FreeBytes(setup_.installDir, freeBytes);
+  const bool known = disk && disk->FreeBytes(SetWithTrailingSlash(folder), freeBytes);
   if (known && freeBytes >= static_cast<uint64_t>(NeededSpace(setup_.totalSize))) return true;
   setup_.ShowMessage(setup_.LocalizedText("SETUP_STR_NOT_ENOUGH_SPACE"),
                      kMbOk | kMbIconExclamation);

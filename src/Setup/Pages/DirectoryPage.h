@@ -18,7 +18,8 @@ int64_t NeededSpace(int64_t totalSize);
 
 class DirectoryPageLogic {
  public:
-  // The longest directory the box takes, as the system's paths.
+  // The longest directory the box takes, as the system's paths (the
+  // command line and the script may give longer ones).
   static constexpr size_t kMaxPathText = 260;
 
   DirectoryPageLogic(CSetupObject& setup, IDirPageView& view);
@@ -33,7 +34,11 @@ class DirectoryPageLogic {
   // The user confirmed a folder: the product folder goes below it.
   void Browsed(const std::string& folder);
   // Next: true when the page may be left; otherwise the reason was shown.
+  // The folder is stored in its canonical form (Strings/WindowsPath.h).
   bool Next();
+  // The last Next refused the folder itself (a share, a device, no drive,
+  // not a full path), not the room on its drive: no later try can use it.
+  bool FolderRefused() const { return folderRefused_; }
 
   const std::string& PathText() const { return pathText_; }
 
@@ -41,4 +46,5 @@ class DirectoryPageLogic {
   CSetupObject& setup_;
   IDirPageView& view_;
   std::string pathText_;
+  bool folderRefused_ = false;
 };

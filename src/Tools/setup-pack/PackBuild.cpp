@@ -171,6 +171,15 @@ bool CrcOfFile(const std::string& path, bool gunzip, uint32_t& crc, std::string&
   return true;
 }
 
+// The CRC of a file of a tree as the installer finds it (a ".gz" unpacked).
+uint32_t TreeFileCrc(const std::pair<std::string, fs::path>& file) {
+  uint32_t crc = 0;
+  std::string error;
+  if (!CrcOfFile(file.second.string(), PackageLayout::HasGzExtension(file.first), crc, error))
+    Throw(error);
+  return crc;
+}
+
 // Writes a gzip file of source at level (fixed header: the source's time, no
 // name, unknown system) and the CRC of the unpacked bytes.
 bool GzipFile(const PackFile& file, const std::string& target, int level, uint32_t& crc,
@@ -584,17 +593,25 @@ void Builder::PackInThreads(const std::string& tempDir) {
   // Gzip data whose time could not be set would make the package differ run by run.
 }
 
+// Every file the installer may copy is listed, payload and support files
+// alike: to the installer a file the package's list leaves out is damage.
 std::string Builder::CrcList() {
   std::string list;
-  for (const PackFile& f : files_) {
-    if (f.crcName.find(' ') != std::string::npos) {
-      // The installer splits a line at its first blank: such a name cannot be listed.
-      Complain("warning: " + f.crcName + " has a blank in its name; the installer cannot check it");
-      continue;
-    }
-    if (f.crcName.size() + 9 > kMaxCrcLine)
-      Throw("name too long for the CRC list: " + f.crcName.substr(0, 60) + "...");
-    list += CrcList::FormatLine(f.crcName, f.crc);
+  auto add = [&](const std::string& name, uint32_t crc) {
+    if (name.size() + 9 > kMaxCrcLine)
+      Throw("name too long for the CRC list: " + name.substr(0, 60) + "...");
+    list += CrcList::FormatLine(name, crc);
+  };
+  for (const PackFile& f : files_) add(f.crcName, f.crc);
+  if (o_.support.empty()) return list;
+  for (const auto& file : ListTree(o_.support, "support")) {
+    if (EqualsNoCase(file.first, PackageLayout::kCrcListName)) continue;  // refused when banked
+    const std::string name = PackageLayout::StripGzExtension(file.first);
+    // A payload file of the same name is the one installed under it.
+    const bool packed = std::any_of(files_.begin(), files_.end(), [&](const PackFile& f) {
+      return EqualsNoCase(f.crcName, name);
+    });
+    if (!packed) add(name, TreeFileCrc(file));
   }
   return list;
 }
@@ -865,18 +882,8 @@ void Builder::Run() {
 int PrintCrcList(const std::string& dir) {
   try {
     std::string list;
-    for (const auto& file : ListTree(dir, "payload")) {
-      if (file.first.find(' ') != std::string::npos) {
-        // As in a package: the installer splits a line at its first blank.
-        Complain("warning: " + file.first + " has a blank in its name; it cannot be listed");
-        continue;
-      }
-      uint32_t crc = 0;
-      std::string error;
-      if (!CrcOfFile(file.second.string(), PackageLayout::HasGzExtension(file.first), crc, error))
-        Throw(error);
-      list += CrcList::FormatLine(PackageLayout::StripGzExtension(file.first), crc);
-    }
+    for (const auto& file : ListTree(dir, "payload"))
+      list += CrcList::FormatLine(PackageLayout::StripGzExtension(file.first), TreeFileCrc(file));
     std::fwrite(list.data(), 1, list.size(), stdout);
   } catch (const BuildError& e) {
     Complain(e.message);

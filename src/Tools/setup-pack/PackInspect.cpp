@@ -74,6 +74,8 @@ class Inspector {
   void ReadCrcList(const std::string& support);
   QFBank* Bank(int volume);
   void Check(const FileListEntry& record);
+  // The support files the CRC list names (and no packed file claimed).
+  void CheckSupportFiles(const std::string& support);
 
   std::string package_;
   std::vector<std::string> dirs_;
@@ -135,6 +137,35 @@ void Inspector::ReadCrcList(const std::string& support) {
   for (const CrcListEntry& entry : CrcList::Parse(text)) {
     crcs_[LowerAscii(entry.name)] = entry.crc;
     crcUsed_[LowerAscii(entry.name)] = false;
+  }
+}
+
+void Inspector::CheckSupportFiles(const std::string& support) {
+  QFBank bank;
+  if (!bank.OpenFromBuffer(RefPtr<IFileBuffer>(
+          new FileBufferFromMemory(support.data(), static_cast<uint32_t>(support.size())))) ||
+      !bank.LoadHeader())
+    return;  // told when the list was read
+  std::vector<std::string> names;
+  bank.ForEachEntry([&](const BankEntry& entry) { names.push_back(entry.name.Str()); });
+  for (const std::string& name : names) {
+    const std::string key = LowerAscii(PackageLayout::StripGzExtension(name));
+    const auto it = crcs_.find(key);
+    if (it == crcs_.end() || crcUsed_[key]) continue;
+    crcUsed_[key] = true;
+    std::unique_ptr<QIStream> stream = std::make_unique<QIFStreamB>();
+    if (!static_cast<QIFStreamB&>(*stream).Open(bank, name.c_str())) {
+      Problem("support file " + name + ": cannot be unpacked");
+      continue;
+    }
+    if (PackageLayout::HasGzExtension(name))
+      stream = std::make_unique<QIGzStream>(std::move(stream));
+    Crc32 sum;
+    char buffer[4096];
+    for (int32_t n; (n = stream->Read(buffer, sizeof buffer)) > 0;)
+      sum.Update(buffer, static_cast<size_t>(n));
+    if (sum.Value() != it->second)
+      Problem("support file " + name + ": crc differs from the CRC list");
   }
 }
 
@@ -315,6 +346,7 @@ int Inspector::Run() {
   if (!support.empty()) ReadCrcList(support);
   std::printf("check:\n");
   for (const auto& r : records) Check(r);
+  if (!support.empty()) CheckSupportFiles(support);
   for (const auto& used : crcUsed_)
     if (!used.second)
       Problem("the CRC list names " + used.first + ", which the package does not hold");

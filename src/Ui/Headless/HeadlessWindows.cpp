@@ -45,8 +45,11 @@ bool DirectoryPage(CSetupObject& setup, const std::string* typed) {
   logic.Init();
   LocalizeWindowTree(setup, page, page.Root());
   if (typed) view.SetPathText(*typed);
-  // Nobody can choose another directory: a refused one cancels the install.
-  return logic.Next();
+  // Nobody can choose another directory: a refused one ends the install,
+  // as an error when the folder itself can never be used.
+  if (logic.Next()) return true;
+  if (logic.FolderRefused()) setup.result = RESULT_ERROR;
+  return false;
 }
 
 bool DirectXPage(CSetupObject& setup) {

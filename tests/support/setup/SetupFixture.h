@@ -19,6 +19,11 @@ class SetupFixture : public ::testing::Test {
     ResetSetupGlobals();
     fakes.system.currentDirectory = temp.Path();
     fakes.system.tempPath = temp.Path() + kSep;
+#ifdef _WIN32
+    // The temporary folder's drive is one of the system's: a destination
+    // under it passes the directory page.
+    fakes.drives.drives.push_back({temp.Path().substr(0, 3), ""});
+#endif
     setup = std::make_unique<CSetupObject>(fakes.Services(), &ui);
   }
   void TearDown() override {

@@ -134,6 +134,28 @@ TEST(CrcList, LinesAsTheInstallerReadsThem) {
   EXPECT_EQ(back[0].crc, 0xabcdu);
 }
 
+// The packer lists every file, names with blanks too: a line whose last word
+// is hexadecimal is split before it; any other at its first blank, as before.
+TEST(CrcList, NamesWithBlanksReadBack) {
+  const struct {
+    std::string line;
+    const char* name;
+    uint32_t crc;
+  } cases[] = {
+      {CrcList::FormatLine("Read Me.txt", 0xd1a3u), "Read Me.txt", 0xd1a3u},
+      {"Docs\\Read  Me Too.txt 0x1F\r\n", "Docs\\Read  Me Too.txt", 0x1Fu},
+      {"a b.txt   ff  \r", "a b.txt", 0xFFu},
+      {"c.txt  ff trailing", "c.txt", 0xFFu},  // the last word is no number
+      {"d.txt 12 zz 0xq", "d.txt", 0x12u},
+  };
+  for (const auto& c : cases) {
+    CrcListEntry entry;
+    ASSERT_TRUE(CrcList::ParseLine(c.line, entry)) << c.line;
+    EXPECT_EQ(entry.name, c.name) << c.line;
+    EXPECT_EQ(entry.crc, c.crc) << c.line;
+  }
+}
+
 TEST(ScriptLines, OnlyCrLfEndsALine) {
   const auto lines = ReadScriptLines(std::string("A:Game\r\nF:a\rb\n\r\n\r\nrest"));
   ASSERT_EQ(lines.size(), 4u);

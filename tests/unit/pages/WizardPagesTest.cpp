@@ -111,20 +111,25 @@ TEST_F(WizardSheetTest, AQuestionInsideATickKeepsTheTickHeld) {
 
 class DirectoryPageTest : public PagesFixture {
  protected:
+  void SetUp() override {
+    PagesFixture::SetUp();
+    fakes.drives.drives = {{"C:\\", "SYSTEM"}, {"D:\\", "DATA"}};
+  }
   MemoryDialog page = MemoryTemplates::DirectoryPage();
   HeadlessDirectoryView view{page, &fakes.bitmaps};
 };
 
-TEST_F(DirectoryPageTest, ShownWithoutTheFinalSeparatorStoredWithIt) {
+TEST_F(DirectoryPageTest, ShownAndStoredWithoutTheFinalSeparator) {
   struct Case {
     const char* installDir;
     const char* shown;
     const char* stored;
   };
   const Case cases[] = {
-      {"C:\\Games\\Vantor\\", "C:\\Games\\Vantor", "C:\\Games\\Vantor\\"},
+      {"C:\\Games\\Vantor\\", "C:\\Games\\Vantor", "C:\\Games\\Vantor"},
       {"C:\\", "C:\\", "C:\\"},
-      {"D:\\Spiele\\Vantor", "D:\\Spiele\\Vantor", "D:\\Spiele\\Vantor\\"},
+      {"D:\\Spiele\\Vantor", "D:\\Spiele\\Vantor", "D:\\Spiele\\Vantor"},
+      {"d:/Spiele//Vantor\\\\", "d:/Spiele//Vantor\\", "D:\\Spiele\\Vantor"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.installDir);
@@ -144,7 +149,7 @@ TEST_F(DirectoryPageTest, AppNameInTheDefaultDirectoryIsExpandedAndStored) {
   LocalizeWindowTree(*setup, page, page.Root());
   EXPECT_EQ(page.Caption(), "Vantor Setup");
   EXPECT_TRUE(logic.Next());
-  EXPECT_EQ(setup->installDir, "C:\\Games\\Vantor\\");
+  EXPECT_EQ(setup->installDir, "C:\\Games\\Vantor");
 }
 
 TEST_F(DirectoryPageTest, NextRefusesWithAMessage) {
@@ -152,16 +157,28 @@ TEST_F(DirectoryPageTest, NextRefusesWithAMessage) {
     std::string typed;
     uint64_t freeBytes;
     bool answers;
-    const char* message;  // nullptr: accepted
+    std::string message;         // empty: accepted
+    bool folderRefused = false;  // the folder itself, not the room on its drive
   };
   setup->totalSize = 1000000000;
   const uint64_t needed = 1110485760;
+  texts.texts["SETUP_STR_FOLDER_RELATIVE"] = "relative: %1";
+  texts.texts["SETUP_STR_FOLDER_NETWORK"] = "network: %1";
+  texts.texts["SETUP_STR_FOLDER_DEVICE"] = "device: %1";
+  texts.texts["SETUP_STR_FOLDER_NO_DRIVE"] = "no drive: %1";
+  texts.texts["SETUP_STR_FOLDER_TOO_LONG"] = "too long";
   const Case cases[] = {
       {"", 1ull << 40, true, "Select Vantor directory"},
-      {std::string(261, 'a'), 1ull << 40, true, "Select Vantor directory"},
-      {"C:\\Games\\Vantor", needed, true, nullptr},
+      {"  ", 1ull << 40, true, "Select Vantor directory"},
+      {std::string(261, 'a'), 1ull << 40, true, "relative: " + std::string(261, 'a'), true},
+      {"C:\\Games\\Vantor", needed, true, ""},
       {"C:\\Games\\Vantor", needed - 1, true, "Not enough space to install Vantor."},
-      {"\\\\server\\share\\Vantor", needed, false, "Not enough space to install Vantor."},
+      {"D:\\Games\\Vantor", needed, false, "Not enough space to install Vantor."},
+      {"\\\\server\\share\\Vantor", needed, true, "network: \\\\server\\share\\Vantor", true},
+      {"\\\\?\\C:\\Games", needed, true, "device: \\\\?\\C:\\Games", true},
+      {"Q:\\Games\\Vantor", needed, true, "no drive: Q:\\Games\\Vantor", true},
+      {"Games\\Vantor", needed, true, "relative: Games\\Vantor", true},
+      {"C:\\" + std::string(1100, 'x'), needed, true, "too long", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed.substr(0, 30));
@@ -170,8 +187,9 @@ TEST_F(DirectoryPageTest, NextRefusesWithAMessage) {
     fakes.diskSpace.answersOthers = c.answers;
     DirectoryPageLogic logic(*setup, view);
     view.SetPathText(c.typed);
-    EXPECT_EQ(logic.Next(), c.message == nullptr);
-    if (c.message) {
+    EXPECT_EQ(logic.Next(), c.message.empty());
+    EXPECT_EQ(logic.FolderRefused(), c.folderRefused);
+    if (!c.message.empty()) {
       ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
       EXPECT_EQ(fakes.messageBoxes.shown[0].text, c.message);
       EXPECT_EQ(fakes.messageBoxes.shown[0].type, 0x30u);
@@ -179,8 +197,9 @@ TEST_F(DirectoryPageTest, NextRefusesWithAMessage) {
       EXPECT_TRUE(fakes.messageBoxes.shown.empty());
     }
   }
-  // The space question is about the directory that would be stored.
-  EXPECT_EQ(fakes.diskSpace.queries.back(), "\\\\server\\share\\Vantor\\");
+  // The space question is about the directory that would be stored; a
+  // refused folder is never asked about.
+  EXPECT_EQ(fakes.diskSpace.queries.back(), "D:\\Games\\Vantor\\");
 }
 
 TEST_F(DirectoryPageTest, NeededSpaceIsComputedIn64Bits) {

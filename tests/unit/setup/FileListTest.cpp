@@ -108,7 +108,7 @@ TEST_F(FileListTest, InsertsAtThePositionGiven) {
   EXPECT_EQ(position, 1u);
 }
 
-TEST_F(FileListTest, CrcEntriesAttachOncePerEntryAndSkipDirectoryItems) {
+TEST_F(FileListTest, CrcEntriesAttachToEveryItemOfTheirNameAndSkipDirectoryItems) {
   auto add = [&](const std::string& source, bool directory) {
     auto item = std::make_unique<CSetupFileItem>();
     item->source = source;
@@ -132,7 +132,9 @@ TEST_F(FileListTest, CrcEntriesAttachOncePerEntryAndSkipDirectoryItems) {
   EXPECT_FALSE(setup->fileQueue[0]->hasCrc);
   EXPECT_TRUE(setup->fileQueue[1]->hasCrc);
   EXPECT_EQ(setup->fileQueue[1]->expectedCrc, 2u) << "a later entry wins";
-  EXPECT_FALSE(setup->fileQueue[2]->hasCrc);
+  // Every copy of a listed file is checked, a second line of it too.
+  EXPECT_TRUE(setup->fileQueue[2]->hasCrc);
+  EXPECT_EQ(setup->fileQueue[2]->expectedCrc, 2u);
   EXPECT_FALSE(setup->fileQueue[3]->hasCrc);
 }
 

@@ -40,12 +40,19 @@ TEST_F(InstallLogTest, LogFilesAreWrittenWithCrLfAndListThemselves) {
   EXPECT_EQ(temp.Read("Addon.log"), "Addon\r\nF:" + addon + "\r\n");
 }
 
-TEST_F(InstallLogTest, ALogThatCannotBeCreatedDoesNotStopTheOthers) {
+// Without its log a part could not be uninstalled: the step fails with a
+// message (and the run is rolled back), whichever log it is.
+TEST_F(InstallLogTest, ALogThatCannotBeCreatedFailsTheStep) {
+  texts.texts["SETUP_STR_ERR_CREATE_FILE"] = "Cannot create file.\\n%1";
   setup->installDir = temp.Path();
-  AddLog("missing-dir\\First.log", "First", {});
+  temp.Write("blocked", "a file where the log's folder would be");
+  AddLog("blocked\\First.log", "First", {});
   AddLog("Second.log", "Second", {});
-  setup->WriteLogs();
-  EXPECT_EQ(temp.Read("Second.log"), "Second\r\n");
+  EXPECT_FALSE(setup->WriteLogs());
+  EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Cannot create file.\n" + temp.Path() +
+                                                   "\\blocked\\First.log"});
+  EXPECT_EQ(setup->RunStep(STEP_WRITE_LOGS), STEP_RESULT);
+  EXPECT_EQ(setup->result, RESULT_ERROR);
 }
 
 TEST_F(InstallLogTest, UndoingEntriesNewestFirstDeletesTheFileBeforeItsEmptyDirectories) {

@@ -81,6 +81,7 @@ class InstallRunTest : public SetupFixture {
     app.InitInstance(arguments);
     files = app.setup.filesStarted;
     bytes = app.setup.bytesDone;
+    installedTo = app.setup.installDir;
     return app.setup.result;
   }
 
@@ -121,7 +122,7 @@ class InstallRunTest : public SetupFixture {
     MakePackage(extraLines);
   }
 
-  std::string pkg, dest, level, movie;
+  std::string pkg, dest, level, movie, installedTo;
   std::vector<std::string> arguments;
   int files = 0;
   int64_t bytes = 0;
@@ -200,20 +201,27 @@ TEST_F(InstallRunTest, FailuresRollBackTheWholeTree) {
     int result;
     std::function<std::string()> message;  // the first message shown; empty: none checked
     bool cancel = false;
+    std::string lines = "";  // script lines added at the end
   };
   const Case cases[] = {
-      {"CRC mismatch", [&] { temp.Write("pkg/setup.crc", "Movies\\intro.bik 12345678\n"); }, RESULT_ERROR,
-       [&] { return "CRC does not match.\n" + dest + "\\Movies\\intro.bik"; }},
-      {"missing volume file", [&] { FileOps::RemoveFile(temp.File("pkg/setup02.bin")); }, RESULT_ERROR,
-       [&] { return "File read error:\n" + pkg + "\\Movies\\intro.bik"; }},
-      {"destination blocked by a file", [&] { temp.Write("games/Vantor", "a file in the way"); }, RESULT_ERROR,
-       [&] { return "Cannot create file.\n" + dest + "\\vantor.exe"; }},
-      {"cancel during a large file", [&] { temp.Write("pkg/huge.bin", std::string(64 << 20, 'h')); },
-       RESULT_CANCELUSER, nullptr, true},
+      {"CRC mismatch", [&] { temp.Write("pkg/setup.crc", "Movies\\intro.bik 12345678\n"); },
+       RESULT_ERROR, [&] { return "CRC does not match.\n" + dest + "\\Movies\\intro.bik"; }},
+      {"missing volume file", [&] { FileOps::RemoveFile(temp.File("pkg/setup02.bin")); },
+       RESULT_ERROR, [&] { return "File read error:\n" + pkg + "\\Movies\\intro.bik"; }},
+      {"destination blocked by a file", [&] { temp.Write("games/Vantor", "a file in the way"); },
+       RESULT_ERROR, [&] { return "Cannot create file.\n" + dest + "\\vantor.exe"; }},
+      {"cancel during a large file",
+       [&] { temp.Write("pkg/huge.bin", std::string(64 << 20, 'h')); }, RESULT_CANCELUSER, nullptr,
+       true},
+      // Without its log the product could never be uninstalled.
+      // (A name longer than any file system takes.)
+      {"installation log that cannot be created", [] {}, RESULT_ERROR,
+       [&] { return "Cannot create file.\n" + dest + "\\" + std::string(300, 'P') + ".log"; },
+       false, "U:D:" + std::string(300, 'P') + ".exe:Part:Part\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MakeFreshPackage(c.cancel ? "F:huge.bin:huge.bin\r\n" : "");
+    MakeFreshPackage(c.cancel ? "F:huge.bin:huge.bin\r\n" : c.lines);
     c.prepare();
     const auto before = Snapshot(temp.Path() + kSep + "games");
     CancelDuringCopy cancel;
@@ -236,6 +244,99 @@ TEST_F(InstallRunTest, FailuresRollBackTheWholeTree) {
   }
 }
 
+// A package that carries its script and its CRC list was made by the packer,
+// which lists every file: a file the list leaves out is damage, never a file
+// installed unchecked. The install stops with the CRC message and rolls back.
+TEST_F(InstallRunTest, AFileMissingFromThePackagesOwnCrcListIsDamage) {
+  const struct {
+    const char* left;  // the file the list leaves out; "": none
+    const char* message;
+  } cases[] = {
+      {"Data\\sub\\more.pak", "\\Data\\sub\\more.pak"},
+      {"Levels\\level1.pak", "\\Levels\\level1.pak"},
+      {"redist\\vcredist.exe", "\\vcredist.exe"},
+      {"", ""},  // last: it registers the product
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.left);
+    MakeFreshPackage();
+    const std::string package = arguments[0];
+    const std::pair<const char*, std::string> files[] = {
+        {"vantor.exe", "MZ game"},
+        {"Data\\core.pak", "core data"},
+        {"Data\\sub\\more.pak", "more data"},
+        {"Levels\\level1.pak", level},
+        {"Movies\\intro.bik", movie},
+        {"redist\\vcredist.exe", "redistributable"}};
+    std::string list;
+    for (const auto& f : files)
+      if (std::string(f.first) != c.left)
+        list += std::string(f.first) + " " + Hex(InstallerCrc(f.second)) + "\r\n";
+    fakes.resources.Add("SETUP.DAT", temp.Read("pkg/setup.dat"), package);
+    fakes.resources.Add("SETUP_3RD_PARTY_AND_DATA", BankBytes({{"setup.crc", list}}), package);
+    FileOps::RemoveFile(temp.File("pkg/setup.crc"));
+    const auto before = Snapshot(temp.Path() + kSep + "games");
+    const int result = Install();
+    if (!*c.left) {
+      EXPECT_EQ(result, RESULT_OK)
+          << (fakes.messageBoxes.shown.empty() ? "" : fakes.messageBoxes.shown[0].text);
+      continue;
+    }
+    EXPECT_EQ(result, RESULT_ERROR);
+    ASSERT_FALSE(fakes.messageBoxes.shown.empty());
+    EXPECT_EQ(fakes.messageBoxes.shown[0].text, "CRC does not match.\n" + dest + c.message);
+    auto after = Snapshot(temp.Path() + kSep + "games");
+    after.erase("Vantor/vcredist.exe");
+    after.erase("Vantor");
+    EXPECT_EQ(after, before);
+  }
+}
+
+// An unattended destination in any spelling installs into its one form, with
+// single separators in the log the uninstaller reads; one that can never be
+// used is an error (not a cancel) whose message says why, and nothing is made.
+TEST_F(InstallRunTest, UnattendedDestinationsTakeTheirOneFormOrAreRefused) {
+  std::string otherSeparators = dest;
+  for (char& ch : otherSeparators) ch = ch == '/' ? '\\' : ch == '\\' ? '/' : ch;
+  const std::string canonical = dest;
+  const struct {
+    std::string given;
+    int result;
+    const char* says;  // part of the message of a refusal
+  } cases[] = {
+      {"games\\Vantor", RESULT_ERROR, "is not a full path"},
+      {"\\\\server\\share\\Vantor", RESULT_ERROR, "is on a network share"},
+      {"\\\\?\\" + dest, RESULT_ERROR, "names a device"},
+      {"Q:\\Games\\Vantor", RESULT_ERROR, "drive of the folder Q:\\Games\\Vantor does not exist"},
+      // Last: an install registers the product.
+      {dest + "\\\\", RESULT_OK, ""},
+      {otherSeparators + "/./", RESULT_OK, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    MakeFreshPackage();
+    const auto before = Snapshot(temp.Path() + kSep + "games");
+    const std::string given = c.given;
+    dest = given;
+    const int result = Install();
+    dest = canonical;
+    EXPECT_EQ(result, c.result);
+    if (c.result == RESULT_OK) {
+      EXPECT_EQ(installedTo, canonical);
+      const std::string log = temp.Read("games/Vantor/UnInstall.log");
+      EXPECT_NE(log.find("F:" + canonical + "\\vantor.exe\r\n"), std::string::npos) << log;
+      EXPECT_EQ(log.find("\\\\"), std::string::npos) << log;
+      EXPECT_EQ(log.find("//"), std::string::npos) << log;
+      fs::remove_all(temp.Path() + kSep + "games");
+      continue;
+    }
+    // The reason, then the run's result.
+    EXPECT_EQ(ShownTexts().size(), 2u);
+    ASSERT_FALSE(ShownTexts().empty());
+    EXPECT_NE(ShownTexts()[0].find(c.says), std::string::npos) << ShownTexts()[0];
+    EXPECT_EQ(Snapshot(temp.Path() + kSep + "games"), before);
+  }
+}
 
 // Names that would lead out of the installation folder, from the script and
 // from the package's file list: the install stops with a message, rolls back,

@@ -245,7 +245,8 @@ TEST_F(ScriptTest, CrcListBesideTheInstaller) {
   EXPECT_TRUE(setup->fileQueue[0]->hasCrc);
   EXPECT_EQ(setup->fileQueue[0]->expectedCrc, 0x8390BE0Bu);
   EXPECT_TRUE(setup->fileQueue[1]->hasCrc) << "the entry without .gz attaches to the .gz source";
-  EXPECT_FALSE(setup->fileQueue[2]->hasCrc) << "one item per entry";
+  EXPECT_TRUE(setup->fileQueue[2]->hasCrc) << "a second line of the same source is checked too";
+  EXPECT_EQ(setup->fileQueue[2]->expectedCrc, 1u);
 }
 
 TEST_F(ScriptTest, MissingCrcListIsNoError) {

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "Os/FileOps.h"
+#include "support/setup/PackageBytes.h"
 #include "support/setup/SetupFixture.h"
 
 namespace {
@@ -119,6 +120,7 @@ TEST_F(StepsTest, LoadSetupSetsDirectoriesLanguageAndDirectXVersion) {
   fakes.system.currentDirectory = "C:\\Users\\Player\\Downloads";
   fakes.system.modulePath = temp.Path() + "\\setup.exe";
   fakes.resources.Add("SETUP.DAT", "L:100\r\n");
+  fakes.resources.Add("DIRECTX_INSTALLER", BankBytes({{"DirectX\\dsetup.dll", "MZ"}}));
   fakes.directx.version = 0x40009;
   fakes.directx.revision = 0x904;
   ASSERT_TRUE(setup->LoadSetup());
@@ -127,7 +129,7 @@ TEST_F(StepsTest, LoadSetupSetsDirectoriesLanguageAndDirectXVersion) {
   EXPECT_EQ(setup->scriptPath, setup->sourceDir + "setup.dat");
   EXPECT_EQ(langSuffix, ".german");
   ASSERT_EQ(fakes.directx.libraryPaths.size(), 1u);
-  EXPECT_EQ(fakes.directx.libraryPaths[0], setup->sourceDir + "DirectX\\dsetup.dll");
+  EXPECT_EQ(fakes.directx.libraryPaths[0], setup->TempDirFor(appName) + "\\DirectX\\dsetup.dll");
   EXPECT_EQ(setup->dxVersion, 0x40009u);
   EXPECT_EQ(setup->dxRevision, 0x904u);
   EXPECT_EQ(setup->installDirectX, 1);
@@ -138,6 +140,56 @@ TEST_F(StepsTest, LoadSetupSetsDirectoriesLanguageAndDirectXVersion) {
   ASSERT_TRUE(setup->LoadSetup());
   EXPECT_EQ(setup->dxVersion, 0u);
   EXPECT_EQ(setup->dxRevision, 0u);
+}
+
+// Beside a package that carries its script (a downloads folder) anything
+// can lie: its DirectX library is its own copy or none, and it is touched
+// only when the script asks for DirectX and the page shows the version. A
+// loose disc layout reads its "DirectX" folder as it always has.
+TEST_F(StepsTest, TheDirectXVersionIsReadOnlyFromThePackagesOwnCopyWhenThePageShowsIt) {
+  struct Case {
+    const char* label;
+    const char* script;  // nullptr: the installer carries no script
+    bool ownCopy;
+    const char* loaded;  // "": no library loaded; "own" or "beside"
+  };
+  const Case cases[] = {
+      {"carried, dialog, own copy", "L:100\r\n", true, "own"},
+      {"carried, dialog, none of its own", "L:100\r\n", false, ""},
+      {"carried, no DirectX", "L:100\r\nQ:directx:no\r\n", true, ""},
+      {"carried, no DirectX, none of its own", "L:100\r\nQ:directx:no\r\n", false, ""},
+      {"carried, silent: no page shows it", "L:100\r\nQ:directx:silent\r\n", true, ""},
+      {"loose disc layout", nullptr, false, "beside"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    FakeServices fresh;
+    TempDir dir;
+    fresh.system.currentDirectory = dir.Path();
+    fresh.system.tempPath = dir.Path() + kSep;
+    fresh.system.modulePath = dir.Path() + "\\setup.exe";
+    // What a downloads folder may hold beside the package.
+    dir.Write("DirectX/dsetup.dll", "planted");
+    if (c.script)
+      fresh.resources.Add("SETUP.DAT", c.script);
+    else
+      dir.Write("setup.dat", "L:100\r\n");
+    if (c.ownCopy)
+      fresh.resources.Add("DIRECTX_INSTALLER", BankBytes({{"DirectX\\dsetup.dll", "MZ"}}));
+    CSetupObject object(fresh.Services(), &ui);
+    ASSERT_TRUE(object.LoadSetup());
+    const std::string own = object.TempDirFor(appName) + "\\DirectX\\dsetup.dll";
+    const std::string loaded = c.loaded;
+    const std::vector<std::string> expected =
+        loaded == "own"      ? std::vector<std::string>{own}
+        : loaded == "beside" ? std::vector<std::string>{object.sourceDir + "DirectX\\dsetup.dll"}
+                             : std::vector<std::string>{};
+    EXPECT_EQ(fresh.directx.libraryPaths, expected);
+    // The bank is unpacked only for the version it gives (its names are
+    // kept in lower case).
+    EXPECT_EQ(!FileOps::FindIgnoringCase(own).empty(), loaded == "own");
+    object.RemoveTree(object.TempDirFor(appName), true);
+  }
 }
 
 // A setup.dat beside the package (or in the folder it was started from) is

@@ -494,6 +494,52 @@ TEST_F(SystemIntegrationTest, DirectXModeAndOutcomeGiveTheResult) {
   }
 }
 
+// A package that carries its script installs DirectX and OpenAL from its own
+// files alone: a library or program of the same name beside it (in a
+// downloads folder) is never loaded or run; without its own copy the step
+// fails as when the copy is missing.
+TEST_F(SystemIntegrationTest, APackageWithItsScriptNeverRunsWhatLiesBesideIt) {
+  texts.texts["SETUP_STR_OPEN_AL_ERROR_PATH"] = "missing";
+  for (const bool ownCopies : {false, true}) {
+    SCOPED_TRACE(ownCopies ? "own copies" : "none of its own");
+    FakeServices fresh;
+    TempDir dir;
+    fresh.system.tempPath = dir.Path() + kSep;
+    fresh.resources.Add("SETUP.DAT", "L:100\r\n");
+    fresh.directx.loadsAnyLibrary = false;
+    fresh.processes.runOutcome = IProcesses::RunOutcome::Exited;
+    CSetupObject object(fresh.Services(), &ui);
+    object.sourceDir = dir.Path() + kSep;
+    object.directxMode = 1;
+    dir.Write("OpenALwEAX.exe", "planted");
+    dir.Write("DirectX/dsetup.dll", "planted");
+    fresh.directx.loadable.push_back(object.sourceDir + "DirectX\\dsetup.dll");
+    const std::string temp = object.TempDirFor(appName);
+    if (ownCopies) {
+      fresh.resources.Add("DIRECTX_INSTALLER", "the package's redistributable");
+      fresh.directx.loadable.push_back(temp + "\\DirectX\\dsetup.dll");
+      FileOps::MakeDirectory(temp);
+      std::ofstream(FileOps::NativePath(temp + "\\OpenALwEAX.exe")) << "MZ";
+    }
+    object.RunStep(STEP_DIRECTX);
+    EXPECT_EQ(object.result, ownCopies ? RESULT_OK : RESULT_DIRECTX_ERROR);
+    object.result = RESULT_OK;
+    object.RunStep(STEP_OPENAL);
+    if (ownCopies) {
+      ASSERT_EQ(fresh.directx.setupCalls.size(), 1u);
+      EXPECT_EQ(fresh.directx.setupCalls[0].root, temp + "\\DirectX");
+      ASSERT_EQ(fresh.processes.runs.size(), 1u);
+      EXPECT_EQ(fresh.processes.runs[0].program, temp + "\\OpenALwEAX.exe");
+    } else {
+      EXPECT_TRUE(fresh.directx.setupAttempts.empty()) << fresh.directx.setupAttempts[0];
+      EXPECT_TRUE(fresh.processes.runs.empty()) << fresh.processes.runs[0].program;
+      ASSERT_EQ(fresh.messageBoxes.shown.size(), 1u);
+      EXPECT_EQ(fresh.messageBoxes.shown[0].text, "missing");
+    }
+    object.RemoveTree(temp, true);
+  }
+}
+
 TEST_F(SystemIntegrationTest, OpenALOutcomeGivesTheMessage) {
   struct Case {
     bool enabled;

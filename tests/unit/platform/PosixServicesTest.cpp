@@ -317,7 +317,7 @@ TEST_F(PosixServicesTest, ALaunchersProgramReadsBackAsItWasWritten) {
   IShellLinks &shell = *services.shellLinks;
   const std::string link = home.Path() + "/Play.desktop";
   std::string target;
-  for (const std::string program : {home.Path() + "/Games/Va\"n $tor 100%/vantor.exe",
+  for (const std::string& program : {home.Path() + "/Games/Va\"n $tor 100%/vantor.exe",
                                     std::string("/opt/a\\b `x`/readme.txt")}) {
     SCOPED_TRACE(program);
     ASSERT_TRUE(shell.CreateLink(link, program, "Play", "/opt"));
@@ -338,7 +338,9 @@ TEST_F(PosixServicesTest, ALaunchersProgramReadsBackAsItWasWritten) {
     home.Write("Hand.desktop", c.text);
     target.clear();
     EXPECT_EQ(shell.ReadLink(home.Path() + "/Hand.desktop", target), c.target != nullptr);
-    if (c.target) EXPECT_EQ(target, c.target);
+    if (c.target) {
+      EXPECT_EQ(target, c.target);
+    }
   }
   EXPECT_FALSE(shell.ReadLink(home.Path() + "/missing.desktop", target));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Where the installer's texts come from. The string table installs itself
 // here; without it no table is loaded and every text is empty.
+#include <cstdint>
 #include <string>
 
 class ITextSource {
@@ -9,6 +10,10 @@ class ITextSource {
   // Loads the table file at path as the table "global" (priority 0, cleared
   // first); false when it could not be loaded.
   virtual bool LoadGlobalTable(const std::string& path) = 0;
+  // The same for the table the package carries, read where it lies in
+  // memory: no copy of it is written where another program could change it
+  // before it is read.
+  virtual bool LoadGlobalTableFromMemory(const unsigned char* data, uint32_t size) = 0;
   // The raw text of a key; false when no table holds it.
   virtual bool Find(const std::string& key, std::string& text) = 0;
 };

@@ -1,11 +1,18 @@
 #include "Setup/StringtableTextSource.h"
 
+#include "PreprocC/EntrySource.h"
 #include "Setup/SetupGlobals.h"
 #include "Stringtable/Stringtable.h"
 
 bool StringtableTextSource::LoadGlobalTable(const std::string& path) {
   SetStringtableLanguage(languageName.c_str());
   return LoadStringtable("global", path.c_str(), 0.0f, true);
+}
+
+bool StringtableTextSource::LoadGlobalTableFromMemory(const unsigned char* data, uint32_t size) {
+  SetStringtableLanguage(languageName.c_str());
+  MemoryEntrySource table("setup.csv", data, size);
+  return LoadStringtableFromBank("global", table, "setup.csv", 0.0f, true);
 }
 
 bool StringtableTextSource::Find(const std::string& key, std::string& text) {

@@ -10,6 +10,7 @@ class StringtableTextSource : public ITextSource {
   // Hands languageName to the string table, then loads path as the table
   // "global" with priority 0, cleared first, through the preprocessing hook.
   bool LoadGlobalTable(const std::string& path) override;
+  bool LoadGlobalTableFromMemory(const unsigned char* data, uint32_t size) override;
   // False only when no table holds the key; a key with an empty text is found.
   bool Find(const std::string& key, std::string& text) override;
 };

@@ -48,21 +48,6 @@ std::string Text(const char* key, const std::string& title,
   return text;
 }
 
-// The table setup-pack put into the program, read where it lies: no copy
-// of it is ever written.
-class TableInProgram : public IEntrySource {
- public:
-  TableInProgram(const unsigned char* data, uint32_t size) : data_(data), size_(size) {}
-  bool EntryExists(const char* name) override { return std::strcmp(name, kTableFile) == 0; }
-  std::unique_ptr<QIStream> OpenEntry(const char* name) override {
-    if (!EntryExists(name)) return nullptr;
-    return std::unique_ptr<QIStream>(new QIStrStream(data_, size_));
-  }
-
- private:
-  const unsigned char* data_;
-  uint32_t size_;
-};
 
 // The package's string table: setup.csv beside the uninstaller, else the
 // copy setup-pack put into it, in the user's language.
@@ -80,7 +65,8 @@ void LoadTexts(const UninstallerContext& context) {
   if (!services.resources) return;
   services.resources->SelectModule(std::string());
   if (!services.resources->Find(PackageLayout::kStringTableResource, data, size)) return;
-  TableInProgram table(data, size);
+  // Read where it lies in the program: no copy of it is ever written.
+  MemoryEntrySource table(kTableFile, data, size);
   LoadStringtableFromBank("global", table, kTableFile, 0.0f, true);
 }
 

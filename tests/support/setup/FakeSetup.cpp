@@ -36,6 +36,12 @@ bool FakeTextSource::LoadGlobalTable(const std::string& path) {
   return static_cast<bool>(in);
 }
 
+bool FakeTextSource::LoadGlobalTableFromMemory(const unsigned char* data, uint32_t size) {
+  loadedTables.push_back("<package>");
+  loadedContents.push_back(std::string(reinterpret_cast<const char*>(data), size));
+  return true;
+}
+
 bool FakeTextSource::Find(const std::string& key, std::string& text) {
   auto it = texts.find(key);
   if (it == texts.end()) return false;

@@ -41,6 +41,8 @@ class FakeTextSource : public ITextSource {
   std::vector<std::string> loadedContents;
 
   bool LoadGlobalTable(const std::string& path) override;
+  // Recorded as the path "<package>".
+  bool LoadGlobalTableFromMemory(const unsigned char* data, uint32_t size) override;
   bool Find(const std::string& key, std::string& text) override;
 
  private:

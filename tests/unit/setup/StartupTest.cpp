@@ -70,26 +70,26 @@ TEST_F(StartupTest, ATableBesideAnInstallerThatCarriesNoneIsRead) {
   EXPECT_EQ(texts.loadedContents[0], "LANGUAGE,English\n");
 }
 
-TEST_F(StartupTest, LoadsATemporaryCopyOfTheResourceAndDeletesIt) {
+// The package's table is read where it lies: no copy is written to the
+// temporary folder, where another program could change it before it is read.
+TEST_F(StartupTest, TheResourceTableIsReadWithoutACopy) {
   fakes.resources.Add("SETUP.CSV", "LANGUAGE,English\r\nKEY,text\r\n");
   CSetupApp app(fakes.Services(), &ui);
   app.LoadLanguageAndStrings();
   ASSERT_EQ(texts.loadedTables.size(), 1u);
-  // A name of this run alone, so that no file or link planted under a
-  // name known in advance is written through.
-  const std::string prefix = temp.Path() + kSep + "__localizeSetup.";
-  EXPECT_EQ(texts.loadedTables[0].substr(0, prefix.size()), prefix);
-  EXPECT_NE(texts.loadedTables[0], prefix + "csv");
+  EXPECT_EQ(texts.loadedTables[0], "<package>");
   EXPECT_EQ(texts.loadedContents[0], "LANGUAGE,English\r\nKEY,text\r\n");
-  EXPECT_FALSE(FileOps::PathExists(texts.loadedTables[0]));
+  std::vector<FileOps::DirEntry> entries;
+  ASSERT_TRUE(FileOps::ListDirectory(temp.Path(), entries));
+  for (const auto& entry : entries) EXPECT_EQ(entry.name.find("csv"), std::string::npos) << entry.name;
+  // Nor does it need a temporary folder at all.
+  fakes.system.hasTempPath = false;
+  app.LoadLanguageAndStrings();
+  EXPECT_EQ(texts.loadedTables.size(), 2u);
 }
 
 TEST_F(StartupTest, NoTableAnywhereLoadsNothing) {
   CSetupApp app(fakes.Services(), &ui);
-  app.LoadLanguageAndStrings();
-  EXPECT_TRUE(texts.loadedTables.empty());
-  fakes.resources.Add("SETUP.CSV", "x");
-  fakes.system.hasTempPath = false;
   app.LoadLanguageAndStrings();
   EXPECT_TRUE(texts.loadedTables.empty());
 }

@@ -21,6 +21,19 @@ class StringtableTextSourceTest : public ::testing::Test {
   CapturingAppFrame log;
 };
 
+TEST_F(StringtableTextSourceTest, TheTableInMemoryReadsAsTheSameFileWould) {
+  static const char kTable[] = "LANGUAGE,English,German\nSETUP_STR_APP_NAME,%0 Setup,Installation von %0\n";
+  const std::string savedLanguage = languageName;
+  languageName = "German";
+  StringtableTextSource source;
+  EXPECT_TRUE(source.LoadGlobalTableFromMemory(reinterpret_cast<const unsigned char*>(kTable), sizeof kTable - 1));
+  languageName = savedLanguage;
+  std::string text;
+  EXPECT_TRUE(source.Find("SETUP_STR_APP_NAME", text));
+  EXPECT_EQ("Installation von %0", text);
+  EXPECT_FALSE(source.Find("MISSING", text));
+}
+
 TEST_F(StringtableTextSourceTest, InstallerTextSourceLoadsTheGlobalTableInItsLanguage) {
   TempDir dir;
   std::string path = dir.Write(

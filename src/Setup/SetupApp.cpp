@@ -1,6 +1,5 @@
 #include "Setup/SetupApp.h"
 
-
 #include "Os/FileOps.h"
 #include "Setup/Language.h"
 #include "Setup/Localization.h"

@@ -3,7 +3,9 @@
 // script's own values. Every key is logged for the uninstaller; keys this
 // run created on the way are logged too, so that nothing empty stays behind.
 #include <algorithm>
+#include <set>
 
+#include "Package/InstallLogFormat.h"
 #include "Setup/CrashPoints.h"
 #include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
@@ -122,6 +124,14 @@ void CSetupObject::WriteUninstallEntry(const CSetupLogFileItem& item) {
   }
 }
 
+namespace {
+// key is keyOrAbove or lies below it (compared without regard to case).
+bool IsInsideKey(const std::string& key, const std::string& keyOrAbove) {
+  if (keyOrAbove.empty() || !StartsWithNoCase(key, keyOrAbove)) return false;
+  return key.size() == keyOrAbove.size() || key[keyOrAbove.size()] == '\\';
+}
+}  // namespace
+
 void CSetupObject::WriteRegistryEntries() {
   // Nothing is written that the journal could not take back.
   if (!BeginJournal()) {
@@ -160,13 +170,34 @@ void CSetupObject::WriteRegistryEntries() {
       for (const auto& entry : typeEntries) AddLogEntry(log, 'C', entry);
   }
 
+  // Keys this step made for the script's values: a second value in one of
+  // them goes with the key, like the first.
+  std::set<std::string> madeHere;
+  IRegistry& registry = *services_.registry;
   for (const RegistryEntry& entry : registryEntries) {
     const std::string data =
         entry.type == kRegTypeString ? ExpandInstallPath(entry.data) : entry.data;
+    // A key outside the product's own that was there before the run (an
+    // autostart list, another program's settings) is not the product's to
+    // remove: the uninstaller is told of the value alone, and only of one
+    // this run added.
+    const bool othersKey = !IsInsideKey(entry.key, registryKey) && !madeHere.count(UpperAscii(entry.key)) &&
+                           registry.KeyExists(hklm, entry.key);
+    IRegistry::StoredValue old;
+    const bool valueWasThere = othersKey && registry.ReadStoredValue(hklm, entry.key, entry.valueName, old);
     StringList valueEntries;
     if (CreateLoggedKey(hklm, entry.key, valueEntries))
       SetJournaledString(hklm, entry.key, entry.valueName, data);
+    if (othersKey) {
+      valueEntries.clear();
+      if (!valueWasThere) valueEntries.push_back(std::string(1, InstallLogFormat::kMachineValue) + entry.key + "\\\\" + entry.valueName);
+    } else {
+      for (std::string& logged : valueEntries) {
+        madeHere.insert(UpperAscii(logged));
+        logged = std::string(1, InstallLogFormat::kMachineKey) + logged;
+      }
+    }
     for (const auto& log : integrationLogs)
-      for (const auto& logged : valueEntries) AddLogEntry(log, 'K', logged);
+      for (const auto& logged : valueEntries) AddLogEntry(log, logged[0], logged.substr(1));
   }
 }

@@ -2,6 +2,8 @@
 // the fakes of the seam.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 
 #include "Os/FileOps.h"
@@ -105,6 +107,48 @@ TEST_F(SystemIntegrationTest, UninstallEntriesProductKeyAndValues) {
             StringList({"K:" + main, "K:" + second, "K:Software\\Larkspire",
                         "K:Software\\Larkspire\\Vantor"}));
   EXPECT_EQ(setup->logItems[1]->entries, StringList({"K:" + second}));
+}
+
+// A value in a key that was there before the run and is not the product's
+// (an autostart list) is logged as that value alone, and only when the run
+// added it: the uninstaller removes it and leaves the key. A key the run
+// made outside the product's is logged as a key, also for its second value.
+TEST_F(SystemIntegrationTest, ValuesInKeysOfOthersAreLoggedAsValues) {
+  const std::string run = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  setup->installDir = "C:\\Games\\Vantor";
+  setup->registryKey = "Software\\Larkspire\\Vantor";
+  AddLog("UnInstall.log", "Vantor", {"UnInstall.log"});
+  setup->integrationLogs = {"UnInstall.log"};
+  fakes.registry.SetValue(kHklm, run, "Other", "C:\\Other\\other.exe");
+  fakes.registry.SetValue(kHklm, run, "VantorTray", "C:\\Old\\tray.exe");
+  const struct {
+    const char* key;
+    const char* name;
+  } values[] = {
+      {"Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Vantor"},
+      {"Software\\Microsoft\\Windows\\CurrentVersion\\Run", "VantorTray"},  // there before: not logged
+      {"Software\\Larkspire\\Tools", "Editor"},
+      {"Software\\Larkspire\\Tools", "Viewer"},
+  };
+  for (const auto& v : values) {
+    RegistryEntry entry;
+    entry.key = v.key;
+    entry.valueName = v.name;
+    entry.data = "%(INSTALL_PATH)\\Vantor.exe";
+    setup->registryEntries.push_back(entry);
+  }
+  setup->WriteRegistryEntries();
+  const StringList& entries = setup->logItems[0]->entries;
+  auto logged = [&](const std::string& entry) {
+    return std::find(entries.begin(), entries.end(), entry) != entries.end();
+  };
+  EXPECT_TRUE(logged("V:" + run + "\\\\Vantor"));
+  EXPECT_FALSE(logged("V:" + run + "\\\\VantorTray")) << "a value that was there before is not the run's";
+  EXPECT_FALSE(logged("K:" + run)) << "the autostart list is not the product's";
+  EXPECT_TRUE(logged("K:Software\\Larkspire\\Tools"));
+  EXPECT_FALSE(logged("V:Software\\Larkspire\\Tools\\\\Viewer")) << "its key goes with it";
+  EXPECT_EQ(Value(kHklm, run, "Vantor"), "C:\\Games\\Vantor\\Vantor.exe");
+  EXPECT_EQ(Value(kHklm, run, "Other"), "C:\\Other\\other.exe");
 }
 
 TEST_F(SystemIntegrationTest, DriveRootAndNoApplicationLine) {

@@ -191,12 +191,14 @@ class Area {
     return InShortcutFolder(path) && EndsWithNoCase(path, extension);
   }
   // True when something on the way to path, below its folder of the area,
-  // is now a link.
+  // is now a link. A path outside the area is one this process recorded
+  // itself (a journal read back holds no such record): a shortcut folder
+  // the service does not list, checked by nothing but the run that made it.
   bool ReachedThroughLink(const std::string& path) const {
     if (EqualsNoCase(Clean(path), Clean(destination_))) return FileOps::IsLink(destination_);
     if (InDestination(path)) return FileOps::IsLink(destination_) || LinkBelow(path, destination_);
     const std::string* folder = InShortcutFolder(path);
-    return !folder || LinkBelow(path, *folder);
+    return folder && LinkBelow(path, *folder);
   }
 
  private:

@@ -67,6 +67,9 @@ class WizardWindowsTest : public ::testing::Test {
     LoadTable("English");
     fakes.system.currentDirectory = source.Path();
     fakes.system.tempPath = temp.Path() + "\\";
+    // The drive of the folders the pages are given: one the directory page
+    // knows, or it refuses them as on no drive of this computer.
+    fakes.drives.drives = {{"C:\\", "SYSTEM"}};
     NewSetup();
   }
   void TearDown() override {
@@ -325,7 +328,7 @@ TEST_F(WizardWindowsTest, DirectoryPageRefusesAnEmptyBoxAndTooLittleSpace) {
   EXPECT_EQ(afterEmpty, Kind::Directory);
   EXPECT_EQ(afterSpace, Kind::Directory);
   EXPECT_EQ(afterFix, Kind::Copy);
-  EXPECT_EQ(setup->installDir, "C:\\Games\\Vantor\\");  // stored with it
+  EXPECT_EQ(setup->installDir, "C:\\Games\\Vantor");  // in its one form: no final separator
 }
 
 TEST_F(WizardWindowsTest, TextsReadBackInGermanAndRussian) {

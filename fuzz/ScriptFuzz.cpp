@@ -29,6 +29,7 @@ namespace {
 class FixedTexts : public ITextSource {
  public:
   bool LoadGlobalTable(const std::string&) override { return false; }
+  bool LoadGlobalTableFromMemory(const unsigned char*, uint32_t) override { return false; }
   bool Find(const std::string& key, std::string& text) override {
     static const std::map<std::string, std::string> kTexts = {
         {"APP", "Vantor"},       {"COLON", "a:b"},         {"BAR", "|"},

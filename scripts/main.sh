@@ -96,7 +96,9 @@ echo "== install under wine64 into a fresh prefix ($prefix)"
 wine_prefix "$prefix"
 # The prefix's files (temporary folders aside) and HKLM\Software.
 snapshot() {
-  (cd "$prefix/drive_c" && find . -path './users/*/Temp' -prune -o -printf '%y %p\n' | sort &&
+  # The installers' private state folder stays once made; a journal in it still shows.
+  (cd "$prefix/drive_c" && find . -path './users/*/Temp' -prune -o \
+    \( -path './ProgramData/Game Setup' -o -path './ProgramData/Game Setup/State' \) -o -printf '%y %p\n' | sort &&
     find . -path './users/*/Temp' -prune -o -type f -exec sha256sum {} + | sort) >"$out/$1.files"
   WINEPREFIX="$prefix" "$WINELOADER" reg export 'HKLM\Software' "Z:${out//\//\\}\\$1.reg" /y >/dev/null 2>&1
   iconv -f UTF-16 -t UTF-8 "$out/$1.reg" | tr -d '\r' >"$out/$1.txt"

@@ -237,7 +237,10 @@ grep -q $'\r$' "$target/UnInstall.log" || fail "the log's lines do not end with 
 # Wine has written them (the times Wine stamps on keys left out).
 snapshot() {
   WINEPREFIX="$prefix" "$(dirname "$WINELOADER")/wineserver" -w
+  # The installers' private state folder stays once made (empty when there
+  # is nothing to undo); a journal left in it still shows.
   (cd "$prefix/drive_c" && find . -path './users/*/Temp' -prune -o -path './windows/temp' -prune -o \
+    \( -path './ProgramData/Game Setup' -o -path './ProgramData/Game Setup/State' \) -o \
     -printf '%p %s\n' | LC_ALL=C sort)
   # Wine refreshes its view of the hardware at every start (System\..., the
   # network cards): not the installer's, left out.

@@ -57,8 +57,10 @@ wine() { WINEPREFIX="$prefix" "$WINELOADER" "$@"; }
 settle() { WINEPREFIX="$prefix" "$(dirname "$WINELOADER")/wineserver" -w; }
 # The files of drive C (the temporary folders aside) and HKLM\Software.
 snapshot() {
+  # The installers' private state folder stays once made (empty when there
+  # is nothing to undo); a journal left in it still shows.
   (cd "$prefix/drive_c" && find . -path './users/*/Temp' -prune -o -path './users/*/AppData/Local/Temp' -prune \
-    -o -printf '%y %p\n' | sort && find . -path './users/*/Temp' -prune -o -type f -exec sha256sum {} + | sort) >"$1.files"
+    -o \( -path './ProgramData/Game Setup' -o -path './ProgramData/Game Setup/State' \) -o -printf '%y %p\n' | sort && find . -path './users/*/Temp' -prune -o -type f -exec sha256sum {} + | sort) >"$1.files"
   wine reg export 'HKLM\Software' "Z:$(pwd -P | tr / '\\')\\$1.reg" /y >/dev/null 2>&1
   iconv -f UTF-16 -t UTF-8 "$1.reg" | tr -d '\r' >"$1.txt"
 }

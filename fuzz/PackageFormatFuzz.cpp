@@ -69,7 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const FileListEntry& entry : entries) CheckContainedNameStaysInside(entry.name);
 
   for (const CrcListEntry& entry : CrcList::Parse(bytes)) {
-    GS_FUZZ_CHECK(entry.name.find(' ') == std::string::npos);
+    // A name may hold blanks (the checksum is the line's last word), never
+    // a line feed.
+    GS_FUZZ_CHECK(entry.name.find('\n') == std::string::npos);
     CheckContainedNameStaysInside(entry.name);
   }
   for (const ScriptLine& line : ReadScriptLines(bytes)) {

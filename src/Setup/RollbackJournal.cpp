@@ -7,6 +7,7 @@
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
 #include "Setup/CrashPoints.h"
+#include "Strings/TabRecord.h"
 #include "Strings/TextUtil.h"
 #include "Undo/GuidText.h"
 
@@ -61,43 +62,11 @@ std::string Folder(const std::string& path) {
   return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
-std::string Escape(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '\\')
-      out += "\\\\";
-    else if (c == '\t')
-      out += "\\t";
-    else if (c == '\n')
-      out += "\\n";
-    else
-      out += c;
-  }
-  return out;
-}
-
-std::vector<std::string> SplitFields(const std::string& line) {
-  std::vector<std::string> fields(1);
-  for (size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (c == '\t') {
-      fields.emplace_back();
-    } else if (c == '\\' && i + 1 < line.size()) {
-      const char next = line[++i];
-      fields.back() += next == 't' ? '\t' : next == 'n' ? '\n' : next;
-    } else {
-      fields.back() += c;
-    }
-  }
-  return fields;
-}
-
 std::string Line(std::initializer_list<std::string> fields) {
   std::string line;
   for (const std::string& field : fields) {
     if (!line.empty()) line += '\t';
-    line += Escape(field);
+    line += EscapeField(field);
   }
   return line;
 }
@@ -142,10 +111,6 @@ bool FromHex(const std::string& text, std::string& bytes) {
     bytes += static_cast<char>(high * 16 + low);
   }
   return true;
-}
-
-bool EndsWithNoCase(const std::string& text, const std::string& end) {
-  return !end.empty() && text.size() >= end.size() && EqualsNoCase(text.substr(text.size() - end.size()), end);
 }
 
 // A path with each run of separators made one and none at the end, as the
@@ -208,7 +173,7 @@ class Area {
       if (Inside(path, folder)) return &folder;
     return nullptr;
   }
-  std::string destination_;
+  const std::string& destination_;
   const JournalServices& services_;
 };
 
@@ -498,6 +463,8 @@ RollbackJournal::Recovery RollbackJournal::Recover(const std::string& path, cons
   std::vector<Record> records;
   std::string destination, journalProduct;
   bool complete = false, headerSeen = false;
+  // Reads the destination as the records set it.
+  const Area area(destination, services);
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -510,9 +477,8 @@ RollbackJournal::Recovery RollbackJournal::Recover(const std::string& path, cons
       headerSeen = true;
       continue;
     }
-    const std::vector<std::string> f = SplitFields(line);
+    const std::vector<std::string> f = SplitEscapedFields(line);
     const std::string& kind = f[0];
-    const Area area(destination, services);
     if (kind == kProduct && f.size() == 2) {
       journalProduct = f[1];
     } else if (kind == kDestination && f.size() == 2) {

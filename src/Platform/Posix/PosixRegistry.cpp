@@ -18,6 +18,7 @@
 #include "Os/FileOps.h"
 #include "Platform/Posix/PosixServices.h"
 #include "Platform/Posix/XdgFolders.h"
+#include "Strings/TabRecord.h"
 #include "Strings/TextUtil.h"
 
 namespace {
@@ -33,46 +34,6 @@ const char* RootName(RegistryRoot root) {
       return "HKCU";
   }
   return "HKLM";
-}
-
-std::string Escape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\\')
-      out += "\\\\";
-    else if (c == '\t')
-      out += "\\t";
-    else if (c == '\n')
-      out += "\\n";
-    else
-      out += c;
-  }
-  return out;
-}
-
-std::string Unescape(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size()) {
-      const char next = text[++i];
-      out += next == 't' ? '\t' : next == 'n' ? '\n' : next;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-std::vector<std::string> SplitTabs(const std::string& line) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  for (;;) {
-    const size_t tab = line.find('\t', start);
-    fields.push_back(
-        Unescape(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start)));
-    if (tab == std::string::npos) return fields;
-    start = tab + 1;
-  }
 }
 
 // Backslashes separate levels; doubled or trailing ones name no level.
@@ -109,7 +70,7 @@ PosixRegistry::Store PosixRegistry::Load() const {
       if (line != kHeader) return Store();  // not ours: read as empty, never written over
       continue;
     }
-    const std::vector<std::string> f = SplitTabs(line);
+    const std::vector<std::string> f = SplitEscapedFields(line);
     if (f.size() == 3 && f[0] == "key") {
       store.keys[f[1] + ":" + UpperAscii(f[2])].name = f[2];
     } else if (f.size() == 6 && f[0] == "value") {
@@ -133,10 +94,10 @@ bool PosixRegistry::Save(const Store& store) const {
   for (const auto& entry : store.keys) {
     const std::string root = entry.first.substr(0, entry.first.find(':'));
     const Key& key = entry.second;
-    text += "key\t" + root + "\t" + Escape(key.name) + "\n";
+    text += "key\t" + root + "\t" + EscapeField(key.name) + "\n";
     for (const auto& value : key.values)
-      text += "value\t" + root + "\t" + Escape(key.name) + "\t" + Escape(value.second.name) + "\t" +
-              (value.second.number ? "dword" : "sz") + "\t" + Escape(value.second.data) + "\n";
+      text += "value\t" + root + "\t" + EscapeField(key.name) + "\t" + EscapeField(value.second.name) + "\t" +
+              (value.second.number ? "dword" : "sz") + "\t" + EscapeField(value.second.data) + "\n";
   }
   const std::string temporary = path + ".new";
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
@@ -156,20 +117,12 @@ bool PosixRegistry::KeyExists(RegistryRoot root, const std::string& key) {
 
 bool PosixRegistry::ReadValue(RegistryRoot root, const std::string& key,
                               const std::string& valueName, std::string& data, uint32_t maxBytes) {
-  const Store store = Load();
-  const auto k = store.keys.find(std::string(RootName(root)) + ":" + UpperAscii(CleanKey(key)));
-  if (k == store.keys.end()) return false;
-  const auto v = k->second.values.find(UpperAscii(valueName));
-  if (v == k->second.values.end()) return false;
-  if (v->second.number) {
-    const uint32_t number =
-        static_cast<uint32_t>(std::strtoul(v->second.data.c_str(), nullptr, 10));
-    if (maxBytes < 4) return false;
-    data.assign(reinterpret_cast<const char*>(&number), 4);  // as the system hands out a DWORD
-    return true;
-  }
-  if (v->second.data.size() + 1 > maxBytes) return false;
-  data = v->second.data;
+  StoredValue value;
+  if (!ReadStoredValue(root, key, valueName, value)) return false;
+  // A number as the system hands out a DWORD; text with room for its terminator.
+  const size_t room = value.type == kStoredNumber ? value.bytes.size() : value.bytes.size() + 1;
+  if (room > maxBytes) return false;
+  data = value.bytes;
   return true;
 }
 

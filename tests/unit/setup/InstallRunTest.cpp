@@ -79,8 +79,8 @@ class InstallRunTest : public SetupFixture {
     headless.SetInstallDir(dest);
     CSetupApp app(fakes.Services(), windows ? windows : &headless);
     app.InitInstance(arguments);
-    files = app.setup.filesStarted;
-    bytes = app.setup.bytesDone;
+    files = app.setup.Copies().FilesStarted();
+    bytes = app.setup.Copies().BytesDone();
     installedTo = app.setup.installDir;
     return app.setup.result;
   }
@@ -176,10 +176,10 @@ namespace {
 struct CancelDuringCopy : FakeSetupWindows {
   bool RunWizard(CSetupObject& setup) override {
     setup.installDir = installDir;
-    setup.step = STEP_COPY_BEGIN;
-    while (setup.Step() && setup.step != STEP_RESULT) {
-      std::lock_guard<SyncMutex> lock(setup.workerLock);
-      if (setup.workerBusy && setup.currentDestinationName.find("huge.bin") != std::string::npos) {
+    setup.Steps().BeginCopy();
+    while (setup.Step() && setup.CurrentStep() != STEP_RESULT) {
+      if (setup.Copies().FilesInHand() > 0 &&
+          setup.Copies().ReadProgress().destinationName.find("huge.bin") != std::string::npos) {
         sawHuge = true;
         return false;  // StopWorker follows in step 1
       }
@@ -459,10 +459,9 @@ namespace {
 struct CancelWhileBothCopy : FakeSetupWindows {
   bool RunWizard(CSetupObject& setup) override {
     setup.installDir = installDir;
-    setup.step = STEP_COPY_BEGIN;
-    while (setup.Step() && setup.step != STEP_RESULT) {
-      std::lock_guard<SyncMutex> lock(setup.workerLock);
-      if (setup.fileQueue.empty() && setup.workerBusy == CSetupObject::kCopyWorkers) {
+    setup.Steps().BeginCopy();
+    while (setup.Step() && setup.CurrentStep() != STEP_RESULT) {
+      if (setup.fileQueue.empty() && setup.Copies().FilesInHand() == CopyScheduler::kWorkers) {
         sawBoth = true;
         return false;  // StopWorker follows in step 1
       }
@@ -504,9 +503,9 @@ TEST_F(InstallRunTest, FilesInHandAreToppedUpHalfAtATimeNotOneFilePerWakeUp) {
   struct CountingWindows : HeadlessWindows, IWorkerListener {
     using HeadlessWindows::HeadlessWindows;
     bool RunWizard(CSetupObject& setup) override {
-      setup.workerListener = this;
+      setup.Copies().SetListener(this);
       const bool finished = HeadlessWindows::RunWizard(setup);
-      setup.workerListener = nullptr;
+      setup.Copies().SetListener(nullptr);
       return finished;
     }
     void WorkerFinished() override { ++calls; }

@@ -30,9 +30,9 @@ class PackageTest : public SetupFixture {
     CSetupFileItem item({"UnInstall.log"});
     item.volume = volume;
     EXPECT_TRUE(setup->StartCopy(item.logNames, setup->installDir + "\\out.bin", source, crc, hasCrc, &item));
-    while (setup->IsWorkerBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(WaitForIdle()) << "the worker did not end";
     std::string error;
-    setup->TakeWorkerError(error);
+    setup->Copies().TakeError(error);
     return error;
   }
 };

@@ -1,7 +1,7 @@
 // Running the lines of the setup script into the model.
 #include <cctype>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,7 +56,8 @@ bool CSetupObject::RunScriptLine(const std::string& line) {
     case 'R': registryKey = argument; return true;
     case 'S': ScriptShortcutLine(line); return true;
     case 'U': ScriptLogLine(line); return true;
-    default: return true;
+    default:
+      return true;
   }
 }
 
@@ -164,30 +165,53 @@ void CSetupObject::ScriptOptionLine(const std::string& argument) {
   const std::string& value = option.value;
   switch (option.rule->id) {
     case OptionId::DirectX:
-      if (EqualsNoCase(value, "dialog")) directxMode = 0;
-      else if (EqualsNoCase(value, "silent")) directxMode = 1;
-      else if (EqualsNoCase(value, "no")) directxMode = 2;
+      if (EqualsNoCase(value, "dialog"))
+        directxMode = 0;
+      else if (EqualsNoCase(value, "silent"))
+        directxMode = 1;
+      else if (EqualsNoCase(value, "no"))
+        directxMode = 2;
       break;
-    case OptionId::GameExplorer: gameExplorerGdf = value; break;
-    case OptionId::GePlayTask: gePlayTasks.push_back(value); break;
-    case OptionId::GeSupportTask: geSupportTasks.push_back(value); break;
-    case OptionId::FileType: fileTypes.push_back(value); break;
+    case OptionId::GameExplorer:
+      gameExplorerGdf = value;
+      break;
+    case OptionId::GePlayTask:
+      gePlayTasks.push_back(value);
+      break;
+    case OptionId::GeSupportTask:
+      geSupportTasks.push_back(value);
+      break;
+    case OptionId::FileType:
+      fileTypes.push_back(value);
+      break;
     case OptionId::Registry: {
       RegistryEntry entry;
       if (ParseRegistryEntry(value, entry)) registryEntries.push_back(entry);
       break;
     }
     case OptionId::TestVolumeLabel:
-      if (EqualsNoCase(value, "yes")) testVolumeLabel = true;
-      else if (EqualsNoCase(value, "no")) testVolumeLabel = false;
+      if (EqualsNoCase(value, "yes"))
+        testVolumeLabel = true;
+      else if (EqualsNoCase(value, "no"))
+        testVolumeLabel = false;
       break;
-    case OptionId::Publisher: publisher = value; break;
-    case OptionId::Version: productVersion = value; break;
-    case OptionId::Url: infoUrl = value; break;
-    case OptionId::DisplayIcon: displayIcon = value; break;
+    case OptionId::Publisher:
+      publisher = value;
+      break;
+    case OptionId::Version:
+      productVersion = value;
+      break;
+    case OptionId::Url:
+      infoUrl = value;
+      break;
+    case OptionId::DisplayIcon:
+      displayIcon = value;
+      break;
     case OptionId::OpenAL:
-      if (EqualsNoCase(value, "silent")) installOpenAL = true;
-      else if (EqualsNoCase(value, "no")) installOpenAL = false;
+      if (EqualsNoCase(value, "silent"))
+        installOpenAL = true;
+      else if (EqualsNoCase(value, "no"))
+        installOpenAL = false;
       break;
   }
 }

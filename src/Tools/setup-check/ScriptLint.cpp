@@ -25,7 +25,6 @@ bool IsKeyChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-
 class Linter {
  public:
   explicit Linter(ProductCheck& check) : check_(check), setup_(check.Setup()) {}
@@ -140,7 +139,8 @@ class Linter {
       case 'Q':
         return OptionLine(line.substr(2));
       case 'S':
-        if (!parsed.complete) Error("a shortcut line without \":\" between name and target is ignored");
+        if (!parsed.complete)
+          Error("a shortcut line without \":\" between name and target is ignored");
         return;
       default:  // U
         return LogLine(line, parsed);
@@ -196,9 +196,11 @@ class Linter {
 
   void FileLine(const ScriptGrammar::Line& parsed) {
     if (!parsed.complete)
-      Error(std::string(parsed.rule->spoken) + " without \":\" between source and destination is ignored");
+      Error(std::string(parsed.rule->spoken) +
+            " without \":\" between source and destination is ignored");
     else if (parsed.fields[1].empty())
-      Error(std::string(parsed.rule->spoken) + " with an empty destination fails when it is installed");
+      Error(std::string(parsed.rule->spoken) +
+            " with an empty destination fails when it is installed");
   }
 
   void TotalSizeLine(const std::string& argument) {
@@ -247,7 +249,8 @@ class Linter {
     switch (rule.id) {
       case OptionId::GePlayTask:
       case OptionId::GeSupportTask:
-        if (!parsed.complete) Error("a Game Explorer task without \":\" between name and path is skipped");
+        if (!parsed.complete)
+          Error("a Game Explorer task without \":\" between name and path is skipped");
         return;
       case OptionId::FileType:
         if (!parsed.complete) Error("a file type needs four fields (extension:class:program:icon)");
@@ -259,14 +262,17 @@ class Linter {
         return;
       }
       case OptionId::DisplayIcon:
-        if (!value.empty() && (value[0] == '\\' || value[0] == '/' || value.find(':') != std::string::npos))
-          Error("the display icon " + value + " is a file of the installation folder, named relative to it");
+        if (!value.empty() &&
+            (value[0] == '\\' || value[0] == '/' || value.find(':') != std::string::npos))
+          Error("the display icon " + value +
+                " is a file of the installation folder, named relative to it");
         return;
       case OptionId::Publisher:
       case OptionId::Version:
       case OptionId::Url:
         if (value.empty())
-          Warn("the option " + option + " is empty: the list of installed programs shows nothing for it");
+          Warn("the option " + option +
+               " is empty: the list of installed programs shows nothing for it");
         return;
       default:
         return;

@@ -170,7 +170,8 @@ class Checker {
     bool error = false;
     for (const ScriptGrammar::Problem& problem : problems) {
       error = error || problem.level == ScriptGrammar::Level::Error;
-      Add(problem.level == ScriptGrammar::Level::Error ? Finding::Level::Error : Finding::Level::Warning,
+      Add(problem.level == ScriptGrammar::Level::Error ? Finding::Level::Error
+                                                       : Finding::Level::Warning,
           problem.text);
     }
     return error;

@@ -141,7 +141,9 @@ TEST(ScriptCheckRules, EachRuleGivesItsMessageOnItsLine) {
     if (c.line == 0) continue;
     // The case's line says nothing else.
     for (const Finding& f : result.findings)
-      if (f.line == c.line) EXPECT_EQ(f.text, c.text);
+      if (f.line == c.line) {
+        EXPECT_EQ(f.text, c.text);
+      }
   }
 }
 

@@ -141,7 +141,9 @@ TEST(ScriptLintRules, EachRuleGivesItsMessageOnItsLine) {
     EXPECT_TRUE(found) << "expected on line " << c.line << ": " << c.text;
     if (c.line == 0) continue;
     for (const LintWarning& w : warnings)
-      if (w.line == c.line) EXPECT_EQ(w.text, c.text);
+      if (w.line == c.line) {
+        EXPECT_EQ(w.text, c.text);
+      }
   }
 }
 

@@ -5,7 +5,6 @@
 
 #include "Platform/SystemServices.h"
 #include "Setup/SetupApp.h"
-#include "Setup/SetupGlobals.h"
 #include "Setup/StringtableTextSource.h"
 #include "Ui/Headless/HeadlessWindows.h"
 #include "Ui/Headless/CommandLine.h"

@@ -8,7 +8,6 @@
 #include "Package/PackedFiles.h"
 #include "Setup/CopyEngine.h"
 #include "Setup/CrashPoints.h"
-#include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
 
@@ -187,7 +186,7 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
     // script's "Redist\EULA.txt" is the package's "redist\eula.txt".
     std::string found = FileOps::FindIgnoringCase(job.source);
     if (found.empty()) {
-      const std::string fallback = TempDirFor(appName) + "\\" + sourceName;
+      const std::string fallback = SupportFolder() + "\\" + sourceName;
       found = FileOps::FindIgnoringCase(fallback);
       if (found.empty()) {
         if (!EarlierFileFailed()) ReportFileNotFound(fallback, true);

@@ -2,7 +2,6 @@
 // package carries, unpacked into the temporary folder, or, for a loose disc
 // layout (no script inside the installer), from the "DirectX" folder beside
 // it.
-#include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
 
@@ -20,7 +19,7 @@ std::string CSetupObject::DirectXFolder() {
   if (LoadResourceData(kDirectXResource, data, size)) {
     if (!directXExtracted_) ExtractDirectXInstaller();
     directXExtracted_ = true;
-    return TempDirFor(appName) + "\\DirectX";
+    return SupportFolder() + "\\DirectX";
   }
   // A package that carries its script and no DirectX has none: whatever
   // lies beside it (in a downloads folder, say) is not the publisher's.

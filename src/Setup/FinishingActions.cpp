@@ -4,7 +4,6 @@
 
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
-#include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
 
@@ -21,9 +20,9 @@ std::string ReplaceAllOf(std::string text, const std::string& what, const std::s
 
 // "%L" becomes the language suffix when that file exists, else vanishes when
 // the plain file exists; with neither, the suffixed name is still tried.
-std::string ResolveLanguage(const std::string& path) {
+std::string ResolveLanguage(const std::string& path, const std::string& suffix) {
   if (path.find("%L") == std::string::npos) return path;
-  const std::string localized = ReplaceAllOf(path, "%L", langSuffix);
+  const std::string localized = ReplaceAllOf(path, "%L", suffix);
   if (FileOps::PathExists(localized)) return localized;
   const std::string plain = ReplaceAllOf(path, "%L", "");
   return FileOps::PathExists(plain) ? plain : localized;
@@ -50,7 +49,7 @@ std::string CSetupObject::FinishingActionPath(const std::string& line) const {
     const size_t bar = line.find('|', kFileIndex);
     file = line.substr(kFileIndex, bar == std::string::npos ? std::string::npos : bar - kFileIndex);
   }
-  return ResolveLanguage(FinishingActionBase(line) + file);
+  return ResolveLanguage(FinishingActionBase(line) + file, run.langSuffix);
 }
 
 void CSetupObject::RunFinishingActions() {

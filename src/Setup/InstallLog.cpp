@@ -7,7 +7,6 @@
 #include "Package/InstallLogFormat.h"
 #include "Setup/SetupObject.h"
 #include "Setup/CrashPoints.h"
-#include "Setup/SetupGlobals.h"
 #include "Setup/TextHelpers.h"
 #include "Strings/TextUtil.h"
 #include "Undo/UndoEntry.h"
@@ -96,7 +95,7 @@ void CSetupObject::AbandonForEndOfSession() {
   if (result == RESULT_OK) result = RESULT_CANCELUSER;
   GAppFrame()->LogF("The session is ending: the installation is undone");
   Rollback();
-  const std::string tempDir = TempDirFor(appName);
+  const std::string tempDir = SupportFolder();
   if (!tempDir.empty()) RemoveTree(tempDir, true);
 }
 
@@ -106,7 +105,7 @@ std::string CSetupObject::JournalPath() const {
   std::string folder;
   if (!services_.system->PrivateStateFolder(folder)) return std::string();
   // One per product, under a name any file system takes.
-  std::string name = appName;
+  std::string name = run.appName;
   for (char& c : name)
     if (static_cast<unsigned char>(c) < 32 || std::string("<>:\"/\\|?*").find(c) != std::string::npos) c = '_';
   while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
@@ -130,7 +129,7 @@ bool CSetupObject::BeginJournal() {
   if (!HoldRunLock("destination:" + folder, folder)) return false;
   // A change that a kill could leave behind without a way back is not made.
   const std::string path = JournalPath();
-  if (path.empty() || !journal_.Begin(path, appName, installDir)) return ReportJournalFailure();
+  if (path.empty() || !journal_.Begin(path, run.appName, installDir)) return ReportJournalFailure();
   return true;
 }
 
@@ -151,7 +150,7 @@ void CSetupObject::RecoverKilledRun() {
   const std::string path = JournalPath();
   std::vector<std::string> problems;
   if (path.empty()) return;
-  const RollbackJournal::Recovery recovery = RollbackJournal::Recover(path, appName, JournalContext(), problems);
+  const RollbackJournal::Recovery recovery = RollbackJournal::Recover(path, run.appName, JournalContext(), problems);
   for (const std::string& problem : problems) GAppFrame()->ErrorF("Roll-back: cannot put back %s", problem.c_str());
   switch (recovery) {
     case RollbackJournal::Recovery::None:

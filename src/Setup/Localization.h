@@ -8,12 +8,14 @@ class ITextSource {
  public:
   virtual ~ITextSource() = default;
   // Loads the table file at path as the table "global" (priority 0, cleared
-  // first); false when it could not be loaded.
-  virtual bool LoadGlobalTable(const std::string& path) = 0;
+  // first) with language as the preferred one; false when it could not be
+  // loaded.
+  virtual bool LoadGlobalTable(const std::string& path, const std::string& language) = 0;
   // The same for the table the package carries, read where it lies in
   // memory: no copy of it is written where another program could change it
   // before it is read.
-  virtual bool LoadGlobalTableFromMemory(const unsigned char* data, uint32_t size) = 0;
+  virtual bool LoadGlobalTableFromMemory(const unsigned char* data, uint32_t size,
+                                         const std::string& language) = 0;
   // The raw text of a key; false when no table holds it.
   virtual bool Find(const std::string& key, std::string& text) = 0;
 };

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "Os/FileOps.h"
-#include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
 
@@ -16,7 +15,7 @@ void CSetupObject::InstallOpenAL() {
   // layout runs one beside itself: beside a package that carries its
   // script (in a downloads folder, say) anything can lie.
   ExtractSupportFiles();
-  const std::string tempDir = TempDirFor(appName);
+  const std::string tempDir = SupportFolder();
   std::string path = tempDir.empty() ? std::string() : tempDir + "\\" + kInstallerName;
   if (path.empty() || !FileOps::FileExists(path))
     path = CarriesScript() ? std::string() : SetWithTrailingSlash(sourceDir) + kInstallerName;

@@ -9,7 +9,6 @@
 #include "Package/ContainedPath.h"
 #include "QStream/FileBuffer.h"
 #include "QStream/QBank.h"
-#include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 
 namespace {
@@ -37,9 +36,9 @@ std::string CSetupObject::TempDirFor(const std::string& name) const {
 void CSetupObject::RemoveLeftTempDirs() {
   std::string temp;
   if (!services_.runLocks || !services_.system->TempPath(temp)) return;
-  const std::string prefix = appName + " - Installer.";
+  const std::string prefix = run.appName + " - Installer.";
   std::vector<FileOps::DirEntry> entries;
-  if (appName.empty() || !FileOps::ListDirectory(temp, entries)) return;
+  if (run.appName.empty() || !FileOps::ListDirectory(temp, entries)) return;
   for (const auto& entry : entries) {
     // "<product> - Installer." and a run token: other names are not ours.
     const std::string& name = entry.name;
@@ -57,7 +56,7 @@ void CSetupObject::RemoveLeftTempDirs() {
 }
 
 void CSetupObject::ExtractResourceBank(const std::string& resourceName) {
-  const std::string target = TempDirFor(appName);
+  const std::string target = SupportFolder();
   const unsigned char* data = nullptr;
   uint32_t size = 0;
   if (!LoadResourceData(resourceName, data, size)) return;

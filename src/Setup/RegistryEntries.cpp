@@ -7,7 +7,6 @@
 
 #include "Package/InstallLogFormat.h"
 #include "Setup/CrashPoints.h"
-#include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
 
@@ -51,7 +50,7 @@ std::string CSetupObject::ExpandInstallPath(const std::string& text) const {
 
 std::string CSetupObject::WithAppName(const std::string& text) const {
   std::string out = text;
-  ReplaceAll(out, "%0", appName);
+  ReplaceAll(out, "%0", run.appName);
   return out;
 }
 

@@ -6,7 +6,6 @@
 #include "Os/FileOps.h"
 #include "Package/PackageLayout.h"
 #include "Package/ScriptLines.h"
-#include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 
 namespace {
@@ -67,7 +66,7 @@ bool CSetupObject::ExpandLine(std::string& text, bool expandAppName) const {
       replaced = true;
       pos = at;  // references inside the inserted text are expanded too
     } else if (appNameHere) {
-      text.replace(at, 2, appName);
+      text.replace(at, 2, run.appName);
       replaced = true;
       pos = at;
     } else {

@@ -12,7 +12,6 @@
 #include "Package/PackageLayout.h"
 #include "Package/ScriptGrammar.h"
 #include "Setup/SetupApp.h"
-#include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
 
@@ -34,9 +33,9 @@ bool CSetupObject::RunScriptLine(const std::string& line) {
   const std::string argument = line.substr(2);
   switch (parsed.rule->code[0]) {
     case 'A':
-      appName = argument;
+      run.appName = argument;
       for (const auto& log : logStack) integrationLogs.push_back(log);
-      if (application_) ReplaceAll(application_->appTitle, "%0", appName);
+      if (application_) ReplaceAll(application_->appTitle, "%0", run.appName);
       return true;
     case 'C': return ScriptCdLine(argument);
     case 'D': ScriptDirectoryLine(argument); return true;
@@ -146,7 +145,7 @@ void CSetupObject::ScriptPictureLine(const std::string& argument) {
   auto picture = std::make_unique<CPictureItem>();
   // The package's support files first, then beside the package.
   ExtractSupportFiles();
-  picture->path = TempDirFor(appName) + "\\" + file;
+  picture->path = SupportFolder() + "\\" + file;
   picture->bitmap = services_.bitmaps->LoadBitmapFile(picture->path);
   if (!picture->bitmap) {
     picture->path = sourceDir + file;
@@ -191,9 +190,9 @@ void CSetupObject::ScriptOptionLine(const std::string& argument) {
     }
     case OptionId::TestVolumeLabel:
       if (EqualsNoCase(value, "yes"))
-        testVolumeLabel = true;
+        run.testVolumeLabel = true;
       else if (EqualsNoCase(value, "no"))
-        testVolumeLabel = false;
+        run.testVolumeLabel = false;
       break;
     case OptionId::Publisher:
       publisher = value;
@@ -265,7 +264,7 @@ void CSetupObject::ReadCrcList() {
   // package could make a good one fail or a damaged one pass.
   std::string text;
   ExtractSupportFiles();
-  const std::string tempDir = TempDirFor(appName);
+  const std::string tempDir = SupportFolder();
   crcListComplete = !tempDir.empty() &&
                     FileOps::ReadWholeFile(tempDir + "\\" + PackageLayout::kCrcListName, text);
   if (!crcListComplete) {

@@ -3,7 +3,6 @@
 #include "Os/FileOps.h"
 #include "Setup/Language.h"
 #include "Setup/Localization.h"
-#include "Setup/SetupGlobals.h"
 
 namespace {
 const char kTableFile[] = "setup.csv";
@@ -25,7 +24,7 @@ bool CSetupApp::InitInstance(const std::vector<std::string>& arguments) {
 int CSetupApp::ExitInstance() { return 0; }
 
 void CSetupApp::LoadLanguageAndStrings() {
-  languageName = LanguageFor(services_.system->UserDefaultLanguage()).name;
+  setup.run.languageName = LanguageFor(services_.system->UserDefaultLanguage()).name;
   ITextSource* source = GTextSource();
   if (!source) return;
   services_.messageBoxes->BeginWaitCursor();
@@ -34,10 +33,10 @@ void CSetupApp::LoadLanguageAndStrings() {
   const unsigned char* data = nullptr;
   uint32_t size = 0;
   if (setup.LoadResourceData(kTableResource, data, size)) {
-    source->LoadGlobalTableFromMemory(data, size);
+    source->LoadGlobalTableFromMemory(data, size, setup.run.languageName);
   } else {
     const std::string beside = setup.SourceFolder() + kTableFile;
-    if (FileOps::FileExists(beside)) source->LoadGlobalTable(beside);
+    if (FileOps::FileExists(beside)) source->LoadGlobalTable(beside, setup.run.languageName);
   }
   services_.messageBoxes->EndWaitCursor();
 }

@@ -16,7 +16,7 @@ class CSetupApp {
   // Called once the sequence has ended; the process exit status.
   int ExitInstance();
 
-  // Chooses languageName from the user's language and loads the string table
+  // Chooses the run's language from the user's language and loads the string table
   // "global" from setup.csv beside the installer or from the SETUP.CSV
   // resource.
   void LoadLanguageAndStrings();

@@ -11,7 +11,6 @@
 #include "Setup/BuiltInTexts.h"
 #include "Setup/Localization.h"
 #include "Setup/SetupApp.h"
-#include "Setup/SetupGlobals.h"
 #include "Strings/TextUtil.h"
 
 
@@ -45,7 +44,7 @@ std::string CSetupObject::Title() const {
 
 int CSetupObject::ShowMessage(const std::string& text, unsigned type) {
   std::string shown = text;
-  ReplaceAll(shown, "%0", appName);
+  ReplaceAll(shown, "%0", run.appName);
   return services_.messageBoxes->Show(shown, Title(), type);
 }
 

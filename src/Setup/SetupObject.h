@@ -19,6 +19,7 @@
 #include "Setup/CopyEngine.h"
 #include "Setup/CopyScheduler.h"
 #include "Setup/RollbackJournal.h"
+#include "Setup/RunContext.h"
 #include "Setup/SetupModel.h"
 #include "Setup/StepRunner.h"
 
@@ -133,7 +134,11 @@ class CSetupObject : private IFileCopier {
   // The RCDATA resource of the package module with the upper-cased name.
   bool LoadResourceData(const std::string& name, const unsigned char*& data, uint32_t& size);
   void ExtractSupportFiles();
+  // The folder of the support files of a run of that product ("" when the
+  // system names no temporary folder).
   std::string TempDirFor(const std::string& name) const;
+  // This run's: where its support files are unpacked.
+  std::string SupportFolder() const { return TempDirFor(run.appName); }
   // Removes the temporary folders that killed runs of this product left:
   // called while this run holds the product's run lock, so no other run of
   // it is going on.
@@ -187,6 +192,9 @@ class CSetupObject : private IFileCopier {
   const SetupServices& Services() const { return services_; }
   ISetupWindows* Windows() const { return windows_; }
   CSetupApp* Application() const { return application_; }
+
+  // What this run is about: the product's name, the language.
+  RunContext run;
 
   // ---------------- the model, in declaration order ----------------
   int32_t result = RESULT_OK;

@@ -6,7 +6,6 @@
 #include "Os/FileOps.h"
 #include "Package/ContainedPath.h"
 #include "Setup/CrashPoints.h"
-#include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
 

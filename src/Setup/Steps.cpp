@@ -6,7 +6,6 @@
 #include "Package/ContainedPath.h"
 #include "Setup/InstallFolder.h"
 #include "Setup/Language.h"
-#include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 #include "Setup/SetupWindows.h"
 #include "Setup/TextHelpers.h"
@@ -64,7 +63,7 @@ int32_t CSetupObject::StepChecks() {
 }
 
 bool CSetupObject::LoadSetup() {
-  langSuffix = LanguageFor(services_.system->UserDefaultLanguage()).suffix;
+  run.langSuffix = LanguageFor(services_.system->UserDefaultLanguage()).suffix;
   services_.messageBoxes->BeginWaitCursor();
   sourceDir = SourceFolder();
   volumeDir = sourceDir;
@@ -81,7 +80,7 @@ bool CSetupObject::LoadSetup() {
   // The product is known from here on. Another run of it may be going on
   // (its journal is not ours to undo); an earlier run that was killed is
   // undone before anything is asked about the product.
-  if (!HoldRunLock("product:" + appName, appName)) {
+  if (!HoldRunLock("product:" + run.appName, run.appName)) {
     result = RESULT_ERROR;
     services_.messageBoxes->EndWaitCursor();
     return false;
@@ -210,7 +209,7 @@ int32_t CSetupObject::StepResult() {
     windows_->ShowResultDialog(*this);
     RunFinishingActions();
   }
-  const std::string tempDir = TempDirFor(appName);
+  const std::string tempDir = SupportFolder();
   if (!tempDir.empty()) RemoveTree(tempDir, true);
   return STEP_END;
 }

@@ -1,16 +1,16 @@
 #include "Setup/StringtableTextSource.h"
 
 #include "PreprocC/EntrySource.h"
-#include "Setup/SetupGlobals.h"
 #include "Stringtable/Stringtable.h"
 
-bool StringtableTextSource::LoadGlobalTable(const std::string& path) {
-  SetStringtableLanguage(languageName.c_str());
+bool StringtableTextSource::LoadGlobalTable(const std::string& path, const std::string& language) {
+  SetStringtableLanguage(language.c_str());
   return LoadStringtable("global", path.c_str(), 0.0f, true);
 }
 
-bool StringtableTextSource::LoadGlobalTableFromMemory(const unsigned char* data, uint32_t size) {
-  SetStringtableLanguage(languageName.c_str());
+bool StringtableTextSource::LoadGlobalTableFromMemory(const unsigned char* data, uint32_t size,
+                                                      const std::string& language) {
+  SetStringtableLanguage(language.c_str());
   MemoryEntrySource table("setup.csv", data, size);
   return LoadStringtableFromBank("global", table, "setup.csv", 0.0f, true);
 }

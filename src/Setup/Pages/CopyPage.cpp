@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "Os/FileOps.h"
-#include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 
 namespace {
@@ -21,7 +20,7 @@ void CopyPageLogic::Init() {
   // it would only wake it up for nothing.
   // The package's support files first, then beside the package.
   setup_.ExtractSupportFiles();
-  std::string sound = setup_.TempDirFor(appName) + "\\" + kSoundFile;
+  std::string sound = setup_.SupportFolder() + "\\" + kSoundFile;
   if (!FileOps::FileExists(sound)) sound = setup_.sourceDir + kSoundFile;
   if (FileOps::FileExists(sound)) {
     view_.PlaySound(sound);

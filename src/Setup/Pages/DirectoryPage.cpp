@@ -1,7 +1,6 @@
 #include "Setup/Pages/DirectoryPage.h"
 
 #include "Setup/InstallFolder.h"
-#include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
 
@@ -26,7 +25,7 @@ void DirectoryPageLogic::Init() {
   // The package's support files first (at its own size), then beside the
   // package (stretched).
   setup_.ExtractSupportFiles();
-  if (!view_.ShowPicture(setup_.TempDirFor(appName) + "\\setup.bmp", false))
+  if (!view_.ShowPicture(setup_.SupportFolder() + "\\setup.bmp", false))
     view_.ShowPicture(setup_.sourceDir + "setup.bmp", true);
 }
 

@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "Os/FileOps.h"
-#include "Setup/SetupGlobals.h"
 
 namespace SetupCheck {
 namespace {
@@ -117,7 +116,7 @@ std::string ModelJson(ProductCheck& check, bool valid, const std::vector<LintWar
   const CSetupObject& setup = check.Setup();
   const auto discs = DiscIndexes(setup);
   Json model;
-  model["appName"] = appName;
+  model["appName"] = setup.run.appName;
   model["appTitle"] = check.App().appTitle;
   model["installDir"] = setup.installDir;
   model["productFolder"] = setup.productFolder;
@@ -126,7 +125,7 @@ std::string ModelJson(ProductCheck& check, bool valid, const std::vector<LintWar
   model["totalSize"] = setup.totalSize;
   model["directxMode"] = setup.directxMode;
   model["installOpenAL"] = setup.installOpenAL;
-  model["testVolumeLabel"] = testVolumeLabel;
+  model["testVolumeLabel"] = setup.run.testVolumeLabel;
   model["gameExplorerGdf"] = setup.gameExplorerGdf;
   model["gePlayTasks"] = setup.gePlayTasks;
   model["geSupportTasks"] = setup.geSupportTasks;
@@ -188,8 +187,8 @@ std::string ModelSummary(ProductCheck& check, bool valid,
   const auto discs = DiscIndexes(setup);
   static const char* const kDirectx[] = {"dialog", "silent", "no"};
   std::string out;
-  out += (appName.empty() ? std::string("(no application name)") : appName) + " - title \"" +
-         check.App().appTitle + "\", language " + languageName + "\n";
+  out += (setup.run.appName.empty() ? std::string("(no application name)") : setup.run.appName) +
+         " - title \"" + check.App().appTitle + "\", language " + setup.run.languageName + "\n";
   Row(out, "script",
       (check.Package() ? check.Subject() + " (its packed script)"
                        : FileOps::NativePath(setup.scriptPath)) +
@@ -203,7 +202,7 @@ std::string ModelSummary(ProductCheck& check, bool valid,
       setup.directxMode >= 0 && setup.directxMode <= 2 ? kDirectx[setup.directxMode]
                                                        : std::to_string(setup.directxMode));
   Row(out, "OpenAL", setup.installOpenAL ? "install" : "no");
-  Row(out, "disc label test", testVolumeLabel ? "yes" : "no");
+  Row(out, "disc label test", setup.run.testVolumeLabel ? "yes" : "no");
   Row(out, "Game Explorer",
       setup.gameExplorerGdf.empty() ? "no registration" : setup.gameExplorerGdf);
   for (const auto& task : setup.gePlayTasks) Row(out, "  play task", task);

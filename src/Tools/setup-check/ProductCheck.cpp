@@ -13,7 +13,6 @@
 #include "QStream/SerializeBin.h"
 #include "Setup/Language.h"
 #include "Setup/Localization.h"
-#include "Setup/SetupGlobals.h"
 #include "Setup/TextHelpers.h"
 
 namespace SetupCheck {
@@ -151,9 +150,8 @@ void ProductCheck::UseFileList(std::string bytes) {
 }
 
 LoadOutcome ProductCheck::Run() {
-  ResetSetupGlobals();
-  std::string suffix;
-  if (!FindLanguage(options_.language, languageName, suffix)) {
+  std::string language, suffix;
+  if (!FindLanguage(options_.language, language, suffix)) {
     problem_ = "the installer does not speak " + options_.language;
     return LoadOutcome::Unreadable;
   }
@@ -170,16 +168,17 @@ LoadOutcome ProductCheck::Run() {
   services.resources = &resources_;
   app_ = std::make_unique<CSetupApp>(services, nullptr);
   CSetupObject& setup = app_->setup;
+  setup.run.languageName = language;
+  setup.run.langSuffix = suffix;
 
   // Start-up: the string table beside the script, then the title.
   setup.sourceDir = SetWithTrailingSlash(options_.directory);
   const std::string table = setup.sourceDir + "setup.csv";
   stringTableFileFound_ = FileOps::FileExists(table);
-  if (stringTableFileFound_) hasStringTable_ = strings_.LoadGlobalTable(table);
+  if (stringTableFileFound_) hasStringTable_ = strings_.LoadGlobalTable(table, language);
   app_->appTitle = setup.LocalizedText("SETUP_STR_APP_NAME");
 
   // Step 0: the script, read and interpreted.
-  langSuffix = suffix;
   setup.volumeDir = setup.sourceDir;
   setup.scriptPath = setup.sourceDir + "setup.dat";
   if (!setup.LoadScript() || !FileOps::ReadWholeFile(setup.scriptPath, scriptBytes_)) {

@@ -12,7 +12,6 @@
 #include "Package/ScriptReach.h"
 #include "Setup/BuiltInTexts.h"
 #include "Setup/Localization.h"
-#include "Setup/SetupGlobals.h"
 #include "Setup/TextHelpers.h"
 
 namespace SetupCheck {
@@ -91,7 +90,7 @@ class Linter {
       else if ((!source || !source->Find(key, found)) && !hasBuiltIn)
         Error("the string table has no key " + key + ": \"$" + key + "\" expands to nothing");
       else if (found.empty() && !hasBuiltIn)
-        Error("the string table has no " + languageName + " text for " + key + ": \"$" + key +
+        Error("the string table has no " + setup_.run.languageName + " text for " + key + ": \"$" + key +
               "\" expands to nothing");
     }
   }

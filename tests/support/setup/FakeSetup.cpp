@@ -27,7 +27,7 @@ FakeTextSource::FakeTextSource(std::map<std::string, std::string> texts)
 
 FakeTextSource::~FakeTextSource() { SetTextSource(previous_); }
 
-bool FakeTextSource::LoadGlobalTable(const std::string& path) {
+bool FakeTextSource::LoadGlobalTable(const std::string& path, const std::string&) {
   loadedTables.push_back(path);
   std::ifstream in(FileOps::NativePath(path), std::ios::binary);
   std::ostringstream content;
@@ -36,7 +36,8 @@ bool FakeTextSource::LoadGlobalTable(const std::string& path) {
   return static_cast<bool>(in);
 }
 
-bool FakeTextSource::LoadGlobalTableFromMemory(const unsigned char* data, uint32_t size) {
+bool FakeTextSource::LoadGlobalTableFromMemory(const unsigned char* data, uint32_t size,
+                                                const std::string&) {
   loadedTables.push_back("<package>");
   loadedContents.push_back(std::string(reinterpret_cast<const char*>(data), size));
   return true;

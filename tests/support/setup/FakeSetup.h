@@ -40,9 +40,10 @@ class FakeTextSource : public ITextSource {
   // What each loaded table file held when it was loaded.
   std::vector<std::string> loadedContents;
 
-  bool LoadGlobalTable(const std::string& path) override;
+  bool LoadGlobalTable(const std::string& path, const std::string& language) override;
   // Recorded as the path "<package>".
-  bool LoadGlobalTableFromMemory(const unsigned char* data, uint32_t size) override;
+  bool LoadGlobalTableFromMemory(const unsigned char* data, uint32_t size,
+                                 const std::string& language) override;
   bool Find(const std::string& key, std::string& text) override;
 
  private:

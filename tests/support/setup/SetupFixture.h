@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 
-#include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 #include "support/FakeServices.h"
 #include "support/TempDir.h"
@@ -16,7 +15,6 @@
 class SetupFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSetupGlobals();
     fakes.system.currentDirectory = temp.Path();
     fakes.system.tempPath = temp.Path() + kSep;
 #ifdef _WIN32
@@ -28,7 +26,6 @@ class SetupFixture : public ::testing::Test {
   }
   void TearDown() override {
     setup.reset();
-    ResetSetupGlobals();
   }
 
   // Waits until no worker copies, at most limit; false when it did not end

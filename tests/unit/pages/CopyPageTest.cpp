@@ -90,9 +90,9 @@ TEST_F(CopyPageTest, SoundFromTheSupportFilesElseBesideThePackageElseSilence) {
   temp.Write("data/setup.wav", "RIFF");
   page().Init();
   EXPECT_EQ(view.sounds, std::vector<std::string>{setup->sourceDir + "data\\setup.wav"});
-  const std::string support = setup->TempDirFor(appName) + "\\data\\setup.wav";
-  FileOps::MakeDirectory(setup->TempDirFor(appName));
-  FileOps::MakeDirectory(setup->TempDirFor(appName) + "\\data");
+  const std::string support = setup->SupportFolder() + "\\data\\setup.wav";
+  FileOps::MakeDirectory(setup->SupportFolder());
+  FileOps::MakeDirectory(setup->SupportFolder() + "\\data");
   std::ofstream(FileOps::NativePath(support)) << "RIFF";
   view.sounds.clear();
   page().Init();

@@ -21,7 +21,7 @@ class PagesFixture : public SetupFixture {
         {"SETUP_INSERT_CDROM", "Please insert CD labelled:"},
         {"SETUP_DIALOG_CANCEL", "Cancel"},
     });
-    appName = "Vantor";
+    setup->run.appName = "Vantor";
     setup->productFolder = "Vantor";
   }
 };

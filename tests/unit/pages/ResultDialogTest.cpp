@@ -161,7 +161,7 @@ TEST_F(FinishingActionsTest, LanguageSuffixPrefersTheTranslatedFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.opened);
-    langSuffix = c.suffix;
+    setup->run.langSuffix = c.suffix;
     FileOps::RemoveFile(temp.File("readme.german.txt"));
     FileOps::RemoveFile(temp.File("readme.txt"));
     for (const char* file : c.files) temp.Write(file, "x");

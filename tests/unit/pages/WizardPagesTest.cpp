@@ -230,7 +230,7 @@ TEST_F(DirectoryPageTest, BrowsingPutsTheProductFolderBelowTheChoice) {
 
 TEST_F(DirectoryPageTest, PagePictureFromTheSupportFilesElseFromBesideThePackageStretched) {
   const std::string beside = setup->sourceDir + "setup.bmp";
-  const std::string support = setup->TempDirFor(appName) + "\\setup.bmp";
+  const std::string support = setup->SupportFolder() + "\\setup.bmp";
   struct Case {
     std::vector<std::string> loadable;
     std::string shown;

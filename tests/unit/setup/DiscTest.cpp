@@ -46,7 +46,7 @@ TEST_F(DiscTest, LabelAndCheckFileBothDecide) {
 TEST_F(DiscTest, WithoutLabelTestTheFirstDriveWithTheFileWins) {
   const std::string c = AddDrive("c", "SYSTEM", true);
   AddDrive("e", "VANTOR_2", true);
-  testVolumeLabel = false;
+  setup->run.testVolumeLabel = false;
   std::string root;
   ASSERT_TRUE(setup->FindDisc(Disc(), root));
   EXPECT_EQ(root, c);

@@ -16,7 +16,7 @@ class PackageTest : public SetupFixture {
  protected:
   void SetUp() override {
     SetupFixture::SetUp();
-    appName = "Vantor";
+    setup->run.appName = "Vantor";
     setup->sourceDir = temp.Path() + kSep + "src" + kSep;
     temp.Write("src/.keep", "");
     setup->installDir = temp.Path() + kSep + "dest";

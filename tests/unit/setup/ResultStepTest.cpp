@@ -36,7 +36,7 @@ class ResultStepTest : public SetupFixture, public ::testing::WithParamInterface
 
 TEST_P(ResultStepTest, MessageRollbackResultDialogAndTemporaryDirectory) {
   const ResultCase& c = GetParam();
-  appName = "Vantor";
+  setup->run.appName = "Vantor";
   // An installed file recorded in a log and the journal, one that replaced
   // a file of the player's, and the installer's temporary directory.
   setup->Journal().Begin(std::string(), "Vantor", temp.File("dest"));
@@ -95,7 +95,7 @@ TEST_F(TemporaryDirectoryTest, NamedAfterTheApplicationAndTheRun) {
 }
 
 TEST_F(TemporaryDirectoryTest, PlantsAreNeverWrittenThroughNorFollowed) {
-  appName = "Vantor";
+  setup->run.appName = "Vantor";
   fakes.resources.Add("SETUP_3RD_PARTY_AND_DATA", BankBytes({{"setup.bmp", "BM"}}));
   const std::string target = setup->TempDirFor("Vantor");
   // Another user's folder already at the run's name: not ours, not used.

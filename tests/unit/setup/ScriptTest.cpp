@@ -50,7 +50,7 @@ TEST_F(ScriptTest, SimpleValueLinesAndDefaults) {
   EXPECT_TRUE(setup->installOpenAL);
   ASSERT_TRUE(Run({"A:Vantor", "g:Vantor Games", "J:Vantor", "R:Software\\Vantor", "L:1000",
                    ";comment", "/also a comment", "Z:unknown code", "A"}));
-  EXPECT_EQ(appName, "Vantor");
+  EXPECT_EQ(setup->run.appName, "Vantor");
   EXPECT_EQ(setup->groupName, "Vantor Games");
   EXPECT_EQ(setup->productFolder, "Vantor");
   EXPECT_EQ(setup->registryKey, "Software\\Vantor");
@@ -64,7 +64,7 @@ TEST_F(ScriptTest, ApplicationLineUpdatesTitleAndIntegrationLogs) {
   app.setup.scriptLines = {"U:D:UnInstall.exe:Vantor:Vantor Game", "A:Vantor", "A::", "L:1"};
   ASSERT_TRUE(app.setup.InterpretScript());
   EXPECT_EQ(app.appTitle, "Vantor Setup");
-  EXPECT_EQ(appName, ":");
+  EXPECT_EQ(app.setup.run.appName, ":");
   EXPECT_EQ(app.setup.integrationLogs, StringList({"UnInstall.log", "UnInstall.log"}));
 }
 
@@ -163,7 +163,7 @@ TEST_F(ScriptTest, OptionsCompareWithoutCase) {
                    "Q:unknown:value", "Q:nocolon", "L:1"}));
   EXPECT_EQ(setup->directxMode, 2);
   EXPECT_FALSE(setup->installOpenAL);
-  EXPECT_FALSE(testVolumeLabel);
+  EXPECT_FALSE(setup->run.testVolumeLabel);
   EXPECT_EQ(setup->gameExplorerGdf, "Vantor.gdf");
   EXPECT_EQ(setup->gePlayTasks, StringList({"Play:vantor.exe:-fullscreen"}));
   EXPECT_EQ(setup->geSupportTasks, StringList({"Site:http://example.invalid/"}));
@@ -282,7 +282,7 @@ TEST_F(ScriptTest, ShortLinesAndHugeTotalsDoNotBreakTheInterpreter) {
 }
 
 TEST_F(ScriptTest, AnApplicationNameHoldingPercentZeroStopsExpanding) {
-  appName = "%0 Deluxe";
+  setup->run.appName = "%0 Deluxe";
   CapturingAppFrame capture;
   std::string text = "%0 Setup";
   EXPECT_TRUE(setup->ExpandLine(text, true));

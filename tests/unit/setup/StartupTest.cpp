@@ -5,7 +5,6 @@
 #include "Os/FileOps.h"
 #include "Setup/Language.h"
 #include "Setup/SetupApp.h"
-#include "Setup/SetupGlobals.h"
 #include "support/setup/SetupFixture.h"
 
 #ifndef _WIN32
@@ -55,7 +54,7 @@ TEST_F(StartupTest, ThePackagesTableWinsOverOneBesideIt) {
   fakes.system.language = 0x0405;
   CSetupApp app(fakes.Services(), &ui);
   app.LoadLanguageAndStrings();
-  EXPECT_EQ(languageName, "Czech");
+  EXPECT_EQ(app.setup.run.languageName, "Czech");
   ASSERT_EQ(texts.loadedTables.size(), 1u);
   EXPECT_EQ(texts.loadedContents[0], "from resource");
   EXPECT_EQ(fakes.messageBoxes.waitBegins, fakes.messageBoxes.waitEnds);
@@ -126,7 +125,7 @@ TEST_F(StartupTest, MessagesCarryTheApplicationTitle) {
 // start; what only looks like one (another name, a link, another owner's
 // folder natively) stays, and a link is not followed.
 TEST_F(StartupTest, TemporaryFoldersOfKilledRunsOfThisProductGo) {
-  appName = "Vantor";
+  setup->run.appName = "Vantor";
   const std::string left = "Vantor - Installer.0123456789abcdef";
   temp.Write(left + "/setup.bmp", "a picture");
   temp.Write(left + "/DirectX/dsetup.dll", "a library");

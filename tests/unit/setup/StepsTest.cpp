@@ -73,7 +73,7 @@ class MemoryQuestionTest : public SetupFixture, public ::testing::WithParamInter
 TEST_P(MemoryQuestionTest, AsksOnlyBelow64MiBRoundedUp) {
   fakes.system.memory = GetParam().bytes;
   fakes.messageBoxes.answers = {kIdNo};
-  appName = "Vantor";
+  setup->run.appName = "Vantor";
   const int32_t next = setup->RunStep(STEP_CHECKS);
   const bool asked = !fakes.messageBoxes.shown.empty() && fakes.messageBoxes.shown[0].type == kQuestion;
   EXPECT_EQ(asked, GetParam().asks);
@@ -139,9 +139,9 @@ TEST_F(StepsTest, LoadSetupSetsDirectoriesLanguageAndDirectXVersion) {
   EXPECT_EQ(setup->sourceDir, temp.Path() + "\\");
   EXPECT_EQ(setup->volumeDir, setup->sourceDir);
   EXPECT_EQ(setup->scriptPath, setup->sourceDir + "setup.dat");
-  EXPECT_EQ(langSuffix, ".german");
+  EXPECT_EQ(setup->run.langSuffix, ".german");
   ASSERT_EQ(fakes.directx.libraryPaths.size(), 1u);
-  EXPECT_EQ(fakes.directx.libraryPaths[0], setup->TempDirFor(appName) + "\\DirectX\\dsetup.dll");
+  EXPECT_EQ(fakes.directx.libraryPaths[0], setup->SupportFolder() + "\\DirectX\\dsetup.dll");
   EXPECT_EQ(setup->dxVersion, 0x40009u);
   EXPECT_EQ(setup->dxRevision, 0x904u);
   EXPECT_EQ(setup->installDirectX, 1);
@@ -190,7 +190,7 @@ TEST_F(StepsTest, TheDirectXVersionIsReadOnlyFromThePackagesOwnCopyWhenThePageSh
       fresh.resources.Add("DIRECTX_INSTALLER", BankBytes({{"DirectX\\dsetup.dll", "MZ"}}));
     CSetupObject object(fresh.Services(), &ui);
     ASSERT_TRUE(object.LoadSetup());
-    const std::string own = object.TempDirFor(appName) + "\\DirectX\\dsetup.dll";
+    const std::string own = object.SupportFolder() + "\\DirectX\\dsetup.dll";
     const std::string loaded = c.loaded;
     const std::vector<std::string> expected =
         loaded == "own"      ? std::vector<std::string>{own}
@@ -200,7 +200,7 @@ TEST_F(StepsTest, TheDirectXVersionIsReadOnlyFromThePackagesOwnCopyWhenThePageSh
     // The bank is unpacked only for the version it gives (its names are
     // kept in lower case).
     EXPECT_EQ(!FileOps::FindIgnoringCase(own).empty(), loaded == "own");
-    object.RemoveTree(object.TempDirFor(appName), true);
+    object.RemoveTree(object.SupportFolder(), true);
   }
 }
 

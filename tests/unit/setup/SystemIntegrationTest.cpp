@@ -72,7 +72,7 @@ TEST_F(SystemIntegrationTest, ExpandInstallPathForms) {
 TEST_F(SystemIntegrationTest, UninstallEntriesProductKeyAndValues) {
   setup->installDir = "C:\\Games\\Vantor\\";
   setup->registryKey = "Software\\Larkspire\\Vantor";
-  appName = "Vantor";
+  setup->run.appName = "Vantor";
   AddLog("UnInstall.log", "Vantor", {"UnInstall.log"});
   auto& addon = AddLog("Addon.log", "Vantor Addon", {"UnInstall.log", "Addon.log"});
   addon.uninstallerInDestination = 0;
@@ -217,7 +217,7 @@ TEST_F(SystemIntegrationTest, FileTypeSplitting) {
 TEST_F(SystemIntegrationTest, UninstallMetadataFromTheOptions) {
   setup->installDir = "C:\\Games\\Vantor\\";
   setup->totalSize = 5626;
-  appName = "Vantor";
+  setup->run.appName = "Vantor";
   AddLog("UnInstall.log", "Vantor", {"UnInstall.log"});
   setup->publisher = "%0 Games";
   setup->productVersion = "1.2";
@@ -323,7 +323,7 @@ TEST_F(SystemIntegrationTest, ShortcutsAreMadeAndLoggedWithTheirFolders) {
   fakes.shellLinks.folders = {{ShellFolder::Programs, programs}, {ShellFolder::Desktop, desktop}};
   setup->installDir = "C:\\Games\\Vantor\\";
   setup->groupName = "Larkspire";
-  appName = "Vantor";
+  setup->run.appName = "Vantor";
   AddLog("UnInstall.log", "Vantor", {"UnInstall.log"});
   AddLog("Editor.log", "Editor", {"UnInstall.log", "Editor.log"});
   AddShortcut(false, "Play %0", "Vantor.exe", {"UnInstall.log"});
@@ -522,7 +522,7 @@ TEST_F(SystemIntegrationTest, DirectXModeAndOutcomeGiveTheResult) {
     object.installDirectX = c.boxTicked;
     object.result = c.before;
     if (c.beside) fresh.directx.loadable.push_back("E:\\DirectX\\dsetup.dll");
-    const std::string unpackedRoot = object.TempDirFor(appName) + "\\DirectX";
+    const std::string unpackedRoot = object.SupportFolder() + "\\DirectX";
     if (c.carried) {
       fresh.resources.Add("DIRECTX_INSTALLER", "the package's redistributable");
       fresh.directx.loadable.push_back(unpackedRoot + "\\dsetup.dll");
@@ -558,7 +558,7 @@ TEST_F(SystemIntegrationTest, APackageWithItsScriptNeverRunsWhatLiesBesideIt) {
     dir.Write("OpenALwEAX.exe", "planted");
     dir.Write("DirectX/dsetup.dll", "planted");
     fresh.directx.loadable.push_back(object.sourceDir + "DirectX\\dsetup.dll");
-    const std::string temp = object.TempDirFor(appName);
+    const std::string temp = object.SupportFolder();
     if (ownCopies) {
       fresh.resources.Add("DIRECTX_INSTALLER", "the package's redistributable");
       fresh.directx.loadable.push_back(temp + "\\DirectX\\dsetup.dll");
@@ -606,7 +606,7 @@ TEST_F(SystemIntegrationTest, OpenALOutcomeGivesTheMessage) {
   };
   texts.texts["SETUP_STR_OPEN_AL_ERROR_PATH"] = "missing %0";
   texts.texts["SETUP_STR_OPEN_AL_ERROR"] = "cannot start";
-  appName = "Vantor";
+  setup->run.appName = "Vantor";
   for (const Case& c : cases) {
     FakeServices fresh;
     fresh.system.tempPath = temp.Path() + kSep;
@@ -615,6 +615,7 @@ TEST_F(SystemIntegrationTest, OpenALOutcomeGivesTheMessage) {
     CSetupObject object(fresh.Services(), &ui);
     object.sourceDir = temp.Path() + kSep;
     object.installOpenAL = c.enabled;
+    object.run.appName = "Vantor";
     const std::string local = temp.Path() + kSep + "OpenALwEAX.exe";
     if (c.local)
       temp.Write("OpenALwEAX.exe", "MZ");

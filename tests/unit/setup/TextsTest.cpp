@@ -43,7 +43,7 @@ TEST_F(TextsTest, TheInstallersOwnTextsStandInForMissingOnes) {
 }
 
 TEST_F(TextsTest, ShowMessageFillsTheApplicationNameEverywhere) {
-  appName = "Vantor";
+  setup->run.appName = "Vantor";
   fakes.messageBoxes.answers = {kIdNo};
   EXPECT_EQ(setup->ShowMessage("%0 and %0 again, 100%", 0x24), kIdNo);
   ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
@@ -52,7 +52,7 @@ TEST_F(TextsTest, ShowMessageFillsTheApplicationNameEverywhere) {
 }
 
 TEST_F(TextsTest, FileReportsNameThePath) {
-  appName = "Vantor";
+  setup->run.appName = "Vantor";
   setup->ReportFileNotFound("C:\\x\\%0.dat", false);
   EXPECT_EQ(setup->result, RESULT_OK);
   setup->ReportFileReadError("D:\\y.bin", true);
@@ -83,7 +83,7 @@ struct ExpandCase {
 TEST_F(TextsTest, ExpandLineReplacesReferences) {
   texts.texts = {{"NAME", "Vantor"},  {"", "<empty>"}, {"NESTED", "[$NAME]"},
                  {"FIELD", "a:b"},   {"K_1", "k1"}};
-  appName = "Game";
+  setup->run.appName = "Game";
   const ExpandCase cases[] = {
       {"A:$NAME", false, "A:Vantor", true},
       {"A:$NESTED!", false, "A:[Vantor]!", true},

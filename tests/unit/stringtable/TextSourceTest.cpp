@@ -4,7 +4,6 @@
 
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
-#include "Setup/SetupGlobals.h"
 #include "Setup/StringtableTextSource.h"
 #include "Stringtable/Stringtable.h"
 #include "support/TempDir.h"
@@ -23,11 +22,9 @@ class StringtableTextSourceTest : public ::testing::Test {
 
 TEST_F(StringtableTextSourceTest, TheTableInMemoryReadsAsTheSameFileWould) {
   static const char kTable[] = "LANGUAGE,English,German\nSETUP_STR_APP_NAME,%0 Setup,Installation von %0\n";
-  const std::string savedLanguage = languageName;
-  languageName = "German";
   StringtableTextSource source;
-  EXPECT_TRUE(source.LoadGlobalTableFromMemory(reinterpret_cast<const unsigned char*>(kTable), sizeof kTable - 1));
-  languageName = savedLanguage;
+  EXPECT_TRUE(source.LoadGlobalTableFromMemory(reinterpret_cast<const unsigned char*>(kTable),
+                                               sizeof kTable - 1, "German"));
   std::string text;
   EXPECT_TRUE(source.Find("SETUP_STR_APP_NAME", text));
   EXPECT_EQ("Installation von %0", text);
@@ -38,11 +35,8 @@ TEST_F(StringtableTextSourceTest, InstallerTextSourceLoadsTheGlobalTableInItsLan
   TempDir dir;
   std::string path = dir.Write(
       "setup.csv", "LANGUAGE,English,Czech\nSETUP_STR_APP_NAME,%0 Setup,Instalace\nE,,\n");
-  const std::string savedLanguage = languageName;
-  languageName = "Czech";
   StringtableTextSource source;
-  EXPECT_TRUE(source.LoadGlobalTable(path));
-  languageName = savedLanguage;
+  EXPECT_TRUE(source.LoadGlobalTable(path, "Czech"));
   std::string text;
   EXPECT_TRUE(source.Find("SETUP_STR_APP_NAME", text));
   EXPECT_EQ("Instalace", text);
@@ -50,7 +44,7 @@ TEST_F(StringtableTextSourceTest, InstallerTextSourceLoadsTheGlobalTableInItsLan
   EXPECT_EQ("", text);
   EXPECT_FALSE(source.Find("MISSING", text));
   EXPECT_TRUE(log.lines.empty());
-  EXPECT_FALSE(source.LoadGlobalTable(dir.File("missing.csv")));
+  EXPECT_FALSE(source.LoadGlobalTable(dir.File("missing.csv"), "Czech"));
   ASSERT_EQ(1u, StringtableList().size());
   EXPECT_EQ("global", StringtableList()[0]->GetName().Str());
 }
@@ -64,11 +58,9 @@ TEST_F(StringtableTextSourceTest, LoadsTheTableBesideTheInstallerWithItsIncludes
   dir.Write("names.csv", "#define GAME Racer\n");
   const std::string savedDirectory = FileOps::CurrentDirectory();
   ASSERT_TRUE(FileOps::ChangeDirectory(dir.Path()));
-  languageName = "English";
   StringtableTextSource source;
-  const bool loaded = source.LoadGlobalTable(".\\setup.csv");
+  const bool loaded = source.LoadGlobalTable(".\\setup.csv", "English");
   FileOps::ChangeDirectory(savedDirectory);
-  languageName.clear();
   EXPECT_TRUE(loaded);
   std::string text;
   EXPECT_TRUE(source.Find("SETUP_STR_APP_NAME", text));

@@ -12,7 +12,6 @@
 
 #include "Os/FileOps.h"
 #include "Platform/Win32/Win32Services.h"
-#include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 #include "Setup/StringtableTextSource.h"
 #include "Ui/Win32/Win32SetupWindows.h"
@@ -62,7 +61,6 @@ struct PageSeen {
 class WizardWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSetupGlobals();
     previousStrings_ = SetTextSource(&strings_);
     LoadTable("English");
     fakes.system.currentDirectory = source.Path();
@@ -76,12 +74,11 @@ class WizardWindowsTest : public ::testing::Test {
     if (setup) setup->Copies().Stop();
     setup.reset();
     SetTextSource(previousStrings_);
-    ResetSetupGlobals();
   }
   void LoadTable(const char* language) {
-    languageName = language;
-    ASSERT_TRUE(strings_.LoadGlobalTable(ModuleDirectory() + "setup.csv"));
-    appName = "Vantor";
+    language_ = language;
+    ASSERT_TRUE(strings_.LoadGlobalTable(ModuleDirectory() + "setup.csv", language_));
+    if (setup) setup->run.languageName = language_;
   }
   void NewSetup() {
     if (setup) setup->Copies().Stop();
@@ -89,6 +86,8 @@ class WizardWindowsTest : public ::testing::Test {
     SetupServices services = fakes.Services();
     services.messageBoxes = &boxes;
     setup = std::make_unique<CSetupObject>(services, &windows);
+    setup->run.appName = "Vantor";
+    setup->run.languageName = language_;
     setup->sourceDir = source.Path() + "\\";
     setup->productFolder = "Vantor";
     setup->installDir = destination + "\\";
@@ -159,6 +158,7 @@ class WizardWindowsTest : public ::testing::Test {
  private:
   StringtableTextSource strings_;
   ITextSource* previousStrings_ = nullptr;
+  std::string language_ = "English";
 };
 
 TEST_F(WizardWindowsTest, PagesAndButtonsInEachDirectXMode) {

@@ -1,0 +1,15 @@
+#pragma once
+// What one run of the installer is about, beyond the script's model: held by
+// the run's CSetupObject and handed to whoever needs it, never process-wide.
+#include <string>
+
+struct RunContext {
+  // Application name from the script's A line; the value of "%0".
+  std::string appName;
+  // Language suffix chosen at the start; the value of "%L" in finishing actions.
+  std::string langSuffix;
+  // The string table's preferred language.
+  std::string languageName;
+  // Whether a disc is recognised by its volume label as well as its check file.
+  bool testVolumeLabel = true;
+};

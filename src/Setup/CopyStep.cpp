@@ -53,6 +53,7 @@ class CSetupObject::WorkerReport : public ICopyReport {
   WorkerReport(CSetupObject& setup, int64_t sequence) : setup_(setup), sequence_(sequence) {}
   bool Advance(int64_t n) override {
     CrashPoint("chunk");
+    HoldPoint("chunk", [this] { return StopRequested(); });
     std::lock_guard<SyncMutex> lock(setup_.workerLock);
     setup_.bytesDone += n;
     return Stops();

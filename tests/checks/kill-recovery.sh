@@ -92,11 +92,13 @@ cmp -s "$dest/Levels/big.pak" product/Levels/big.pak || fail "native install aft
 [ -f "$dest/Saves/slot1.sav" ] || fail "native install after a recovery: the save game is gone"
 ls "$dest"/Data/*.setup-* >/dev/null 2>&1 && fail "native install after a recovery: backups were left"
 # SIGTERM in the middle of the large file: taken as a cancel, the run rolls
-# back itself and ends with status 2.
+# back itself and ends with status 2. The worker is held at the chunk where
+# the signal goes out until the run asks it to stop: the copy cannot end
+# before the signal is taken, however slow the machine.
 dest=$work/native-term
 earlier "$dest"
 snapshot "$dest" >before.txt
-(cd pkg && GS_TEST_TERM_AT=chunk:5 "$native" /S /LOG="$work/term.log" setup.exe /D="$dest" >/dev/null 2>&1)
+(cd pkg && GS_TEST_TERM_AT=chunk:5 GS_TEST_HOLD_AT=chunk:5 "$native" /S /LOG="$work/term.log" setup.exe /D="$dest" >/dev/null 2>&1)
 status=$?
 [ "$status" = 2 ] || fail "native, SIGTERM during the copy: status $status instead of 2 (cancelled)"
 snapshot "$dest" >after.txt
@@ -203,10 +205,12 @@ for point in registry:2 registry:7; do
 done
 # The end of the session in the middle of the large file: the unattended
 # run cancels, rolls back and ends with status 2 before it lets the system go.
+# Held as the SIGTERM row is: the message is posted to the watch window from
+# the worker, which waits there until the run has taken it.
 dest=$prefix/drive_c/Games/Killtest
 earlier "$dest"
 snapshot "$dest" >before.txt
-(cd pkg && GS_TEST_TERM_AT=chunk:5 WINEPREFIX="$prefix" timeout 300 "$WINELOADER" setup.exe /S \
+(cd pkg && GS_TEST_TERM_AT=chunk:5 GS_TEST_HOLD_AT=chunk:5 WINEPREFIX="$prefix" timeout 300 "$WINELOADER" setup.exe /S \
   /LOG=session.log '/D=C:\Games\Killtest' >/dev/null 2>&1)
 status=$?
 [ "$status" = 2 ] || fail "wine64, end of the session during the copy: status $status instead of 2 (cancelled):

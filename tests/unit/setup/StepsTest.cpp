@@ -285,7 +285,10 @@ TEST_F(StepsTest, StopWorkerAsksTheWorkerToStopAndJoinsIt) {
   std::atomic<bool> sawStop{false};
   setup->workerBusy = 1;
   setup->workerThread = std::thread([this, &sawStop] {
+    // Bounded: a stop that never comes fails the checks below instead of hanging.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (;;) {
+      if (std::chrono::steady_clock::now() >= end) return;
       {
         std::lock_guard<SyncMutex> lock(setup->workerLock);
         if (setup->stopRequested) {
@@ -312,7 +315,9 @@ TEST_F(StepsTest, DestructionStopsTheWorkerFirst) {
   setup->workerBusy = 1;
   CSetupObject* raw = setup.get();
   setup->workerThread = std::thread([raw, &finished] {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (;;) {
+      if (std::chrono::steady_clock::now() >= end) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       std::lock_guard<SyncMutex> lock(raw->workerLock);
       // Touches the model until told to stop, as a copy worker does.

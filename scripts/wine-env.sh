@@ -36,6 +36,14 @@ wine_prefix() {
   mkdir -p "$1"
   WINEPREFIX="$1" "$WINE_LOADER_BIN" wineboot -i >/dev/null 2>&1 || true
   WINEPREFIX="$1" "$(dirname "$WINE_LOADER_BIN")/wineserver" -w >/dev/null 2>&1 || true
+  # Wine links the user's Desktop, Documents and the like to $HOME: folders of
+  # the prefix's own instead, so that no prefix shares its desktop with
+  # another or with the home.
+  local folder
+  for folder in "$1"/drive_c/users/*/*; do
+    [ -L "$folder" ] && rm -f "$folder" && mkdir "$folder"
+  done
+  return 0
 }
 
 # wine_unmanaged PREFIX: Wine draws the windows' frames itself. A virtual
@@ -71,8 +79,11 @@ start_display() {
     Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
     for waited in $(seq 50); do
-      [ -e "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; return 0; }
       kill -0 "$xvfb_pid" 2>/dev/null || break
+      # Ours only when its lock names our server: a run started at the same
+      # time may have taken the number, and its display goes when it ends.
+      [ -e "/tmp/.X11-unix/X$n" ] && [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ] &&
+        { export DISPLAY=":$n"; return 0; }
       sleep 0.1
     done
     stop_display

@@ -562,7 +562,8 @@ TEST_F(InstallRunTest, FilesInHandAreToppedUpBeforeTheyRunOut) {
     EXPECT_TRUE(found->second == contents[i]) << i;
   }
   EXPECT_EQ(windows.ranDry.load(), 0) << "the workers ran out of files while files waited";
-  EXPECT_EQ(windows.hold.RanOut(), 0) << "a worker waited in vain for the files in hand to be topped up";
+  EXPECT_EQ(windows.hold.RanOut(), 0)
+      << "a worker waited in vain for the files in hand to be topped up";
 }
 
 // Names that meet: a file named like another's temporary name, and the same

@@ -59,8 +59,8 @@ int RunInstaller(const std::vector<std::string>& commandLine, ISetupWindows* pla
     // Only what is there: a failed or cancelled run was rolled back.
     if (status == 0 || status == ExitStatusFor(RESULT_RESTART))
       log->Write("Installed to: " + app.setup.installDir);
-    log->Write("Files: " + std::to_string(app.setup.filesStarted));
-    log->Write("Bytes: " + std::to_string(app.setup.bytesDone));
+    log->Write("Files: " + std::to_string(app.setup.Copies().FilesStarted()));
+    log->Write("Bytes: " + std::to_string(app.setup.Copies().BytesDone()));
   }
   app.ExitInstance();
   SetTextSource(previousStrings);

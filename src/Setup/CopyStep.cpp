@@ -1,6 +1,5 @@
 // The copy as the steps see it: StartCopy prepares one file and hands it to
-// the copy workers; a worker copies it with CopyEngine and reports through
-// the fields that workerLock guards.
+// the copy scheduler; a worker copies it with CopyEngine (CopyFile).
 #include <system_error>
 #include <vector>
 
@@ -43,39 +42,6 @@ std::string NameKey(const std::string& path) {
 }
 
 }  // namespace
-
-// A worker's view of the shared fields for one file: each report holds the
-// lock only while it updates them. A file stops after its chunk when a stop
-// is asked or when a file before it in the queue has failed, so the error
-// shown is that of the first failing file, as if they were copied in turn.
-class CSetupObject::WorkerReport : public ICopyReport {
- public:
-  WorkerReport(CSetupObject& setup, int64_t sequence) : setup_(setup), sequence_(sequence) {}
-  bool Advance(int64_t n) override {
-    CrashPoint("chunk");
-    HoldPoint("chunk", [this] { return StopRequested(); });
-    std::lock_guard<SyncMutex> lock(setup_.workerLock);
-    setup_.bytesDone += n;
-    return Stops();
-  }
-  bool StopRequested() override {
-    std::lock_guard<SyncMutex> lock(setup_.workerLock);
-    return Stops();
-  }
-  void Fail(const std::string& text, const std::string& path) override {
-    std::string message = text;
-    ReplaceAll(message, "%1", path);
-    std::lock_guard<SyncMutex> lock(setup_.workerLock);
-    if (sequence_ >= setup_.failedSequence_) return;
-    setup_.failedSequence_ = sequence_;
-    setup_.workerError = message;
-  }
-
- private:
-  bool Stops() const { return setup_.stopRequested != 0 || setup_.failedSequence_ < sequence_; }
-  CSetupObject& setup_;
-  const int64_t sequence_;
-};
 
 bool CSetupObject::CreatePath(const std::string& logName, const std::string& path,
                               bool dropFileName, const std::string& checkedBelow) {
@@ -172,13 +138,7 @@ bool CSetupObject::NameIsFree(const std::string& destination) const {
 }
 
 bool CSetupObject::EarlierFileFailed() {
-  std::string error;
-  {
-    std::unique_lock<SyncMutex> lock(workerLock);
-    workerIdle.wait(lock, [this] { return workerBusy == 0; });
-    error = workerError;
-    if (!error.empty()) workerErrorTaken_ = true;
-  }
+  const std::string error = copies_.WaitForFilesInHand();
   if (error.empty()) return false;
   ShowMessage(error, kMbIconHand);
   return true;
@@ -205,12 +165,6 @@ std::string CSetupObject::WorkerMessage(const std::string& key, bool withPath) c
   return withPath ? key + "\n%1" : key;
 }
 
-bool CSetupObject::CopyMustWait() const {
-  if (workerBusy == 0) return false;
-  return workerBusy >= kFilesInHand || failedSequence_ != kNoFailure || stopRequested != 0 ||
-         !NextFileCanOverlap();
-}
-
 bool CSetupObject::NextFileCanOverlap() const {
   // An empty queue: the step reports the outcome once every file is done.
   if (fileQueue.empty()) return false;
@@ -223,10 +177,7 @@ bool CSetupObject::NextFileCanOverlap() const {
 bool CSetupObject::StartCopy(const StringList& logNames, const std::string& destination,
                              const std::string& sourceName, uint32_t expectedCrc, bool hasCrc,
                              CSetupFileItem* item) {
-  {
-    std::lock_guard<SyncMutex> lock(workerLock);
-    if (workerBusy >= kFilesInHand) return false;
-  }
+  if (!copies_.HasRoom()) return false;
   CrashPoint("file");
   CopyJob job;
   job.source = currentCd ? cdRoot + currentCd->packageDir + sourceName : sourceDir + sourceName;
@@ -255,24 +206,10 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
                   WorkerMessage("SETUP_STR_ERR_FILE_CRC"),
                   WorkerMessage("SETUP_STR_BIN_FILE_NOT_FOUND", false),
                   WorkerMessage("SETUP_STR_LINK_IN_DESTINATION")};
-  bool failureUnreported = false;
-  {
-    std::lock_guard<SyncMutex> lock(workerLock);
-    // A stop or a failure belongs to the files in hand; with none, it is
-    // over once the failure has been reported. A file may fail after the
-    // step last looked: its failure is reported now, before another file
-    // starts, so that the run never goes on as if the file were there.
-    if (workerBusy == 0) {
-      stopRequested = 0;
-      if (failedSequence_ == kNoFailure || workerErrorTaken_) {
-        failedSequence_ = kNoFailure;
-        workerError.clear();
-        workerErrorTaken_ = false;
-      } else {
-        failureUnreported = true;
-      }
-    }
-  }
+  // A file may fail after the step last looked: its failure is reported
+  // now, before another file starts, so that the run never goes on as if
+  // the file were there.
+  const bool failureUnreported = copies_.SettleBeforeNextFile();
   if (failureUnreported && EarlierFileFailed()) return false;
   if (!BeginJournal()) return false;
   // The folders are made whether or not a log records them (a file of no log
@@ -311,93 +248,26 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
   std::vector<std::string> created{job.writeTo};
   if (!logNames.empty()) created.push_back(destination);
   journal_.Created(created);
-  if (!StartWorkers()) {
+  if (!copies_.Hand(std::move(job))) {
     if (EarlierFileFailed()) return false;
     ShowMessage("Cannot create Thread.", kMbIconHand);
     return false;
   }
-  {
-    std::lock_guard<SyncMutex> lock(workerLock);
-    handedCopies_.push_back({std::move(job), copySequence_++});
-    ++workerBusy;
-  }
-  copyHanded_.notify_one();
   for (const auto& log : logNames) AddLogEntry(log, 'F', destination);
-  ++filesStarted;
   return true;
 }
 
-bool CSetupObject::StartWorkers() {
-  if (workersRunning_) return true;
-  try {
-    workerThread = std::thread(&CSetupObject::CopyWorker, this);
-    secondWorker = std::thread(&CSetupObject::CopyWorker, this);
-  } catch (const std::system_error&) {
-    StopWorker();
-    return false;
-  }
-  workersRunning_ = true;
-  return true;
-}
-
-void CSetupObject::CopyWorker() {
-  CopyEngine::WorkerScope scope;
-  for (;;) {
-    HandedCopy copy;
-    {
-      std::unique_lock<SyncMutex> lock(workerLock);
-      copyHanded_.wait(lock, [this] { return workersQuit_ || !handedCopies_.empty(); });
-      if (handedCopies_.empty()) return;
-      copy = std::move(handedCopies_.front());
-      handedCopies_.pop_front();
-    }
-    RunCopy(copy);
-    bool tell;
-    {
-      std::lock_guard<SyncMutex> lock(workerLock);
-      --workerBusy;
-      // Whoever waits for the workers waits until half the files in hand
-      // are done, or all of them (see WaitForWorker): a wake-up for each
-      // file would only send it back to sleep, and under Wine each one is a
-      // trip to the server.
-      tell = workerBusy == kFilesInHand / 2 || workerBusy == 0;
-    }
-    if (!tell) continue;
-    workerIdle.notify_all();
-    if (IWorkerListener* listener = workerListener.load()) listener->WorkerFinished();
-  }
-}
-
-void CSetupObject::RunCopy(const HandedCopy& copy) {
-  WorkerReport report(*this, copy.sequence);
-  const CopyJob& job = copy.job;
-  {
-    std::lock_guard<SyncMutex> lock(workerLock);
-    // A file after a failed one, or after a stop, is not begun.
-    if (stopRequested != 0 || failedSequence_ < copy.sequence) return;
-    // The page names the file being copied (of two, the one begun last),
-    // not one that waits its turn.
-    currentDestinationName = job.destination;
-    currentSourceName = job.source;
-  }
+void CSetupObject::CopyFile(const CopyJob& job, ICopyReport& report) {
   bool volumesMissing = false;
   {
     std::lock_guard<SyncMutex> volumes(volumeLock_);
     if (!volumesChecked_) {
       volumesChecked_ = true;
-      bool read;
-      {
-        std::lock_guard<SyncMutex> lock(workerLock);
-        read = volumeTable.read;
-      }
-      if (!read) {
+      if (!volumeTable.read) {
         // The package's volumes are found once for the whole run, outside
-        // workerLock: the copy page must not wait on file input.
+        // the scheduler's lock: the copy page must not wait on file input.
         ReadVolumeTable(PackagePath());
-        {
-          std::lock_guard<SyncMutex> lock(workerLock);
-          SelectVolume(volumeTable, job.volume);
-        }
+        SelectVolume(volumeTable, job.volume);
         // The file that found them missing fails; later files fail at the bank.
         volumesMissing = volumeTable.extents.empty() && AnyFileListVolume() && !LocateVolumeFiles();
       }

@@ -92,7 +92,7 @@ JournalServices CSetupObject::JournalContext() const {
 }
 
 void CSetupObject::AbandonForEndOfSession() {
-  StopWorker();
+  copies_.Stop();
   if (result == RESULT_OK) result = RESULT_CANCELUSER;
   GAppFrame()->LogF("The session is ending: the installation is undone");
   Rollback();

@@ -58,19 +58,14 @@ void CSetupObject::SelectVolume(VolumeTable& table, int volume) {
 }
 
 void CSetupObject::ReadVolumeTable(const std::string& path) {
-  // The file is read first and the table published under the lock after,
-  // so that no file input happens while the copy page waits for the lock.
   PackageTrailer::Contents trailer;
   {
     QIFStream in;
     in.Open(path.c_str());
     if (!in.Fail()) trailer = PackageTrailer::Read(in, in.GetTotalSize());
   }
-  {
-    std::lock_guard<SyncMutex> lock(workerLock);
-    volumeTable.extents = trailer.volumes;
-    volumeTable.read = true;
-  }
+  volumeTable.extents = trailer.volumes;
+  volumeTable.read = true;
   for (size_t i = 0; i < trailer.volumes.size(); ++i)
     GAppFrame()->LogF("%s start=%u size=%u", VolumeFileName(static_cast<int>(i + 1)).c_str(),
                       static_cast<unsigned>(trailer.volumes[i].start),
@@ -107,8 +102,4 @@ PackedFiles& CSetupObject::PackageFiles() {
         });
   packedFiles_->SetVolumeDirectory(volumeDir);
   return *packedFiles_;
-}
-
-std::unique_ptr<QIStream> CSetupObject::OpenSourceStream(int volume, const std::string& sourceName) {
-  return PackageFiles().OpenPackedFile(volume, sourceName);
 }

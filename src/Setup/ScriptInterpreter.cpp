@@ -1,7 +1,7 @@
 // Running the lines of the setup script into the model.
 #include <cctype>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,27 +10,11 @@
 #include "Os/FileOps.h"
 #include "Package/CrcList.h"
 #include "Package/PackageLayout.h"
+#include "Package/ScriptGrammar.h"
 #include "Setup/SetupApp.h"
 #include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
-
-namespace {
-// Index of the first ":" at from or later, or -1.
-int FindColon(const std::string& text, int from) {
-  if (from < 0) from = 0;
-  const size_t at = text.find(':', static_cast<size_t>(from));
-  return at == std::string::npos ? -1 : static_cast<int>(at);
-}
-
-// The uninstaller's name with its extension replaced by ".log".
-std::string LogNameFor(const std::string& uninstaller) {
-  const size_t dot = uninstaller.rfind('.');
-  if (dot != std::string::npos && dot > 0) return uninstaller.substr(0, dot) + ".log";
-  return uninstaller + ".log";
-}
-
-}  // namespace
 
 bool CSetupObject::InterpretScript() {
   totalSize = 0;
@@ -45,8 +29,10 @@ bool CSetupObject::InterpretScript() {
 
 bool CSetupObject::RunScriptLine(const std::string& line) {
   if (line.size() < 2) return true;
+  const ScriptGrammar::Line parsed = ScriptGrammar::ParseLine(line);
+  if (!parsed.rule) return true;  // any other first character makes a comment
   const std::string argument = line.substr(2);
-  switch (UpperAscii(line[0])) {
+  switch (parsed.rule->code[0]) {
     case 'A':
       appName = argument;
       for (const auto& log : logStack) integrationLogs.push_back(log);
@@ -70,25 +56,28 @@ bool CSetupObject::RunScriptLine(const std::string& line) {
     case 'R': registryKey = argument; return true;
     case 'S': ScriptShortcutLine(line); return true;
     case 'U': ScriptLogLine(line); return true;
-    default: return true;  // any other first character makes a comment
+    default:
+      return true;
   }
 }
 
 bool CSetupObject::ScriptCdLine(const std::string& argument) {
-  std::string label, rest, checkFile, packageDir;
-  if (!SplitPair(argument, label, rest) || !SplitPair(rest, checkFile, packageDir)) return false;
+  const ScriptGrammar::Line parsed = ScriptGrammar::ParseArgument("C", argument);
+  if (!parsed.complete) return false;
   auto cd = std::make_unique<CCdRom>();
-  cd->label = label;
-  cd->checkFile = checkFile;
-  cd->packageDir = packageDir;
+  cd->label = parsed.fields[0];
+  cd->checkFile = parsed.fields[1];
+  cd->packageDir = parsed.fields[2];
   currentCd = cd.get();
   cdList.push_back(std::move(cd));
   return true;
 }
 
 void CSetupObject::ScriptDirectoryLine(const std::string& argument) {
-  std::string source, destination;
-  if (!SplitPair(argument, source, destination)) return;
+  const ScriptGrammar::Line parsed = ScriptGrammar::ParseArgument("D", argument);
+  if (!parsed.complete) return;
+  const std::string& source = parsed.fields[0];
+  const std::string& destination = parsed.fields[1];
   if (currentCd) {
     // Expanded when the copy reaches it, from the disc.
     auto item = std::make_unique<CSetupFileItem>(logStack);
@@ -104,8 +93,10 @@ void CSetupObject::ScriptDirectoryLine(const std::string& argument) {
 }
 
 void CSetupObject::ScriptFileLine(const std::string& argument, bool logged) {
-  std::string source, destination;
-  if (!SplitPair(argument, source, destination)) return;
+  const ScriptGrammar::Line parsed = ScriptGrammar::ParseArgument(logged ? "F" : "X", argument);
+  if (!parsed.complete) return;
+  const std::string& source = parsed.fields[0];
+  const std::string& destination = parsed.fields[1];
   auto item = logged ? std::make_unique<CSetupFileItem>(logStack) : std::make_unique<CSetupFileItem>();
   item->source = source;
   item->destination = destination;
@@ -115,25 +106,20 @@ void CSetupObject::ScriptFileLine(const std::string& argument, bool logged) {
 }
 
 void CSetupObject::ScriptInstallDirLine(const std::string& line) {
-  const char mode = line.size() > 2 ? UpperAscii(line[2]) : 0;
-  int c1 = line.size() <= 4 ? -1 : FindColon(line, 4);
-  // A full path carries the drive letter's colon of its own.
-  if (mode == 'N' && c1 >= 0) c1 = FindColon(line, c1 + 1);
-  const int c2 = c1 >= 0 ? FindColon(line, c1 + 1) : -1;
-  const int c3 = c2 >= 0 ? FindColon(line, c2 + 1) : -1;
-  if (c1 > 0 && c2 > 0 && c3 > 0) {
-    const std::string key = line.substr(c1 + 1, c2 - c1 - 1);
-    const std::string valueName = line.substr(c2 + 1, c3 - c2 - 1);
-    const std::string suffix = line.substr(c3 + 1);
+  // Mode, default folder, and where an earlier installation's folder is read.
+  const std::vector<std::string> fields = ScriptGrammar::ParseLine(line).fields;
+  const char mode = fields.empty() ? 0 : UpperAscii(fields[0][0]);
+  if (fields.size() == 5) {
+    const std::string& key = fields[2];
+    const std::string& valueName = fields[3];
+    const std::string& suffix = fields[4];
     std::string value;
     if (services_.registry->ReadValue(RegistryRoot::LocalMachine, key, valueName, value, 256)) {
       installDir = SetWithoutTrailingSlash(SetWithTrailingSlash(value) + suffix);
       return;
     }
   }
-  const std::string defaultDir = line.size() <= 4 ? std::string()
-                                 : c1 < 1         ? line.substr(4)
-                                                  : line.substr(4, c1 - 4);
+  const std::string defaultDir = fields.size() > 1 ? fields[1] : std::string();
   if (mode == 'S') {
     const std::string programFiles = services_.system->ExpandEnvironment("%ProgramFiles%").substr(0, 259);
     installDir = SetWithoutTrailingSlash(SetWithTrailingSlash(programFiles) + defaultDir);
@@ -153,8 +139,10 @@ bool CSetupObject::ScriptTotalSizeLine(const std::string& argument) {
 }
 
 void CSetupObject::ScriptPictureLine(const std::string& argument) {
-  std::string file, weightText;
-  if (!SplitPair(argument, file, weightText)) return;
+  const ScriptGrammar::Line parsed = ScriptGrammar::ParseArgument("P", argument);
+  if (!parsed.complete) return;
+  const std::string& file = parsed.fields[0];
+  const std::string& weightText = parsed.fields[1];
   auto picture = std::make_unique<CPictureItem>();
   // The package's support files first, then beside the package.
   ExtractSupportFiles();
@@ -171,81 +159,102 @@ void CSetupObject::ScriptPictureLine(const std::string& argument) {
 }
 
 void CSetupObject::ScriptOptionLine(const std::string& argument) {
-  std::string option, value;
-  if (!SplitPair(argument, option, value)) return;
-  if (EqualsNoCase(option, "directx")) {
-    if (EqualsNoCase(value, "dialog")) directxMode = 0;
-    else if (EqualsNoCase(value, "silent")) directxMode = 1;
-    else if (EqualsNoCase(value, "no")) directxMode = 2;
-  } else if (EqualsNoCase(option, "gameexplorer")) {
-    gameExplorerGdf = value;
-  } else if (EqualsNoCase(option, "geplaytask")) {
-    gePlayTasks.push_back(value);
-  } else if (EqualsNoCase(option, "gesupporttask")) {
-    geSupportTasks.push_back(value);
-  } else if (EqualsNoCase(option, "filetype")) {
-    fileTypes.push_back(value);
-  } else if (EqualsNoCase(option, "registry")) {
-    RegistryEntry entry;
-    if (ParseRegistryEntry(value, entry)) registryEntries.push_back(entry);
-  } else if (EqualsNoCase(option, "testVolumeLabel")) {
-    if (EqualsNoCase(value, "yes")) testVolumeLabel = true;
-    else if (EqualsNoCase(value, "no")) testVolumeLabel = false;
-  } else if (EqualsNoCase(option, "publisher")) {
-    publisher = value;
-  } else if (EqualsNoCase(option, "version")) {
-    productVersion = value;
-  } else if (EqualsNoCase(option, "url")) {
-    infoUrl = value;
-  } else if (EqualsNoCase(option, "displayicon")) {
-    displayIcon = value;
-  } else if (EqualsNoCase(option, "openAL")) {
-    if (EqualsNoCase(value, "silent")) installOpenAL = true;
-    else if (EqualsNoCase(value, "no")) installOpenAL = false;
+  using ScriptGrammar::OptionId;
+  const ScriptGrammar::Option option = ScriptGrammar::ParseOption(argument);
+  if (!option.rule) return;
+  const std::string& value = option.value;
+  switch (option.rule->id) {
+    case OptionId::DirectX:
+      if (EqualsNoCase(value, "dialog"))
+        directxMode = 0;
+      else if (EqualsNoCase(value, "silent"))
+        directxMode = 1;
+      else if (EqualsNoCase(value, "no"))
+        directxMode = 2;
+      break;
+    case OptionId::GameExplorer:
+      gameExplorerGdf = value;
+      break;
+    case OptionId::GePlayTask:
+      gePlayTasks.push_back(value);
+      break;
+    case OptionId::GeSupportTask:
+      geSupportTasks.push_back(value);
+      break;
+    case OptionId::FileType:
+      fileTypes.push_back(value);
+      break;
+    case OptionId::Registry: {
+      RegistryEntry entry;
+      if (ParseRegistryEntry(value, entry)) registryEntries.push_back(entry);
+      break;
+    }
+    case OptionId::TestVolumeLabel:
+      if (EqualsNoCase(value, "yes"))
+        testVolumeLabel = true;
+      else if (EqualsNoCase(value, "no"))
+        testVolumeLabel = false;
+      break;
+    case OptionId::Publisher:
+      publisher = value;
+      break;
+    case OptionId::Version:
+      productVersion = value;
+      break;
+    case OptionId::Url:
+      infoUrl = value;
+      break;
+    case OptionId::DisplayIcon:
+      displayIcon = value;
+      break;
+    case OptionId::OpenAL:
+      if (EqualsNoCase(value, "silent"))
+        installOpenAL = true;
+      else if (EqualsNoCase(value, "no"))
+        installOpenAL = false;
+      break;
   }
 }
 
 bool CSetupObject::ParseRegistryEntry(const std::string& value, RegistryEntry& entry) {
-  std::string name, rest1, type, rest2, root, rest3, key, data;
-  if (!SplitPair(value, name, rest1) || !SplitPair(rest1, type, rest2) ||
-      !SplitPair(rest2, root, rest3) || !SplitPair(rest3, key, data))
-    return false;
-  if (!EqualsNoCase(type, "string") || !EqualsNoCase(root, "hklm")) return false;
+  const ScriptGrammar::Option option = ScriptGrammar::ParseOption("registry:" + value);
+  if (!option.complete) return false;
+  // name:type:root:key:data
+  const std::vector<std::string>& f = option.fields;
+  if (!EqualsNoCase(f[1], "string") || !EqualsNoCase(f[2], "hklm")) return false;
   entry.root = kRegistryRootLocalMachine;
   entry.type = kRegTypeString;
-  entry.valueName = name;
-  entry.key = key;
-  entry.data = data;
+  entry.valueName = f[0];
+  entry.key = f[3];
+  entry.data = f[4];
   return true;
 }
 
 void CSetupObject::ScriptShortcutLine(const std::string& line) {
   // "SD" (second character D in any case) makes a desktop shortcut.
-  const bool desktop = UpperAscii(line[1]) == 'D';
-  const size_t start = desktop ? 3 : 2;
-  const std::string argument = line.size() > start ? line.substr(start) : std::string();
-  std::string name, target;
-  if (!SplitPair(argument, name, target)) return;
+  const ScriptGrammar::Line parsed = ScriptGrammar::ParseLine(line);
+  const bool desktop = parsed.rule->code == std::string("SD");
+  if (!parsed.complete) return;
   auto item = std::make_unique<CSetupFileItem>(logStack);
-  item->source = name;
-  item->destination = target;
+  item->source = parsed.fields[0];
+  item->destination = parsed.fields[1];
   (desktop ? desktopShortcuts : menuShortcuts).push_back(std::move(item));
 }
 
 void CSetupObject::ScriptLogLine(const std::string& line) {
-  if (line.size() > 2 && line[2] == 'N') {
+  const ScriptGrammar::Line parsed = ScriptGrammar::ParseLine(line);
+  if (parsed.closesLog) {
     if (!logStack.empty()) logStack.pop_back();
     return;
   }
-  const int c1 = line.size() <= 4 ? -1 : FindColon(line, 4);
-  const int c2 = c1 >= 0 ? FindColon(line, c1 + 1) : -1;
-  if (c1 <= 0 || c2 <= 0) return;
+  if (!parsed.complete) return;
+  // mode:uninstaller:title:display name
   auto log = std::make_unique<CSetupLogFileItem>();
-  log->uninstaller = line.substr(4, c1 - 4);
-  log->title = line.substr(c1 + 1, c2 - c1 - 1);
-  log->displayName = line.substr(c2 + 1);
-  log->uninstallerInDestination = UpperAscii(line[2]) == 'D' ? 1 : 0;
-  log->fileName = LogNameFor(log->uninstaller);
+  log->uninstaller = parsed.fields[1];
+  log->title = parsed.fields[2];
+  log->displayName = parsed.fields[3];
+  log->uninstallerInDestination = UpperAscii(parsed.fields[0][0]) == 'D' ? 1 : 0;
+  log->fileName = ScriptGrammar::LogNameFor(log->uninstaller);
   logStack.push_back(log->fileName);
   log->parentLogs = logStack;
   logItems.push_back(std::move(log));

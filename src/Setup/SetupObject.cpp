@@ -1,4 +1,4 @@
-// Construction, messages, texts and the worker controls of CSetupObject.
+// Construction, messages and texts of CSetupObject.
 #include "Setup/SetupObject.h"
 
 #include <cctype>
@@ -32,9 +32,9 @@ CSetupObject::CSetupObject(const SetupServices& services, ISetupWindows* windows
     : runToken_(NewRunToken()), services_(services), windows_(windows), application_(application) {}
 
 CSetupObject::~CSetupObject() {
-  // The worker reads the job and writes the shared fields: stop it before any
-  // of them goes away.
-  StopWorker();
+  // A worker reads the package and the model: stop it before any of them
+  // goes away.
+  copies_.Stop();
   if (services_.bitmaps)
     for (auto& picture : pictures) services_.bitmaps->FreeBitmap(picture->bitmap);
 }
@@ -76,53 +76,6 @@ bool CSetupObject::FileExists(const std::string& path, bool report) {
   if (FileOps::PathExists(path)) return true;
   if (report) ReportFileNotFound(path, true);
   return false;
-}
-
-CSetupObject::CopyProgress CSetupObject::ReadProgress() {
-  std::lock_guard<SyncMutex> lock(workerLock);
-  return {bytesDone, currentSourceName, currentDestinationName};
-}
-
-bool CSetupObject::IsWorkerBusy() {
-  std::lock_guard<SyncMutex> lock(workerLock);
-  return CopyMustWait();
-}
-
-bool CSetupObject::TakeWorkerError(std::string& text) {
-  std::lock_guard<SyncMutex> lock(workerLock);
-  if (workerBusy) return false;
-  // Left in place: StartCopy clears it when the next file starts.
-  text = workerError;
-  workerErrorTaken_ = !text.empty();
-  return workerErrorTaken_;
-}
-
-void CSetupObject::StopWorker() {
-  {
-    std::lock_guard<SyncMutex> lock(workerLock);
-    if (workerBusy > 0) stopRequested = 1;
-    workersQuit_ = true;
-  }
-  copyHanded_.notify_all();
-  // Joins running workers without a time limit, or releases finished ones.
-  if (workerThread.joinable()) workerThread.join();
-  if (secondWorker.joinable()) secondWorker.join();
-  std::lock_guard<SyncMutex> lock(workerLock);
-  workersQuit_ = false;
-  workersRunning_ = false;
-}
-
-void CSetupObject::RequestStop() {
-  std::lock_guard<SyncMutex> lock(workerLock);
-  if (workerBusy > 0) stopRequested = 1;
-}
-
-void CSetupObject::WaitForWorker() {
-  std::unique_lock<SyncMutex> lock(workerLock);
-  // Room for another file: no wait. Else the files in hand are topped up
-  // once half of them are done, not one file per wake-up.
-  if (!CopyMustWait()) return;
-  workerIdle.wait(lock, [this] { return !CopyMustWait() && workerBusy <= kFilesInHand / 2; });
 }
 
 bool CSetupObject::LoadResourceData(const std::string& name, const unsigned char*& data,

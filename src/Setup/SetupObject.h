@@ -17,38 +17,15 @@
 #include "Os/Sync.h"
 #include "Platform/SystemServices.h"
 #include "Setup/CopyEngine.h"
+#include "Setup/CopyScheduler.h"
 #include "Setup/RollbackJournal.h"
 #include "Setup/SetupModel.h"
+#include "Setup/StepRunner.h"
 
 class CSetupApp;
 class QIStream;
 class PackedFiles;
 class ISetupWindows;
-
-// Told on a worker's thread when half the files in hand are done and when
-// all are, so that a page waiting for the workers can hand over more at once.
-// Must outlive every worker it was handed to.
-class IWorkerListener {
- public:
-  virtual ~IWorkerListener() = default;
-  virtual void WorkerFinished() = 0;
-};
-
-enum SetupStep : int32_t {
-  STEP_CHECKS = 0,
-  STEP_WIZARD = 1,
-  STEP_COPY_BEGIN = 10,
-  STEP_COPY = 11,
-  STEP_COPY_END = 12,
-  STEP_DIRECTX = 20,
-  STEP_OPENAL = 25,
-  STEP_SHORTCUTS = 30,
-  STEP_REGISTRY = 40,
-  STEP_GAME_EXPLORER = 45,
-  STEP_WRITE_LOGS = 50,
-  STEP_RESULT = 100,
-  STEP_END = 999,
-};
 
 enum SetupResult : int32_t {
   RESULT_OK = 0,
@@ -62,7 +39,7 @@ enum SetupResult : int32_t {
 template <class T>
 using OwnedList = std::deque<std::unique_ptr<T>>;
 
-class CSetupObject {
+class CSetupObject : private IFileCopier {
  public:
   // services: the operating system behind the seam; windows: the wizard, the
   // result dialog and the insert-disc prompt. Neither is owned.
@@ -72,10 +49,12 @@ class CSetupObject {
   CSetupObject& operator=(const CSetupObject&) = delete;
 
   // --- step sequence ---
+  StepRunner& Steps() { return steps_; }
+  int32_t CurrentStep() const { return steps_.Current(); }
   // Runs the current step; false once the next step is STEP_END.
-  bool Step();
+  bool Step() { return steps_.Advance(); }
   // Runs one step and returns the number of the next.
-  int32_t RunStep(int32_t stepNumber);
+  int32_t RunStep(int32_t stepNumber) { return steps_.Run(stepNumber); }
   bool LoadSetup();
   bool CheckAccess();
   // Makes installDir canonical; false after a message when it cannot be
@@ -91,27 +70,15 @@ class CSetupObject {
   // The application title used as message box caption ("" without application).
   std::string Title() const;
 
-  // --- worker controls ---
-  // What the copy page shows, read under the lock in one go.
-  struct CopyProgress {
-    int64_t bytesDone = 0;
-    std::string sourceName;
-    std::string destinationName;
-  };
-  CopyProgress ReadProgress();
-  // True while the copy step has to wait for a worker: both are busy, or
-  // the files in hand must end first (the queue is done, a file failed, a
-  // stop was asked, the next file needs another disc). User-interface thread.
-  bool IsWorkerBusy();
-  bool TakeWorkerError(std::string& text);
-  // Stops and joins the workers (a file being copied stops after its chunk).
-  void StopWorker();
-  // Asks the workers to stop after their chunk, without waiting for them
-  // (any thread).
-  void RequestStop();
+  // --- the copy workers ---
+  CopyScheduler& Copies() { return copies_; }
+  const CopyScheduler& Copies() const { return copies_; }
+  // True while the copy step has to wait for the files in hand (see
+  // CopyScheduler::MustWait). User-interface thread.
+  bool IsWorkerBusy() const { return copies_.MustWait(NextFileCanOverlap()); }
   // Waits until the copy step can go on (unattended runs wait here instead
   // of polling on a timer).
-  void WaitForWorker();
+  void WaitForWorker() { copies_.WaitUntilReady(NextFileCanOverlap()); }
 
   // --- setup script ---
   bool LoadScript();
@@ -156,10 +123,6 @@ class CSetupObject {
   static void SelectVolume(VolumeTable& table, int volume);
   bool LocateVolumeFiles();
   static std::string VolumeFileName(int volume);
-  // The stored bytes of a packed file (volume 0: a data resource; above: a
-  // bank entry); nullptr when the resource or the bank cannot be opened.
-  // The worker's: the volumes are those found for its first file.
-  std::unique_ptr<QIStream> OpenSourceStream(int volume, const std::string& sourceName);
 
   // --- package resources and temporary directory ---
   void ExtractResourceBank(const std::string& resourceName);
@@ -226,7 +189,6 @@ class CSetupObject {
   CSetupApp* Application() const { return application_; }
 
   // ---------------- the model, in declaration order ----------------
-  int32_t step = 0;
   int32_t result = RESULT_OK;
   std::string sourceDir;
   std::string installDir = "C:\\Program Files\\Larkspire";
@@ -262,33 +224,9 @@ class CSetupObject {
   VolumeTable volumeTable;
   std::string commandLineModule;
 
-  // Files are copied by kCopyWorkers threads that live for the whole copy:
-  // while one file is written the next is unpacked, and no file pays for
-  // starting a thread. Files start in queue order on the user-interface
-  // thread (folders, backups, journal, log entries), one F entry each, and
-  // up to kFilesInHand are handed over ahead, so that neither side waits on
-  // the other for each small file.
-  static constexpr int32_t kCopyWorkers = 2;
-  static constexpr int32_t kFilesInHand = 8;
-  // Guards workerBusy, stopRequested, bytesDone, the current names,
-  // workerError, the jobs handed over and the volume table while a worker
-  // exists.
-  SyncMutex workerLock;
-  SyncCondition workerIdle;  // signalled as files are done
-  std::atomic<IWorkerListener*> workerListener{nullptr};
-  std::thread workerThread;  // the first worker
-  std::thread secondWorker;  // the second
-  int32_t workerBusy = 0;    // files handed to the workers and not yet done
-  int32_t stopRequested = 0;
-  int64_t bytesDone = 0;
-  std::string currentDestinationName;
-  std::string currentSourceName;
-
   int32_t installForAllUsers = 0;
-  int32_t filesStarted = 0;  // files handed to a worker (for the run summary)
   std::vector<FileListEntry> fileList;
   bool fileListLoaded = false;
-  std::string workerError;
   uint32_t dxVersion = 0;
   uint32_t dxRevision = 0;
   int32_t installDirectX = 0;
@@ -304,41 +242,27 @@ class CSetupObject {
   static constexpr size_t kMaxFinishingActions = 10;
 
  private:
+  // The steps that are more than a call; the table of StepRunner runs them.
+  friend class StepRunner;
   int32_t StepChecks();
   int32_t StepWizard();
+  int32_t StepCopyBegin();
   int32_t StepCopy();
   int32_t StepResult();
+  StepRunner steps_{*this};
 
-  // A file handed to the workers; sequence is its place in the queue.
-  struct HandedCopy {
-    CopyJob job;
-    int64_t sequence = 0;
-  };
-  // A copy worker's thread: takes the files handed over, one at a time,
-  // until StopWorker; finds the package's volumes before its first file.
-  void CopyWorker();
-  void RunCopy(const HandedCopy& copy);
+  // Copies one handed-over file on a worker's thread: finds the package's
+  // volumes before the first packed file, then lets CopyEngine copy it.
+  void CopyFile(const CopyJob& job, ICopyReport& report) override;
   // A file failed to start while files before it are in hand: waits for
   // them, and when one of them failed shows its error (that file comes
   // first in the queue) and returns true; otherwise the caller reports its
   // own failure.
   bool EarlierFileFailed();
-  // Whether the copy step must wait; under workerLock, user-interface thread.
-  bool CopyMustWait() const;
   // A file of the next in queue can start without waiting for the others.
   bool NextFileCanOverlap() const;
-  // Starts the worker threads unless they run; false when they cannot start.
-  bool StartWorkers();
-  class WorkerReport;
-  static constexpr int64_t kNoFailure = INT64_MAX;
-  std::deque<HandedCopy> handedCopies_;  // waiting for a worker (workerLock)
-  SyncCondition copyHanded_;   // a file was handed over, or quit
-  bool workersQuit_ = false;             // (workerLock)
-  bool workersRunning_ = false;          // user-interface thread
-  int64_t copySequence_ = 0;             // user-interface thread
-  int64_t failedSequence_ = kNoFailure;  // the first failed file (workerLock)
-  bool workerErrorTaken_ = false;        // its error was reported (workerLock)
-  SyncMutex volumeLock_;                // the first worker finds the volumes (and guards this)
+  // The first worker finds the volumes; guards volumeTable and volumesChecked_.
+  SyncMutex volumeLock_;
   bool volumesChecked_ = false;
   SyncMutex resourceLock_;  // data resources are looked up by both workers
   // The package's files (packedFiles_ and every stream it opens) are read by
@@ -419,4 +343,6 @@ class CSetupObject {
   ISetupWindows* windows_;
   CSetupApp* application_;
   bool resourceModuleSelected_ = false;
+  // Last: destroyed first, so no worker outlives what it copies with.
+  CopyScheduler copies_{*this};
 };

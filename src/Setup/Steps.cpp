@@ -1,5 +1,5 @@
-// The numbered installation steps: start-up checks, wizard, copy, system
-// integration, logs and the final result.
+// The installation steps that are more than a call (StepRunner holds their
+// order): start-up checks, wizard, copy and the final result.
 #include <cstdint>
 
 #include "Common/AppFrame.h"
@@ -18,9 +18,6 @@ constexpr uint64_t kMinimumMemoryMiB = 64;
 
 constexpr unsigned kQuestion = kMbYesNo | kMbIconQuestion;  // 0x24
 
-// Step numbers of 1000 and above are reserved for extensions; none exists.
-int32_t RunExtendedStep(int32_t) { return STEP_RESULT; }
-
 struct ResultMessage {
   int32_t result;
   const char* key;
@@ -32,55 +29,15 @@ const ResultMessage kFailureMessages[] = {
 };
 }  // namespace
 
-bool CSetupObject::Step() {
-  const int32_t from = step;
-  step = RunStep(step);
-  // Step 11 repeats once per tick while a file is copied; one line per change.
-  if (step != from) GAppFrame()->LogF("Setup step %d -> %d (result %d)", from, step, result);
-  return step != STEP_END;
-}
-
-int32_t CSetupObject::RunStep(int32_t stepNumber) {
-  if (stepNumber >= 1000) return RunExtendedStep(stepNumber);
-  switch (stepNumber) {
-    case STEP_CHECKS: return StepChecks();
-    case STEP_WIZARD: return StepWizard();
-    case STEP_COPY_BEGIN: {
-      // The folder in its one form, whoever set it (a page, the script).
-      if (!AcceptInstallDir()) {
-        result = RESULT_ERROR;
-        return STEP_RESULT;
-      }
-      ForgetFolders();
-      std::lock_guard<SyncMutex> lock(workerLock);
-      bytesDone = 0;
-      return STEP_COPY;
-    }
-    case STEP_COPY: return StepCopy();
-    case STEP_COPY_END:
-      StopWorker();
-      return STEP_DIRECTX;
-    case STEP_DIRECTX:
-      if (DirectXWanted()) InstallDirectX();
-      return STEP_OPENAL;
-    case STEP_OPENAL:
-      if (installOpenAL) InstallOpenAL();
-      return STEP_SHORTCUTS;
-    case STEP_SHORTCUTS:
-      CreateShortcuts();
-      return STEP_REGISTRY;
-    case STEP_REGISTRY:
-      WriteRegistryEntries();
-      return STEP_GAME_EXPLORER;
-    case STEP_GAME_EXPLORER:
-      RegisterGameExplorer();
-      return STEP_WRITE_LOGS;
-    case STEP_WRITE_LOGS:
-      if (!WriteLogs()) result = RESULT_ERROR;
-      return STEP_RESULT;
-    case STEP_RESULT: return StepResult();
-    default: return STEP_RESULT;
+int32_t CSetupObject::StepCopyBegin() {
+  // The folder in its one form, whoever set it (a page, the script).
+  if (!AcceptInstallDir()) {
+    result = RESULT_ERROR;
+    return STEP_RESULT;
   }
+  ForgetFolders();
+  copies_.ResetBytes();
+  return STEP_COPY;
 }
 
 bool CSetupObject::CheckAccess() { return services_.access->MayInstallForMachine(); }
@@ -154,14 +111,14 @@ int32_t CSetupObject::StepWizard() {
   // a cancel.
   if (!windows_->RunWizard(*this) && result != RESULT_ERROR) result = RESULT_CANCELUSER;
   // A wizard cancelled during the copy leaves a worker running.
-  StopWorker();
+  copies_.Stop();
   return STEP_RESULT;
 }
 
 int32_t CSetupObject::StepCopy() {
   if (IsWorkerBusy()) return STEP_COPY;
   std::string error;
-  if (TakeWorkerError(error)) {
+  if (copies_.TakeError(error)) {
     ShowMessage(error, kMbIconHand);
     result = RESULT_ERROR;
     return STEP_RESULT;
@@ -172,12 +129,7 @@ int32_t CSetupObject::StepCopy() {
   for (;;) {
     if (item->cd && item->cd != currentCd) {
       // The files in hand may still read from the disc in the drive.
-      bool filesInHand;
-      {
-        std::lock_guard<SyncMutex> lock(workerLock);
-        filesInHand = workerBusy > 0;
-      }
-      if (filesInHand) {
+      if (copies_.FilesInHand() > 0) {
         fileQueue.push_front(std::move(item));
         return STEP_COPY;
       }

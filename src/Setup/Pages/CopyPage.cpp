@@ -27,7 +27,7 @@ void CopyPageLogic::Init() {
     view_.PlaySound(sound);
     soundPlaying_ = true;
   }
-  setup_.step = STEP_COPY_BEGIN;
+  setup_.Steps().BeginCopy();
   nextPicture_ = 0;
   view_.StartTimer();
   timerRunning_ = true;
@@ -45,28 +45,24 @@ CopyPageLogic::TickOutcome CopyPageLogic::RunTick(bool showProgress) {
     tickBusy_ = false;
     return TickOutcome::Skipped;
   }
-  if (!more || setup_.step == STEP_RESULT) {
+  if (!more || setup_.CurrentStep() == STEP_RESULT) {
     Finish();
     tickBusy_ = false;
     return TickOutcome::Finished;
   }
-  if (showProgress && setup_.step == STEP_COPY) ShowProgress();
+  if (showProgress && setup_.CurrentStep() == STEP_COPY) ShowProgress();
   tickBusy_ = false;
   // A busy worker says when it is done; anything else can go on at once
   // rather than on the next timer tick.
-  if (setup_.step != STEP_COPY || !setup_.IsWorkerBusy()) view_.ContinueSoon();
+  if (setup_.CurrentStep() != STEP_COPY || !setup_.IsWorkerBusy()) view_.ContinueSoon();
   return TickOutcome::Stepped;
 }
 
 void CopyPageLogic::ShowProgress() {
-  int64_t bytes = 0;
-  std::string source, destination;
-  {
-    std::lock_guard<SyncMutex> lock(setup_.workerLock);
-    bytes = setup_.bytesDone;
-    source = setup_.currentSourceName;
-    destination = setup_.currentDestinationName;
-  }
+  const CopyScheduler::Progress progress = setup_.Copies().ReadProgress();
+  const int64_t bytes = progress.bytesDone;
+  const std::string& source = progress.sourceName;
+  const std::string& destination = progress.destinationName;
   double percent = setup_.totalSize > 0 ? bytes * 100.0 / static_cast<double>(setup_.totalSize) : 0;
   // A copy that outgrows the script's total stays at a full bar.
   if (percent > 100) percent = 100;
@@ -93,7 +89,7 @@ void CopyPageLogic::ShowProgress() {
 void CopyPageLogic::Finish() {
   view_.StopTimer();
   timerRunning_ = false;
-  setup_.StopWorker();
+  setup_.Copies().Stop();
   finished_ = true;
   view_.FinishWizard();
 }

@@ -8,6 +8,7 @@
 #include "Os/FileOps.h"
 #include "Package/Crc32.h"
 #include "Package/CrcList.h"
+#include "Package/ScriptGrammar.h"
 #include "Package/ScriptReach.h"
 #include "Setup/BuiltInTexts.h"
 #include "Setup/Localization.h"
@@ -22,19 +23,6 @@ constexpr size_t kMaxLineLength = 998;
 
 bool IsKeyChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-bool IsOneOf(const std::string& value, std::initializer_list<const char*> listed) {
-  for (const char* item : listed)
-    if (EqualsNoCase(value, item)) return true;
-  return false;
-}
-
-// The installation log's name for an uninstaller, as the U line makes it.
-std::string LogNameFor(const std::string& uninstaller) {
-  const size_t dot = uninstaller.rfind('.');
-  if (dot != std::string::npos && dot > 0) return uninstaller.substr(0, dot) + ".log";
-  return uninstaller + ".log";
 }
 
 class Linter {
@@ -121,7 +109,11 @@ class Linter {
       return;
     }
     if (!std::isalpha(static_cast<unsigned char>(code))) return;  // a comment
-    const std::string argument = line.substr(2);
+    const ScriptGrammar::Line parsed = ScriptGrammar::ParseLine(line);
+    if (!parsed.rule) {
+      Error(std::string("unknown line code ") + line[0] + ": the line is ignored");
+      return;
+    }
     switch (code) {
       case 'A':
       case 'G':
@@ -130,35 +122,33 @@ class Linter {
       case 'R':
         return;
       case 'C':
-        return CdLine(argument);
+        return CdLine(parsed);
       case 'D':
-        return DirectoryLine(argument);
+        return DirectoryLine(parsed);
       case 'E':
       case 'O':
       case 'W':
         return FinishingActionLine(line);
       case 'F':
       case 'X':
-        return FileLine(argument, code);
+        return FileLine(parsed);
       case 'L':
-        return TotalSizeLine(argument);
+        return TotalSizeLine(parsed.fields[0]);
       case 'P':
-        return PictureLine(argument);
+        return PictureLine(parsed);
       case 'Q':
-        return OptionLine(argument);
+        return OptionLine(line.substr(2));
       case 'S':
-        return ShortcutLine(line);
-      case 'U':
-        return LogLine(line);
-      default:
-        Error(std::string("unknown line code ") + line[0] + ": the line is ignored");
+        if (!parsed.complete)
+          Error("a shortcut line without \":\" between name and target is ignored");
         return;
+      default:  // U
+        return LogLine(line, parsed);
     }
   }
 
-  void CdLine(const std::string& argument) {
-    std::string label, rest, checkFile, packageDir;
-    if (!SplitPair(argument, label, rest) || !SplitPair(rest, checkFile, packageDir)) {
+  void CdLine(const ScriptGrammar::Line& parsed) {
+    if (!parsed.complete) {
       Error(
           "a C line needs three fields (label:check file:package directory): the script is "
           "invalid and the lines after it are not run");
@@ -167,12 +157,12 @@ class Linter {
     cdCurrent_ = true;
   }
 
-  void DirectoryLine(const std::string& argument) {
-    std::string source, destination;
-    if (!SplitPair(argument, source, destination)) {
+  void DirectoryLine(const ScriptGrammar::Line& parsed) {
+    if (!parsed.complete) {
       Error("a D line without \":\" between source and destination is ignored");
       return;
     }
+    const std::string& source = parsed.fields[0];
     if (cdCurrent_) return;  // expanded from the disc during the copy
     std::vector<FileOps::DirEntry> entries;
     if (FileOps::ListDirectory(setup_.sourceDir + source, entries)) return;
@@ -204,14 +194,13 @@ class Linter {
       Warn("a finishing action is written as mark|base|file|caption after the colon");
   }
 
-  void FileLine(const std::string& argument, char code) {
-    std::string source, destination;
-    if (!SplitPair(argument, source, destination))
-      Error(std::string("an ") + code +
-            " line without \":\" between source and destination is ignored");
-    else if (destination.empty())
-      Error(std::string("an ") + code +
-            " line with an empty destination fails when it is installed");
+  void FileLine(const ScriptGrammar::Line& parsed) {
+    if (!parsed.complete)
+      Error(std::string(parsed.rule->spoken) +
+            " without \":\" between source and destination is ignored");
+    else if (parsed.fields[1].empty())
+      Error(std::string(parsed.rule->spoken) +
+            " with an empty destination fails when it is installed");
   }
 
   void TotalSizeLine(const std::string& argument) {
@@ -226,78 +215,85 @@ class Linter {
       Error("a total size of 0 makes the script invalid");
   }
 
-  void PictureLine(const std::string& argument) {
-    std::string file, weightText;
-    if (!SplitPair(argument, file, weightText)) {
+  void PictureLine(const ScriptGrammar::Line& parsed) {
+    if (!parsed.complete) {
       Error("a P line without \":\" between bitmap and weight is ignored");
       return;
     }
+    const std::string& weightText = parsed.fields[1];
     float weight = 0;
     if (std::sscanf(weightText.c_str(), "%f", &weight) != 1)
       Warn("the picture weight " + weightText + " is not a number: it counts as 0");
   }
 
   void OptionLine(const std::string& argument) {
-    std::string option, value;
-    if (!SplitPair(argument, option, value)) {
+    using ScriptGrammar::OptionId;
+    const ScriptGrammar::Option parsed = ScriptGrammar::ParseOption(argument);
+    if (!parsed.separated) {
       Error("a Q line without \":\" between option and value is ignored");
       return;
     }
-    auto unlisted = [&](const char* listed) {
-      Error("the value " + value + " of the option " + option + " is not " + listed +
-            ": the line is ignored");
-    };
-    if (EqualsNoCase(option, "directx")) {
-      if (!IsOneOf(value, {"dialog", "silent", "no"})) unlisted("dialog, silent or no");
-    } else if (EqualsNoCase(option, "testVolumeLabel")) {
-      if (!IsOneOf(value, {"yes", "no"})) unlisted("yes or no");
-    } else if (EqualsNoCase(option, "openAL")) {
-      if (!IsOneOf(value, {"silent", "no"})) unlisted("silent or no");
-    } else if (EqualsNoCase(option, "geplaytask") || EqualsNoCase(option, "gesupporttask")) {
-      if (value.find(':') == std::string::npos)
-        Error("a Game Explorer task without \":\" between name and path is skipped");
-    } else if (EqualsNoCase(option, "filetype")) {
-      if (std::count(value.begin(), value.end(), ':') < 3)
-        Error("a file type needs four fields (extension:class:program:icon)");
-    } else if (EqualsNoCase(option, "registry")) {
-      RegistryEntry entry;
-      if (!CSetupObject::ParseRegistryEntry(value, entry))
-        Error("the registry value is not name:string:hklm:key:data: no entry is made");
-    } else if (EqualsNoCase(option, "displayicon")) {
-      if (!value.empty() && (value[0] == '\\' || value[0] == '/' || value.find(':') != std::string::npos))
-        Error("the display icon " + value + " is a file of the installation folder, named relative to it");
-    } else if (IsOneOf(option, {"publisher", "version", "url"})) {
-      if (value.empty()) Warn("the option " + option + " is empty: the list of installed programs shows nothing for it");
-    } else if (!EqualsNoCase(option, "gameexplorer")) {
+    const std::string& option = parsed.name;
+    const std::string& value = parsed.value;
+    if (!parsed.rule) {
       Error("unknown Q option " + option + ": the line is ignored");
+      return;
+    }
+    const ScriptGrammar::OptionRule& rule = *parsed.rule;
+    if (!rule.words.empty()) {
+      if (!ScriptGrammar::IsListedWord(rule, value))
+        Error("the value " + value + " of the option " + option + " is not " +
+              ScriptGrammar::ListedWords(rule) + ": the line is ignored");
+      return;
+    }
+    switch (rule.id) {
+      case OptionId::GePlayTask:
+      case OptionId::GeSupportTask:
+        if (!parsed.complete)
+          Error("a Game Explorer task without \":\" between name and path is skipped");
+        return;
+      case OptionId::FileType:
+        if (!parsed.complete) Error("a file type needs four fields (extension:class:program:icon)");
+        return;
+      case OptionId::Registry: {
+        RegistryEntry entry;
+        if (!CSetupObject::ParseRegistryEntry(value, entry))
+          Error("the registry value is not name:string:hklm:key:data: no entry is made");
+        return;
+      }
+      case OptionId::DisplayIcon:
+        if (!value.empty() &&
+            (value[0] == '\\' || value[0] == '/' || value.find(':') != std::string::npos))
+          Error("the display icon " + value +
+                " is a file of the installation folder, named relative to it");
+        return;
+      case OptionId::Publisher:
+      case OptionId::Version:
+      case OptionId::Url:
+        if (value.empty())
+          Warn("the option " + option +
+               " is empty: the list of installed programs shows nothing for it");
+        return;
+      default:
+        return;
     }
   }
 
-  void ShortcutLine(const std::string& line) {
-    const bool desktop = UpperAscii(line[1]) == 'D';
-    const size_t start = desktop ? 3 : 2;
-    std::string name, target;
-    if (line.size() <= start || !SplitPair(line.substr(start), name, target))
-      Error("a shortcut line without \":\" between name and target is ignored");
-  }
-
-  void LogLine(const std::string& line) {
-    if (line.size() > 2 && line[2] == 'N') {
+  void LogLine(const std::string& line, const ScriptGrammar::Line& parsed) {
+    if (parsed.closesLog) {
       if (logStack_.empty())
         Warn("U:N closes no log: none is open");
       else
         logStack_.pop_back();
       return;
     }
-    const size_t c1 = line.size() <= 4 ? std::string::npos : line.find(':', 4);
-    const size_t c2 = c1 == std::string::npos ? std::string::npos : line.find(':', c1 + 1);
-    if (c2 == std::string::npos) {
+    if (!parsed.complete) {
       Error(line.size() == 3 && line[2] == 'n'
                 ? "only an upper-case U:N closes a log: the line is ignored"
                 : "a U line needs mode:uninstaller:title:display name: the line is ignored");
       return;
     }
-    logStack_.push_back(LogNameFor(line.substr(4, c1 - 4)));
+    logStack_.push_back(ScriptGrammar::LogNameFor(parsed.fields[1]));
   }
 
   // Every entry of the CRC list against the file it names, where that file

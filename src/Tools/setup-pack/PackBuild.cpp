@@ -23,6 +23,7 @@
 #include "Package/FileListFormat.h"
 #include "Package/PackageLayout.h"
 #include "Package/PackageTrailer.h"
+#include "Package/ScriptGrammar.h"
 #include "Package/ScriptLines.h"
 #include "PeFile/PeResourceWriter.h"
 #include "QStream/BankWriter.h"
@@ -266,12 +267,12 @@ void AssignDiscs(const std::string& script, const std::vector<DiscOption>& discs
   int disc = -1;
   bool anyDiscLine = false;
   for (const ScriptLine& scriptLine : ReadScriptLines(script)) {
-    const std::string& line = scriptLine.text;
-    if (line.size() < 3) continue;
-    const char code = static_cast<char>(line[0] & ~0x20);
-    const std::string argument = line.substr(2);
+    if (scriptLine.text.size() < 3) continue;
+    const ScriptGrammar::Line line = ScriptGrammar::ParseLine(scriptLine.text);
+    const char code = line.rule ? line.rule->code[0] : 0;
     if (code == 'C') {
-      const std::string label = argument.substr(0, argument.find(':'));
+      // The label even of a line the installer would refuse: the build names the disc.
+      const std::string& label = line.fields[0];
       disc = -1;
       for (size_t d = 0; d < discs.size(); ++d)
         if (EqualsNoCase(discs[d].label, label)) disc = static_cast<int>(d);
@@ -279,10 +280,8 @@ void AssignDiscs(const std::string& script, const std::vector<DiscOption>& discs
       anyDiscLine = true;
       continue;
     }
-    if (code != 'D' && code != 'F' && code != 'X') continue;
-    const size_t colon = argument.find(':');
-    if (colon == std::string::npos) continue;
-    const std::string source = LowerAscii(argument.substr(0, colon));
+    if ((code != 'D' && code != 'F' && code != 'X') || !line.complete) continue;
+    const std::string source = LowerAscii(line.fields[0]);
     const int target = disc < 0 ? 0 : disc;
     for (size_t i = 0; i < files.size(); ++i) {
       const std::string name = LowerAscii(files[i].name);

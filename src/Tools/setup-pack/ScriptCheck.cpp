@@ -8,6 +8,7 @@
 #include <set>
 
 #include "Package/PackageLayout.h"
+#include "Package/ScriptGrammar.h"
 #include "Package/ScriptLines.h"
 #include "Package/ScriptReach.h"
 #include "Strings/TextUtil.h"
@@ -21,28 +22,6 @@ bool IsKeyChar(char c) {
 }
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// Splits at every ":" (the last field keeps nothing special: callers join
-// what they need).
-std::vector<std::string> Fields(const std::string& text, char separator) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  for (size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
-    fields.push_back(text.substr(start, at - start));
-  fields.push_back(text.substr(start));
-  return fields;
-}
-
-// "a D line", "an F line": as the letter is spoken.
-std::string LineName(char code) {
-  const bool vowel = std::strchr("AEFHILMNORSX", code) != nullptr;
-  return std::string(vowel ? "an " : "a ") + code + " line";
-}
-
-const std::set<std::string> kQOptions = {"directx",      "openal",     "testvolumelabel",
-                                         "gameexplorer", "geplaytask", "gesupporttask",
-                                         "filetype",     "registry",   "publisher",
-                                         "version",      "url",        "displayicon"};
 
 class Checker {
  public:
@@ -163,62 +142,39 @@ class Checker {
           "line ends");
       return;
     }
-    if (text[0] == ' ' || text[0] == '\t') {
-      const size_t first = text.find_first_not_of(" \t");
-      if (first != std::string::npos && IsLetter(text[first]))
-        Error("blanks before the line code: the installer takes the line for a comment");
+    // Blank-led lines and comments are not read for "$" references.
+    if (!IsLetter(text[0])) {
+      Report(ScriptGrammar::Check(ScriptGrammar::ParseLine(text, line_)));
       return;
     }
-    if (!IsLetter(text[0])) return;  // a comment
-    const std::string plain = References(text);
-    const char code = UpperAscii(plain[0]);
-    const bool desktop = code == 'S' && plain.size() > 1 && UpperAscii(plain[1]) == 'D';
-    const size_t start = desktop ? 3 : 2;
-    if (!std::strchr("ACDEFGIJLOPQRSUWX", code)) {
-      Error(std::string("unknown line code ") + text[0] + ": the installer ignores the line");
-      return;
-    }
-    if (plain.size() < start || plain[start - 1] != ':') {
-      Error(std::string("the line code ") + (desktop ? "SD" : std::string(1, code)) +
-            " must be followed by \":\"");
-      return;
-    }
-    const std::string argument = plain.substr(start);
-    switch (code) {
-      case 'C':
-        if (Fields(argument, ':').size() < 3)
-          Error("a C line needs label:check file:package folder");
-        return;
+    const ScriptGrammar::Line line = ScriptGrammar::ParseLine(References(text), line_);
+    if (Report(ScriptGrammar::Check(line))) return;
+    switch (line.rule->code[0]) {
       case 'D':
       case 'F':
       case 'X':
-        return FileLine(code, text);
-      case 'E':
-      case 'O':
-      case 'W':
-        if (Fields(argument, '|').size() < 4)
-          Error(LineName(code) + " needs mark|base|file|caption");
-        return;
-      case 'I':
-        if (argument.size() < 2 || argument[1] != ':')
-          Error("an I line needs mode:folder (S below Program Files, N a full path)");
-        return;
+        return FileLine(*line.rule, text);
       case 'L':
-        return TotalLine(argument);
-      case 'P':
-        if (Fields(argument, ':').size() < 2) Error("a P line needs bitmap:weight");
-        return;
+        return TotalLine(line.fields[0]);
       case 'Q':
-        return OptionLine(argument);
-      case 'S':
-        if (Fields(argument, ':').size() < 2)
-          Error(std::string("a shortcut line needs name:target"));
-        return;
+        return OptionLine(line.fields);
       case 'U':
-        return LogLine(argument);
+        return LogLine(line);
       default:
-        return;  // A, G, J, R: one text
+        return;
     }
+  }
+
+  // True when one of the problems is an error.
+  bool Report(const std::vector<ScriptGrammar::Problem>& problems) {
+    bool error = false;
+    for (const ScriptGrammar::Problem& problem : problems) {
+      error = error || problem.level == ScriptGrammar::Level::Error;
+      Add(problem.level == ScriptGrammar::Level::Error ? Finding::Level::Error
+                                                       : Finding::Level::Warning,
+          problem.text);
+    }
+    return error;
   }
 
   void TotalLine(const std::string& argument) {
@@ -242,18 +198,12 @@ class Checker {
     }
   }
 
-  void OptionLine(const std::string& argument) {
-    const size_t colon = argument.find(':');
-    if (colon == std::string::npos) {
-      Error("a Q line needs option:value");
-      return;
-    }
-    const std::string option = LowerAscii(argument.substr(0, colon));
-    if (!kQOptions.count(option)) {
-      Warn("unknown Q option " + argument.substr(0, colon) + ": the installer ignores it");
-    } else if (option == "displayicon") {
+  // option:value, the option known to the grammar (or warned about).
+  void OptionLine(const std::vector<std::string>& fields) {
+    const ScriptGrammar::OptionRule* rule = ScriptGrammar::FindOption(fields[0]);
+    if (rule && rule->id == ScriptGrammar::OptionId::DisplayIcon) {
       // The icon is a file the package installs (its index after a comma).
-      const std::string value = argument.substr(colon + 1);
+      const std::string& value = fields[1];
       const std::string file = LowerAscii(value.substr(0, value.rfind(',')));
       bool found = false;
       for (const auto& entry : in_.payload) {
@@ -268,13 +218,10 @@ class Checker {
     }
   }
 
-  void LogLine(const std::string& argument) {
-    if (!argument.empty() && argument[0] == 'N') return;  // closes a log
-    const std::vector<std::string> fields = Fields(argument, ':');
-    if (fields.size() < 4 || fields[0].size() != 1) {
-      Error("a U line needs mode:uninstaller:title:display name (or N to close a log)");
-      return;
-    }
+  // mode:uninstaller:title:display name, or N.
+  void LogLine(const ScriptGrammar::Line& line) {
+    if (line.closesLog) return;
+    const std::vector<std::string>& fields = line.fields;
     if (UpperAscii(fields[0][0]) != 'D' || in_.payload.empty()) return;
     const std::string& uninstaller = fields[1];
     if (!byName_.count(LowerAscii(uninstaller)))
@@ -282,17 +229,15 @@ class Checker {
   }
 
   // D, F and X: source:destination, the source a payload or support file.
-  void FileLine(char code, std::string& text) {
-    const size_t colon = text.find(':', 2);
-    if (colon == std::string::npos) {
-      Error(LineName(code) + " needs source:destination");
-      return;
-    }
-    const std::string source = text.substr(2, colon - 2);
-    const std::string destination = text.substr(colon + 1);
+  void FileLine(const ScriptGrammar::LineRule& rule, std::string& text) {
+    const ScriptGrammar::Line line = ScriptGrammar::ParseLine(text);
+    if (!line.complete) return;  // reported with the line's references replaced
+    const char code = rule.code[0];
+    const std::string& source = line.fields[0];
+    const std::string& destination = line.fields[1];
     // A D line may put a folder's files at the top of the destination.
     if (source.empty() || (destination.empty() && code != 'D')) {
-      Error(LineName(code) + " needs a source and a destination");
+      Error(std::string(rule.spoken) + " needs a source and a destination");
       return;
     }
     if (source.find('$') != std::string::npos) return;  // known only on the player's machine
@@ -305,7 +250,7 @@ class Checker {
       // The publisher names the file as it lies in the payload; the package
       // holds it under the name --gzip gives it.
       if (p.gzip && !PackageLayout::HasGzExtension(source))
-        text = text.substr(0, 2) + source + ".gz" + text.substr(colon);
+        text = text.substr(0, 2) + source + ".gz" + text.substr(2 + source.size());
       return;
     }
     if (in_.payload.empty()) return;

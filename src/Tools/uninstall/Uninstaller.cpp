@@ -8,6 +8,7 @@
 #include "Os/FileOps.h"
 #include "Package/InstallLogFormat.h"
 #include "Package/PackageLayout.h"
+#include "Package/ScriptGrammar.h"
 #include "PreprocC/EntrySource.h"
 #include "QStream/QStream.h"
 #include "Setup/BuiltInTexts.h"
@@ -148,10 +149,7 @@ UninstallerOptions ParseUninstallerArguments(const std::vector<std::string>& arg
 std::string LogBeside(const std::string& programPath) {
   const size_t slash = LastSeparator(programPath);
   const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = programPath.rfind('.');
-  // The installer's rule: a "." after the name's first character starts the extension.
-  if (dot != std::string::npos && dot > nameStart) return programPath.substr(0, dot) + ".log";
-  return programPath + ".log";
+  return ScriptGrammar::LogNameFor(programPath, nameStart);
 }
 
 std::string InstallFolderOf(const std::string& logPath, const std::string& nameInFolder) {

@@ -72,7 +72,7 @@ bool CopyPage(CSetupObject& setup) {
   // worker instead of ticking.
   bool finished = true;
   while (logic.Tick() != CopyPageLogic::TickOutcome::Finished) {
-    if (setup.step == STEP_COPY) setup.WaitForWorker();
+    if (setup.CurrentStep() == STEP_COPY) setup.WaitForWorker();
     if (Cancelled(setup, true)) {
       finished = false;
       break;
@@ -105,7 +105,7 @@ bool RunPages(CSetupObject& setup, const std::string* typedDirectory) {
 void HeadlessWindows::RequestCancel() {
   std::lock_guard<std::mutex> lock(gCancelLock);
   gCancelRequested = true;
-  if (gRunning) gRunning->RequestStop();
+  if (gRunning) gRunning->Copies().RequestStop();
 }
 
 bool HeadlessWindows::RunWizard(CSetupObject& setup) {
@@ -115,7 +115,7 @@ bool HeadlessWindows::RunWizard(CSetupObject& setup) {
   }
   const bool finished = RunPages(setup, hasInstallDir_ ? &installDir_ : nullptr);
   Cancelled(setup, false);
-  setup.StopWorker();
+  setup.Copies().Stop();
   return finished;
 }
 

@@ -116,8 +116,8 @@ Win32SetupWindows::~Win32SetupWindows() = default;
 bool Win32SetupWindows::RunWizard(CSetupObject& setup) {
   const bool finished = RunWin32Wizard(setup, *notifier_);
   // Whatever worker is still running is stopped before anything else runs.
-  setup.StopWorker();
-  setup.workerListener.store(nullptr);
+  setup.Copies().Stop();
+  setup.Copies().SetListener(nullptr);
   return finished;
 }
 

@@ -236,7 +236,7 @@ class Wizard {
         copyView_.finished = &finished_;
         copy_ = std::make_unique<CopyPageLogic>(setup_, copyView_);
         notifier_.SetPage(page.window);
-        setup_.workerListener.store(&notifier_);
+        setup_.Copies().SetListener(&notifier_);
         copy_->Init();
         break;
     }

@@ -11,8 +11,9 @@
 // Holds a copy worker at a chunk for as long as the run is where the test
 // wants it, or until the run asks the workers to stop: a cancel then surely
 // meets a file in the middle, however the threads are scheduled. `where` is
-// asked under workerLock (never of the queue, which the steps' thread owns);
-// the setup is the one the wizard runs.
+// asked on the worker's thread, so only of what the scheduler shares (never
+// of the queue, which the steps' thread owns); the setup is the one the
+// wizard runs.
 class ChunkHold {
  public:
   explicit ChunkHold(std::chrono::seconds bound = std::chrono::seconds(60)) {
@@ -47,7 +48,6 @@ class ChunkHold {
     std::lock_guard<std::mutex> lock(mutex_);
     // After a hold ran out the test has failed; the rest of the run goes free.
     if (!setup_ || ranOut_ > 0) return false;
-    std::lock_guard<SyncMutex> setupLock(setup_->workerLock);
     return where_(*setup_);
   }
   static void Hook(const char* name, const std::function<bool()>& stopping) {

@@ -34,8 +34,7 @@ class SetupFixture : public ::testing::Test {
   // Waits until no worker copies, at most limit; false when it did not end
   // (a hung worker fails the test instead of hanging the suite).
   bool WaitForIdle(std::chrono::seconds limit = std::chrono::seconds(60)) {
-    std::unique_lock<SyncMutex> lock(setup->workerLock);
-    return setup->workerIdle.wait_for(lock, limit, [this] { return setup->workerBusy == 0; });
+    return setup->Copies().WaitForIdle(limit);
   }
 
   // The texts of the messages shown so far.

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "PagesFixture.h"
+#include "support/setup/GatedCopier.h"
 #include "Os/FileOps.h"
 #include "Setup/Pages/CopyPage.h"
 #include "Ui/Headless/HeadlessViews.h"
@@ -14,13 +15,28 @@
 class CopyPageTest : public PagesFixture {
  protected:
   // A worker that is "copying": step 11 stays while the tick shows progress.
+  // The gate holds one file; a file of other names takes its place. Bytes
+  // only grow, as a copy's do.
   void Copying(int64_t bytes, const std::string& source, const std::string& destination) {
-    std::lock_guard<SyncMutex> lock(setup->workerLock);
-    setup->workerBusy = 1;
-    setup->bytesDone = bytes;
-    setup->currentSourceName = source;
-    setup->currentDestinationName = destination;
+    const CopyScheduler::Progress now = setup->Copies().ReadProgress();
+    const bool held = copier.Entered() > copier.Finished();
+    if (held && (now.sourceName != source || now.destinationName != destination))
+      ASSERT_TRUE(copier.ReleaseOne());
+    if (!held || now.sourceName != source || now.destinationName != destination) {
+      const int entered = copier.Entered();
+      ASSERT_TRUE(setup->Copies().Hand(GatedJob(source, destination)));
+      ASSERT_TRUE(copier.WaitEntered(entered + 1));
+    }
+    const int64_t more = bytes - setup->Copies().BytesDone();
+    ASSERT_GE(more, 0) << "a copy's bytes only grow";
+    if (more > 0) ASSERT_TRUE(copier.Advance(more));
   }
+  // The held file ends; failure: its error, "" for none.
+  void CopyEnds(const std::string& failure = std::string()) {
+    copier.Open(failure);
+    ASSERT_TRUE(setup->Copies().WaitForIdle(std::chrono::milliseconds(30000)));
+  }
+  GatedCopier copier;
   void AddPicture(int32_t threshold, bool hasBitmap) {
     auto picture = std::make_unique<CPictureItem>();
     picture->threshold = threshold;
@@ -35,8 +51,9 @@ class CopyPageTest : public PagesFixture {
   }
   void TearDown() override {
     logic.reset();
-    // The fake worker never ran a thread; nothing to join.
-    setup->workerBusy = 0;
+    // The gated file ends and the workers are joined before the copier goes.
+    copier.Open();
+    setup->Copies().Stop();
     for (auto& picture : setup->pictures) picture->bitmap = nullptr;
     PagesFixture::TearDown();
   }
@@ -44,6 +61,7 @@ class CopyPageTest : public PagesFixture {
   void SetUp() override {
     PagesFixture::SetUp();
     logic = std::make_unique<CopyPageLogic>(*setup, view);
+    setup->Copies().UseCopier(copier);
   }
 
   MemoryDialog dialog = MemoryTemplates::CopyPage();
@@ -53,12 +71,12 @@ class CopyPageTest : public PagesFixture {
 };
 
 TEST_F(CopyPageTest, InitEmptiesTheBarAndNamesSetsStepTenAndStartsTheTimer) {
-  setup->step = STEP_WIZARD;
+  ASSERT_EQ(setup->CurrentStep(), STEP_CHECKS);
   page().Init();
   EXPECT_EQ(view.progress, std::vector<int>{0});
   EXPECT_EQ(dialog.ControlText(ControlId::kCopySource), "");
   EXPECT_EQ(dialog.ControlText(ControlId::kCopyDestination), "");
-  EXPECT_EQ(setup->step, STEP_COPY_BEGIN);
+  EXPECT_EQ(setup->CurrentStep(), STEP_COPY_BEGIN);
   EXPECT_TRUE(view.timerRunning);
   EXPECT_EQ(page().NextPicture(), 0u);
 }
@@ -147,12 +165,9 @@ TEST_F(CopyPageTest, StepsThatNeedNoWorkerAskToContinueAtOnce) {
   page().Init();
   page().Tick();  // 10 -> 11, the worker is busy: it will say when it is done
   EXPECT_EQ(view.continues, 0);
-  {
-    std::lock_guard<SyncMutex> lock(setup->workerLock);
-    setup->workerBusy = 0;
-  }
+  CopyEnds();
   page().WorkerFinished();  // 11 -> 12: no worker to wait for
-  EXPECT_EQ(setup->step, STEP_COPY_END);
+  EXPECT_EQ(setup->CurrentStep(), STEP_COPY_END);
   EXPECT_EQ(view.continues, 1);
   page().WorkerFinished();
   EXPECT_EQ(view.continues, 2);
@@ -163,12 +178,12 @@ TEST_F(CopyPageTest, RunsOneStepPerTickAndFinishesAtTheResult) {
   std::vector<int32_t> steps;
   CopyPageLogic::TickOutcome outcome;
   while ((outcome = page().Tick()) == CopyPageLogic::TickOutcome::Stepped)
-    steps.push_back(setup->step);
+    steps.push_back(setup->CurrentStep());
   EXPECT_EQ(outcome, CopyPageLogic::TickOutcome::Finished);
   EXPECT_EQ(steps, (std::vector<int32_t>{STEP_COPY, STEP_COPY_END, STEP_DIRECTX, STEP_OPENAL,
                                          STEP_SHORTCUTS, STEP_REGISTRY, STEP_GAME_EXPLORER,
                                          STEP_WRITE_LOGS}));
-  EXPECT_EQ(setup->step, STEP_RESULT);
+  EXPECT_EQ(setup->CurrentStep(), STEP_RESULT);
   EXPECT_TRUE(view.finished);
   EXPECT_FALSE(view.timerRunning);
   EXPECT_EQ(page().Tick(), CopyPageLogic::TickOutcome::Skipped);  // a late tick does nothing
@@ -177,11 +192,7 @@ TEST_F(CopyPageTest, RunsOneStepPerTickAndFinishesAtTheResult) {
 TEST_F(CopyPageTest, AWorkerErrorFinishesTheWizardInTheSameTick) {
   Copying(0, "a", "b");
   StartCopyPage();
-  {
-    std::lock_guard<SyncMutex> lock(setup->workerLock);
-    setup->workerBusy = 0;
-    setup->workerError = "CRC error";
-  }
+  CopyEnds("CRC error");
   EXPECT_EQ(page().Tick(), CopyPageLogic::TickOutcome::Finished);
   EXPECT_EQ(setup->result, RESULT_ERROR);
   ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
@@ -199,7 +210,7 @@ TEST_F(CopyPageTest, HeadlessWizardReturnsTrueWithTheErrorAlreadySet) {
   HeadlessWindows headless;
   EXPECT_TRUE(headless.RunWizard(*setup));
   EXPECT_EQ(setup->result, RESULT_ERROR);
-  EXPECT_EQ(setup->step, STEP_RESULT);
+  EXPECT_EQ(setup->CurrentStep(), STEP_RESULT);
 }
 
 TEST_F(CopyPageTest, TheWorkersWordRunsAStepButLeavesTheDisplayToTheTimer) {
@@ -208,7 +219,7 @@ TEST_F(CopyPageTest, TheWorkersWordRunsAStepButLeavesTheDisplayToTheTimer) {
   Copying(0, "a", "b");
   page().Init();
   EXPECT_EQ(page().WorkerFinished(), CopyPageLogic::TickOutcome::Stepped);  // 10 -> 11
-  EXPECT_EQ(setup->step, STEP_COPY);
+  EXPECT_EQ(setup->CurrentStep(), STEP_COPY);
   Copying(50, "a", "b");
   EXPECT_EQ(page().WorkerFinished(), CopyPageLogic::TickOutcome::Stepped);  // the worker is busy
   EXPECT_EQ(view.progress, std::vector<int>{0});  // only the initial empty bar

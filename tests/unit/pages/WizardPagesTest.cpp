@@ -89,11 +89,11 @@ TEST_F(WizardSheetTest, TicksDuringTheCancelQuestionAreSkipped) {
   WizardSheetLogic sheet(local);
   EXPECT_FALSE(sheet.OnCancel(sheet.Pages().size() - 1, &copy));
   EXPECT_EQ(during, std::vector<CopyPageLogic::TickOutcome>{CopyPageLogic::TickOutcome::Skipped});
-  EXPECT_EQ(local.step, STEP_COPY_BEGIN);  // no step ran while the user decided
+  EXPECT_EQ(local.CurrentStep(), STEP_COPY_BEGIN);  // no step ran while the user decided
   EXPECT_FALSE(copy.TickBusy());
   // Answered No: the copy goes on with the next tick.
   EXPECT_EQ(copy.Tick(), CopyPageLogic::TickOutcome::Stepped);
-  EXPECT_EQ(local.step, STEP_COPY);
+  EXPECT_EQ(local.CurrentStep(), STEP_COPY);
 }
 
 TEST_F(WizardSheetTest, AQuestionInsideATickKeepsTheTickHeld) {

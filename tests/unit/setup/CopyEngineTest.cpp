@@ -76,7 +76,7 @@ class CopyEngineTest : public SetupFixture {
   }
   std::string Error() {
     std::string text;
-    setup->TakeWorkerError(text);
+    setup->Copies().TakeError(text);
     return text;
   }
   std::string Dest(const std::string& relative) { return temp.Read("dest/" + relative); }
@@ -92,7 +92,7 @@ TEST_F(CopyEngineTest, LooseFilesPlainAndGzip) {
   EXPECT_EQ(Error(), "");
   EXPECT_EQ(Dest("Data/plain.bin"), data);
   EXPECT_EQ(Dest("Data/packed.dat"), data);
-  EXPECT_EQ(setup->bytesDone, 2 * static_cast<int64_t>(data.size()));
+  EXPECT_EQ(setup->Copies().BytesDone(), 2 * static_cast<int64_t>(data.size()));
   const auto& entries = setup->logItems[0]->entries;
   const std::string dest = setup->installDir + "\\Data\\plain.bin";
   EXPECT_NE(std::find(entries.begin(), entries.end(), "F:" + dest), entries.end());
@@ -101,10 +101,12 @@ TEST_F(CopyEngineTest, LooseFilesPlainAndGzip) {
 
 TEST_F(CopyEngineTest, LooseCrcMismatchIsReportedWithTheProgressTakenBack) {
   temp.Write("src/a.pak", "payload");
-  setup->bytesDone = 5;
+  temp.Write("src/ok.bin", "12345");
+  ASSERT_TRUE(Copy("ok.bin", "ok.bin"));
+  ASSERT_EQ(setup->Copies().BytesDone(), 5);
   ASSERT_TRUE(Copy("a.pak", "a.pak", -1, true, 0x12345678));
   EXPECT_EQ(Error(), "CRC does not match.\n" + setup->installDir + "\\a.pak");
-  EXPECT_EQ(setup->bytesDone, 5) << "restored to where it was before the first attempt";
+  EXPECT_EQ(setup->Copies().BytesDone(), 5) << "restored to where it was before the first attempt";
 }
 
 TEST_F(CopyEngineTest, DamagedOrCutLooseGzipFails) {
@@ -145,10 +147,10 @@ TEST_F(CopyEngineTest, PackedFromADataResource) {
   EXPECT_EQ(Dest("a.txt"), data);
   EXPECT_EQ(Dest("b.bin"), data);
 
-  const int64_t before = setup->bytesDone;
+  const int64_t before = setup->Copies().BytesDone();
   ASSERT_TRUE(Copy("Data\\b.bin", "c.bin", 0, true, 1));
   EXPECT_EQ(Error(), "CRC does not match.\n" + setup->installDir + "\\c.bin");
-  EXPECT_EQ(setup->bytesDone, before) << "a packed CRC failure takes the file's bytes back";
+  EXPECT_EQ(setup->Copies().BytesDone(), before) << "a packed CRC failure takes the file's bytes back";
 
   ASSERT_TRUE(Copy("Data\\missing.bin", "m.bin", 0));
   EXPECT_EQ(Error(), "File read error:\n" + setup->sourceDir + "Data\\missing.bin");
@@ -206,10 +208,10 @@ TEST_F(CopyEngineTest, StopWorkerJoinsARunningCopy) {
   temp.Write("src/big.bin", std::string(40 << 20, 'x'));
   CSetupFileItem item({"UnInstall.log"});
   ASSERT_TRUE(setup->StartCopy(item.logNames, setup->installDir + "\\big.bin", "big.bin", 0, false, &item));
-  setup->StopWorker();
+  setup->Copies().Stop();
   EXPECT_FALSE(setup->IsWorkerBusy());
-  EXPECT_FALSE(setup->workerThread.joinable()) << "joined, not left running";
-  EXPECT_LE(setup->bytesDone, 40 << 20);
+  EXPECT_FALSE(setup->Copies().WorkersRunning()) << "joined, not left running";
+  EXPECT_LE(setup->Copies().BytesDone(), 40 << 20);
 }
 
 // The engine alone, with a report that records what the worker would tell

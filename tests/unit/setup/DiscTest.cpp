@@ -100,7 +100,7 @@ TEST_F(DiscTest, PromptThatFindsTheDiscLetsTheCopyGoOn) {
   temp.Write("e/game/a.pak", "a");
   setup->installDir = temp.Path();
   EXPECT_EQ(setup->RunStep(STEP_COPY), STEP_COPY);
-  setup->StopWorker();
+  setup->Copies().Stop();
   EXPECT_EQ(setup->cdRoot, ui.insertDiscRoot);
   EXPECT_EQ(setup->currentCd, &disc);
 }

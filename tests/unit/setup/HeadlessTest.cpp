@@ -14,7 +14,7 @@ TEST_F(HeadlessTest, WizardRunsTheCopyAndIntegrationStepsToTheResult) {
   log->parentLogs = {"UnInstall.log"};
   setup->logItems.push_back(std::move(log));
   EXPECT_TRUE(headless.RunWizard(*setup));
-  EXPECT_EQ(setup->step, STEP_RESULT);
+  EXPECT_EQ(setup->CurrentStep(), STEP_RESULT);
   EXPECT_EQ(setup->result, RESULT_OK);
   // Step 50 ran: the log was written.
   EXPECT_EQ(temp.Read("UnInstall.log").substr(0, 8), "Vantor\r\n");

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -82,8 +81,8 @@ class InstallRunTest : public SetupFixture {
     headless.SetInstallDir(dest);
     CSetupApp app(fakes.Services(), windows ? windows : &headless);
     app.InitInstance(arguments);
-    files = app.setup.filesStarted;
-    bytes = app.setup.bytesDone;
+    files = app.setup.Copies().FilesStarted();
+    bytes = app.setup.Copies().BytesDone();
     installedTo = app.setup.installDir;
     return app.setup.result;
   }
@@ -178,8 +177,8 @@ namespace {
 // Steps the copy until `held` workers are held, then cancels; false when
 // the copy ended first.
 bool CancelOnceHeld(CSetupObject& setup, ChunkHold& hold, int held) {
-  setup.step = STEP_COPY_BEGIN;
-  while (setup.Step() && setup.step != STEP_RESULT)
+  setup.Steps().BeginCopy();
+  while (setup.Step() && setup.CurrentStep() != STEP_RESULT)
     if (hold.Held() >= held) return true;
   return false;
 }
@@ -191,7 +190,8 @@ struct CancelDuringCopy : FakeSetupWindows {
   bool RunWizard(CSetupObject& setup) override {
     setup.installDir = installDir;
     hold.Watch(setup, [](const CSetupObject& s) {
-      return s.workerBusy == 1 && s.currentDestinationName.find("huge.bin") != std::string::npos;
+      return s.Copies().FilesInHand() == 1 &&
+             s.Copies().ReadProgress().destinationName.find("huge.bin") != std::string::npos;
     });
     sawHuge = CancelOnceHeld(setup, hold, 1);
     return !sawHuge;  // StopWorker follows in step 1
@@ -472,10 +472,10 @@ struct CancelWhileBothCopy : FakeSetupWindows {
   bool RunWizard(CSetupObject& setup) override {
     setup.installDir = installDir;
     hold.Watch(setup, [](const CSetupObject& s) {
-      return s.workerBusy == CSetupObject::kCopyWorkers &&
-             s.currentDestinationName.find("huge2.bin") != std::string::npos;
+      return s.Copies().FilesInHand() == CopyScheduler::kWorkers &&
+             s.Copies().ReadProgress().destinationName.find("huge2.bin") != std::string::npos;
     });
-    sawBoth = CancelOnceHeld(setup, hold, CSetupObject::kCopyWorkers);
+    sawBoth = CancelOnceHeld(setup, hold, CopyScheduler::kWorkers);
     return !sawBoth;  // StopWorker follows in step 1
   }
   ChunkHold hold;
@@ -534,20 +534,19 @@ TEST_F(InstallRunTest, FilesInHandAreToppedUpBeforeTheyRunOut) {
       gHandedFrom = &setup;
       gFilesWait = true;
       hold.Watch(setup, [](const CSetupObject& s) {
-        return gFilesWait.load() && s.workerBusy < CSetupObject::kFilesInHand / 2;
+        return gFilesWait.load() && s.Copies().FilesInHand() < CopyScheduler::kFilesInHand / 2;
       });
       SetCrashPointHook(&NoteQueue);
       this->setup = &setup;
-      setup.workerListener = this;
+      setup.Copies().SetListener(this);
       const bool finished = HeadlessWindows::RunWizard(setup);
-      setup.workerListener = nullptr;
+      setup.Copies().SetListener(nullptr);
       SetCrashPointHook(nullptr);
       gHandedFrom = nullptr;
       return finished;
     }
     void WorkerFinished() override {
-      std::lock_guard<SyncMutex> lock(setup->workerLock);
-      if (setup->workerBusy == 0 && gFilesWait) ++ranDry;
+      if (setup->Copies().FilesInHand() == 0 && gFilesWait) ++ranDry;
     }
     ChunkHold hold{std::chrono::seconds(10)};
     CSetupObject* setup = nullptr;

@@ -30,13 +30,9 @@ class PackageTest : public SetupFixture {
     CSetupFileItem item({"UnInstall.log"});
     item.volume = volume;
     EXPECT_TRUE(setup->StartCopy(item.logNames, setup->installDir + "\\out.bin", source, crc, hasCrc, &item));
-    // Bounded: a copy that never ends fails here instead of hanging the suite.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (setup->IsWorkerBusy() && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_FALSE(setup->IsWorkerBusy()) << "the copy did not end within a minute";
+    EXPECT_TRUE(WaitForIdle()) << "the worker did not end";
     std::string error;
-    setup->TakeWorkerError(error);
+    setup->Copies().TakeError(error);
     return error;
   }
 };

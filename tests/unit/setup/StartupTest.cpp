@@ -102,7 +102,7 @@ TEST_F(StartupTest, OneArgumentNamesThePackageModule) {
     EXPECT_EQ(app.setup.commandLineModule, "D:\\other\\package.exe");
     EXPECT_EQ(app.appTitle, "%0 Setup");
     // The script is missing: the run went through step 100 to the end.
-    EXPECT_EQ(app.setup.step, STEP_END);
+    EXPECT_EQ(app.setup.CurrentStep(), STEP_END);
     EXPECT_EQ(app.setup.result, RESULT_INTERERR);
     ASSERT_FALSE(fakes.resources.selectedModules.empty());
     EXPECT_EQ(fakes.resources.selectedModules[0], "D:\\other\\package.exe");

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "Os/FileOps.h"
+#include "support/setup/GatedCopier.h"
 #include "support/setup/PackageBytes.h"
 #include "support/setup/SetupFixture.h"
 
@@ -22,12 +23,16 @@ TEST_F(StepsTest, UnknownAndReservedStepNumbersGoToTheResultStep) {
 }
 
 TEST_F(StepsTest, StepIsFalseOnlyWhenTheEndIsReached) {
-  setup->step = STEP_COPY_END;
-  EXPECT_TRUE(setup->Step());
-  EXPECT_EQ(setup->step, STEP_DIRECTX);
-  setup->step = STEP_RESULT;
-  EXPECT_FALSE(setup->Step());
-  EXPECT_EQ(setup->step, STEP_END);
+  // An empty product from the copy's first step: every step once, in order.
+  setup->Steps().BeginCopy();
+  std::vector<int32_t> visited{setup->CurrentStep()};
+  while (setup->Step()) visited.push_back(setup->CurrentStep());
+  visited.push_back(setup->CurrentStep());
+  EXPECT_EQ(visited, (std::vector<int32_t>{STEP_COPY_BEGIN, STEP_COPY, STEP_COPY_END, STEP_DIRECTX,
+                                           STEP_OPENAL, STEP_SHORTCUTS, STEP_REGISTRY,
+                                           STEP_GAME_EXPLORER, STEP_WRITE_LOGS, STEP_RESULT,
+                                           STEP_END}));
+  EXPECT_EQ(setup->result, RESULT_OK);
 }
 
 TEST_F(StepsTest, SystemIntegrationStepsRunInOrder) {
@@ -37,9 +42,16 @@ TEST_F(StepsTest, SystemIntegrationStepsRunInOrder) {
       {STEP_REGISTRY, STEP_GAME_EXPLORER}, {STEP_GAME_EXPLORER, STEP_WRITE_LOGS},
       {STEP_WRITE_LOGS, STEP_RESULT},
   };
-  setup->bytesDone = 77;
+  // Bytes of an earlier copy: the new copy's bar starts from nothing.
+  GatedCopier copier;
+  copier.bytesPerFile = 77;
+  copier.Open();
+  setup->Copies().UseCopier(copier);
+  ASSERT_TRUE(setup->Copies().Hand(GatedJob("a", "b")));
+  ASSERT_TRUE(WaitForIdle());
+  ASSERT_EQ(setup->Copies().BytesDone(), 77);
   for (const auto& [from, to] : chain) EXPECT_EQ(setup->RunStep(from), to) << from;
-  EXPECT_EQ(setup->bytesDone, 0);
+  EXPECT_EQ(setup->Copies().BytesDone(), 0);
 }
 
 TEST_F(StepsTest, NoAccessStopsBeforeAnythingElse) {
@@ -266,10 +278,13 @@ TEST_F(StepsTest, DirectXStepFollowsModeAndChoice) {
 }
 
 TEST_F(StepsTest, CopyStepWaitsForTheWorkerAndReportsItsError) {
-  setup->workerBusy = 1;
+  GatedCopier copier;
+  setup->Copies().UseCopier(copier);
+  ASSERT_TRUE(setup->Copies().Hand(GatedJob("a", "b")));
+  ASSERT_TRUE(copier.WaitEntered(1));
   EXPECT_EQ(setup->RunStep(STEP_COPY), STEP_COPY);
-  setup->workerBusy = 0;
-  setup->workerError = "Cannot write file.";
+  copier.Open("Cannot write file.");
+  ASSERT_TRUE(WaitForIdle());
   EXPECT_EQ(setup->RunStep(STEP_COPY), STEP_RESULT);
   EXPECT_EQ(setup->result, RESULT_ERROR);
   ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
@@ -277,57 +292,33 @@ TEST_F(StepsTest, CopyStepWaitsForTheWorkerAndReportsItsError) {
   EXPECT_EQ(fakes.messageBoxes.shown[0].type, 0x10u);
   // The text stays until the next file starts.
   std::string again;
-  EXPECT_TRUE(setup->TakeWorkerError(again));
+  EXPECT_TRUE(setup->Copies().TakeError(again));
   EXPECT_EQ(again, "Cannot write file.");
 }
 
 TEST_F(StepsTest, StopWorkerAsksTheWorkerToStopAndJoinsIt) {
-  std::atomic<bool> sawStop{false};
-  setup->workerBusy = 1;
-  setup->workerThread = std::thread([this, &sawStop] {
-    // Bounded: a stop that never comes fails the checks below instead of hanging.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (;;) {
-      if (std::chrono::steady_clock::now() >= end) return;
-      {
-        std::lock_guard<SyncMutex> lock(setup->workerLock);
-        if (setup->stopRequested) {
-          setup->workerBusy = 0;
-          break;
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    sawStop = true;
-  });
+  GatedCopier copier;
+  setup->Copies().UseCopier(copier);
+  ASSERT_TRUE(setup->Copies().Hand(GatedJob("a", "b")));
+  ASSERT_TRUE(copier.WaitEntered(1));
   EXPECT_TRUE(setup->IsWorkerBusy());
   std::string text;
-  EXPECT_FALSE(setup->TakeWorkerError(text));
-  setup->StopWorker();
-  EXPECT_TRUE(sawStop);
-  EXPECT_FALSE(setup->workerThread.joinable());
+  EXPECT_FALSE(setup->Copies().TakeError(text));
+  setup->Copies().Stop();
+  EXPECT_EQ(copier.Stopped(), 1) << "the file saw the stop, not an open gate";
+  EXPECT_FALSE(setup->Copies().WorkersRunning());
   EXPECT_FALSE(setup->IsWorkerBusy());
-  setup->StopWorker();  // nothing left to stop
+  setup->Copies().Stop();  // nothing left to stop
 }
 
 TEST_F(StepsTest, DestructionStopsTheWorkerFirst) {
-  std::atomic<bool> finished{false};
-  setup->workerBusy = 1;
-  CSetupObject* raw = setup.get();
-  setup->workerThread = std::thread([raw, &finished] {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (;;) {
-      if (std::chrono::steady_clock::now() >= end) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      std::lock_guard<SyncMutex> lock(raw->workerLock);
-      // Touches the model until told to stop, as a copy worker does.
-      raw->bytesDone += 1;
-      if (raw->stopRequested) break;
-    }
-    finished = true;
-  });
+  GatedCopier copier;  // outlives the setup object, as the package does
+  setup->Copies().UseCopier(copier);
+  ASSERT_TRUE(setup->Copies().Hand(GatedJob("a", "b")));
+  ASSERT_TRUE(copier.WaitEntered(1));
   setup.reset();
-  EXPECT_TRUE(finished);
+  EXPECT_EQ(copier.Finished(), 1);
+  EXPECT_EQ(copier.Stopped(), 1);
 }
 
 TEST_F(StepsTest, AnotherRunOfTheProductStopsThisOneAndKeepsItsJournal) {

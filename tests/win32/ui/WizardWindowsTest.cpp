@@ -75,7 +75,7 @@ class WizardWindowsTest : public ::testing::Test {
     NewSetup();
   }
   void TearDown() override {
-    if (setup) setup->StopWorker();
+    if (setup) setup->Copies().Stop();
     setup.reset();
     SetTextSource(previousStrings_);
     ResetSetupGlobals();
@@ -86,7 +86,7 @@ class WizardWindowsTest : public ::testing::Test {
     appName = "Vantor";
   }
   void NewSetup() {
-    if (setup) setup->StopWorker();
+    if (setup) setup->Copies().Stop();
     setup.reset();
     SetupServices services = fakes.Services();
     services.messageBoxes = &boxes;

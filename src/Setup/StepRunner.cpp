@@ -1,0 +1,64 @@
+#include "Setup/StepRunner.h"
+
+#include "Common/AppFrame.h"
+#include "Setup/SetupObject.h"
+
+// In the order they run. Step 11 repeats while files are copied; a failure
+// or a cancel anywhere goes to the result step, which rolls back.
+const StepRunner::Row StepRunner::kSteps[] = {
+    {STEP_CHECKS, [](CSetupObject& s) { return s.StepChecks(); }},
+    {STEP_WIZARD, [](CSetupObject& s) { return s.StepWizard(); }},
+    {STEP_COPY_BEGIN, [](CSetupObject& s) { return s.StepCopyBegin(); }},
+    {STEP_COPY, [](CSetupObject& s) { return s.StepCopy(); }},
+    {STEP_COPY_END,
+     [](CSetupObject& s) {
+       s.Copies().Stop();
+       return int32_t{STEP_DIRECTX};
+     }},
+    {STEP_DIRECTX,
+     [](CSetupObject& s) {
+       if (s.DirectXWanted()) s.InstallDirectX();
+       return int32_t{STEP_OPENAL};
+     }},
+    {STEP_OPENAL,
+     [](CSetupObject& s) {
+       if (s.installOpenAL) s.InstallOpenAL();
+       return int32_t{STEP_SHORTCUTS};
+     }},
+    {STEP_SHORTCUTS,
+     [](CSetupObject& s) {
+       s.CreateShortcuts();
+       return int32_t{STEP_REGISTRY};
+     }},
+    {STEP_REGISTRY,
+     [](CSetupObject& s) {
+       s.WriteRegistryEntries();
+       return int32_t{STEP_GAME_EXPLORER};
+     }},
+    {STEP_GAME_EXPLORER,
+     [](CSetupObject& s) {
+       s.RegisterGameExplorer();
+       return int32_t{STEP_WRITE_LOGS};
+     }},
+    {STEP_WRITE_LOGS,
+     [](CSetupObject& s) {
+       if (!s.WriteLogs()) s.result = RESULT_ERROR;
+       return int32_t{STEP_RESULT};
+     }},
+    {STEP_RESULT, [](CSetupObject& s) { return s.StepResult(); }},
+};
+
+int32_t StepRunner::Run(int32_t step) {
+  for (const Row& row : kSteps)
+    if (row.step == step) return row.run(setup_);
+  return STEP_RESULT;
+}
+
+bool StepRunner::Advance() {
+  const int32_t from = current_;
+  current_ = Run(current_);
+  // Step 11 repeats once per tick while a file is copied; one line per change.
+  if (current_ != from)
+    GAppFrame()->LogF("Setup step %d -> %d (result %d)", from, current_, setup_.result);
+  return current_ != STEP_END;
+}

@@ -6,6 +6,8 @@
 # a variant with "+" installs again over the installation just made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# A home of our own: the installs' registry store stays inside build/.
+. scripts/wine-env.sh
 build=${1:-build/native}
 setup=$build/src/App/setup
 pack=$build/src/Tools/setup-pack/setup-pack

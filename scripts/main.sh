@@ -11,6 +11,10 @@ if ! bash scripts/install-deps.sh; then
   echo "the dependencies could not be installed (see above): stopping"
   exit 1
 fi
+# The user's desktop and menu folders before the job, which must leave them so.
+. scripts/user-folders.sh
+mkdir -p build
+user_folders_list >build/user-folders.before
 . scripts/wine-env.sh
 
 for preset in native win64 win32; do
@@ -90,8 +94,6 @@ prefix=$out/wineprefix
 trap 'kill $xvfb 2>/dev/null; WINEPREFIX=$prefix "$(dirname "$WINELOADER")/wineserver" -k 2>/dev/null' EXIT
 export DISPLAY=$display
 
-# Wine would mirror the product's shortcuts as launchers on this machine's desktop.
-export WINEDLLOVERRIDES="winemenubuilder.exe=d"
 echo "== install under wine64 into a fresh prefix ($prefix)"
 wine_prefix "$prefix"
 # The prefix's files (temporary folders aside) and HKLM\Software.
@@ -185,6 +187,15 @@ echo "== install through the wizard under wine64, clicked through in English, Ge
 bash scripts/screenshots.sh "$out/setup.exe" 2>&1 | sed 's/^/   /'
 gstatus=${PIPESTATUS[0]}
 echo "   pictures of every page and dialog: $root/build/screenshots/*.png"
+
+echo "== the user's desktop and menu folders ($gs_user_data, $gs_user_config, ~/Desktop)"
+if left=$(user_folders_compare build/user-folders.before); then
+  echo "   as before the job"
+else
+  echo "   THE JOB LEFT ENTRIES THERE:"
+  printf '%s\n' "$left" | head -n 40 | sed 's/^/     /'
+  status=1
+fi
 
 if [ "$status" = 0 ] && [ "$nstatus" = 0 ] && [ "$gstatus" = 0 ]; then
   echo "The example product was packed into one setup.exe, installed under wine64 (unattended and through the wizard) and natively, and removed again by its uninstaller."

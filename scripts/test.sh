@@ -11,6 +11,11 @@ if ! bash scripts/install-deps.sh; then
   echo "the dependencies could not be installed (see above): stopping"
   exit 1
 fi
+# The user's desktop and menu folders as they are before the run, which must
+# leave them so; then a home of our own for everything the run starts.
+. scripts/user-folders.sh
+mkdir -p build
+user_folders_list >build/user-folders.before
 . scripts/wine-env.sh
 
 passed=0
@@ -95,6 +100,14 @@ for check in tests/checks/*.sh; do
   note "check $check"
   if bash "$check"; then passed=$((passed + 1)); else fail_step "$check"; fi
 done
+
+note "the user's desktop and menu folders ($gs_user_data, $gs_user_config, ~/Desktop)"
+if left=$(user_folders_compare build/user-folders.before); then
+  passed=$((passed + 1))
+else
+  printf '%s\n' "$left" | head -n 40
+  fail_step "the run left entries in the user's desktop or menu folders"
+fi
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

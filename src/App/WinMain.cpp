@@ -58,7 +58,9 @@ DWORD WINAPI SessionWatchThread(LPVOID) {
 // For the tests: the end of the session as the system announces it, posted
 // so that the copy's worker, which asks for it, goes on to see the cancel.
 void AnnounceEndOfSession() {
-  WaitForSingleObject(gWatchReady, 10000);
+  // A loaded machine may take long to make the first window (the display
+  // driver is loaded then); without it the announcement would be lost.
+  WaitForSingleObject(gWatchReady, 60000);
   if (HWND window = gSessionWatch.load()) PostMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
 }
 

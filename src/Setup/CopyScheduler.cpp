@@ -14,6 +14,7 @@ class CopyScheduler::Report : public ICopyReport {
   Report(CopyScheduler& scheduler, int64_t sequence) : s_(scheduler), sequence_(sequence) {}
   bool Advance(int64_t n) override {
     CrashPoint("chunk");
+    HoldPoint("chunk", [this] { return StopRequested(); });
     std::lock_guard<SyncMutex> lock(s_.lock_);
     s_.bytesDone_ += n;
     return Stops();

@@ -5,7 +5,12 @@
 namespace {
 std::atomic<CrashPointHook> gHook{nullptr};
 std::atomic<void (*)()> gTerminateAction{nullptr};
+std::atomic<HoldPointHook> gHoldHook{nullptr};
 }  // namespace
+
+void SetHoldPointHook(HoldPointHook hook) { gHoldHook = hook; }
+
+HoldPointHook CurrentHoldPointHook() { return gHoldHook.load(std::memory_order_relaxed); }
 
 void SetCrashPointHook(CrashPointHook hook) { gHook = hook; }
 

@@ -5,8 +5,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
-# Native installs keep their registry store and launchers in XDG folders:
+# Every program run by a check has a home of its own (scripts/wine-env.sh);
+# native installs keep their registry store and launchers in XDG folders of
 # the check's own, never the user's.
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-env.sh"
 export XDG_DATA_HOME=$work/xdg-data XDG_DESKTOP_DIR=$work/xdg-desktop
 
 failures=0

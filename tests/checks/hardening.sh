@@ -50,15 +50,20 @@ for triple_build in x86_64-w64-mingw32:win64 i686-w64-mingw32:win32; do
     fail "$build $program: no checked memory calls (__memcpy_chk not linked)"
   done
 done
-# A variable of the environment must never be able to stop a shipping
-# installer half-way through an installation.
+# A variable of the environment must never be able to stop or hold a
+# shipping installer half-way through an installation.
+test_variables=(GS_TEST_CRASH_AT GS_TEST_TERM_AT GS_TEST_HOLD_AT GS_TEST_HOLD_RELEASE)
 for exe in "$root/build/win64/src/App/setup.exe" "$root/build/win32/src/App/setup.exe" "$root/build/native/src/App/setup"; do
   [ -f "$exe" ] || { fail "$exe is missing"; continue; }
-  grep -aq 'GS_TEST_CRASH_AT' "$exe" && fail "$exe reads the crash points of the test builds"
+  for variable in "${test_variables[@]}"; do
+    grep -aq "$variable" "$exe" && fail "$exe reads $variable, a hook of the test builds"
+  done
 done
 for exe in "$root/build/win64/src/App/setup-testhooks.exe" "$root/build/native/src/App/setup-testhooks"; do
   [ -f "$exe" ] || { fail "$exe is missing"; continue; }
-  grep -aq 'GS_TEST_CRASH_AT' "$exe" || fail "$exe: the test build has no crash points (the check above proves nothing)"
+  for variable in "${test_variables[@]}"; do
+    grep -aq "$variable" "$exe" || fail "$exe: the test build does not read $variable (the check above proves nothing)"
+  done
 done
 echo "hardening: $checked programs read"
 finish_check

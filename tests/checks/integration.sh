@@ -76,8 +76,6 @@ build_package() {  # build_package DIR [extra setup-pack arguments]
 build_package pkg --directx directx
 
 . "$root/scripts/wine-env.sh"
-# Wine would mirror the shortcuts as launchers of the desktop the check runs on.
-export WINEDLLOVERRIDES="winemenubuilder.exe=d"
 prefix=$work/wineprefix
 wine_prefix "$prefix"
 wine() { WINEPREFIX="$prefix" "$WINELOADER" "$@"; }

@@ -92,16 +92,37 @@ cmp -s "$dest/Levels/big.pak" product/Levels/big.pak || fail "native install aft
 [ -f "$dest/Saves/slot1.sav" ] || fail "native install after a recovery: the save game is gone"
 ls "$dest"/Data/*.setup-* >/dev/null 2>&1 && fail "native install after a recovery: backups were left"
 # SIGTERM in the middle of the large file: taken as a cancel, the run rolls
-# back itself and ends with status 2.
+# back itself and ends with status 2. Sent from outside, as `kill` sends it,
+# once the worker is held in the middle of the file: the copy cannot end
+# before the signal is taken, however slow the machine. (The hold ends when
+# the run asks the worker to stop; the release file only bounds a run that
+# never takes the signal.)
 dest=$work/native-term
 earlier "$dest"
 snapshot "$dest" >before.txt
-(cd pkg && GS_TEST_TERM_AT=chunk:5 "$native" /S /LOG="$work/term.log" setup.exe /D="$dest" >/dev/null 2>&1)
+rm -f "$work/release" "$work/release.held"
+(cd pkg && GS_TEST_HOLD_AT=chunk:5 GS_TEST_HOLD_RELEASE="$work/release" exec "$native" /S /LOG="$work/term.log" \
+  setup.exe /D="$dest" >/dev/null 2>&1) &
+pid=$!
+end=$((SECONDS + 120))
+while [ ! -e "$work/release.held" ] && [ $SECONDS -lt $end ] && kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+[ -e "$work/release.held" ] || fail "native, SIGTERM during the copy: the worker was never held at chunk 5"
+kill -TERM "$pid" 2>/dev/null
+wait "$pid"
 status=$?
+touch "$work/release"
 [ "$status" = 2 ] || fail "native, SIGTERM during the copy: status $status instead of 2 (cancelled)"
 snapshot "$dest" >after.txt
 diff before.txt after.txt >diff.txt || fail "native, SIGTERM during the copy: the tree differs: $(head -n 6 diff.txt)"
 ls "$XDG_DATA_HOME"/game-setup/state/*.journal >/dev/null 2>&1 && fail "native, SIGTERM: the journal was left"
+# The same signal from inside, at the point itself (GS_TEST_TERM_AT), held
+# there until it is taken.
+earlier "$dest"
+(cd pkg && GS_TEST_TERM_AT=chunk:5 GS_TEST_HOLD_AT=chunk:5 "$native" /S setup.exe /D="$dest" >/dev/null 2>&1)
+status=$?
+[ "$status" = 2 ] || fail "native, SIGTERM at chunk 5: status $status instead of 2 (cancelled)"
+snapshot "$dest" >after.txt
+diff before.txt after.txt >diff.txt || fail "native, SIGTERM at chunk 5: the tree differs: $(head -n 6 diff.txt)"
 
 # What the system holds of installations: the registry store and the
 # shortcut folders, with their contents.
@@ -203,10 +224,12 @@ for point in registry:2 registry:7; do
 done
 # The end of the session in the middle of the large file: the unattended
 # run cancels, rolls back and ends with status 2 before it lets the system go.
+# Held as the SIGTERM row is: the message is posted to the watch window from
+# the worker, which waits there until the run has taken it.
 dest=$prefix/drive_c/Games/Killtest
 earlier "$dest"
 snapshot "$dest" >before.txt
-(cd pkg && GS_TEST_TERM_AT=chunk:5 WINEPREFIX="$prefix" timeout 300 "$WINELOADER" setup.exe /S \
+(cd pkg && GS_TEST_TERM_AT=chunk:5 GS_TEST_HOLD_AT=chunk:5 WINEPREFIX="$prefix" timeout 300 "$WINELOADER" setup.exe /S \
   /LOG=session.log '/D=C:\Games\Killtest' >/dev/null 2>&1)
 status=$?
 [ "$status" = 2 ] || fail "wine64, end of the session during the copy: status $status instead of 2 (cancelled):

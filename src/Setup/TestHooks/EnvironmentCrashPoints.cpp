@@ -1,10 +1,13 @@
 #include "Setup/TestHooks/EnvironmentCrashPoints.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -43,6 +46,28 @@ void FromEnvironment(const char* point) {
 #endif
 }
 
+Target* gHold = nullptr;
+std::string* gHoldRelease = nullptr;
+
+bool FileExists(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file) std::fclose(file);
+  return file != nullptr;
+}
+
+// Held until the release file appears or the run asks the worker to stop;
+// a test that never releases costs two minutes, never a hung run.
+void HoldFromEnvironment(const char* point, const std::function<bool()>& stopping) {
+  if (!gHold->Reached(point)) return;
+  if (!gHoldRelease->empty()) {
+    if (FILE* marker = std::fopen((*gHoldRelease + ".held").c_str(), "wb")) std::fclose(marker);
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!stopping() && !(!gHoldRelease->empty() && FileExists(*gHoldRelease)) &&
+         std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 }  // namespace
 
 void ArmCrashPointsFromEnvironment() {
@@ -50,5 +75,11 @@ void ArmCrashPointsFromEnvironment() {
   // by a worker while the process ends.
   if (!gCrash) gCrash = new Target("GS_TEST_CRASH_AT");
   if (!gTerminate) gTerminate = new Target("GS_TEST_TERM_AT");
+  if (!gHold) gHold = new Target("GS_TEST_HOLD_AT");
+  if (!gHoldRelease) {
+    const char* release = std::getenv("GS_TEST_HOLD_RELEASE");
+    gHoldRelease = new std::string(release ? release : "");
+  }
   SetCrashPointHook(&FromEnvironment);
+  SetHoldPointHook(&HoldFromEnvironment);
 }

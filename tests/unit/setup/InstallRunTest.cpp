@@ -25,8 +25,10 @@
 
 #include "Os/FileOps.h"
 #include "QStream/BankWriter.h"
+#include "Setup/CrashPoints.h"
 #include "Setup/SetupApp.h"
 #include "Ui/Headless/HeadlessWindows.h"
+#include "support/setup/ChunkHold.h"
 #include "support/setup/PackageBytes.h"
 #include "support/setup/SetupFixture.h"
 
@@ -172,20 +174,29 @@ TEST_F(InstallRunTest, FullDiskFailsWithTheWriteErrorAndRollsBack) {
 #endif
 
 namespace {
-// The wizard is cancelled while the large file is being copied.
+// Steps the copy until `held` workers are held, then cancels; false when
+// the copy ended first.
+bool CancelOnceHeld(CSetupObject& setup, ChunkHold& hold, int held) {
+  setup.Steps().BeginCopy();
+  while (setup.Step() && setup.CurrentStep() != STEP_RESULT)
+    if (hold.Held() >= held) return true;
+  return false;
+}
+
+// The wizard is cancelled while the large file is being copied: held once
+// it, the last file, is begun and the only one in the workers' hands, so the
+// held worker is surely the one copying it.
 struct CancelDuringCopy : FakeSetupWindows {
   bool RunWizard(CSetupObject& setup) override {
     setup.installDir = installDir;
-    setup.Steps().BeginCopy();
-    while (setup.Step() && setup.CurrentStep() != STEP_RESULT) {
-      if (setup.Copies().FilesInHand() > 0 &&
-          setup.Copies().ReadProgress().destinationName.find("huge.bin") != std::string::npos) {
-        sawHuge = true;
-        return false;  // StopWorker follows in step 1
-      }
-    }
-    return true;
+    hold.Watch(setup, [](const CSetupObject& s) {
+      return s.Copies().FilesInHand() == 1 &&
+             s.Copies().ReadProgress().destinationName.find("huge.bin") != std::string::npos;
+    });
+    sawHuge = CancelOnceHeld(setup, hold, 1);
+    return !sawHuge;  // StopWorker follows in step 1
   }
+  ChunkHold hold;
   bool sawHuge = false;
   std::string installDir;
 };
@@ -455,19 +466,19 @@ TEST_F(InstallRunTest, TheFirstFailingFileInQueueOrderIsReported) {
 
 namespace {
 // The wizard is cancelled while two large files are being copied at once:
-// both are handed over and the files before them are done.
+// both are handed over, the files before them are done, and each worker is
+// held in the middle of its file.
 struct CancelWhileBothCopy : FakeSetupWindows {
   bool RunWizard(CSetupObject& setup) override {
     setup.installDir = installDir;
-    setup.Steps().BeginCopy();
-    while (setup.Step() && setup.CurrentStep() != STEP_RESULT) {
-      if (setup.fileQueue.empty() && setup.Copies().FilesInHand() == CopyScheduler::kWorkers) {
-        sawBoth = true;
-        return false;  // StopWorker follows in step 1
-      }
-    }
-    return true;
+    hold.Watch(setup, [](const CSetupObject& s) {
+      return s.Copies().FilesInHand() == CopyScheduler::kWorkers &&
+             s.Copies().ReadProgress().destinationName.find("huge2.bin") != std::string::npos;
+    });
+    sawBoth = CancelOnceHeld(setup, hold, CopyScheduler::kWorkers);
+    return !sawBoth;  // StopWorker follows in step 1
   }
+  ChunkHold hold;
   bool sawBoth = false;
   std::string installDir;
 };
@@ -488,11 +499,28 @@ TEST_F(InstallRunTest, ACancelWhileBothWorkersCopyRollsBackBoth) {
   EXPECT_EQ(after, before);
 }
 
-// The unattended loop hands files over as the wizard does. The files in hand
-// are topped up when half of them are done, so the workers tell whoever
-// waits a few times, not once per file (under Wine every wake-up is a trip
-// to the server).
-TEST_F(InstallRunTest, FilesInHandAreToppedUpHalfAtATimeNotOneFilePerWakeUp) {
+// The unattended loop hands files over as the wizard does, topping up the
+// files in hand when half of them are done. What a player would notice:
+// every file arrives, and the copy never runs dry while files wait their
+// turn. A worker that finds fewer than half in hand while files wait holds
+// at its next chunk until the hand is topped up (bounded), so the check does
+// not hang on when the threads happen to run: only a top-up that never
+// comes runs the hand dry or lets a hold run out.
+namespace {
+std::atomic<CSetupObject*> gHandedFrom{nullptr};
+std::atomic<bool> gFilesWait{false};
+// At each hand-over, on the steps' thread that owns the queue: whether any
+// file is still queued behind this one.
+void NoteQueue(const char* name) {
+  CSetupObject* setup = gHandedFrom.load();
+  if (!setup || std::strcmp(name, "file") != 0) return;
+  bool waiting = false;
+  for (const auto& item : setup->fileQueue) waiting = waiting || !item->isDirectory;
+  gFilesWait = waiting;
+}
+}  // namespace
+
+TEST_F(InstallRunTest, FilesInHandAreToppedUpBeforeTheyRunOut) {
   constexpr int kFiles = 32;
   std::vector<std::string> contents;
   for (int i = 0; i < kFiles; ++i) {
@@ -500,16 +528,29 @@ TEST_F(InstallRunTest, FilesInHandAreToppedUpHalfAtATimeNotOneFilePerWakeUp) {
     temp.Write("pkg/Many/f" + std::to_string(i) + ".bin", contents.back());
   }
   MakePackage("D:Many:Many\r\n");
-  struct CountingWindows : HeadlessWindows, IWorkerListener {
+  struct WatchedWindows : HeadlessWindows, IWorkerListener {
     using HeadlessWindows::HeadlessWindows;
     bool RunWizard(CSetupObject& setup) override {
+      gHandedFrom = &setup;
+      gFilesWait = true;
+      hold.Watch(setup, [](const CSetupObject& s) {
+        return gFilesWait.load() && s.Copies().FilesInHand() < CopyScheduler::kFilesInHand / 2;
+      });
+      SetCrashPointHook(&NoteQueue);
+      this->setup = &setup;
       setup.Copies().SetListener(this);
       const bool finished = HeadlessWindows::RunWizard(setup);
       setup.Copies().SetListener(nullptr);
+      SetCrashPointHook(nullptr);
+      gHandedFrom = nullptr;
       return finished;
     }
-    void WorkerFinished() override { ++calls; }
-    std::atomic<int> calls{0};
+    void WorkerFinished() override {
+      if (setup->Copies().FilesInHand() == 0 && gFilesWait) ++ranDry;
+    }
+    ChunkHold hold{std::chrono::seconds(10)};
+    CSetupObject* setup = nullptr;
+    std::atomic<int> ranDry{0};
   } windows(std::chrono::milliseconds(50), std::chrono::milliseconds(10));
   windows.SetInstallDir(dest);
   ASSERT_EQ(Install(&windows), RESULT_OK);
@@ -519,8 +560,9 @@ TEST_F(InstallRunTest, FilesInHandAreToppedUpHalfAtATimeNotOneFilePerWakeUp) {
     ASSERT_NE(found, tree.end()) << i;
     EXPECT_TRUE(found->second == contents[i]) << i;
   }
-  EXPECT_GE(windows.calls.load(), 1) << "told at least when all were done";
-  EXPECT_LE(windows.calls.load(), kFiles / 2) << "told for each file";
+  EXPECT_EQ(windows.ranDry.load(), 0) << "the workers ran out of files while files waited";
+  EXPECT_EQ(windows.hold.RanOut(), 0)
+      << "a worker waited in vain for the files in hand to be topped up";
 }
 
 // Names that meet: a file named like another's temporary name, and the same

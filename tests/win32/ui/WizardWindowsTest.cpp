@@ -7,6 +7,7 @@
 // After <windows.h>:
 #include <commctrl.h>
 
+#include <atomic>
 #include <fstream>
 #include <memory>
 
@@ -18,6 +19,7 @@
 #include "UiDriver.h"
 #include "support/FakeServices.h"
 #include "support/TempDir.h"
+#include "support/setup/ChunkHold.h"
 
 namespace {
 constexpr int kBack = 0x3023, kNext = 0x3024;
@@ -107,16 +109,18 @@ class WizardWindowsTest : public ::testing::Test {
     setup->fileQueue.push_back(std::move(item));
     setup->totalSize += static_cast<int64_t>(size);
   }
-  // A copy still going when the driver cancels it: the driver acts once the
-  // page shows the first file, on the page's first tick, and one worker
-  // copies small files while the other copies the large one. The small
-  // files must outlast that tick many times over, or the whole queue is
-  // handed over before the cancel.
-  static constexpr int kSmallFiles = 1500;
+  // A copy still going when the driver cancels it: every worker is held at
+  // its first chunk until the run asks it to stop or the driver lets the
+  // copy go on (ReleaseCopy), so the queue cannot all be handed over before
+  // the cancel, however the threads are scheduled.
+  static constexpr int kSmallFiles = 40;
   void QueueCopyThatLasts() {
-    QueueFile("big.dat", 24 << 20);
+    QueueFile("big.dat", 1 << 20);
     for (int i = 0; i < kSmallFiles; ++i) QueueFile(SmallFile(i), 100 + i % 150);
+    copyReleased = false;
+    hold.Watch(*setup, [this](const CSetupObject&) { return !copyReleased.load(); });
   }
+  void ReleaseCopy() { copyReleased = true; }
   static std::string SmallFile(int i) { return "small" + std::to_string(i) + ".dat"; }
   static std::string LastSmallFile() { return SmallFile(kSmallFiles - 1); }
   // An item of a disc no drive holds: the copy page stops at the prompt.
@@ -154,6 +158,8 @@ class WizardWindowsTest : public ::testing::Test {
   CountingMessageBoxes boxes;
   Win32SetupWindows windows;
   std::unique_ptr<CSetupObject> setup;
+  std::atomic<bool> copyReleased{false};
+  ChunkHold hold;  // last: released before what it watches goes
 
  private:
   StringtableTextSource strings_;
@@ -246,6 +252,7 @@ TEST_F(WizardWindowsTest, CancelOnTheCopyPageAnsweredNoOrYes) {
         return;
       d.PressSheetButton(sheet, PSBTN_CANCEL);
       question = d.AnswerMessageBox(answer);
+      ReleaseCopy();
       d.WaitUntil([&] { return !IsWindow(sheet); }, "the wizard to close", 60000);
     });
     const bool finished = windows.RunWizard(*setup);

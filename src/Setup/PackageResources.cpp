@@ -10,6 +10,7 @@
 #include "QStream/FileBuffer.h"
 #include "QStream/QBank.h"
 #include "Setup/SetupObject.h"
+#include "Setup/TextHelpers.h"
 
 namespace {
 constexpr size_t kMaxOutputPath = 1023;
@@ -53,6 +54,14 @@ void CSetupObject::RemoveLeftTempDirs() {
     GAppFrame()->LogF("Removing the temporary folder a killed run left: %s", path.c_str());
     RemoveTree(path, true);
   }
+}
+
+std::string CSetupObject::SupportFile(const std::string& name, Beside beside) {
+  ExtractSupportFiles();
+  const std::string folder = SupportFolder();
+  if (!folder.empty() && FileOps::FileExists(folder + "\\" + name)) return folder + "\\" + name;
+  if (beside == Beside::LooseDiscOnly && CarriesScript()) return std::string();
+  return SetWithTrailingSlash(sourceDir) + name;
 }
 
 void CSetupObject::ExtractResourceBank(const std::string& resourceName) {

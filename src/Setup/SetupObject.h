@@ -139,6 +139,16 @@ class CSetupObject : private IFileCopier {
   std::string TempDirFor(const std::string& name) const;
   // This run's: where its support files are unpacked.
   std::string SupportFolder() const { return TempDirFor(run.appName); }
+  // Whether a support file may also come from the package's own folder.
+  enum class Beside {
+    Always,         // harmless files (a sound)
+    LooseDiscOnly,  // programs: beside a package that carries its script
+                    // (in a downloads folder, say) anything can lie
+  };
+  // Where a support file is read: the package's own copy (unpacked on first
+  // use) when it has one, else the name in the package's folder where
+  // beside allows it (whether or not it is there), else "".
+  std::string SupportFile(const std::string& name, Beside beside);
   // Removes the temporary folders that killed runs of this product left:
   // called while this run holds the product's run lock, so no other run of
   // it is going on.

@@ -333,7 +333,7 @@ void CopyLoose(const CopyJob& job, ICopyReport& report) {
     if (pass.writeFailed) return report.Fail(m.fileWrite, job.destination);
     if (pass.damaged) return report.Fail(m.fileRead, job.source);
     if (pass.stopped) return;
-    if (!job.hasCrc || pass.crc.Value() == job.crc) return Finish(job, out, report);
+    if (!job.crc || pass.crc.Value() == *job.crc) return Finish(job, out, report);
     // A mismatch may be a bad read of the medium: read the file again.
     report.Advance(-pass.bytes);
     if (report.StopRequested()) return;
@@ -366,14 +366,14 @@ void CopyPacked(const CopyJob& job, PackedFiles* packed, SyncMutex* packageLock,
   if (!stored) return report.Fail(m.fileRead, job.source);
   FileOps::WrittenFile out;
   if (!OpenTarget(job, out, report)) return;
-  PackedSource source(std::move(stored), HasGzExtension(name), job.hasCrc);
+  PackedSource source(std::move(stored), HasGzExtension(name), job.crc.has_value());
   const PassResult pass = CopyPass(source, out, report);
   bool failed = true;
   if (pass.writeFailed) report.Fail(m.fileWrite, job.destination);
   else if (pass.damaged) report.Fail(m.fileRead, job.source);
   else failed = false;
   // A read or write failure is the cause to report, not the CRC it spoils.
-  if (!failed && !pass.stopped && job.hasCrc && pass.crc.Value() != job.crc) {
+  if (!failed && !pass.stopped && job.crc && pass.crc.Value() != *job.crc) {
     report.Advance(-pass.bytes);
     report.Fail(m.fileCrc, job.destination);
     failed = true;
@@ -391,7 +391,8 @@ CopyEngine::WorkerScope::~WorkerScope() { tWorkerKept = outer_; }
 
 void CopyEngine::Copy(const CopyJob& job, PackedFiles* packed, ICopyReport& report,
                       SyncMutex* packageLock) {
-  if (job.volume == -1) CopyLoose(job, report);
+  if (job.volume.IsLoose())
+    CopyLoose(job, report);
   else
     CopyPacked(job, packed, packageLock, report);
 }

@@ -6,6 +6,7 @@
 
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
+#include "Package/InstallLogFormat.h"
 #include "Package/PackedFiles.h"
 #include "Setup/CopyEngine.h"
 #include "Setup/CrashPoints.h"
@@ -133,7 +134,7 @@ bool CSetupObject::CreatePath(const std::string& logName, const std::string& pat
         return false;
       }
     }
-    AddLogEntry(logName, 'D', level);
+    AddLogEntry(logName, InstallLogFormat::kFolder, level);
   }
   return true;
 }
@@ -220,7 +221,7 @@ bool CSetupObject::NextFileCanOverlap() const {
 }
 
 bool CSetupObject::StartCopy(const StringList& logNames, const std::string& destination,
-                             const std::string& sourceName, uint32_t expectedCrc, bool hasCrc,
+                             const std::string& sourceName, std::optional<uint32_t> expectedCrc,
                              CSetupFileItem* item) {
   {
     std::lock_guard<SyncMutex> lock(workerLock);
@@ -229,8 +230,8 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
   CrashPoint("file");
   CopyJob job;
   job.source = currentCd ? cdRoot + currentCd->packageDir + sourceName : sourceDir + sourceName;
-  job.volume = item ? item->volume : -1;
-  if (job.volume == -1 && !FileOps::PathExists(job.source)) {
+  job.volume = item ? item->volume : Volume::Loose();
+  if (job.volume.IsLoose() && !FileOps::PathExists(job.source)) {
     // Names are found as Windows finds them, without regard to case: a
     // script's "Redist\EULA.txt" is the package's "redist\eula.txt".
     std::string found = FileOps::FindIgnoringCase(job.source);
@@ -247,7 +248,6 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
   job.destination = destination;
   job.sourceName = sourceName;
   job.crc = expectedCrc;
-  job.hasCrc = hasCrc;
   job.messages = {WorkerMessage("SETUP_STR_ERR_FILE_READ"),
                   WorkerMessage("SETUP_STR_ERR_CREATE_FILE"),
                   WorkerMessage("SETUP_STR_ERR_FILE_WRITE"),
@@ -321,7 +321,7 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
     ++workerBusy;
   }
   copyHanded_.notify_one();
-  for (const auto& log : logNames) AddLogEntry(log, 'F', destination);
+  for (const auto& log : logNames) AddLogEntry(log, InstallLogFormat::kFile, destination);
   ++filesStarted;
   return true;
 }
@@ -404,7 +404,7 @@ void CSetupObject::RunCopy(const HandedCopy& copy) {
   }
   if (volumesMissing) return report.Fail(job.messages.binFileNotFound, std::string());
   PackedFiles* packed = nullptr;
-  if (job.volume != -1) {
+  if (!job.volume.IsLoose()) {
     std::lock_guard<SyncMutex> lock(packageLock_);
     packed = &PackageFiles();
   }

@@ -31,7 +31,8 @@ bool CSetupObject::WriteLogs() {
   };
   for (auto& item : logItems)
     for (const auto& parent : item->parentLogs)
-      AddLogEntry(parent, 'F', SetWithTrailingSlash(installDir) + item->fileName);
+      AddLogEntry(parent, InstallLogFormat::kFile,
+                  SetWithTrailingSlash(installDir) + item->fileName);
   if (!BeginJournal()) return false;
   // A product whose files made no folder (none at all, or none beside a
   // log) still gets its log: the folders are made, journaled and logged

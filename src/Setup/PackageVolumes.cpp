@@ -50,9 +50,10 @@ std::string CSetupObject::SourceFolder() {
 
 std::string CSetupObject::VolumeFileName(int volume) { return PackageLayout::VolumeFileName(volume); }
 
-void CSetupObject::SelectVolume(VolumeTable& table, int volume) {
-  if (volume >= 1 && static_cast<size_t>(volume) <= table.extents.size())
-    table.current = table.extents[static_cast<size_t>(volume) - 1];
+void CSetupObject::SelectVolume(VolumeTable& table, Volume volume) {
+  const int number = volume.Number();
+  if (number >= 1 && static_cast<size_t>(number) <= table.extents.size())
+    table.current = table.extents[static_cast<size_t>(number) - 1];
   else
     table.current = VolumeExtent{};
 }
@@ -109,6 +110,7 @@ PackedFiles& CSetupObject::PackageFiles() {
   return *packedFiles_;
 }
 
-std::unique_ptr<QIStream> CSetupObject::OpenSourceStream(int volume, const std::string& sourceName) {
+std::unique_ptr<QIStream> CSetupObject::OpenSourceStream(Volume volume,
+                                                         const std::string& sourceName) {
   return PackageFiles().OpenPackedFile(volume, sourceName);
 }

@@ -120,7 +120,7 @@ void CSetupObject::WriteUninstallEntry(const CSetupLogFileItem& item) {
       if (!infoUrl.empty()) SetJournaledString(hklm, key, "URLInfoAbout", infoUrl);
     }
     for (const auto& log : item.parentLogs)
-      for (const auto& entry : entries) AddLogEntry(log, 'K', entry);
+      for (const auto& entry : entries) AddLogEntry(log, InstallLogFormat::kMachineKey, entry);
   }
 }
 
@@ -147,7 +147,7 @@ void CSetupObject::WriteRegistryEntries() {
   if (CreateLoggedKey(hklm, registryKey, entries)) {
     SetJournaledString(hklm, registryKey, "MAIN", SetWithoutTrailingSlash(installDir));
     for (const auto& log : integrationLogs)
-      for (const auto& entry : entries) AddLogEntry(log, 'K', entry);
+      for (const auto& entry : entries) AddLogEntry(log, InstallLogFormat::kMachineKey, entry);
   }
 
   for (const std::string& text : fileTypes) {
@@ -167,7 +167,7 @@ void CSetupObject::WriteRegistryEntries() {
     if (CreateLoggedKey(hkcr, iconKey, typeEntries))
       SetJournaledString(hkcr, iconKey, "", target + "," + icon);
     for (const auto& log : integrationLogs)
-      for (const auto& entry : typeEntries) AddLogEntry(log, 'C', entry);
+      for (const auto& entry : typeEntries) AddLogEntry(log, InstallLogFormat::kClassesKey, entry);
   }
 
   // Keys this step made for the script's values: a second value in one of

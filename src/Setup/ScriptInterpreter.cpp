@@ -110,7 +110,7 @@ void CSetupObject::ScriptFileLine(const std::string& argument, bool logged) {
   item->source = source;
   item->destination = destination;
   item->cd = currentCd;
-  item->volume = static_cast<int8_t>(FileListVolume(source));
+  item->volume = FileListVolume(source);
   fileQueue.push_back(std::move(item));
 }
 
@@ -174,9 +174,12 @@ void CSetupObject::ScriptOptionLine(const std::string& argument) {
   std::string option, value;
   if (!SplitPair(argument, option, value)) return;
   if (EqualsNoCase(option, "directx")) {
-    if (EqualsNoCase(value, "dialog")) directxMode = 0;
-    else if (EqualsNoCase(value, "silent")) directxMode = 1;
-    else if (EqualsNoCase(value, "no")) directxMode = 2;
+    if (EqualsNoCase(value, "dialog"))
+      directxMode = DirectXMode::Dialog;
+    else if (EqualsNoCase(value, "silent"))
+      directxMode = DirectXMode::Silent;
+    else if (EqualsNoCase(value, "no"))
+      directxMode = DirectXMode::No;
   } else if (EqualsNoCase(option, "gameexplorer")) {
     gameExplorerGdf = value;
   } else if (EqualsNoCase(option, "geplaytask")) {
@@ -211,7 +214,7 @@ bool CSetupObject::ParseRegistryEntry(const std::string& value, RegistryEntry& e
       !SplitPair(rest2, root, rest3) || !SplitPair(rest3, key, data))
     return false;
   if (!EqualsNoCase(type, "string") || !EqualsNoCase(root, "hklm")) return false;
-  entry.root = kRegistryRootLocalMachine;
+  entry.root = RegistryRoot::LocalMachine;
   entry.type = kRegTypeString;
   entry.valueName = name;
   entry.key = key;
@@ -244,7 +247,7 @@ void CSetupObject::ScriptLogLine(const std::string& line) {
   log->uninstaller = line.substr(4, c1 - 4);
   log->title = line.substr(c1 + 1, c2 - c1 - 1);
   log->displayName = line.substr(c2 + 1);
-  log->uninstallerInDestination = UpperAscii(line[2]) == 'D' ? 1 : 0;
+  log->uninstallerInDestination = UpperAscii(line[2]) == 'D';
   log->fileName = LogNameFor(log->uninstaller);
   logStack.push_back(log->fileName);
   log->parentLogs = logStack;
@@ -263,12 +266,7 @@ void CSetupObject::ReadCrcList() {
     // No CRC list: files are copied unchecked.
     if (!FileOps::ReadWholeFile(sourceDir + PackageLayout::kCrcListName, text)) return;
   }
-  for (auto& entry : CrcList::Parse(text)) {
-    auto crc = std::make_unique<CCrcFile>();
-    crc->fileName = std::move(entry.name);
-    crc->crc = entry.crc;
-    crcList.push_back(std::move(crc));
-  }
+  crcList = CrcList::Parse(text);
 }
 
 void CSetupObject::ComputePictureThresholds() {

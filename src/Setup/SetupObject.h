@@ -129,7 +129,7 @@ class CSetupObject {
                   const std::string& checkedBelow = std::string());
   const std::string& LinkFound() const { return linkFound_; }
   bool StartCopy(const StringList& logNames, const std::string& destination,
-                 const std::string& sourceName, uint32_t expectedCrc, bool hasCrc,
+                 const std::string& sourceName, std::optional<uint32_t> expectedCrc,
                  CSetupFileItem* item);
   bool FindDisc(const CCdRom& cd, std::string& root);
   // The files of a directory line, queued at position: from the package's
@@ -141,7 +141,7 @@ class CSetupObject {
   void AttachCrcs(size_t first, size_t end);
   // The install file list (SETUP_FILE_LIST), loaded once.
   void LoadFileList();
-  int FileListVolume(const std::string& name);
+  Volume FileListVolume(const std::string& name);
   bool AnyFileListVolume() const;
 
   // --- package file and volumes ---
@@ -153,13 +153,13 @@ class CSetupObject {
   // True when the package carries its setup script.
   bool CarriesScript();
   void ReadVolumeTable(const std::string& path);
-  static void SelectVolume(VolumeTable& table, int volume);
+  static void SelectVolume(VolumeTable& table, Volume volume);
   bool LocateVolumeFiles();
   static std::string VolumeFileName(int volume);
   // The stored bytes of a packed file (volume 0: a data resource; above: a
   // bank entry); nullptr when the resource or the bank cannot be opened.
   // The worker's: the volumes are those found for its first file.
-  std::unique_ptr<QIStream> OpenSourceStream(int volume, const std::string& sourceName);
+  std::unique_ptr<QIStream> OpenSourceStream(Volume volume, const std::string& sourceName);
 
   // --- package resources and temporary directory ---
   void ExtractResourceBank(const std::string& resourceName);
@@ -248,10 +248,10 @@ class CSetupObject {
   OwnedList<CCdRom> cdList;
   const CCdRom* currentCd = nullptr;
   std::string cdRoot;
-  OwnedList<CCrcFile> crcList;
+  std::vector<CrcListEntry> crcList;
   // The list came from the package itself, whose packer names every file.
   bool crcListComplete = false;
-  int32_t directxMode = 0;  // 0 dialog, 1 silent, 2 no
+  DirectXMode directxMode = DirectXMode::Dialog;
   std::string gameExplorerGdf;
   StringList gePlayTasks;
   StringList geSupportTasks;
@@ -284,14 +284,14 @@ class CSetupObject {
   std::string currentDestinationName;
   std::string currentSourceName;
 
-  int32_t installForAllUsers = 0;
+  bool installForAllUsers = false;
   int32_t filesStarted = 0;  // files handed to a worker (for the run summary)
   std::vector<FileListEntry> fileList;
   bool fileListLoaded = false;
   std::string workerError;
   uint32_t dxVersion = 0;
   uint32_t dxRevision = 0;
-  int32_t installDirectX = 0;
+  bool installDirectX = false;
   OwnedList<CSetupLogFileItem> logItems;
   // What the list of installed programs shows beyond the name (Q lines
   // "publisher", "version", "url", "displayicon"); none set: nothing more

@@ -5,6 +5,7 @@
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
 #include "Package/ContainedPath.h"
+#include "Package/InstallLogFormat.h"
 #include "Setup/CrashPoints.h"
 #include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
@@ -28,7 +29,7 @@ void CSetupObject::CreateShortcuts() {
   IShellLinks* shell = services_.shellLinks;
   if (!shell || (menuShortcuts.empty() && desktopShortcuts.empty())) return;
   if (!BeginJournal()) return;
-  const bool common = installForAllUsers != 0;
+  const bool common = installForAllUsers;
   const std::string extension = shell->LinkExtension();
 
   // False when a folder level could not be made: the step ends there.
@@ -66,7 +67,7 @@ void CSetupObject::CreateShortcuts() {
       if (!CreateShellLink(link, target, name))
         GAppFrame()->WarningF("Shortcut %s could not be saved", link.c_str());
       CrashPoint("shortcut");
-      for (const auto& log : item->logNames) AddLogEntry(log, 'F', link);
+      for (const auto& log : item->logNames) AddLogEntry(log, InstallLogFormat::kFile, link);
     }
     return true;
   };

@@ -131,7 +131,7 @@ void ProductCheck::ListPayload() {
     std::string name = it->path().lexically_relative(payload).generic_string();
     for (char& c : name)
       if (c == '/') c = '\\';
-    entries.push_back({name, static_cast<uint32_t>(it->file_size(ec)), 1});
+    entries.push_back({name, static_cast<uint32_t>(it->file_size(ec)), Volume(1)});
   }
   std::sort(entries.begin(), entries.end(), [](const FileListEntry& a, const FileListEntry& b) {
     return LowerAscii(a.name) < LowerAscii(b.name);

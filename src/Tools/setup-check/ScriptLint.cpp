@@ -306,17 +306,17 @@ class Linter {
     for (const auto& entry : setup_.crcList) {
       uint32_t crc = 0;
       std::string problem;
-      if (!CrcOfNamed(entry->fileName, crc, problem)) {
+      if (!CrcOfNamed(entry.name, crc, problem)) {
         if (!problem.empty())
-          warnings_.push_back({0, entry->fileName + ": " + problem, Level::Error, "setup.crc"});
+          warnings_.push_back({0, entry.name + ": " + problem, Level::Error, "setup.crc"});
         continue;
       }
-      if (crc == entry->crc) continue;
+      if (crc == entry.crc) continue;
       char text[96];
-      std::snprintf(text, sizeof text, ": listed as %08x, the file's CRC-32 is %08x", entry->crc,
+      std::snprintf(text, sizeof text, ": listed as %08x, the file's CRC-32 is %08x", entry.crc,
                     crc);
       warnings_.push_back(
-          {0, entry->fileName + text + " (the installer stops at it)", Level::Error, "setup.crc"});
+          {0, entry.name + text + " (the installer stops at it)", Level::Error, "setup.crc"});
     }
   }
 

@@ -126,8 +126,7 @@ void CheckName(const std::string& name) {
 std::string FileListBytes(const std::vector<PackFile>& files) {
   std::vector<FileListEntry> entries;
   entries.reserve(files.size());
-  for (const PackFile& f : files)
-    entries.push_back({f.name, f.storedSize, static_cast<int8_t>(f.volume)});
+  for (const PackFile& f : files) entries.push_back({f.name, f.storedSize, Volume(f.volume)});
   return FileListFormat::Write(entries);
 }
 

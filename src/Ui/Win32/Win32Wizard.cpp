@@ -339,9 +339,10 @@ class Wizard {
   }
   void StoreChecks(Page& page) {
     if (page.kind == WizardPage::AllUsers)
-      setup_.installForAllUsers = IsDlgButtonChecked(page.window, IDC_ALL_USERS_CHECK) ? 1 : 0;
+      setup_.installForAllUsers =
+          IsDlgButtonChecked(page.window, IDC_ALL_USERS_CHECK) == BST_CHECKED;
     if (page.kind == WizardPage::DirectX)
-      setup_.installDirectX = IsDlgButtonChecked(page.window, IDC_DIRECTX_CHECK) ? 1 : 0;
+      setup_.installDirectX = IsDlgButtonChecked(page.window, IDC_DIRECTX_CHECK) == BST_CHECKED;
   }
 
   static std::string PathOf(PCIDLIST_ABSOLUTE item) {

@@ -24,7 +24,7 @@ class SystemIntegrationTest : public SetupFixture {
     log->title = title;
     log->displayName = title + " Uninstall";
     log->uninstaller = "UnInstall.exe";
-    log->uninstallerInDestination = 1;
+    log->uninstallerInDestination = true;
     log->parentLogs = std::move(parents);
     setup->logItems.push_back(std::move(log));
     return *setup->logItems.back();
@@ -75,7 +75,7 @@ TEST_F(SystemIntegrationTest, UninstallEntriesProductKeyAndValues) {
   appName = "Vantor";
   AddLog("UnInstall.log", "Vantor", {"UnInstall.log"});
   auto& addon = AddLog("Addon.log", "Vantor Addon", {"UnInstall.log", "Addon.log"});
-  addon.uninstallerInDestination = 0;
+  addon.uninstallerInDestination = false;
   addon.uninstaller = "AddonUninstall.exe";
   addon.displayName = "Remove %0 Addon";
   setup->integrationLogs = {"UnInstall.log"};
@@ -518,7 +518,7 @@ TEST_F(SystemIntegrationTest, DirectXModeAndOutcomeGiveTheResult) {
     fresh.directx.loadsAnyLibrary = false;
     CSetupObject object(fresh.Services(), &ui);
     object.sourceDir = "E:\\";
-    object.directxMode = c.mode;
+    object.directxMode = static_cast<DirectXMode>(c.mode);
     object.installDirectX = c.boxTicked;
     object.result = c.before;
     if (c.beside) fresh.directx.loadable.push_back("E:\\DirectX\\dsetup.dll");
@@ -554,7 +554,7 @@ TEST_F(SystemIntegrationTest, APackageWithItsScriptNeverRunsWhatLiesBesideIt) {
     fresh.processes.runOutcome = IProcesses::RunOutcome::Exited;
     CSetupObject object(fresh.Services(), &ui);
     object.sourceDir = dir.Path() + kSep;
-    object.directxMode = 1;
+    object.directxMode = DirectXMode::Silent;
     dir.Write("OpenALwEAX.exe", "planted");
     dir.Write("DirectX/dsetup.dll", "planted");
     fresh.directx.loadable.push_back(object.sourceDir + "DirectX\\dsetup.dll");

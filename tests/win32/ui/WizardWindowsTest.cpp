@@ -92,7 +92,7 @@ class WizardWindowsTest : public ::testing::Test {
     setup->sourceDir = source.Path() + "\\";
     setup->productFolder = "Vantor";
     setup->installDir = destination + "\\";
-    setup->directxMode = 2;
+    setup->directxMode = DirectXMode::No;
     setup->totalSize = 1;
     auto log = std::make_unique<CSetupLogFileItem>();
     log->fileName = "UnInstall.log";
@@ -174,7 +174,7 @@ TEST_F(WizardWindowsTest, PagesAndButtonsInEachDirectXMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     NewSetup();
-    setup->directxMode = c.mode;
+    setup->directxMode = static_cast<DirectXMode>(c.mode);
     QueueItemOfMissingDisc();
     std::vector<PageSeen> seen;
     UiDriver driver([&](UiDriver& d) {

@@ -56,15 +56,6 @@ void QIStreamDataSource::FetchWindow(StreamWindow& result, RefPtr<QIStreamBuffer
   result = StreamWindow();
 }
 
-bool QIStreamDataSource::RequestRange(IRequestCompletion* completion, void* argument, int32_t hint,
-                                      uint32_t pos, uint32_t length) {
-  return source ? source->RequestRange(completion, argument, hint, pos, length) : true;
-}
-
-void QIStreamDataSource::Prefetch(uint32_t length) {
-  if (source) source->Prefetch(TellG(), length);
-}
-
 uint32_t QIStreamDataSource::GetTotalSize() { return source ? source->GetSize() : 0; }
 
 // ---------------------------------------------------------------------------

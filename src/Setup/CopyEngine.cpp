@@ -88,9 +88,6 @@ class InOrderStoredStream : public QIStream {
     nextPos_ = pos + static_cast<uint32_t>(got);
     result = StreamWindow(std::move(block), pos, static_cast<uint32_t>(got));
   }
-  bool RequestRange(IRequestCompletion*, void*, int32_t, uint32_t, uint32_t) override {
-    return true;
-  }
   uint32_t GetTotalSize() override { return totalSize_; }
 
  protected:

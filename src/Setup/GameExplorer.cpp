@@ -3,9 +3,9 @@
 // tasks. A failed registration fails the installation; the instance is
 // logged so that the roll-back and the uninstaller remove it.
 #include "Package/InstallLogFormat.h"
-#include "Setup/GuidText.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
+#include "Undo/GuidText.h"
 
 namespace {
 constexpr int32_t kScopeCurrentUser = 2;

@@ -109,8 +109,3 @@ PackedFiles& CSetupObject::PackageFiles() {
   packedFiles_->SetVolumeDirectory(volumeDir);
   return *packedFiles_;
 }
-
-std::unique_ptr<QIStream> CSetupObject::OpenSourceStream(Volume volume,
-                                                         const std::string& sourceName) {
-  return PackageFiles().OpenPackedFile(volume, sourceName);
-}

@@ -21,7 +21,6 @@
 #include "Setup/SetupModel.h"
 
 class CSetupApp;
-class QIStream;
 class PackedFiles;
 class ISetupWindows;
 
@@ -156,10 +155,6 @@ class CSetupObject {
   static void SelectVolume(VolumeTable& table, Volume volume);
   bool LocateVolumeFiles();
   static std::string VolumeFileName(int volume);
-  // The stored bytes of a packed file (volume 0: a data resource; above: a
-  // bank entry); nullptr when the resource or the bank cannot be opened.
-  // The worker's: the volumes are those found for its first file.
-  std::unique_ptr<QIStream> OpenSourceStream(Volume volume, const std::string& sourceName);
 
   // --- package resources and temporary directory ---
   void ExtractResourceBank(const std::string& resourceName);

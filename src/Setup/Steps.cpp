@@ -18,9 +18,6 @@ constexpr uint64_t kMinimumMemoryMiB = 64;
 
 constexpr unsigned kQuestion = kMbYesNo | kMbIconQuestion;  // 0x24
 
-// Step numbers of 1000 and above are reserved for extensions; none exists.
-int32_t RunExtendedStep(int32_t) { return STEP_RESULT; }
-
 struct ResultMessage {
   int32_t result;
   const char* key;
@@ -41,7 +38,6 @@ bool CSetupObject::Step() {
 }
 
 int32_t CSetupObject::RunStep(int32_t stepNumber) {
-  if (stepNumber >= 1000) return RunExtendedStep(stepNumber);
   switch (stepNumber) {
     case STEP_CHECKS: return StepChecks();
     case STEP_WIZARD: return StepWizard();
@@ -79,7 +75,8 @@ int32_t CSetupObject::RunStep(int32_t stepNumber) {
       if (!WriteLogs()) result = RESULT_ERROR;
       return STEP_RESULT;
     case STEP_RESULT: return StepResult();
-    default: return STEP_RESULT;
+    default:
+      return STEP_RESULT;  // also the numbers reserved for extensions (none exists)
   }
 }
 

@@ -13,12 +13,12 @@
 #include "Platform/Win32/SystemLibrary.h"
 #include "Platform/Win32/WideText.h"
 #include "Setup/Pages/CopyPage.h"
+#include "Setup/Pages/DialogIds.h"
 #include "Setup/Pages/DirectXPage.h"
 #include "Setup/Pages/DirectoryPage.h"
 #include "Setup/Pages/WindowTree.h"
 #include "Setup/Pages/WizardSheet.h"
 #include "Setup/SetupObject.h"
-#include "Ui/Win32/ResourceIds.h"
 #include "Ui/Win32/Win32Views.h"
 
 namespace {

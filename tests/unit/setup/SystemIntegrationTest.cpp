@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <fstream>
 
 #include "Os/FileOps.h"
-#include "Setup/GuidText.h"
+#include "Undo/GuidText.h"
 #include "support/setup/SetupFixture.h"
 
 namespace {

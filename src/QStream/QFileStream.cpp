@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Os/FileOps.h"
+#include "Strings/WindowsPath.h"
 
 namespace {
 
@@ -187,8 +188,5 @@ bool DeleteFile(const char* path) {
 bool DeleteFileIfExists(const char* path) { return !FileExists(path) || DeleteFile(path); }
 
 SharedString ToBackslashes(const char* path) {
-  std::string text = path ? path : "";
-  for (char& c : text)
-    if (c == '/') c = '\\';
-  return SharedString(text);
+  return SharedString(WindowsPath::WithBackslashes(path ? path : ""));
 }

@@ -15,6 +15,7 @@
 #include "QStream/GzStream.h"
 #include "QStream/QStream.h"
 #include "Setup/TextHelpers.h"
+#include "Strings/WindowsPath.h"
 
 namespace {
 
@@ -276,7 +277,7 @@ const std::string& Target(const CopyJob& job) { return job.writeTo.empty() ? job
 // itself included; empty when there is none.
 std::string LinkOnTheWay(const CopyJob& job, const std::string& path) {
   for (size_t at = job.checkedFrom.size() + 1; !job.checkedFrom.empty() && at < path.size(); ++at)
-    if ((path[at] == '\\' || path[at] == '/') && FileOps::IsLink(path.substr(0, at)))
+    if (WindowsPath::IsSeparator(path[at]) && FileOps::IsLink(path.substr(0, at)))
       return path.substr(0, at);
   return FileOps::IsLink(path) ? path : std::string();
 }

@@ -13,14 +13,11 @@
 #include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
+#include "Strings/WindowsPath.h"
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool IsAbsolute(const std::string& path) {
-  return (path.size() >= 2 && path[1] == ':') || (!path.empty() && IsSeparator(path[0]));
-}
+using WindowsPath::IsSeparator;
 
 const char kNewSuffix[] = ".setup-new";
 
@@ -34,14 +31,8 @@ std::string FolderAbove(const std::string& installDir) {
   return folder;
 }
 
-// The form under which names are compared: Windows ignores case, and
-// either separator may stand in a path.
-std::string NameKey(const std::string& path) {
-  std::string key = UpperAscii(path);
-  for (char& c : key)
-    if (c == '/') c = '\\';
-  return key;
-}
+// The form under which names are compared.
+std::string NameKey(const std::string& path) { return WindowsPath::CompareKey(path); }
 
 }  // namespace
 
@@ -81,7 +72,8 @@ bool CSetupObject::CreatePath(const std::string& logName, const std::string& pat
                               bool dropFileName, const std::string& checkedBelow) {
   linkFound_.clear();
   std::string full = path;
-  if (!IsAbsolute(full)) full = SetWithTrailingSlash(services_.system->CurrentDirectory()) + full;
+  if (!WindowsPath::IsRooted(full))
+    full = SetWithTrailingSlash(services_.system->CurrentDirectory()) + full;
   if (dropFileName) {
     const size_t last = full.find_last_of("\\/");
     full = last == std::string::npos ? std::string() : full.substr(0, last);

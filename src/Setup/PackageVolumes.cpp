@@ -12,6 +12,7 @@
 #include "QStream/QStream.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
+#include "Strings/WindowsPath.h"
 
 namespace {
 
@@ -41,9 +42,7 @@ std::string CSetupObject::SourceFolder() {
   // must not take a script, table, list or library that lies there.
   if (commandLineModule.empty() && !CarriesScript()) return SetWithTrailingSlash(current);
   std::string package = PackagePath();
-  const bool absolute = (!package.empty() && (package[0] == '\\' || package[0] == '/')) ||
-                        (package.size() > 1 && package[1] == ':');
-  if (!absolute) package = SetWithTrailingSlash(current) + package;
+  if (!WindowsPath::IsRooted(package)) package = SetWithTrailingSlash(current) + package;
   const size_t cut = package.find_last_of("\\/");
   return SetWithTrailingSlash(cut == std::string::npos ? current : package.substr(0, cut));
 }

@@ -10,6 +10,7 @@
 #include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
+#include "Strings/WindowsPath.h"
 
 bool CSetupObject::CreateShellLink(const std::string& link, const std::string& target,
                                    const std::string& description) {
@@ -17,7 +18,7 @@ bool CSetupObject::CreateShellLink(const std::string& link, const std::string& t
   // second character; without one the whole target serves.
   std::string workingDirectory = target;
   for (size_t i = target.size(); i-- > 1;) {
-    if (target[i] == '\\' || target[i] == '/') {
+    if (WindowsPath::IsSeparator(target[i])) {
       workingDirectory = target.substr(0, i);
       break;
     }

@@ -15,6 +15,7 @@
 #include "Setup/Localization.h"
 #include "Setup/SetupGlobals.h"
 #include "Setup/TextHelpers.h"
+#include "Strings/WindowsPath.h"
 
 namespace SetupCheck {
 
@@ -128,9 +129,8 @@ void ProductCheck::ListPayload() {
   std::vector<FileListEntry> entries;
   for (fs::recursive_directory_iterator it(payload, ec), end; !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
-    std::string name = it->path().lexically_relative(payload).generic_string();
-    for (char& c : name)
-      if (c == '/') c = '\\';
+    const std::string name =
+        WindowsPath::WithBackslashes(it->path().lexically_relative(payload).generic_string());
     entries.push_back({name, static_cast<uint32_t>(it->file_size(ec)), Volume(1)});
   }
   std::sort(entries.begin(), entries.end(), [](const FileListEntry& a, const FileListEntry& b) {

@@ -13,6 +13,7 @@
 #include "Setup/Localization.h"
 #include "Setup/SetupGlobals.h"
 #include "Setup/TextHelpers.h"
+#include "Strings/WindowsPath.h"
 
 namespace SetupCheck {
 namespace {
@@ -264,7 +265,8 @@ class Linter {
       if (!CSetupObject::ParseRegistryEntry(value, entry))
         Error("the registry value is not name:string:hklm:key:data: no entry is made");
     } else if (EqualsNoCase(option, "displayicon")) {
-      if (!value.empty() && (value[0] == '\\' || value[0] == '/' || value.find(':') != std::string::npos))
+      if (!value.empty() &&
+          (WindowsPath::IsSeparator(value[0]) || value.find(':') != std::string::npos))
         Error("the display icon " + value + " is a file of the installation folder, named relative to it");
     } else if (IsOneOf(option, {"publisher", "version", "url"})) {
       if (value.empty()) Warn("the option " + option + " is empty: the list of installed programs shows nothing for it");

@@ -6,6 +6,7 @@
 #include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
+#include "Strings/WindowsPath.h"
 
 namespace {
 const char kInstallerName[] = "OpenALwEAX.exe";
@@ -19,7 +20,7 @@ void CSetupObject::InstallOpenAL() {
   const std::string tempDir = TempDirFor(appName);
   std::string path = tempDir.empty() ? std::string() : tempDir + "\\" + kInstallerName;
   if (path.empty() || !FileOps::FileExists(path))
-    path = CarriesScript() ? std::string() : SetWithTrailingSlash(sourceDir) + kInstallerName;
+    path = CarriesScript() ? std::string() : WindowsPath::Join(sourceDir, kInstallerName);
   uint32_t exitCode = 0;
   const IProcesses::RunOutcome outcome =
       path.empty() ? IProcesses::RunOutcome::NotFound

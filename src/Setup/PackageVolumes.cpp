@@ -42,7 +42,7 @@ std::string CSetupObject::SourceFolder() {
   // must not take a script, table, list or library that lies there.
   if (commandLineModule.empty() && !CarriesScript()) return SetWithTrailingSlash(current);
   std::string package = PackagePath();
-  if (!WindowsPath::IsRooted(package)) package = SetWithTrailingSlash(current) + package;
+  if (!WindowsPath::IsRooted(package)) package = WindowsPath::Join(current, package);
   const size_t cut = package.find_last_of("\\/");
   return SetWithTrailingSlash(cut == std::string::npos ? current : package.substr(0, cut));
 }

@@ -10,6 +10,7 @@
 #include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
+#include "Strings/WindowsPath.h"
 
 namespace {
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
@@ -100,15 +101,14 @@ void CSetupObject::WriteUninstallEntry(const CSetupLogFileItem& item) {
   StringList entries;
   if (CreateLoggedKey(hklm, key, entries)) {
     const std::string command = item.uninstallerInDestination
-                                    ? SetWithTrailingSlash(installDir) + item.uninstaller
+                                    ? WindowsPath::Join(installDir, item.uninstaller)
                                     : item.uninstaller;
     SetJournaledString(hklm, key, "UninstallString", command);
     SetJournaledString(hklm, key, "DisplayName", WithAppName(item.displayName));
     // What players see in the list besides the name, when the script tells it.
     if (!publisher.empty() || !productVersion.empty() || !infoUrl.empty() || !displayIcon.empty()) {
       if (!displayIcon.empty())
-        SetJournaledString(hklm, key, "DisplayIcon",
-                                SetWithTrailingSlash(installDir) + displayIcon);
+        SetJournaledString(hklm, key, "DisplayIcon", WindowsPath::Join(installDir, displayIcon));
       if (!productVersion.empty())
         SetJournaledString(hklm, key, "DisplayVersion", productVersion);
       if (!publisher.empty())
@@ -157,7 +157,7 @@ void CSetupObject::WriteRegistryEntries() {
     if (!SplitPair(rest, className, rest2) || !SplitPair(rest2, program, icon) || key.empty() ||
         className.empty())
       continue;
-    const std::string target = SetWithTrailingSlash(installDir) + program;
+    const std::string target = WindowsPath::Join(installDir, program);
     const std::string command = className + "\\shell\\open\\command";
     const std::string iconKey = className + "\\DefaultIcon";
     StringList typeEntries;

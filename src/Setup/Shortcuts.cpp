@@ -46,7 +46,7 @@ void CSetupObject::CreateShortcuts() {
         GAppFrame()->ErrorF("Shortcut %s not made: %s", name.c_str(), why.c_str());
         continue;
       }
-      const std::string link = SetWithTrailingSlash(folder) + name + extension;
+      const std::string link = WindowsPath::Join(folder, name) + extension;
       // A link outside every log still needs its folder.
       const StringList pathLogs =
           item->logNames.empty() ? StringList{std::string()} : item->logNames;
@@ -64,7 +64,7 @@ void CSetupObject::CreateShortcuts() {
       } else {
         journal_.Created(link);
       }
-      const std::string target = SetWithTrailingSlash(installDir) + item->destination;
+      const std::string target = WindowsPath::Join(installDir, item->destination);
       if (!CreateShellLink(link, target, name))
         GAppFrame()->WarningF("Shortcut %s could not be saved", link.c_str());
       CrashPoint("shortcut");
@@ -75,7 +75,7 @@ void CSetupObject::CreateShortcuts() {
 
   std::string folder;
   if (shell->SpecialFolder(common ? ShellFolder::CommonPrograms : ShellFolder::Programs, folder)) {
-    if (!makeLinks(menuShortcuts, SetWithTrailingSlash(folder) + WithAppName(groupName), folder))
+    if (!makeLinks(menuShortcuts, WindowsPath::Join(folder, WithAppName(groupName)), folder))
       return;
   }
   if (shell->SpecialFolder(common ? ShellFolder::CommonDesktop : ShellFolder::Desktop, folder))

@@ -1,5 +1,7 @@
 #include "Package/ContainedPath.h"
 
+#include "Strings/WindowsPath.h"
+
 namespace ContainedPath {
 
 namespace {
@@ -11,7 +13,7 @@ bool Refuse(std::string* why, const char* reason) {
 
 bool IsContained(const std::string& path, std::string* why) {
   if (path.empty()) return Refuse(why, "the name is empty");
-  if (path[0] == '\\' || path[0] == '/') return Refuse(why, "the name is absolute");
+  if (WindowsPath::IsSeparator(path[0])) return Refuse(why, "the name is absolute");
   size_t start = 0;
   for (size_t i = 0; i <= path.size(); ++i) {
     const char c = i < path.size() ? path[i] : '\\';

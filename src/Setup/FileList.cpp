@@ -19,20 +19,20 @@ void CSetupObject::LoadFileList() {
   fileListLoaded = true;
 }
 
-int CSetupObject::FileListVolume(const std::string& name) {
+Volume CSetupObject::FileListVolume(const std::string& name) {
   // Loaded on first use: an F line must find its volume even when no
   // directory line has needed the list before it.
   LoadFileList();
-  if (!fileListLoaded) return -1;
+  if (!fileListLoaded) return Volume::Loose();
   for (const auto& entry : fileList)
     if (EqualsNoCase(entry.name, name)) return entry.volume;
-  return -1;
+  return Volume::Loose();
 }
 
 bool CSetupObject::AnyFileListVolume() const {
   if (!fileListLoaded) return false;
   for (const auto& entry : fileList)
-    if (entry.volume >= 1) return true;
+    if (entry.volume.IsNumbered()) return true;
   return false;
 }
 
@@ -116,11 +116,8 @@ void CSetupObject::AttachCrcs(size_t first, size_t end) {
     if (!item.isDirectory) items[LowerAscii(StripGzExtension(item.source))].push_back(&item);
   }
   for (const auto& crc : crcList) {
-    const auto found = items.find(LowerAscii(crc->fileName));
+    const auto found = items.find(LowerAscii(crc.name));
     if (found == items.end()) continue;
-    for (CSetupFileItem* item : found->second) {
-      item->expectedCrc = crc->crc;
-      item->hasCrc = true;
-    }
+    for (CSetupFileItem* item : found->second) item->expectedCrc = crc.crc;
   }
 }

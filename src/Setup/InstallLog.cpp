@@ -5,10 +5,11 @@
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
 #include "Package/InstallLogFormat.h"
-#include "Setup/SetupObject.h"
 #include "Setup/CrashPoints.h"
+#include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
 #include "Strings/TextUtil.h"
+#include "Strings/WindowsPath.h"
 #include "Undo/UndoEntry.h"
 
 void CSetupObject::AddLogEntry(const std::string& logName, char type, const std::string& path) {
@@ -30,19 +31,19 @@ bool CSetupObject::WriteLogs() {
   };
   for (auto& item : logItems)
     for (const auto& parent : item->parentLogs)
-      AddLogEntry(parent, 'F', SetWithTrailingSlash(installDir) + item->fileName);
+      AddLogEntry(parent, InstallLogFormat::kFile, WindowsPath::Join(installDir, item->fileName));
   if (!BeginJournal()) return false;
   // A product whose files made no folder (none at all, or none beside a
   // log) still gets its log: the folders are made, journaled and logged
   // before any log is written, so that each log names them.
   for (auto& item : logItems) {
-    const std::string path = SetWithTrailingSlash(installDir) + item->fileName;
+    const std::string path = WindowsPath::Join(installDir, item->fileName);
     const size_t folderEnd = path.find_last_of("\\/");
     if (!FileOps::DirectoryExists(path.substr(0, folderEnd)))
       CreatePath(item->fileName, path, true);
   }
   for (auto& item : logItems) {
-    const std::string path = SetWithTrailingSlash(installDir) + item->fileName;
+    const std::string path = WindowsPath::Join(installDir, item->fileName);
     // A log of an earlier installation is kept until this one has succeeded;
     // one that cannot be kept must not be overwritten (the roll-back would
     // then remove it as this run's).
@@ -110,7 +111,7 @@ std::string CSetupObject::JournalPath() const {
     if (static_cast<unsigned char>(c) < 32 || std::string("<>:\"/\\|?*").find(c) != std::string::npos) c = '_';
   while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
   if (name.empty()) name = "product";
-  return SetWithTrailingSlash(folder) + name + ".journal";
+  return WindowsPath::Join(folder, name) + ".journal";
 }
 
 bool CSetupObject::HoldRunLock(const std::string& name, const std::string& what) {

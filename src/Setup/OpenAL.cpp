@@ -5,6 +5,7 @@
 #include "Os/FileOps.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
+#include "Strings/WindowsPath.h"
 
 namespace {
 const char kInstallerName[] = "OpenALwEAX.exe";

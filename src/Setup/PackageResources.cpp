@@ -11,6 +11,7 @@
 #include "QStream/QBank.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
+#include "Strings/WindowsPath.h"
 
 namespace {
 constexpr size_t kMaxOutputPath = 1023;
@@ -21,7 +22,7 @@ void CreateDirectoriesFor(const std::string& path) {
   const size_t last = path.find_last_of("\\/");
   if (last == std::string::npos) return;
   for (size_t i = 1; i < last; ++i)
-    if (path[i] == '\\' || path[i] == '/') FileOps::MakeDirectory(path.substr(0, i));
+    if (WindowsPath::IsSeparator(path[i])) FileOps::MakeDirectory(path.substr(0, i));
   FileOps::MakeDirectory(path.substr(0, last));
 }
 }  // namespace

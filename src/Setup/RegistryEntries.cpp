@@ -9,6 +9,7 @@
 #include "Setup/CrashPoints.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
+#include "Strings/WindowsPath.h"
 
 namespace {
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
@@ -99,15 +100,14 @@ void CSetupObject::WriteUninstallEntry(const CSetupLogFileItem& item) {
   StringList entries;
   if (CreateLoggedKey(hklm, key, entries)) {
     const std::string command = item.uninstallerInDestination
-                                    ? SetWithTrailingSlash(installDir) + item.uninstaller
+                                    ? WindowsPath::Join(installDir, item.uninstaller)
                                     : item.uninstaller;
     SetJournaledString(hklm, key, "UninstallString", command);
     SetJournaledString(hklm, key, "DisplayName", WithAppName(item.displayName));
     // What players see in the list besides the name, when the script tells it.
     if (!publisher.empty() || !productVersion.empty() || !infoUrl.empty() || !displayIcon.empty()) {
       if (!displayIcon.empty())
-        SetJournaledString(hklm, key, "DisplayIcon",
-                                SetWithTrailingSlash(installDir) + displayIcon);
+        SetJournaledString(hklm, key, "DisplayIcon", WindowsPath::Join(installDir, displayIcon));
       if (!productVersion.empty())
         SetJournaledString(hklm, key, "DisplayVersion", productVersion);
       if (!publisher.empty())
@@ -119,7 +119,7 @@ void CSetupObject::WriteUninstallEntry(const CSetupLogFileItem& item) {
       if (!infoUrl.empty()) SetJournaledString(hklm, key, "URLInfoAbout", infoUrl);
     }
     for (const auto& log : item.parentLogs)
-      for (const auto& entry : entries) AddLogEntry(log, 'K', entry);
+      for (const auto& entry : entries) AddLogEntry(log, InstallLogFormat::kMachineKey, entry);
   }
 }
 
@@ -146,7 +146,7 @@ void CSetupObject::WriteRegistryEntries() {
   if (CreateLoggedKey(hklm, registryKey, entries)) {
     SetJournaledString(hklm, registryKey, "MAIN", SetWithoutTrailingSlash(installDir));
     for (const auto& log : integrationLogs)
-      for (const auto& entry : entries) AddLogEntry(log, 'K', entry);
+      for (const auto& entry : entries) AddLogEntry(log, InstallLogFormat::kMachineKey, entry);
   }
 
   for (const std::string& text : fileTypes) {
@@ -156,7 +156,7 @@ void CSetupObject::WriteRegistryEntries() {
     if (!SplitPair(rest, className, rest2) || !SplitPair(rest2, program, icon) || key.empty() ||
         className.empty())
       continue;
-    const std::string target = SetWithTrailingSlash(installDir) + program;
+    const std::string target = WindowsPath::Join(installDir, program);
     const std::string command = className + "\\shell\\open\\command";
     const std::string iconKey = className + "\\DefaultIcon";
     StringList typeEntries;
@@ -166,7 +166,7 @@ void CSetupObject::WriteRegistryEntries() {
     if (CreateLoggedKey(hkcr, iconKey, typeEntries))
       SetJournaledString(hkcr, iconKey, "", target + "," + icon);
     for (const auto& log : integrationLogs)
-      for (const auto& entry : typeEntries) AddLogEntry(log, 'C', entry);
+      for (const auto& entry : typeEntries) AddLogEntry(log, InstallLogFormat::kClassesKey, entry);
   }
 
   // Keys this step made for the script's values: a second value in one of

@@ -9,6 +9,7 @@
 #include "Setup/CrashPoints.h"
 #include "Strings/TabRecord.h"
 #include "Strings/TextUtil.h"
+#include "Strings/WindowsPath.h"
 #include "Undo/GuidText.h"
 
 namespace {
@@ -28,16 +29,8 @@ constexpr char kNoValue[] = "none";
 constexpr char kRegistered[] = "registered";
 constexpr char kComplete[] = "complete";
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-// path lies below folder (compared without regard to ASCII case, either
-// separator), and is not folder itself.
-bool Inside(const std::string& path, const std::string& folder) {
-  if (folder.empty() || path.size() <= folder.size() + 1) return false;
-  if (!StartsWithNoCase(path, folder)) return false;
-  const bool folderEnds = IsSeparator(folder.back());
-  return folderEnds || IsSeparator(path[folder.size()]);
-}
+using WindowsPath::IsInside;
+using WindowsPath::IsSeparator;
 
 // A destination a journal may name: absolute, and not a drive or file
 // system root (a damaged journal must not reach the whole disk).
@@ -52,7 +45,8 @@ bool PlausibleDestination(const std::string& path) {
       ++parts;
     }
   }
-  const bool absolute = (!path.empty() && IsSeparator(path[0])) || (path.size() > 2 && path[1] == ':');
+  // "C:" alone has too few parts below.
+  const bool absolute = WindowsPath::IsRooted(path);
   const bool driveLetter = path.size() > 1 && path[1] == ':';
   return absolute && parts >= (driveLetter ? 2u : 1u) + 1;
 }
@@ -167,10 +161,10 @@ class Area {
   }
 
  private:
-  bool InDestination(const std::string& path) const { return Inside(path, destination_); }
+  bool InDestination(const std::string& path) const { return IsInside(path, destination_); }
   const std::string* InShortcutFolder(const std::string& path) const {
     for (const std::string& folder : services_.shortcutFolders)
-      if (Inside(path, folder)) return &folder;
+      if (IsInside(path, folder)) return &folder;
     return nullptr;
   }
   const std::string& destination_;
@@ -509,7 +503,7 @@ RollbackJournal::Recovery RollbackJournal::Recover(const std::string& path, cons
         continue;
       }
       records.push_back(record);
-    } else if (kind == kRegistered && f.size() == 3 && Inside(f[2], destination)) {
+    } else if (kind == kRegistered && f.size() == 3 && IsInside(f[2], destination)) {
       // The library is loaded to remove the registration: only the one
       // the run installed into its destination.
       records.push_back({Kind::Registration, f[2], f[1]});

@@ -100,7 +100,7 @@ void CSetupObject::ScriptFileLine(const std::string& argument, bool logged) {
   item->source = source;
   item->destination = destination;
   item->cd = currentCd;
-  item->volume = static_cast<int8_t>(FileListVolume(source));
+  item->volume = FileListVolume(source);
   fileQueue.push_back(std::move(item));
 }
 
@@ -165,11 +165,11 @@ void CSetupObject::ScriptOptionLine(const std::string& argument) {
   switch (option.rule->id) {
     case OptionId::DirectX:
       if (EqualsNoCase(value, "dialog"))
-        directxMode = 0;
+        directxMode = DirectXMode::Dialog;
       else if (EqualsNoCase(value, "silent"))
-        directxMode = 1;
+        directxMode = DirectXMode::Silent;
       else if (EqualsNoCase(value, "no"))
-        directxMode = 2;
+        directxMode = DirectXMode::No;
       break;
     case OptionId::GameExplorer:
       gameExplorerGdf = value;
@@ -221,7 +221,7 @@ bool CSetupObject::ParseRegistryEntry(const std::string& value, RegistryEntry& e
   // name:type:root:key:data
   const std::vector<std::string>& f = option.fields;
   if (!EqualsNoCase(f[1], "string") || !EqualsNoCase(f[2], "hklm")) return false;
-  entry.root = kRegistryRootLocalMachine;
+  entry.root = RegistryRoot::LocalMachine;
   entry.type = kRegTypeString;
   entry.valueName = f[0];
   entry.key = f[3];
@@ -252,7 +252,7 @@ void CSetupObject::ScriptLogLine(const std::string& line) {
   log->uninstaller = parsed.fields[1];
   log->title = parsed.fields[2];
   log->displayName = parsed.fields[3];
-  log->uninstallerInDestination = UpperAscii(parsed.fields[0][0]) == 'D' ? 1 : 0;
+  log->uninstallerInDestination = UpperAscii(parsed.fields[0][0]) == 'D';
   log->fileName = ScriptGrammar::LogNameFor(log->uninstaller);
   logStack.push_back(log->fileName);
   log->parentLogs = logStack;
@@ -271,12 +271,7 @@ void CSetupObject::ReadCrcList() {
     // No CRC list: files are copied unchecked.
     if (!FileOps::ReadWholeFile(sourceDir + PackageLayout::kCrcListName, text)) return;
   }
-  for (auto& entry : CrcList::Parse(text)) {
-    auto crc = std::make_unique<CCrcFile>();
-    crc->fileName = std::move(entry.name);
-    crc->crc = entry.crc;
-    crcList.push_back(std::move(crc));
-  }
+  crcList = CrcList::Parse(text);
 }
 
 void CSetupObject::ComputePictureThresholds() {

@@ -24,7 +24,6 @@
 #include "Setup/StepRunner.h"
 
 class CSetupApp;
-class QIStream;
 class PackedFiles;
 class ISetupWindows;
 
@@ -97,7 +96,7 @@ class CSetupObject : private IFileCopier {
                   const std::string& checkedBelow = std::string());
   const std::string& LinkFound() const { return linkFound_; }
   bool StartCopy(const StringList& logNames, const std::string& destination,
-                 const std::string& sourceName, uint32_t expectedCrc, bool hasCrc,
+                 const std::string& sourceName, std::optional<uint32_t> expectedCrc,
                  CSetupFileItem* item);
   bool FindDisc(const CCdRom& cd, std::string& root);
   // The files of a directory line, queued at position: from the package's
@@ -109,7 +108,7 @@ class CSetupObject : private IFileCopier {
   void AttachCrcs(size_t first, size_t end);
   // The install file list (SETUP_FILE_LIST), loaded once.
   void LoadFileList();
-  int FileListVolume(const std::string& name);
+  Volume FileListVolume(const std::string& name);
   bool AnyFileListVolume() const;
 
   // --- package file and volumes ---
@@ -121,7 +120,7 @@ class CSetupObject : private IFileCopier {
   // True when the package carries its setup script.
   bool CarriesScript();
   void ReadVolumeTable(const std::string& path);
-  static void SelectVolume(VolumeTable& table, int volume);
+  static void SelectVolume(VolumeTable& table, Volume volume);
   bool LocateVolumeFiles();
   static std::string VolumeFileName(int volume);
 
@@ -228,10 +227,10 @@ class CSetupObject : private IFileCopier {
   OwnedList<CCdRom> cdList;
   const CCdRom* currentCd = nullptr;
   std::string cdRoot;
-  OwnedList<CCrcFile> crcList;
+  std::vector<CrcListEntry> crcList;
   // The list came from the package itself, whose packer names every file.
   bool crcListComplete = false;
-  int32_t directxMode = 0;  // 0 dialog, 1 silent, 2 no
+  DirectXMode directxMode = DirectXMode::Dialog;
   std::string gameExplorerGdf;
   StringList gePlayTasks;
   StringList geSupportTasks;
@@ -242,12 +241,12 @@ class CSetupObject : private IFileCopier {
   VolumeTable volumeTable;
   std::string commandLineModule;
 
-  int32_t installForAllUsers = 0;
+  bool installForAllUsers = false;
   std::vector<FileListEntry> fileList;
   bool fileListLoaded = false;
   uint32_t dxVersion = 0;
   uint32_t dxRevision = 0;
-  int32_t installDirectX = 0;
+  bool installDirectX = false;
   OwnedList<CSetupLogFileItem> logItems;
   // What the list of installed programs shows beyond the name (Q lines
   // "publisher", "version", "url", "displayicon"); none set: nothing more

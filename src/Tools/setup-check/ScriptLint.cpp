@@ -13,6 +13,7 @@
 #include "Setup/BuiltInTexts.h"
 #include "Setup/Localization.h"
 #include "Setup/TextHelpers.h"
+#include "Strings/WindowsPath.h"
 
 namespace SetupCheck {
 namespace {
@@ -262,7 +263,7 @@ class Linter {
       }
       case OptionId::DisplayIcon:
         if (!value.empty() &&
-            (value[0] == '\\' || value[0] == '/' || value.find(':') != std::string::npos))
+            (WindowsPath::IsSeparator(value[0]) || value.find(':') != std::string::npos))
           Error("the display icon " + value +
                 " is a file of the installation folder, named relative to it");
         return;
@@ -301,17 +302,17 @@ class Linter {
     for (const auto& entry : setup_.crcList) {
       uint32_t crc = 0;
       std::string problem;
-      if (!CrcOfNamed(entry->fileName, crc, problem)) {
+      if (!CrcOfNamed(entry.name, crc, problem)) {
         if (!problem.empty())
-          warnings_.push_back({0, entry->fileName + ": " + problem, Level::Error, "setup.crc"});
+          warnings_.push_back({0, entry.name + ": " + problem, Level::Error, "setup.crc"});
         continue;
       }
-      if (crc == entry->crc) continue;
+      if (crc == entry.crc) continue;
       char text[96];
-      std::snprintf(text, sizeof text, ": listed as %08x, the file's CRC-32 is %08x", entry->crc,
+      std::snprintf(text, sizeof text, ": listed as %08x, the file's CRC-32 is %08x", entry.crc,
                     crc);
       warnings_.push_back(
-          {0, entry->fileName + text + " (the installer stops at it)", Level::Error, "setup.crc"});
+          {0, entry.name + text + " (the installer stops at it)", Level::Error, "setup.crc"});
     }
   }
 

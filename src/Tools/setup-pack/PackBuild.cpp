@@ -33,6 +33,7 @@
 #include "QStream/SerializeBin.h"
 #include "Setup/BuiltInTexts.h"
 #include "Strings/TextUtil.h"
+#include "Strings/WindowsPath.h"
 #include "Stringtable/Stringtable.h"
 #include "Tools/setup-pack/ScriptCheck.h"
 #include "Tools/setup-pack/SetupPack.h"
@@ -107,7 +108,7 @@ std::vector<std::pair<std::string, fs::path>> ListTree(const std::string& dir, c
     if (it->is_directory(ec)) continue;
     if (!it->is_regular_file(ec)) Throw(path.string() + " is not a regular file");
     std::string name = path.lexically_relative(dir).generic_string();
-    std::replace(name.begin(), name.end(), '/', '\\');
+    name = WindowsPath::WithBackslashes(std::move(name));
     files.emplace_back(name, path);
   }
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
@@ -127,8 +128,7 @@ void CheckName(const std::string& name) {
 std::string FileListBytes(const std::vector<PackFile>& files) {
   std::vector<FileListEntry> entries;
   entries.reserve(files.size());
-  for (const PackFile& f : files)
-    entries.push_back({f.name, f.storedSize, static_cast<int8_t>(f.volume)});
+  for (const PackFile& f : files) entries.push_back({f.name, f.storedSize, Volume(f.volume)});
   return FileListFormat::Write(entries);
 }
 
@@ -474,7 +474,7 @@ std::vector<std::string> UninstallerNames(const std::string& script) {
     const size_t c1 = line.find(':', 4);
     if (c1 == std::string::npos || line.find(':', c1 + 1) == std::string::npos) continue;
     std::string name = line.substr(4, c1 - 4);
-    std::replace(name.begin(), name.end(), '/', '\\');
+    name = WindowsPath::WithBackslashes(std::move(name));
     if (!ContainedPath::IsContained(name)) {
       Complain("warning: the uninstaller " + name + " of line " +
                std::to_string(scriptLine.number) + " is not a path inside the installation " +

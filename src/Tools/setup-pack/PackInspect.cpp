@@ -209,24 +209,24 @@ void Inspector::Check(const FileListEntry& record) {
   std::unique_ptr<QIStream> stream;
   std::string resource;
   Diagnostics diagnostics;
-  if (record.volume == 0) {
+  if (record.volume.IsResource()) {
     if (!Resource(name.c_str(), resource)) {
       Problem(name + ": no data resource of that name");
       return;
     }
     stream = std::make_unique<QIStrStream>(resource.data(), static_cast<uint32_t>(resource.size()));
-  } else if (record.volume < 0) {
-    Problem(name + ": volume number " + std::to_string(record.volume));
+  } else if (!record.volume.IsNumbered()) {
+    Problem(name + ": volume number " + std::to_string(record.volume.Number()));
     return;
   } else {
-    QFBank* bank = Bank(record.volume);
+    QFBank* bank = Bank(record.volume.Number());
     if (!bank) {
       Problem(name + ": its volume cannot be read");
       return;
     }
     const BankEntry entry = bank->FindEntry(name.c_str());
     if (entry.Empty()) {
-      Problem(name + ": not in volume " + std::to_string(record.volume));
+      Problem(name + ": not in volume " + std::to_string(record.volume.Number()));
       return;
     }
     if (entry.storedSize != record.storedSize)
@@ -316,7 +316,7 @@ int Inspector::Run() {
   if (!FileListFormat::Read(list.data(), list.size(), records) || FileListFormat::Write(records) != list)
     Problem("the file list is damaged");
   int highest = 0;
-  for (const auto& r : records) highest = std::max<int>(highest, r.volume);
+  for (const auto& r : records) highest = std::max<int>(highest, r.volume.Number());
   if (!extents_.empty()) {
     std::printf("volumes: %zu embedded\n", extents_.size());
     for (size_t i = 0; i < extents_.size(); ++i)
@@ -341,7 +341,7 @@ int Inspector::Run() {
   }
   std::printf("file list: %zu entries\n", records.size());
   for (const auto& r : records)
-    std::printf("  %s\t%u\tvolume %d\n", r.name.c_str(), r.storedSize, r.volume);
+    std::printf("  %s\t%u\tvolume %d\n", r.name.c_str(), r.storedSize, r.volume.Number());
 
   if (!support.empty()) ReadCrcList(support);
   std::printf("check:\n");

@@ -12,6 +12,7 @@
 #include "Package/ScriptLines.h"
 #include "Package/ScriptReach.h"
 #include "Strings/TextUtil.h"
+#include "Strings/WindowsPath.h"
 
 namespace SetupPack {
 
@@ -207,9 +208,7 @@ class Checker {
       const std::string file = LowerAscii(value.substr(0, value.rfind(',')));
       bool found = false;
       for (const auto& entry : in_.payload) {
-        std::string name = LowerAscii(entry.name);
-        for (char& c : name)
-          if (c == '/') c = '\\';
+        const std::string name = WindowsPath::WithBackslashes(LowerAscii(entry.name));
         found = found || name == file || (name.size() > file.size() && name.compare(name.size() - file.size() - 1,
                                                                                     std::string::npos, "\\" + file) == 0);
       }

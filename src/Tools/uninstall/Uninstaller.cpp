@@ -14,6 +14,7 @@
 #include "Setup/BuiltInTexts.h"
 #include "Setup/Language.h"
 #include "Strings/TextUtil.h"
+#include "Strings/WindowsPath.h"
 #include "Stringtable/Stringtable.h"
 #include "Undo/UninstallPlan.h"
 
@@ -155,7 +156,7 @@ std::string LogBeside(const std::string& programPath) {
 std::string InstallFolderOf(const std::string& logPath, const std::string& nameInFolder) {
   std::string folder = FolderOf(logPath);
   for (char c : nameInFolder)
-    if (c == '\\' || c == '/') folder = FolderOf(folder);
+    if (WindowsPath::IsSeparator(c)) folder = FolderOf(folder);
   return folder;
 }
 

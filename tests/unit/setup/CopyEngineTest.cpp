@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
@@ -64,13 +65,13 @@ class CopyEngineTest : public SetupFixture {
   }
 
   // Copies one item the way step 11 does and waits for the worker.
-  bool Copy(const std::string& source, const std::string& destination, int8_t volume = -1,
-            bool hasCrc = false, uint32_t crc = 0) {
+  bool Copy(const std::string& source, const std::string& destination, int volume = -1,
+            std::optional<uint32_t> crc = std::nullopt) {
     CSetupFileItem item({"UnInstall.log"});
     item.source = source;
-    item.volume = volume;
+    item.volume = Volume(volume);
     const std::string target = setup->installDir + "\\" + destination;
-    if (!setup->StartCopy(item.logNames, target, source, crc, hasCrc, &item)) return false;
+    if (!setup->StartCopy(item.logNames, target, source, crc, &item)) return false;
     EXPECT_TRUE(WaitForIdle()) << "the worker did not end";
     return true;
   }
@@ -86,9 +87,9 @@ TEST_F(CopyEngineTest, LooseFilesPlainAndGzip) {
   const std::string data = Noise(600000, 1);
   temp.Write("src/plain.bin", data);
   temp.Write("src/packed.dat", GzipBytes(data));  // unpacked whatever its name
-  ASSERT_TRUE(Copy("plain.bin", "Data\\plain.bin", -1, true, InstallerCrc(data)));
+  ASSERT_TRUE(Copy("plain.bin", "Data\\plain.bin", -1, InstallerCrc(data)));
   EXPECT_EQ(Error(), "");
-  ASSERT_TRUE(Copy("packed.dat", "Data\\packed.dat", -1, true, InstallerCrc(data)));
+  ASSERT_TRUE(Copy("packed.dat", "Data\\packed.dat", -1, InstallerCrc(data)));
   EXPECT_EQ(Error(), "");
   EXPECT_EQ(Dest("Data/plain.bin"), data);
   EXPECT_EQ(Dest("Data/packed.dat"), data);
@@ -104,7 +105,7 @@ TEST_F(CopyEngineTest, LooseCrcMismatchIsReportedWithTheProgressTakenBack) {
   temp.Write("src/ok.bin", "12345");
   ASSERT_TRUE(Copy("ok.bin", "ok.bin"));
   ASSERT_EQ(setup->Copies().BytesDone(), 5);
-  ASSERT_TRUE(Copy("a.pak", "a.pak", -1, true, 0x12345678));
+  ASSERT_TRUE(Copy("a.pak", "a.pak", -1, 0x12345678));
   EXPECT_EQ(Error(), "CRC does not match.\n" + setup->installDir + "\\a.pak");
   EXPECT_EQ(setup->Copies().BytesDone(), 5) << "restored to where it was before the first attempt";
 }
@@ -141,14 +142,14 @@ TEST_F(CopyEngineTest, PackedFromADataResource) {
   const std::string data = "resource payload";
   fakes.resources.Add("DATA\\A.TXT.GZ", GzipBytes(data));
   fakes.resources.Add("DATA\\B.BIN", data);
-  ASSERT_TRUE(Copy("data\\a.txt.gz", "a.txt", 0, true, InstallerCrc(data)));
+  ASSERT_TRUE(Copy("data\\a.txt.gz", "a.txt", 0, InstallerCrc(data)));
   EXPECT_EQ(Error(), "");
   ASSERT_TRUE(Copy("Data\\b.bin", "b.bin", 0));
   EXPECT_EQ(Dest("a.txt"), data);
   EXPECT_EQ(Dest("b.bin"), data);
 
   const int64_t before = setup->Copies().BytesDone();
-  ASSERT_TRUE(Copy("Data\\b.bin", "c.bin", 0, true, 1));
+  ASSERT_TRUE(Copy("Data\\b.bin", "c.bin", 0, 1));
   EXPECT_EQ(Error(), "CRC does not match.\n" + setup->installDir + "\\c.bin");
   EXPECT_EQ(setup->Copies().BytesDone(), before) << "a packed CRC failure takes the file's bytes back";
 
@@ -176,10 +177,10 @@ TEST_F(CopyEngineTest, PackedGzipWithACrcEntryIsCheckedOnceByThatCrc) {
   body[body.size() / 2] ^= 0x10;
   fakes.resources.Add("TRAILER.GZ", trailer);
   fakes.resources.Add("BODY.GZ", body);
-  ASSERT_TRUE(Copy("trailer.gz", "trailer", 0, true, InstallerCrc(data)));
+  ASSERT_TRUE(Copy("trailer.gz", "trailer", 0, InstallerCrc(data)));
   EXPECT_EQ(Error(), "");
   EXPECT_EQ(Dest("trailer"), data);
-  ASSERT_TRUE(Copy("body.gz", "body", 0, true, InstallerCrc(data)));
+  ASSERT_TRUE(Copy("body.gz", "body", 0, InstallerCrc(data)));
   EXPECT_EQ(Error(), "CRC does not match.\n" + setup->installDir + "\\body");
   EXPECT_FALSE(FileOps::PathExists(setup->installDir + "/body"));
 }
@@ -192,10 +193,12 @@ TEST_F(CopyEngineTest, AFailureNotYetReportedIsReportedBeforeTheNextFileStarts) 
   temp.Write("src/b.bin", "bbb");
   temp.Write("dest/Blocked", "a file where a folder should be");
   CSetupFileItem first({"UnInstall.log"});
-  ASSERT_TRUE(setup->StartCopy(first.logNames, setup->installDir + "\\Blocked\\a.bin", "a.bin", 0, false, &first));
+  ASSERT_TRUE(setup->StartCopy(first.logNames, setup->installDir + "\\Blocked\\a.bin", "a.bin",
+                               std::nullopt, &first));
   ASSERT_TRUE(WaitForIdle());
   CSetupFileItem next({"UnInstall.log"});
-  EXPECT_FALSE(setup->StartCopy(next.logNames, setup->installDir + "\\b.bin", "b.bin", 0, false, &next));
+  EXPECT_FALSE(
+      setup->StartCopy(next.logNames, setup->installDir + "\\b.bin", "b.bin", std::nullopt, &next));
   EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Cannot create file.\n" + setup->installDir + "\\Blocked\\a.bin"});
   EXPECT_FALSE(FileOps::PathExists(setup->installDir + "/b.bin"));
   // Reported, it is over: the next file starts.
@@ -207,7 +210,7 @@ TEST_F(CopyEngineTest, AFailureNotYetReportedIsReportedBeforeTheNextFileStarts) 
 TEST_F(CopyEngineTest, StopWorkerJoinsARunningCopy) {
   temp.Write("src/big.bin", std::string(40 << 20, 'x'));
   CSetupFileItem item({"UnInstall.log"});
-  ASSERT_TRUE(setup->StartCopy(item.logNames, setup->installDir + "\\big.bin", "big.bin", 0, false, &item));
+  ASSERT_TRUE(setup->StartCopy(item.logNames, setup->installDir + "\\big.bin", "big.bin", std::nullopt, &item));
   setup->Copies().Stop();
   EXPECT_FALSE(setup->IsWorkerBusy());
   EXPECT_FALSE(setup->Copies().WorkersRunning()) << "joined, not left running";
@@ -245,7 +248,6 @@ TEST_F(CopyEngineTest, EngineReadsALooseFileTenTimesBeforeReportingAMismatch) {
   CopyJob job;
   job.source = temp.Write("src/a.pak", "payload");
   job.destination = temp.File("dest-a.pak");
-  job.hasCrc = true;
   job.crc = InstallerCrc("payload") ^ 1;
   job.messages.fileCrc = "crc:";
   RecordingReport report;
@@ -275,7 +277,8 @@ TEST_F(CopyEngineTest, DestinationFolders) {
   // A file of no log gets its folders too; no log records them.
   const size_t entries = setup->logItems[0]->entries.size();
   CSetupFileItem item;
-  ASSERT_TRUE(setup->StartCopy({}, setup->installDir + "\\nodir\\a.bin", "a.bin", 0, false, &item));
+  ASSERT_TRUE(
+      setup->StartCopy({}, setup->installDir + "\\nodir\\a.bin", "a.bin", std::nullopt, &item));
   ASSERT_TRUE(WaitForIdle());
   EXPECT_EQ(Error(), "");
   EXPECT_EQ(temp.Read("dest/nodir/a.bin"), "x");

@@ -11,7 +11,9 @@ class FileListTest : public SetupFixture {
  protected:
   void SetUp() override {
     SetupFixture::SetUp();
-    setup->fileList = {{"Levels\\a.pak.gz", 10, 1}, {"Levels\\b.txt", 20, 0}, {"Other\\c.dat", 30, 2}};
+    setup->fileList = {{"Levels\\a.pak.gz", 10, Volume(1)},
+                       {"Levels\\b.txt", 20, Volume(0)},
+                       {"Other\\c.dat", 30, Volume(2)}};
     setup->fileListLoaded = true;
   }
   std::vector<std::pair<std::string, std::string>> Queue() const {
@@ -23,14 +25,14 @@ class FileListTest : public SetupFixture {
 };
 
 TEST_F(FileListTest, VolumeLookupIgnoresCaseButNotTheGzEnding) {
-  EXPECT_EQ(setup->FileListVolume("levels\\A.PAK.GZ"), 1);
-  EXPECT_EQ(setup->FileListVolume("Levels\\a.pak"), -1);
-  EXPECT_EQ(setup->FileListVolume("Levels\\b.txt"), 0);
+  EXPECT_EQ(setup->FileListVolume("levels\\A.PAK.GZ"), Volume(1));
+  EXPECT_EQ(setup->FileListVolume("Levels\\a.pak"), Volume::Loose());
+  EXPECT_EQ(setup->FileListVolume("Levels\\b.txt"), Volume(0));
   EXPECT_TRUE(setup->AnyFileListVolume());
-  setup->fileList = {{"x", 1, 0}, {"y", 1, -1}};
+  setup->fileList = {{"x", 1, Volume(0)}, {"y", 1, Volume::Loose()}};
   EXPECT_FALSE(setup->AnyFileListVolume());
   setup->fileListLoaded = false;
-  EXPECT_EQ(setup->FileListVolume("x"), -1);
+  EXPECT_EQ(setup->FileListVolume("x"), Volume::Loose());
 }
 
 TEST_F(FileListTest, DirectoryNotOnDiskComesFromTheListByPlainPrefix) {
@@ -40,7 +42,7 @@ TEST_F(FileListTest, DirectoryNotOnDiskComesFromTheListByPlainPrefix) {
   EXPECT_EQ(Queue(), (Pairs{{"Levels\\a.pak.gz", "Game\\LeVels\\a.pak"},
                             {"Levels\\b.txt", "Game\\LeVels\\b.txt"}}));
   EXPECT_EQ(position, 2u);
-  EXPECT_EQ(setup->fileQueue[0]->volume, 1);
+  EXPECT_EQ(setup->fileQueue[0]->volume, Volume(1));
   EXPECT_EQ(setup->fileQueue[0]->storedSize, 10u);
   EXPECT_EQ(setup->fileQueue[1]->logNames, StringList({"UnInstall.log"}));
 
@@ -62,7 +64,7 @@ TEST_F(FileListTest, DiskDirectoryDepthFirstSkippingDotDirectories) {
   EXPECT_EQ(items, (Pairs{{"Data\\sub\\deeper\\y.bin", "Game\\sub\\deeper\\y.bin"},
                           {"Data\\sub\\x.gz", "Game\\sub\\x"},
                           {"Data\\top.txt", "Game\\top.txt"}}));
-  for (const auto& item : setup->fileQueue) EXPECT_EQ(item->volume, -1);
+  for (const auto& item : setup->fileQueue) EXPECT_EQ(item->volume, Volume::Loose());
   // Subdirectories come at the point where they are found, whole.
   std::vector<size_t> subPositions;
   for (size_t i = 0; i < setup->fileQueue.size(); ++i)
@@ -120,22 +122,17 @@ TEST_F(FileListTest, CrcEntriesAttachToEveryItemOfTheirNameAndSkipDirectoryItems
   add("levels\\A.PAK", false);
   add("x.gz", false);
   auto crc = [&](const std::string& name, uint32_t value) {
-    auto entry = std::make_unique<CCrcFile>();
-    entry->fileName = name;
-    entry->crc = value;
-    setup->crcList.push_back(std::move(entry));
+    setup->crcList.push_back({name, value});
   };
   crc("Levels\\a.pak", 1);
   crc("LEVELS\\a.pak", 2);
   crc("x.gz", 3);  // written with the .gz ending: attaches to nothing
   setup->AttachCrcs(0, setup->fileQueue.size());
-  EXPECT_FALSE(setup->fileQueue[0]->hasCrc);
-  EXPECT_TRUE(setup->fileQueue[1]->hasCrc);
+  EXPECT_FALSE(setup->fileQueue[0]->expectedCrc);
   EXPECT_EQ(setup->fileQueue[1]->expectedCrc, 2u) << "a later entry wins";
   // Every copy of a listed file is checked, a second line of it too.
-  EXPECT_TRUE(setup->fileQueue[2]->hasCrc);
   EXPECT_EQ(setup->fileQueue[2]->expectedCrc, 2u);
-  EXPECT_FALSE(setup->fileQueue[3]->hasCrc);
+  EXPECT_FALSE(setup->fileQueue[3]->expectedCrc);
 }
 
 TEST_F(FileListTest, LoadedFromTheResourceOnceItIsThere) {
@@ -152,7 +149,7 @@ TEST_F(FileListTest, LoadedFromTheResourceOnceItIsThere) {
   ASSERT_EQ(setup->fileList.size(), 2u);
   EXPECT_EQ(setup->fileList[0].name, "Levels\\a.pak.gz");
   EXPECT_EQ(setup->fileList[0].storedSize, 16u);
-  EXPECT_EQ(setup->fileList[0].volume, 1);
-  EXPECT_EQ(setup->fileList[1].volume, -1);
-  EXPECT_EQ(setup->FileListVolume("LEVELS\\A.PAK.GZ"), 1);
+  EXPECT_EQ(setup->fileList[0].volume, Volume(1));
+  EXPECT_EQ(setup->fileList[1].volume, Volume::Loose());
+  EXPECT_EQ(setup->FileListVolume("LEVELS\\A.PAK.GZ"), Volume(1));
 }

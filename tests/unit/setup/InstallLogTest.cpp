@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Os/FileOps.h"
-#include "Setup/GuidText.h"
+#include "Undo/GuidText.h"
 #include "support/setup/SetupFixture.h"
 
 class InstallLogTest : public SetupFixture {

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "Common/AppFrame.h"
@@ -26,10 +27,11 @@ class PackageTest : public SetupFixture {
   }
   std::string SupportFolder() { return setup->TempDirFor("Vantor").substr(temp.Path().size() + 1); }
   std::string Support(const std::string& relative) { return temp.Read(SupportFolder() + "/" + relative); }
-  std::string CopyPacked(const std::string& source, int8_t volume, bool hasCrc = false, uint32_t crc = 0) {
+  std::string CopyPacked(const std::string& source, int volume,
+                         std::optional<uint32_t> crc = std::nullopt) {
     CSetupFileItem item({"UnInstall.log"});
-    item.volume = volume;
-    EXPECT_TRUE(setup->StartCopy(item.logNames, setup->installDir + "\\out.bin", source, crc, hasCrc, &item));
+    item.volume = Volume(volume);
+    EXPECT_TRUE(setup->StartCopy(item.logNames, setup->installDir + "\\out.bin", source, crc, &item));
     EXPECT_TRUE(WaitForIdle()) << "the worker did not end";
     std::string error;
     setup->Copies().TakeError(error);
@@ -77,10 +79,10 @@ TEST_F(PackageTest, PackedFilesFromAnEmbeddedVolumeAndAVolumeFile) {
   setup->commandLineModule =
       temp.Write("pkg/package.exe", "MZ image" + volume1 + record + Int32Bytes(static_cast<uint32_t>(record.size())));
   temp.Write("pkg/setup02.bin", volume2);
-  setup->fileList = {{"Levels\\a.pak.gz", 0, 1}, {"Movies\\intro.bik", 3, 2}};
+  setup->fileList = {{"Levels\\a.pak.gz", 0, Volume(1)}, {"Movies\\intro.bik", 3, Volume(2)}};
   setup->fileListLoaded = true;
 
-  EXPECT_EQ(CopyPacked("levels\\a.pak.gz", 1, true, InstallerCrc(level)), "");
+  EXPECT_EQ(CopyPacked("levels\\a.pak.gz", 1, InstallerCrc(level)), "");
   EXPECT_EQ(temp.Read("dest/out.bin"), level);
   // Only an embedded volume exists, so volume 2 is a volume file; it is
   // looked for beside the installer (volumeDir) only.
@@ -131,7 +133,7 @@ TEST_F(PackageTest, StoredFilesAreFoundWhereThePackageHoldsThem) {
     SCOPED_TRACE(c.name + " in volume " + std::to_string(c.volume));
     uint32_t offset = 0;
     uint32_t size = 0;
-    ASSERT_EQ(packed.FindStoredRange(c.volume, c.name, offset, size), c.straight);
+    ASSERT_EQ(packed.FindStoredRange(Volume(c.volume), c.name, offset, size), c.straight);
     if (!c.straight) continue;
     ASSERT_LE(static_cast<uint64_t>(offset) + size, bytes.size());
     EXPECT_EQ(bytes.substr(offset, size), c.content);
@@ -139,16 +141,19 @@ TEST_F(PackageTest, StoredFilesAreFoundWhereThePackageHoldsThem) {
 
   setup->commandLineModule = package;
   setup->volumeDir = temp.Path() + kSep + "pkg" + kSep;
-  setup->fileList = {{"Levels\\a.pak.gz", 0, 1}, {"readme.txt", 0, 1}, {"notes.txt", 0, 1}, {"movie.bik", 0, 2}};
+  setup->fileList = {{"Levels\\a.pak.gz", 0, Volume(1)},
+                     {"readme.txt", 0, Volume(1)},
+                     {"notes.txt", 0, Volume(1)},
+                     {"movie.bik", 0, Volume(2)}};
   setup->fileListLoaded = true;
-  EXPECT_EQ(CopyPacked("levels\\a.pak.gz", 1, true, InstallerCrc(level)), "");
+  EXPECT_EQ(CopyPacked("levels\\a.pak.gz", 1, InstallerCrc(level)), "");
   EXPECT_EQ(temp.Read("dest/out.bin"), level);
   EXPECT_EQ(CopyPacked("notes.txt", 1), "");
   EXPECT_EQ(temp.Read("dest/out.bin"), std::string(5000, 'n'));
-  EXPECT_EQ(CopyPacked("readme.txt", 1, true, InstallerCrc("read me")), "");
+  EXPECT_EQ(CopyPacked("readme.txt", 1, InstallerCrc("read me")), "");
   EXPECT_EQ(temp.Read("dest/out.bin"), "read me");
   texts.texts["SETUP_STR_ERR_FILE_CRC"] = "CRC error: %1";
-  EXPECT_EQ(CopyPacked("readme.txt", 1, true, InstallerCrc("read ME")),
+  EXPECT_EQ(CopyPacked("readme.txt", 1, InstallerCrc("read ME")),
             "CRC error: " + setup->installDir + "\\out.bin")
       << "the straight reading is checked like any other";
   EXPECT_EQ(CopyPacked("movie.bik", 2), "");
@@ -158,7 +163,7 @@ TEST_F(PackageTest, StoredFilesAreFoundWhereThePackageHoldsThem) {
 TEST_F(PackageTest, MissingVolumeFilesEndTheCopy) {
   texts.texts["SETUP_STR_BIN_FILE_NOT_FOUND"] = "Volume file missing";
   setup->commandLineModule = temp.Write("pkg/package.exe", "MZ without a trailer");
-  setup->fileList = {{"a.bin", 3, 1}};
+  setup->fileList = {{"a.bin", 3, Volume(1)}};
   setup->fileListLoaded = true;
   EXPECT_EQ(CopyPacked("a.bin", 1), "Volume file missing");
   temp.Write("pkg/setup01.bin", BankBytes({{"a.bin", "AAA"}}));
@@ -170,7 +175,7 @@ TEST_F(PackageTest, MissingVolumeFilesEndTheCopy) {
 TEST_F(PackageTest, VolumeFilesInThePackageDirectory) {
   setup->commandLineModule = temp.Write("pkg/package.exe", "MZ without a trailer");
   temp.Write("pkg/setup01.bin", BankBytes({{"a.bin", "AAA"}}));
-  setup->fileList = {{"a.bin", 3, 1}};
+  setup->fileList = {{"a.bin", 3, Volume(1)}};
   setup->fileListLoaded = true;
   EXPECT_EQ(CopyPacked("a.bin", 1), "");
   EXPECT_EQ(temp.Read("dest/out.bin"), "AAA");

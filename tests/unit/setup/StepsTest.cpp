@@ -144,7 +144,7 @@ TEST_F(StepsTest, LoadSetupSetsDirectoriesLanguageAndDirectXVersion) {
   EXPECT_EQ(fakes.directx.libraryPaths[0], setup->SupportFolder() + "\\DirectX\\dsetup.dll");
   EXPECT_EQ(setup->dxVersion, 0x40009u);
   EXPECT_EQ(setup->dxRevision, 0x904u);
-  EXPECT_EQ(setup->installDirectX, 1);
+  EXPECT_TRUE(setup->installDirectX);
   EXPECT_EQ(fakes.messageBoxes.waitBegins, 1);
   EXPECT_EQ(fakes.messageBoxes.waitEnds, 1);
 
@@ -270,7 +270,7 @@ TEST_F(StepsTest, DirectXStepFollowsModeAndChoice) {
       {2, 1, false}, {2, 0, false}, // no: never
   };
   for (const auto& c : cases) {
-    setup->directxMode = c.mode;
+    setup->directxMode = static_cast<DirectXMode>(c.mode);
     setup->installDirectX = c.chosen;
     EXPECT_EQ(setup->DirectXWanted(), c.installs) << "mode " << c.mode << ", chosen " << c.chosen;
     EXPECT_EQ(setup->RunStep(STEP_DIRECTX), STEP_OPENAL);
@@ -345,7 +345,7 @@ TEST_F(StepsTest, AnotherRunIntoTheSameFolderStopsTheCopy) {
   temp.Write("a.bin", "x");
   fakes.runLocks.heldElsewhere.insert("destination:" + temp.Path() + kSep + "Games" + kSep + "Vantor");
   CSetupFileItem item;
-  EXPECT_FALSE(setup->StartCopy({}, setup->installDir + "a.bin", "a.bin", 0, false, &item));
+  EXPECT_FALSE(setup->StartCopy({}, setup->installDir + "a.bin", "a.bin", std::nullopt, &item));
   ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
   EXPECT_NE(fakes.messageBoxes.shown[0].text.find("Another installation is running"), std::string::npos);
   EXPECT_FALSE(FileOps::PathExists(temp.File("Games"))) << "nothing was touched";

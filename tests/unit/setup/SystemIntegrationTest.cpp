@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <fstream>
 
 #include "Os/FileOps.h"
-#include "Setup/GuidText.h"
+#include "Undo/GuidText.h"
 #include "support/setup/SetupFixture.h"
 
 namespace {
@@ -24,7 +23,7 @@ class SystemIntegrationTest : public SetupFixture {
     log->title = title;
     log->displayName = title + " Uninstall";
     log->uninstaller = "UnInstall.exe";
-    log->uninstallerInDestination = 1;
+    log->uninstallerInDestination = true;
     log->parentLogs = std::move(parents);
     setup->logItems.push_back(std::move(log));
     return *setup->logItems.back();
@@ -75,7 +74,7 @@ TEST_F(SystemIntegrationTest, UninstallEntriesProductKeyAndValues) {
   setup->run.appName = "Vantor";
   AddLog("UnInstall.log", "Vantor", {"UnInstall.log"});
   auto& addon = AddLog("Addon.log", "Vantor Addon", {"UnInstall.log", "Addon.log"});
-  addon.uninstallerInDestination = 0;
+  addon.uninstallerInDestination = false;
   addon.uninstaller = "AddonUninstall.exe";
   addon.displayName = "Remove %0 Addon";
   setup->integrationLogs = {"UnInstall.log"};
@@ -518,7 +517,7 @@ TEST_F(SystemIntegrationTest, DirectXModeAndOutcomeGiveTheResult) {
     fresh.directx.loadsAnyLibrary = false;
     CSetupObject object(fresh.Services(), &ui);
     object.sourceDir = "E:\\";
-    object.directxMode = c.mode;
+    object.directxMode = static_cast<DirectXMode>(c.mode);
     object.installDirectX = c.boxTicked;
     object.result = c.before;
     if (c.beside) fresh.directx.loadable.push_back("E:\\DirectX\\dsetup.dll");
@@ -554,7 +553,7 @@ TEST_F(SystemIntegrationTest, APackageWithItsScriptNeverRunsWhatLiesBesideIt) {
     fresh.processes.runOutcome = IProcesses::RunOutcome::Exited;
     CSetupObject object(fresh.Services(), &ui);
     object.sourceDir = dir.Path() + kSep;
-    object.directxMode = 1;
+    object.directxMode = DirectXMode::Silent;
     dir.Write("OpenALwEAX.exe", "planted");
     dir.Write("DirectX/dsetup.dll", "planted");
     fresh.directx.loadable.push_back(object.sourceDir + "DirectX\\dsetup.dll");

@@ -26,9 +26,9 @@ TEST_F(VolumeTableTest, TwoVolumesCountBackFromTheTrailer) {
   EXPECT_EQ(setup->volumeTable.extents[0].start, 2);
   EXPECT_EQ(setup->volumeTable.extents[1].start, 9);
   EXPECT_EQ(setup->volumeTable.extents[1].size, 11);
-  CSetupObject::SelectVolume(setup->volumeTable, 2);
+  CSetupObject::SelectVolume(setup->volumeTable, Volume(2));
   EXPECT_EQ(setup->volumeTable.current.start, 9);
-  CSetupObject::SelectVolume(setup->volumeTable, 3);
+  CSetupObject::SelectVolume(setup->volumeTable, Volume(3));
   EXPECT_EQ(setup->volumeTable.current.size, 0) << "volume 3 is a volume file";
 }
 

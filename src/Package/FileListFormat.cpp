@@ -4,7 +4,6 @@
 #include "Package/PackageRecords.h"
 #include "QStream/SerializeBin.h"
 
-
 namespace FileListFormat {
 
 bool Read(const void* data, size_t size, std::vector<FileListEntry>& entries) {

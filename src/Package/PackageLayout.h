@@ -7,9 +7,9 @@ namespace PackageLayout {
 
 // RCDATA resources of the package executable (names as the resource
 // section stores them, upper case).
-constexpr char kScriptResource[] = "SETUP.DAT";          // the setup script
-constexpr char kStringTableResource[] = "SETUP.CSV";     // the string table
-constexpr char kFileListResource[] = "SETUP_FILE_LIST";  // the install file list
+constexpr char kScriptResource[] = "SETUP.DAT";                  // the setup script
+constexpr char kStringTableResource[] = "SETUP.CSV";             // the string table
+constexpr char kFileListResource[] = "SETUP_FILE_LIST";          // the install file list
 constexpr char kSupportResource[] = "SETUP_3RD_PARTY_AND_DATA";  // support bank
 constexpr char kDirectXResource[] = "DIRECTX_INSTALLER";         // DirectX bank
 // In a copy of the uninstaller that setup-pack placed: the name the U line

@@ -16,7 +16,8 @@ PackedFiles::~PackedFiles() = default;
 std::string PackedFiles::VolumePath(Volume volume) const { return VolumePath(volume.Number()); }
 
 std::string PackedFiles::VolumePath(int volume) const {
-  return IsEmbedded(volume) ? packagePath_ : volumeDirectory_ + PackageLayout::VolumeFileName(volume);
+  return IsEmbedded(volume) ? packagePath_
+                            : volumeDirectory_ + PackageLayout::VolumeFileName(volume);
 }
 
 void PackedFiles::SetVolumeDirectory(const std::string& directory) {

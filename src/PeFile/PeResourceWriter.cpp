@@ -125,12 +125,13 @@ bool PeResourceWriter::SetIcon(const std::string& ico) {
       language = leaf.language;
       break;
     }
-  leaves_.erase(std::remove_if(leaves_.begin(), leaves_.end(),
-                               [](const Leaf& l) {
-                                 return l.type.Matches(PeResourceId::Number(kPeResourceTypeIcon)) ||
-                                        l.type.Matches(PeResourceId::Number(kPeResourceTypeGroupIcon));
-                               }),
-                leaves_.end());
+  leaves_.erase(
+      std::remove_if(leaves_.begin(), leaves_.end(),
+                     [](const Leaf& l) {
+                       return l.type.Matches(PeResourceId::Number(kPeResourceTypeIcon)) ||
+                              l.type.Matches(PeResourceId::Number(kPeResourceTypeGroupIcon));
+                     }),
+      leaves_.end());
   std::string group = ico.substr(0, kIconDirSize);
   for (size_t i = 0; i < count; ++i) {
     Leaf icon;
@@ -360,8 +361,9 @@ bool PeResourceWriter::Build(std::string& image) {
     // The stub's own resource section stays, unused: renamed, so that tools
     // that look the resources up by section name find the new ones.
     if (current >= 0)
-      std::memcpy(&image[h.sectionTableOffset + static_cast<size_t>(current) * kPeSectionHeaderSize],
-                  ".rsrcold", 8);
+      std::memcpy(
+          &image[h.sectionTableOffset + static_cast<size_t>(current) * kPeSectionHeaderSize],
+          ".rsrcold", 8);
     Put32(image, header + 36, kResourceSectionFlags);
     Put16(image, h.peOffset + 6, static_cast<uint16_t>(h.sections.size() + 1));
   }

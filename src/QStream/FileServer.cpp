@@ -84,9 +84,7 @@ bool QIFileServerFunctions::Close(const char* path, FileHandle handle) {
   return OsFile::Close(handle);
 }
 
-bool QIFileServerFunctions::IsValid(FileHandle handle) {
-  return OsFile::IsOpen(handle);
-}
+bool QIFileServerFunctions::IsValid(FileHandle handle) { return OsFile::IsOpen(handle); }
 
 uint32_t QIFileServerFunctions::GetPageSize() { return kPageSize; }
 

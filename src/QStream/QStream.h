@@ -54,7 +54,7 @@ class QIStreamBuffer : public RefCount {
   uint32_t size = 0;
 
  private:
-  void ReleaseData();  // to the spare or the heap, whichever gave it
+  void ReleaseData();       // to the spare or the heap, whichever gave it
   bool fromSpare_ = false;  // data is a spare block of size bytes
 };
 

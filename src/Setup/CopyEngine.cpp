@@ -70,7 +70,8 @@ class InOrderStoredStream : public QIStream {
   static constexpr uint32_t kBlockSize = 1u << 18;
 
   explicit InOrderStoredStream(uint32_t totalSize)
-      : totalSize_(totalSize), blockSize_(totalSize > 0 && totalSize < kBlockSize ? totalSize : kBlockSize) {}
+      : totalSize_(totalSize),
+        blockSize_(totalSize > 0 && totalSize < kBlockSize ? totalSize : kBlockSize) {}
 
   void FetchWindow(StreamWindow& result, RefPtr<QIStreamBuffer>& current, uint32_t pos) override {
     if (pos != nextPos_) {
@@ -271,7 +272,9 @@ PassResult CopyPass(ChunkSource& source, FileOps::WrittenFile& out, ICopyReport&
   return pass;
 }
 
-const std::string& Target(const CopyJob& job) { return job.writeTo.empty() ? job.destination : job.writeTo; }
+const std::string& Target(const CopyJob& job) {
+  return job.writeTo.empty() ? job.destination : job.writeTo;
+}
 
 // The first link on the way from job.checkedFrom down to path, path
 // itself included; empty when there is none.
@@ -367,9 +370,12 @@ void CopyPacked(const CopyJob& job, PackedFiles* packed, SyncMutex* packageLock,
   PackedSource source(std::move(stored), HasGzExtension(name), job.crc.has_value());
   const PassResult pass = CopyPass(source, out, report);
   bool failed = true;
-  if (pass.writeFailed) report.Fail(m.fileWrite, job.destination);
-  else if (pass.damaged) report.Fail(m.fileRead, job.source);
-  else failed = false;
+  if (pass.writeFailed)
+    report.Fail(m.fileWrite, job.destination);
+  else if (pass.damaged)
+    report.Fail(m.fileRead, job.source);
+  else
+    failed = false;
   // A read or write failure is the cause to report, not the CRC it spoils.
   if (!failed && !pass.stopped && job.crc && pass.crc.Value() != *job.crc) {
     report.Advance(-pass.bytes);

@@ -34,7 +34,7 @@ struct CopyJob {
   // A folder above destination from which no level is followed if it is a
   // link (see FileOps::WrittenFile::CreateNew); empty: none.
   std::string checkedFrom;
-  std::string sourceName;   // the name the package stores it under
+  std::string sourceName;  // the name the package stores it under
   Volume volume;
   std::optional<uint32_t> crc;  // expected CRC-32 of the unpacked bytes; none: unchecked
   CopyMessages messages;

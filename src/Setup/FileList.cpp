@@ -63,7 +63,8 @@ void CSetupObject::EnumerateDirectory(const StringList& logNames, const std::str
       carried = true;
       auto item = std::make_unique<CSetupFileItem>(logNames);
       item->source = entry.name;
-      item->destination = StripGzExtension(destinationDir + entry.name.substr(sourceDirectory.size()));
+      item->destination =
+          StripGzExtension(destinationDir + entry.name.substr(sourceDirectory.size()));
       item->cd = cd;
       item->volume = entry.volume;
       item->storedSize = entry.storedSize;
@@ -87,7 +88,8 @@ void CSetupObject::EnumerateDirectory(const StringList& logNames, const std::str
   for (const auto& entry : entries) {
     // A link leads somewhere else (a loop, or the system's own folders).
     if (entry.isLink) {
-      GAppFrame()->WarningF("%s\\%s is a link; not followed", sourceDirectory.c_str(), entry.name.c_str());
+      GAppFrame()->WarningF("%s\\%s is a link; not followed", sourceDirectory.c_str(),
+                            entry.name.c_str());
       continue;
     }
     if (entry.isDirectory) {

@@ -78,7 +78,8 @@ void CSetupObject::ExtractResourceBank(const std::string& resourceName) {
     }
   }
   QFBank bank;
-  if (bank.OpenFromBuffer(RefPtr<IFileBuffer>(new FileBufferFromMemory(data, size))) && bank.LoadHeader()) {
+  if (bank.OpenFromBuffer(RefPtr<IFileBuffer>(new FileBufferFromMemory(data, size))) &&
+      bank.LoadHeader()) {
     std::vector<std::string> names;
     bank.ForEachEntry([&](const BankEntry& entry) { names.push_back(entry.name.Str()); });
     std::vector<char> block(4096);

@@ -47,7 +47,9 @@ std::string CSetupObject::SourceFolder() {
   return SetWithTrailingSlash(cut == std::string::npos ? current : package.substr(0, cut));
 }
 
-std::string CSetupObject::VolumeFileName(int volume) { return PackageLayout::VolumeFileName(volume); }
+std::string CSetupObject::VolumeFileName(int volume) {
+  return PackageLayout::VolumeFileName(volume);
+}
 
 void CSetupObject::SelectVolume(VolumeTable& table, Volume volume) {
   const int number = volume.Number();

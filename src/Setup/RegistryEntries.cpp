@@ -72,22 +72,23 @@ bool CSetupObject::CreateLoggedKey(RegistryRoot root, const std::string& key, St
   return opened;
 }
 
-void CSetupObject::JournalValue(RegistryRoot root, const std::string& key, const std::string& valueName) {
+void CSetupObject::JournalValue(RegistryRoot root, const std::string& key,
+                                const std::string& valueName) {
   IRegistry::StoredValue old;
   const bool had = services_.registry->ReadStoredValue(root, key, valueName, old);
   journal_.SettingValue(root, key, valueName, had ? &old : nullptr);
 }
 
-bool CSetupObject::SetJournaledString(RegistryRoot root, const std::string& key, const std::string& valueName,
-                                      const std::string& data) {
+bool CSetupObject::SetJournaledString(RegistryRoot root, const std::string& key,
+                                      const std::string& valueName, const std::string& data) {
   JournalValue(root, key, valueName);
   const bool set = services_.registry->SetStringValue(root, key, valueName, data);
   CrashPoint("registry");
   return set;
 }
 
-bool CSetupObject::SetJournaledNumber(RegistryRoot root, const std::string& key, const std::string& valueName,
-                                      uint32_t data) {
+bool CSetupObject::SetJournaledNumber(RegistryRoot root, const std::string& key,
+                                      const std::string& valueName, uint32_t data) {
   JournalValue(root, key, valueName);
   const bool set = services_.registry->SetNumberValue(root, key, valueName, data);
   CrashPoint("registry");
@@ -108,10 +109,8 @@ void CSetupObject::WriteUninstallEntry(const CSetupLogFileItem& item) {
     if (!publisher.empty() || !productVersion.empty() || !infoUrl.empty() || !displayIcon.empty()) {
       if (!displayIcon.empty())
         SetJournaledString(hklm, key, "DisplayIcon", WindowsPath::Join(installDir, displayIcon));
-      if (!productVersion.empty())
-        SetJournaledString(hklm, key, "DisplayVersion", productVersion);
-      if (!publisher.empty())
-        SetJournaledString(hklm, key, "Publisher", WithAppName(publisher));
+      if (!productVersion.empty()) SetJournaledString(hklm, key, "DisplayVersion", productVersion);
+      if (!publisher.empty()) SetJournaledString(hklm, key, "Publisher", WithAppName(publisher));
       SetJournaledString(hklm, key, "InstallLocation", SetWithoutTrailingSlash(installDir));
       SetJournaledNumber(hklm, key, "EstimatedSize", SizeInKiB(totalSize));
       SetJournaledNumber(hklm, key, "NoModify", 1);
@@ -180,16 +179,20 @@ void CSetupObject::WriteRegistryEntries() {
     // autostart list, another program's settings) is not the product's to
     // remove: the uninstaller is told of the value alone, and only of one
     // this run added.
-    const bool othersKey = !IsInsideKey(entry.key, registryKey) && !madeHere.count(UpperAscii(entry.key)) &&
+    const bool othersKey = !IsInsideKey(entry.key, registryKey) &&
+                           !madeHere.count(UpperAscii(entry.key)) &&
                            registry.KeyExists(hklm, entry.key);
     IRegistry::StoredValue old;
-    const bool valueWasThere = othersKey && registry.ReadStoredValue(hklm, entry.key, entry.valueName, old);
+    const bool valueWasThere =
+        othersKey && registry.ReadStoredValue(hklm, entry.key, entry.valueName, old);
     StringList valueEntries;
     if (CreateLoggedKey(hklm, entry.key, valueEntries))
       SetJournaledString(hklm, entry.key, entry.valueName, data);
     if (othersKey) {
       valueEntries.clear();
-      if (!valueWasThere) valueEntries.push_back(std::string(1, InstallLogFormat::kMachineValue) + entry.key + "\\\\" + entry.valueName);
+      if (!valueWasThere)
+        valueEntries.push_back(std::string(1, InstallLogFormat::kMachineValue) + entry.key +
+                               "\\\\" + entry.valueName);
     } else {
       for (std::string& logged : valueEntries) {
         madeHere.insert(UpperAscii(logged));

@@ -67,15 +67,19 @@ std::string Line(std::initializer_list<std::string> fields) {
 
 const char* RootName(RegistryRoot root) {
   switch (root) {
-    case RegistryRoot::LocalMachine: return "HKLM";
-    case RegistryRoot::ClassesRoot: return "HKCR";
-    case RegistryRoot::CurrentUser: return "HKCU";
+    case RegistryRoot::LocalMachine:
+      return "HKLM";
+    case RegistryRoot::ClassesRoot:
+      return "HKCR";
+    case RegistryRoot::CurrentUser:
+      return "HKCU";
   }
   return "HKLM";
 }
 
 bool ParseRoot(const std::string& name, RegistryRoot& root) {
-  for (RegistryRoot r : {RegistryRoot::LocalMachine, RegistryRoot::ClassesRoot, RegistryRoot::CurrentUser})
+  for (RegistryRoot r :
+       {RegistryRoot::LocalMachine, RegistryRoot::ClassesRoot, RegistryRoot::CurrentUser})
     if (name == RootName(r)) {
       root = r;
       return true;
@@ -146,7 +150,8 @@ class Area {
   bool HoldsFile(const std::string& path) const {
     if (InDestination(path)) return true;
     // Of the shortcut folders, only shortcuts.
-    const std::string extension = services_.linkExtension.empty() ? ".lnk" : services_.linkExtension;
+    const std::string extension =
+        services_.linkExtension.empty() ? ".lnk" : services_.linkExtension;
     return InShortcutFolder(path) && EndsWithNoCase(path, extension);
   }
   // True when something on the way to path, below its folder of the area,
@@ -321,11 +326,13 @@ void RollbackJournal::CreatedKey(RegistryRoot root, const std::string& key) {
   records_.push_back(record);
 }
 
-void RollbackJournal::SettingValue(RegistryRoot root, const std::string& key, const std::string& valueName,
+void RollbackJournal::SettingValue(RegistryRoot root, const std::string& key,
+                                   const std::string& valueName,
                                    const IRegistry::StoredValue* old) {
   if (old)
-    Write(Line({kValue, RootName(root), key, valueName, std::to_string(old->type), Hex(old->bytes)}),
-          Durability::SyncedNow);
+    Write(
+        Line({kValue, RootName(root), key, valueName, std::to_string(old->type), Hex(old->bytes)}),
+        Durability::SyncedNow);
   else
     Write(Line({kValue, RootName(root), key, valueName, kNoValue}), Durability::SyncedNow);
   Record record{Kind::Value, key, valueName};
@@ -340,9 +347,12 @@ void RollbackJournal::Registered(const InstanceGuid& guid, const std::string& li
   records_.push_back({Kind::Registration, library, FormatGuid(guid)});
 }
 
-bool RollbackJournal::OnDisk(Kind kind) { return kind == Kind::File || kind == Kind::Folder || kind == Kind::Moved; }
+bool RollbackJournal::OnDisk(Kind kind) {
+  return kind == Kind::File || kind == Kind::Folder || kind == Kind::Moved;
+}
 
-std::vector<std::string> RollbackJournal::Undo(const std::vector<Record>& records, const std::string& destination,
+std::vector<std::string> RollbackJournal::Undo(const std::vector<Record>& records,
+                                               const std::string& destination,
                                                const JournalServices& services) {
   std::vector<std::string> problems;
   const Area area(destination, services);
@@ -368,7 +378,8 @@ std::vector<std::string> RollbackJournal::Undo(const std::vector<Record>& record
           FileOps::MakeWritable(record->path);
           FileOps::RemoveFile(record->path);
         }
-        if (!FileOps::RenamePath(record->backup, record->path, false)) problems.push_back(record->path);
+        if (!FileOps::RenamePath(record->backup, record->path, false))
+          problems.push_back(record->path);
         break;
       case Kind::Key:
         // Only when nothing else has been put into it since.
@@ -376,12 +387,14 @@ std::vector<std::string> RollbackJournal::Undo(const std::vector<Record>& record
         break;
       case Kind::Value: {
         if (!services.registry) break;
-        const bool done = record->hadValue
-                              ? services.registry->WriteStoredValue(record->root, record->path, record->backup,
-                                                                    record->old)
-                              : services.registry->DeleteValue(record->root, record->path, record->backup);
+        const bool done =
+            record->hadValue
+                ? services.registry->WriteStoredValue(record->root, record->path, record->backup,
+                                                      record->old)
+                : services.registry->DeleteValue(record->root, record->path, record->backup);
         if (!done)
-          problems.push_back(std::string(RootName(record->root)) + "\\" + record->path + " " + record->backup);
+          problems.push_back(std::string(RootName(record->root)) + "\\" + record->path + " " +
+                             record->backup);
         break;
       }
       case Kind::Registration: {
@@ -396,8 +409,9 @@ std::vector<std::string> RollbackJournal::Undo(const std::vector<Record>& record
   return problems;
 }
 
-void RollbackJournal::DeleteBackups(const std::vector<Record>& records, const std::string& destination,
-                                    const JournalServices& services, std::vector<std::string>* problems) {
+void RollbackJournal::DeleteBackups(const std::vector<Record>& records,
+                                    const std::string& destination, const JournalServices& services,
+                                    std::vector<std::string>* problems) {
   const Area area(destination, services);
   for (const Record& record : records) {
     if (record.kind != Kind::Moved || !FileOps::PathExists(record.backup)) continue;
@@ -408,7 +422,8 @@ void RollbackJournal::DeleteBackups(const std::vector<Record>& records, const st
     if (!FileOps::PathExists(record.path) && !FileOps::IsLink(record.path)) {
       // The new file is not there: the backup is the only copy, so it goes
       // back rather than away.
-      if (!FileOps::RenamePath(record.backup, record.path, false) && problems) problems->push_back(record.path);
+      if (!FileOps::RenamePath(record.backup, record.path, false) && problems)
+        problems->push_back(record.path);
       continue;
     }
     FileOps::MakeWritable(record.backup);
@@ -432,8 +447,9 @@ bool RollbackJournal::Commit(const JournalServices& services) {
   // next start finishes this run instead of undoing it.
   Write(kComplete, Durability::SyncedNow);
   if (failed_) {
-    GAppFrame()->ErrorF("Cannot record the end of the installation in %s; the replaced files are kept",
-                        path_.c_str());
+    GAppFrame()->ErrorF(
+        "Cannot record the end of the installation in %s; the replaced files are kept",
+        path_.c_str());
     return false;
   }
   CrashPoint("complete");
@@ -445,7 +461,8 @@ bool RollbackJournal::Commit(const JournalServices& services) {
   return true;
 }
 
-RollbackJournal::Recovery RollbackJournal::Recover(const std::string& path, const std::string& product,
+RollbackJournal::Recovery RollbackJournal::Recover(const std::string& path,
+                                                   const std::string& product,
                                                    const JournalServices& services,
                                                    std::vector<std::string>& problems) {
   std::string text;
@@ -487,7 +504,8 @@ RollbackJournal::Recovery RollbackJournal::Recover(const std::string& path, cons
       records.push_back({Kind::Folder, f[1], std::string()});
     } else if (kind == kMoved && f.size() == 3) {
       // A backup lies beside its original under the name MoveAside gives it.
-      if (area.HoldsFile(f[1]) && Folder(f[2]) == Folder(f[1]) && StartsWithNoCase(f[2], f[1] + kBackupSuffix))
+      if (area.HoldsFile(f[1]) && Folder(f[2]) == Folder(f[1]) &&
+          StartsWithNoCase(f[2], f[1] + kBackupSuffix))
         records.push_back({Kind::Moved, f[1], f[2]});
     } else if (kind == kKey && f.size() == 3) {
       Record record{Kind::Key, f[2], std::string()};
@@ -511,7 +529,8 @@ RollbackJournal::Recovery RollbackJournal::Recover(const std::string& path, cons
   }
   if (!headerSeen || journalProduct.empty() || !EqualsNoCase(journalProduct, product)) {
     // Not this product's: another installer's to deal with, or damage.
-    GAppFrame()->ErrorF("The journal %s is not one of %s; it is left alone", path.c_str(), product.c_str());
+    GAppFrame()->ErrorF("The journal %s is not one of %s; it is left alone", path.c_str(),
+                        product.c_str());
     return Recovery::Refused;
   }
   if (complete) {

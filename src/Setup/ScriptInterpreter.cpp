@@ -37,24 +37,48 @@ bool CSetupObject::RunScriptLine(const std::string& line) {
       for (const auto& log : logStack) integrationLogs.push_back(log);
       if (application_) ReplaceAll(application_->appTitle, "%0", run.appName);
       return true;
-    case 'C': return ScriptCdLine(argument);
-    case 'D': ScriptDirectoryLine(argument); return true;
+    case 'C':
+      return ScriptCdLine(argument);
+    case 'D':
+      ScriptDirectoryLine(argument);
+      return true;
     case 'E':
     case 'O':
     case 'W':
       if (finishingActions.size() < kMaxFinishingActions) finishingActions.push_back(line);
       return true;
-    case 'F': ScriptFileLine(argument, true); return true;
-    case 'X': ScriptFileLine(argument, false); return true;
-    case 'G': groupName = argument; return true;
-    case 'I': ScriptInstallDirLine(line); return true;
-    case 'J': productFolder = argument; return true;
-    case 'L': return ScriptTotalSizeLine(argument);
-    case 'P': ScriptPictureLine(argument); return true;
-    case 'Q': ScriptOptionLine(argument); return true;
-    case 'R': registryKey = argument; return true;
-    case 'S': ScriptShortcutLine(line); return true;
-    case 'U': ScriptLogLine(line); return true;
+    case 'F':
+      ScriptFileLine(argument, true);
+      return true;
+    case 'X':
+      ScriptFileLine(argument, false);
+      return true;
+    case 'G':
+      groupName = argument;
+      return true;
+    case 'I':
+      ScriptInstallDirLine(line);
+      return true;
+    case 'J':
+      productFolder = argument;
+      return true;
+    case 'L':
+      return ScriptTotalSizeLine(argument);
+    case 'P':
+      ScriptPictureLine(argument);
+      return true;
+    case 'Q':
+      ScriptOptionLine(argument);
+      return true;
+    case 'R':
+      registryKey = argument;
+      return true;
+    case 'S':
+      ScriptShortcutLine(line);
+      return true;
+    case 'U':
+      ScriptLogLine(line);
+      return true;
     default:
       return true;
   }
@@ -96,7 +120,8 @@ void CSetupObject::ScriptFileLine(const std::string& argument, bool logged) {
   if (!parsed.complete) return;
   const std::string& source = parsed.fields[0];
   const std::string& destination = parsed.fields[1];
-  auto item = logged ? std::make_unique<CSetupFileItem>(logStack) : std::make_unique<CSetupFileItem>();
+  auto item =
+      logged ? std::make_unique<CSetupFileItem>(logStack) : std::make_unique<CSetupFileItem>();
   item->source = source;
   item->destination = destination;
   item->cd = currentCd;
@@ -120,7 +145,8 @@ void CSetupObject::ScriptInstallDirLine(const std::string& line) {
   }
   const std::string defaultDir = fields.size() > 1 ? fields[1] : std::string();
   if (mode == 'S') {
-    const std::string programFiles = services_.system->ExpandEnvironment("%ProgramFiles%").substr(0, 259);
+    const std::string programFiles =
+        services_.system->ExpandEnvironment("%ProgramFiles%").substr(0, 259);
     installDir = SetWithoutTrailingSlash(SetWithTrailingSlash(programFiles) + defaultDir);
   } else {
     installDir = defaultDir;

@@ -43,7 +43,8 @@ class CSetupObject : private IFileCopier {
  public:
   // services: the operating system behind the seam; windows: the wizard, the
   // result dialog and the insert-disc prompt. Neither is owned.
-  CSetupObject(const SetupServices& services, ISetupWindows* windows, CSetupApp* application = nullptr);
+  CSetupObject(const SetupServices& services, ISetupWindows* windows,
+               CSetupApp* application = nullptr);
   ~CSetupObject();
   CSetupObject(const CSetupObject&) = delete;
   CSetupObject& operator=(const CSetupObject&) = delete;
@@ -166,7 +167,8 @@ class CSetupObject : private IFileCopier {
   void WriteRegistryEntries();
   void RegisterGameExplorer();
   // Writes one shortcut; true when it was saved.
-  bool CreateShellLink(const std::string& link, const std::string& target, const std::string& description);
+  bool CreateShellLink(const std::string& link, const std::string& target,
+                       const std::string& description);
   // Registry data with "%(INSTALL_PATH)" made the installation folder.
   std::string ExpandInstallPath(const std::string& text) const;
   // A script text that reaches the system (shortcut, display and task
@@ -352,7 +354,8 @@ class CSetupObject : private IFileCopier {
   // Sets a value once the journal holds what it held before.
   bool SetJournaledString(RegistryRoot root, const std::string& key, const std::string& valueName,
                           const std::string& data);
-  bool SetJournaledNumber(RegistryRoot root, const std::string& key, const std::string& valueName, uint32_t data);
+  bool SetJournaledNumber(RegistryRoot root, const std::string& key, const std::string& valueName,
+                          uint32_t data);
   void JournalValue(RegistryRoot root, const std::string& key, const std::string& valueName);
   void WriteUninstallEntry(const CSetupLogFileItem& item);
 

@@ -153,8 +153,9 @@ int32_t CSetupObject::StepCopy() {
   // separators (a directory line with an empty destination) stay inside.
   std::string why;
   const size_t relative = item->destination.find_first_not_of("\\/");
-  if (!ContainedPath::IsContained(relative == std::string::npos ? std::string() : item->destination.substr(relative),
-                                  &why)) {
+  if (!ContainedPath::IsContained(
+          relative == std::string::npos ? std::string() : item->destination.substr(relative),
+          &why)) {
     std::string text = LocalizedText("SETUP_STR_PATH_OUTSIDE");
     if (text.empty()) text = "The package names a file outside the installation folder:\n%1";
     ReplaceAll(text, "%1", item->destination);

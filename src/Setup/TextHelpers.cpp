@@ -20,4 +20,3 @@ bool SplitPair(const std::string& text, std::string& left, std::string& right) {
   right = text.substr(colon + 1);
   return true;
 }
-

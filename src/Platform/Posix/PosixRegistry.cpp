@@ -96,8 +96,9 @@ bool PosixRegistry::Save(const Store& store) const {
     const Key& key = entry.second;
     text += "key\t" + root + "\t" + EscapeField(key.name) + "\n";
     for (const auto& value : key.values)
-      text += "value\t" + root + "\t" + EscapeField(key.name) + "\t" + EscapeField(value.second.name) + "\t" +
-              (value.second.number ? "dword" : "sz") + "\t" + EscapeField(value.second.data) + "\n";
+      text += "value\t" + root + "\t" + EscapeField(key.name) + "\t" +
+              EscapeField(value.second.name) + "\t" + (value.second.number ? "dword" : "sz") +
+              "\t" + EscapeField(value.second.data) + "\n";
   }
   const std::string temporary = path + ".new";
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
@@ -183,25 +184,28 @@ bool PosixRegistry::DeleteKeyIfEmpty(RegistryRoot root, const std::string& key) 
   const auto k = store.keys.find(name);
   if (!store.valid || k == store.keys.end() || !k->second.values.empty()) return false;
   for (const auto& entry : store.keys)
-    if (entry.first.size() > name.size() && entry.first.compare(0, name.size() + 1, name + "\\") == 0)
+    if (entry.first.size() > name.size() &&
+        entry.first.compare(0, name.size() + 1, name + "\\") == 0)
       return false;
   store.keys.erase(k);
   return Save(store);
 }
 
 // The store knows text and 32-bit numbers, with the system's type numbers.
-bool PosixRegistry::ReadStoredValue(RegistryRoot root, const std::string& key, const std::string& valueName,
-                                    StoredValue& value) {
+bool PosixRegistry::ReadStoredValue(RegistryRoot root, const std::string& key,
+                                    const std::string& valueName, StoredValue& value) {
   const Store store = Load();
   const auto k = store.keys.find(std::string(RootName(root)) + ":" + UpperAscii(CleanKey(key)));
   if (k == store.keys.end()) return false;
   const auto v = k->second.values.find(UpperAscii(valueName));
   if (v == k->second.values.end()) return false;
   if (v->second.number) {
-    const uint32_t number = static_cast<uint32_t>(std::strtoul(v->second.data.c_str(), nullptr, 10));
+    const uint32_t number =
+        static_cast<uint32_t>(std::strtoul(v->second.data.c_str(), nullptr, 10));
     value.type = kStoredNumber;
     value.bytes.clear();
-    for (int shift = 0; shift < 32; shift += 8) value.bytes += static_cast<char>((number >> shift) & 0xFF);
+    for (int shift = 0; shift < 32; shift += 8)
+      value.bytes += static_cast<char>((number >> shift) & 0xFF);
   } else {
     value.type = kStoredText;
     value.bytes = v->second.data;
@@ -209,18 +213,20 @@ bool PosixRegistry::ReadStoredValue(RegistryRoot root, const std::string& key, c
   return true;
 }
 
-bool PosixRegistry::WriteStoredValue(RegistryRoot root, const std::string& key, const std::string& valueName,
-                                     const StoredValue& value) {
+bool PosixRegistry::WriteStoredValue(RegistryRoot root, const std::string& key,
+                                     const std::string& valueName, const StoredValue& value) {
   if (value.type == kStoredNumber && value.bytes.size() == 4) {
     uint32_t number = 0;
-    for (int i = 3; i >= 0; --i) number = (number << 8) | static_cast<unsigned char>(value.bytes[i]);
+    for (int i = 3; i >= 0; --i)
+      number = (number << 8) | static_cast<unsigned char>(value.bytes[i]);
     return SetNumberValue(root, key, valueName, number);
   }
   if (value.type == kStoredText) return SetStringValue(root, key, valueName, value.bytes);
   return false;
 }
 
-bool PosixRegistry::DeleteValue(RegistryRoot root, const std::string& key, const std::string& valueName) {
+bool PosixRegistry::DeleteValue(RegistryRoot root, const std::string& key,
+                                const std::string& valueName) {
   Store store = Load();
   const auto k = store.keys.find(std::string(RootName(root)) + ":" + UpperAscii(CleanKey(key)));
   if (!store.valid) return false;

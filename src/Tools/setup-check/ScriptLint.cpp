@@ -91,8 +91,8 @@ class Linter {
       else if ((!source || !source->Find(key, found)) && !hasBuiltIn)
         Error("the string table has no key " + key + ": \"$" + key + "\" expands to nothing");
       else if (found.empty() && !hasBuiltIn)
-        Error("the string table has no " + setup_.run.languageName + " text for " + key + ": \"$" + key +
-              "\" expands to nothing");
+        Error("the string table has no " + setup_.run.languageName + " text for " + key + ": \"$" +
+              key + "\" expands to nothing");
     }
   }
 

@@ -365,7 +365,8 @@ std::string BankOfTree(const std::string& dir, const char* what, const std::stri
       CheckName(file.first);
       if (crcList && EqualsNoCase(file.first, PackageLayout::kCrcListName))
         Throw("the support directory holds a setup.crc; setup-pack makes that file itself");
-      if (!bank.AddFile((prefix + file.first).c_str(), file.second.string().c_str())) Throw(bank.Error());
+      if (!bank.AddFile((prefix + file.first).c_str(), file.second.string().c_str()))
+        Throw(bank.Error());
     }
   }
   std::string bytes;
@@ -502,7 +503,8 @@ void Builder::PlaceUninstallers(const std::string& tempDir) {
     writer.SetRcData(PackageLayout::kStringTableResource, strings);
     writer.SetRcData(PackageLayout::kUninstallerNameResource, names[i]);
     std::string image;
-    if (!writer.Build(image)) Throw("cannot add the resources to the uninstaller: " + writer.Error());
+    if (!writer.Build(image))
+      Throw("cannot add the resources to the uninstaller: " + writer.Error());
     const std::string copy = tempDir + "/uninstaller-" + std::to_string(i) + ".exe";
     WriteNew(copy, image);
     std::error_code ec;

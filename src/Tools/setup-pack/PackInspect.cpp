@@ -102,7 +102,8 @@ void Inspector::ReadTrailer(uint64_t imageEnd) {
   if (in.Fail()) return;
   const PackageTrailer::Contents trailer = PackageTrailer::Read(in, in.GetTotalSize());
   if (trailer.signatureSize > 0)
-    std::printf("signature: %lld bytes at offset %lld\n", static_cast<long long>(trailer.signatureSize),
+    std::printf("signature: %lld bytes at offset %lld\n",
+                static_cast<long long>(trailer.signatureSize),
                 static_cast<long long>(trailer.signatureOffset));
   else
     std::printf("signature: none\n");
@@ -300,11 +301,14 @@ int Inspector::Run() {
 
   std::string script, strings, list, support;
   using namespace PackageLayout;
-  if (!Resource(kScriptResource, script)) Problem(std::string("no ") + kScriptResource + " resource");
+  if (!Resource(kScriptResource, script))
+    Problem(std::string("no ") + kScriptResource + " resource");
   if (!Resource(kStringTableResource, strings))
     Problem(std::string("no ") + kStringTableResource + " resource");
-  if (!Resource(kFileListResource, list)) Problem(std::string("no ") + kFileListResource + " resource");
-  if (!Resource(kSupportResource, support)) Problem(std::string("no ") + kSupportResource + " resource");
+  if (!Resource(kFileListResource, list))
+    Problem(std::string("no ") + kFileListResource + " resource");
+  if (!Resource(kSupportResource, support))
+    Problem(std::string("no ") + kSupportResource + " resource");
 
   // The image ends with the last section's data (or the symbol table).
   uint64_t imageEnd = reader_->Headers().sizeOfHeaders;
@@ -313,7 +317,8 @@ int Inspector::Run() {
   ReadTrailer(imageEnd);
 
   std::vector<FileListEntry> records;
-  if (!FileListFormat::Read(list.data(), list.size(), records) || FileListFormat::Write(records) != list)
+  if (!FileListFormat::Read(list.data(), list.size(), records) ||
+      FileListFormat::Write(records) != list)
     Problem("the file list is damaged");
   int highest = 0;
   for (const auto& r : records) highest = std::max<int>(highest, r.volume.Number());

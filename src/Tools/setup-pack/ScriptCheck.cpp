@@ -209,8 +209,9 @@ class Checker {
       bool found = false;
       for (const auto& entry : in_.payload) {
         const std::string name = WindowsPath::WithBackslashes(LowerAscii(entry.name));
-        found = found || name == file || (name.size() > file.size() && name.compare(name.size() - file.size() - 1,
-                                                                                    std::string::npos, "\\" + file) == 0);
+        found = found || name == file ||
+                (name.size() > file.size() &&
+                 name.compare(name.size() - file.size() - 1, std::string::npos, "\\" + file) == 0);
       }
       if (!found && !in_.payload.empty())
         Warn("the display icon " + value + " names no file of the payload");

@@ -50,7 +50,6 @@ std::string Text(const char* key, const std::string& title,
   return text;
 }
 
-
 // The package's string table: setup.csv beside the uninstaller, else the
 // copy setup-pack put into it, in the user's language.
 void LoadTexts(const UninstallerContext& context) {

@@ -95,7 +95,8 @@ bool RunPages(CSetupObject& setup, const std::string* typedDirectory) {
       case WizardPage::DirectX:
         if (!DirectXPage(setup)) return false;
         break;
-      case WizardPage::Copy: return CopyPage(setup);
+      case WizardPage::Copy:
+        return CopyPage(setup);
     }
   }
   return true;

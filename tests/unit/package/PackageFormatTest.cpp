@@ -55,7 +55,8 @@ TEST(PackageTrailer, AbsentAndDamagedAreToldApart) {
     const auto trailer = ReadTrailer(c.bytes);
     EXPECT_EQ(trailer.status, c.status) << c.name;
     EXPECT_TRUE(trailer.volumes.empty()) << c.name;
-    EXPECT_NE(trailer.problem.find(c.problem), std::string::npos) << c.name << ": " << trailer.problem;
+    EXPECT_NE(trailer.problem.find(c.problem), std::string::npos)
+        << c.name << ": " << trailer.problem;
   }
 }
 
@@ -65,10 +66,10 @@ TEST(PackageTrailer, FoundInFrontOfASignatureInEveryLayout) {
   const struct {
     const char* name;
     bool is64;
-    size_t payload;   // bytes of volume, which decide the padding needed
-    bool slotAtEnd;   // the slot points at the end of the file
+    size_t payload;  // bytes of volume, which decide the padding needed
+    bool slotAtEnd;  // the slot points at the end of the file
   } cases[] = {
-      {"32-bit, no padding", false, 3, true},   // image, 3, 13-byte record: 8-aligned
+      {"32-bit, no padding", false, 3, true},  // image, 3, 13-byte record: 8-aligned
       {"32-bit, 7 bytes of padding", false, 4, true},
       {"64-bit, 5 bytes of padding", true, 6, true},
       {"64-bit, a signed stub packed later", true, 6, false},
@@ -125,7 +126,8 @@ TEST(FileListFormat, RoundTripAndDamage) {
 }
 
 TEST(CrcList, LinesAsTheInstallerReadsThem) {
-  const auto entries = CrcList::Parse("Data\\a.pak fc891918\r\nno-blank-line\nb.txt 0x1A\nc.txt  ff trailing\n");
+  const auto entries =
+      CrcList::Parse("Data\\a.pak fc891918\r\nno-blank-line\nb.txt 0x1A\nc.txt  ff trailing\n");
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].name, "Data\\a.pak");
   EXPECT_EQ(entries[0].crc, 0xfc891918u) << "the CR is no digit";

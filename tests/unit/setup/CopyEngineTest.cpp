@@ -40,8 +40,10 @@ TEST(Crc32, CheckValueEmptyInputAndPieces) {
   std::string data;
   for (int i = 0; i < 5000; ++i) data.push_back(static_cast<char>(i * 131 + i / 7));
   Crc32 pieces;
-  for (size_t at = 0; at < data.size(); at += 777) pieces.Update(data.data() + at, std::min<size_t>(777, data.size() - at));
-  EXPECT_EQ(pieces.Value(), InstallerCrc(data)) << "fed in pieces, as the copy feeds 256 KiB chunks";
+  for (size_t at = 0; at < data.size(); at += 777)
+    pieces.Update(data.data() + at, std::min<size_t>(777, data.size() - at));
+  EXPECT_EQ(pieces.Value(), InstallerCrc(data))
+      << "fed in pieces, as the copy feeds 256 KiB chunks";
   // Eight bytes at a time and the rest one by one: every length of the tail.
   for (size_t n = 0; n <= 40; ++n)
     EXPECT_EQ(Crc32::Of(data.data() + 3, n), InstallerCrc(data.substr(3, n))) << n << " bytes";
@@ -97,7 +99,8 @@ TEST_F(CopyEngineTest, LooseFilesPlainAndGzip) {
   const auto& entries = setup->logItems[0]->entries;
   const std::string dest = setup->installDir + "\\Data\\plain.bin";
   EXPECT_NE(std::find(entries.begin(), entries.end(), "F:" + dest), entries.end());
-  EXPECT_NE(std::find(entries.begin(), entries.end(), "D:" + setup->installDir + "\\Data"), entries.end());
+  EXPECT_NE(std::find(entries.begin(), entries.end(), "D:" + setup->installDir + "\\Data"),
+            entries.end());
 }
 
 TEST_F(CopyEngineTest, LooseCrcMismatchIsReportedWithTheProgressTakenBack) {
@@ -123,7 +126,8 @@ TEST_F(CopyEngineTest, DamagedOrCutLooseGzipFails) {
     temp.Write("src/broken.gz", bytes);
     ASSERT_TRUE(Copy("broken.gz", "broken", -1)) << name;
     EXPECT_EQ(Error(), "File read error:\n" + setup->sourceDir + "broken.gz") << name;
-    EXPECT_FALSE(FileOps::PathExists(setup->installDir + "/broken")) << name << ": no partial file under the final name";
+    EXPECT_FALSE(FileOps::PathExists(setup->installDir + "/broken"))
+        << name << ": no partial file under the final name";
   }
 }
 
@@ -134,7 +138,8 @@ TEST_F(CopyEngineTest, MissingSourceFallsBackToTheSupportFiles) {
 
   EXPECT_FALSE(Copy("nowhere.bin", "nowhere.bin"));
   ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
-  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "File not found:\n" + setup->TempDirFor("") + "\\nowhere.bin");
+  EXPECT_EQ(fakes.messageBoxes.shown[0].text,
+            "File not found:\n" + setup->TempDirFor("") + "\\nowhere.bin");
   EXPECT_EQ(setup->result, RESULT_INTERERR);
 }
 
@@ -151,7 +156,8 @@ TEST_F(CopyEngineTest, PackedFromADataResource) {
   const int64_t before = setup->Copies().BytesDone();
   ASSERT_TRUE(Copy("Data\\b.bin", "c.bin", 0, 1));
   EXPECT_EQ(Error(), "CRC does not match.\n" + setup->installDir + "\\c.bin");
-  EXPECT_EQ(setup->Copies().BytesDone(), before) << "a packed CRC failure takes the file's bytes back";
+  EXPECT_EQ(setup->Copies().BytesDone(), before)
+      << "a packed CRC failure takes the file's bytes back";
 
   ASSERT_TRUE(Copy("Data\\missing.bin", "m.bin", 0));
   EXPECT_EQ(Error(), "File read error:\n" + setup->sourceDir + "Data\\missing.bin");
@@ -199,7 +205,8 @@ TEST_F(CopyEngineTest, AFailureNotYetReportedIsReportedBeforeTheNextFileStarts) 
   CSetupFileItem next({"UnInstall.log"});
   EXPECT_FALSE(
       setup->StartCopy(next.logNames, setup->installDir + "\\b.bin", "b.bin", std::nullopt, &next));
-  EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Cannot create file.\n" + setup->installDir + "\\Blocked\\a.bin"});
+  EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Cannot create file.\n" + setup->installDir +
+                                                   "\\Blocked\\a.bin"});
   EXPECT_FALSE(FileOps::PathExists(setup->installDir + "/b.bin"));
   // Reported, it is over: the next file starts.
   ASSERT_TRUE(Copy("b.bin", "b.bin"));
@@ -210,7 +217,8 @@ TEST_F(CopyEngineTest, AFailureNotYetReportedIsReportedBeforeTheNextFileStarts) 
 TEST_F(CopyEngineTest, StopWorkerJoinsARunningCopy) {
   temp.Write("src/big.bin", std::string(40 << 20, 'x'));
   CSetupFileItem item({"UnInstall.log"});
-  ASSERT_TRUE(setup->StartCopy(item.logNames, setup->installDir + "\\big.bin", "big.bin", std::nullopt, &item));
+  ASSERT_TRUE(setup->StartCopy(item.logNames, setup->installDir + "\\big.bin", "big.bin",
+                               std::nullopt, &item));
   setup->Copies().Stop();
   EXPECT_FALSE(setup->IsWorkerBusy());
   EXPECT_FALSE(setup->Copies().WorkersRunning()) << "joined, not left running";
@@ -228,7 +236,9 @@ struct RecordingReport : ICopyReport {
     return stopAfterAdvances >= 0 && static_cast<int>(advances.size()) >= stopAfterAdvances;
   }
   bool StopRequested() override { return false; }
-  void Fail(const std::string& text, const std::string& path) override { failures.push_back(text + path); }
+  void Fail(const std::string& text, const std::string& path) override {
+    failures.push_back(text + path);
+  }
 };
 
 TEST_F(CopyEngineTest, EngineStopsAfterTheChunkInWhichTheStopWasAsked) {
@@ -272,7 +282,8 @@ TEST_F(CopyEngineTest, DestinationFolders) {
   temp.Write("dest/blocker", "a file where a directory should be");
   ASSERT_FALSE(Copy("a.bin", "blocker\\sub\\a.bin"));
   ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
-  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "Cannot create directory.\n" + setup->installDir + "\\blocker\\sub\\a.bin");
+  EXPECT_EQ(fakes.messageBoxes.shown[0].text,
+            "Cannot create directory.\n" + setup->installDir + "\\blocker\\sub\\a.bin");
 
   // A file of no log gets its folders too; no log records them.
   const size_t entries = setup->logItems[0]->entries.size();
@@ -292,7 +303,8 @@ TEST_F(CopyEngineTest, CreatePathRecordsEveryLevelOnceInOrder) {
   const auto& entries = setup->logItems[0]->entries;
   ASSERT_GE(entries.size(), 3u);
   const StringList last(entries.end() - 3, entries.end());
-  EXPECT_EQ(last, StringList({"D:" + base, "D:" + base + "\\Vantor", "D:" + base + "\\Vantor\\Data"}));
+  EXPECT_EQ(last,
+            StringList({"D:" + base, "D:" + base + "\\Vantor", "D:" + base + "\\Vantor\\Data"}));
   EXPECT_TRUE(FileOps::DirectoryExists(base + "\\Vantor\\Data"));
   // The levels above (existing ones) are recorded too, each once.
   std::set<std::string> unique(entries.begin(), entries.end());

@@ -37,8 +37,8 @@ TEST_F(FileListTest, VolumeLookupIgnoresCaseButNotTheGzEnding) {
 
 TEST_F(FileListTest, DirectoryNotOnDiskComesFromTheListByPlainPrefix) {
   size_t position = 0;
-  setup->EnumerateDirectory({"UnInstall.log"}, temp.Path() + kSep, "LeVels", "Game\\LeVels", nullptr,
-                            position);
+  setup->EnumerateDirectory({"UnInstall.log"}, temp.Path() + kSep, "LeVels", "Game\\LeVels",
+                            nullptr, position);
   EXPECT_EQ(Queue(), (Pairs{{"Levels\\a.pak.gz", "Game\\LeVels\\a.pak"},
                             {"Levels\\b.txt", "Game\\LeVels\\b.txt"}}));
   EXPECT_EQ(position, 2u);
@@ -49,7 +49,8 @@ TEST_F(FileListTest, DirectoryNotOnDiskComesFromTheListByPlainPrefix) {
   setup->fileQueue.clear();
   position = 0;
   setup->EnumerateDirectory({}, temp.Path() + kSep, "Lev", "Dest", nullptr, position);
-  EXPECT_EQ(Queue(), (Pairs{{"Levels\\a.pak.gz", "Destels\\a.pak"}, {"Levels\\b.txt", "Destels\\b.txt"}}));
+  EXPECT_EQ(Queue(),
+            (Pairs{{"Levels\\a.pak.gz", "Destels\\a.pak"}, {"Levels\\b.txt", "Destels\\b.txt"}}));
 }
 
 TEST_F(FileListTest, DiskDirectoryDepthFirstSkippingDotDirectories) {
@@ -58,7 +59,8 @@ TEST_F(FileListTest, DiskDirectoryDepthFirstSkippingDotDirectories) {
   temp.Write("pkg/Data/top.txt", "2");
   temp.Write("pkg/Data/sub/deeper/y.bin", "3");
   size_t position = 0;
-  setup->EnumerateDirectory({}, temp.Path() + kSep + "pkg" + kSep, "Data", "Game", nullptr, position);
+  setup->EnumerateDirectory({}, temp.Path() + kSep + "pkg" + kSep, "Data", "Game", nullptr,
+                            position);
   Pairs items = Queue();
   std::sort(items.begin(), items.end());  // the file system decides the order
   EXPECT_EQ(items, (Pairs{{"Data\\sub\\deeper\\y.bin", "Game\\sub\\deeper\\y.bin"},
@@ -78,8 +80,10 @@ TEST_F(FileListTest, DiskDirectoryDepthFirstSkippingDotDirectories) {
 TEST_F(FileListTest, TheListWinsOverAFolderOfTheSameNameOnDisk) {
   temp.Write("pkg/Levels/planted.dat", "x");
   size_t position = 0;
-  setup->EnumerateDirectory({}, temp.Path() + kSep + "pkg" + kSep, "Levels", "Game", nullptr, position);
-  EXPECT_EQ(Queue(), (Pairs{{"Levels\\a.pak.gz", "Game\\a.pak"}, {"Levels\\b.txt", "Game\\b.txt"}}));
+  setup->EnumerateDirectory({}, temp.Path() + kSep + "pkg" + kSep, "Levels", "Game", nullptr,
+                            position);
+  EXPECT_EQ(Queue(),
+            (Pairs{{"Levels\\a.pak.gz", "Game\\a.pak"}, {"Levels\\b.txt", "Game\\b.txt"}}));
 }
 
 #ifndef _WIN32
@@ -93,10 +97,12 @@ TEST_F(FileListTest, DiskWalkPassesOverLinks) {
   ASSERT_EQ(symlink("/etc", (loose + "system").c_str()), 0);
   ASSERT_EQ(symlink((loose + "a.txt").c_str(), (loose + "alias.txt").c_str()), 0);
   size_t position = 0;
-  setup->EnumerateDirectory({}, temp.Path() + kSep + "pkg" + kSep, "Loose", "Game", nullptr, position);
+  setup->EnumerateDirectory({}, temp.Path() + kSep + "pkg" + kSep, "Loose", "Game", nullptr,
+                            position);
   Pairs items = Queue();
   std::sort(items.begin(), items.end());
-  EXPECT_EQ(items, (Pairs{{"Loose\\a.txt", "Game\\a.txt"}, {"Loose\\sub\\b.txt", "Game\\sub\\b.txt"}}));
+  EXPECT_EQ(items,
+            (Pairs{{"Loose\\a.txt", "Game\\a.txt"}, {"Loose\\sub\\b.txt", "Game\\sub\\b.txt"}}));
 }
 #endif
 
@@ -141,8 +147,9 @@ TEST_F(FileListTest, LoadedFromTheResourceOnceItIsThere) {
   setup->LoadFileList();
   EXPECT_FALSE(setup->fileListLoaded) << "no resource: tried again next time";
   // Two entries: count, then name, stored size and volume of each.
-  const std::string bytes = std::string("\x02\0\0\0", 4) + "Levels\\a.pak.gz" + std::string("\0\x10\0\0\0\x01", 6) +
-                            "b.txt" + std::string("\0\x05\0\0\0\xff", 6);
+  const std::string bytes = std::string("\x02\0\0\0", 4) + "Levels\\a.pak.gz" +
+                            std::string("\0\x10\0\0\0\x01", 6) + "b.txt" +
+                            std::string("\0\x05\0\0\0\xff", 6);
   fakes.resources.Add("SETUP_FILE_LIST", bytes);
   setup->LoadFileList();
   ASSERT_TRUE(setup->fileListLoaded);

@@ -26,12 +26,15 @@ class PackageTest : public SetupFixture {
     setup->logItems.push_back(std::move(log));
   }
   std::string SupportFolder() { return setup->TempDirFor("Vantor").substr(temp.Path().size() + 1); }
-  std::string Support(const std::string& relative) { return temp.Read(SupportFolder() + "/" + relative); }
+  std::string Support(const std::string& relative) {
+    return temp.Read(SupportFolder() + "/" + relative);
+  }
   std::string CopyPacked(const std::string& source, int volume,
                          std::optional<uint32_t> crc = std::nullopt) {
     CSetupFileItem item({"UnInstall.log"});
     item.volume = Volume(volume);
-    EXPECT_TRUE(setup->StartCopy(item.logNames, setup->installDir + "\\out.bin", source, crc, &item));
+    EXPECT_TRUE(
+        setup->StartCopy(item.logNames, setup->installDir + "\\out.bin", source, crc, &item));
     EXPECT_TRUE(WaitForIdle()) << "the worker did not end";
     std::string error;
     setup->Copies().TakeError(error);
@@ -48,20 +51,23 @@ TEST_F(PackageTest, SupportBankIsExtractedOnceWithItsDirectories) {
   EXPECT_TRUE(setup->supportFilesExtracted);
   FileOps::RemoveFile(temp.File(SupportFolder() + "/setup.crc"));
   setup->ExtractSupportFiles();
-  EXPECT_FALSE(FileOps::PathExists(temp.File(SupportFolder() + "/setup.crc"))) << "extracted once only";
+  EXPECT_FALSE(FileOps::PathExists(temp.File(SupportFolder() + "/setup.crc")))
+      << "extracted once only";
 }
 
 TEST_F(PackageTest, EntriesThatWouldLeaveTheTemporaryDirectoryAreNotWritten) {
-  fakes.resources.Add("SETUP_3RD_PARTY_AND_DATA",
-                      RawBankBytes({{"..\\evil.txt", "EVIL"}, {"c:\\abs.txt", "ABS"}, {"ok.txt", "OK"},
-                               {"a\\..\\..\\up.txt", "UP"}}));
+  fakes.resources.Add("SETUP_3RD_PARTY_AND_DATA", RawBankBytes({{"..\\evil.txt", "EVIL"},
+                                                                {"c:\\abs.txt", "ABS"},
+                                                                {"ok.txt", "OK"},
+                                                                {"a\\..\\..\\up.txt", "UP"}}));
   CapturingAppFrame capture;
   setup->ExtractSupportFiles();
   EXPECT_EQ(Support("ok.txt"), "OK");
   EXPECT_FALSE(FileOps::PathExists(temp.File("evil.txt")));
   EXPECT_FALSE(FileOps::PathExists(temp.File("up.txt")));
   int refused = 0;
-  for (const auto& line : capture.lines) refused += line.find("would leave the temporary directory") != std::string::npos;
+  for (const auto& line : capture.lines)
+    refused += line.find("would leave the temporary directory") != std::string::npos;
   EXPECT_EQ(refused, 3);
 }
 
@@ -73,11 +79,14 @@ TEST_F(PackageTest, NoSupportBankIsNoError) {
 
 TEST_F(PackageTest, PackedFilesFromAnEmbeddedVolumeAndAVolumeFile) {
   const std::string level = std::string(100000, 'L') + "end";
-  const std::string volume1 = BankBytes({{"Levels\\a.pak.gz", GzipBytes(level)}, {"readme.txt", "read me"}});
+  const std::string volume1 =
+      BankBytes({{"Levels\\a.pak.gz", GzipBytes(level)}, {"readme.txt", "read me"}});
   const std::string volume2 = BankBytes({{"Movies\\intro.bik", "BIK"}});
-  const std::string record = std::string("BANK\0", 5) + Int32Bytes(1) + Int32Bytes(static_cast<uint32_t>(volume1.size()));
+  const std::string record =
+      std::string("BANK\0", 5) + Int32Bytes(1) + Int32Bytes(static_cast<uint32_t>(volume1.size()));
   setup->commandLineModule =
-      temp.Write("pkg/package.exe", "MZ image" + volume1 + record + Int32Bytes(static_cast<uint32_t>(record.size())));
+      temp.Write("pkg/package.exe",
+                 "MZ image" + volume1 + record + Int32Bytes(static_cast<uint32_t>(record.size())));
   temp.Write("pkg/setup02.bin", volume2);
   setup->fileList = {{"Levels\\a.pak.gz", 0, Volume(1)}, {"Movies\\intro.bik", 3, Volume(2)}};
   setup->fileListLoaded = true;
@@ -89,8 +98,10 @@ TEST_F(PackageTest, PackedFilesFromAnEmbeddedVolumeAndAVolumeFile) {
   setup->volumeDir = temp.Path() + kSep + "pkg" + kSep;
   EXPECT_EQ(CopyPacked("Movies\\intro.bik", 2), "");
   EXPECT_EQ(temp.Read("dest/out.bin"), "BIK");
-  EXPECT_EQ(CopyPacked("Levels\\missing.pak", 1), "File read error:\n" + setup->sourceDir + "Levels\\missing.pak");
-  EXPECT_EQ(CopyPacked("Movies\\intro.bik", 3), "File read error:\n" + setup->sourceDir + "Movies\\intro.bik")
+  EXPECT_EQ(CopyPacked("Levels\\missing.pak", 1),
+            "File read error:\n" + setup->sourceDir + "Levels\\missing.pak");
+  EXPECT_EQ(CopyPacked("Movies\\intro.bik", 3),
+            "File read error:\n" + setup->sourceDir + "Movies\\intro.bik")
       << "setup03.bin does not exist";
 }
 
@@ -110,23 +121,24 @@ TEST_F(PackageTest, StoredFilesAreFoundWhereThePackageHoldsThem) {
       temp.Write("pkg/package.exe", PackageBytes("MZ image", {volume1, std::string()}));
   temp.Write("pkg/setup02.bin", BankBytes({{"movie.bik", "BIK"}}));
   const uint32_t start = static_cast<uint32_t>(std::string("MZ image").size());
-  PackedFiles packed(package, {{static_cast<int32_t>(start), static_cast<int32_t>(volume1.size())}, {0, 0}},
+  PackedFiles packed(package,
+                     {{static_cast<int32_t>(start), static_cast<int32_t>(volume1.size())}, {0, 0}},
                      temp.Path() + kSep + "pkg" + kSep, nullptr);
   std::string bytes;
   ASSERT_TRUE(FileOps::ReadWholeFile(package, bytes));
   struct Case {
     std::string name;
     int volume;
-    bool straight;         // read from its place in the package
-    std::string content;   // as stored
+    bool straight;        // read from its place in the package
+    std::string content;  // as stored
   } cases[] = {
       {"levels\\a.pak.gz", 1, true, GzipBytes(level)},
       {"README.TXT", 1, true, "read me"},
       {"empty.txt", 1, true, ""},
-      {"notes.txt", 1, false, ""},     // compressed: the bank unpacks it
+      {"notes.txt", 1, false, ""},  // compressed: the bank unpacks it
       {"missing.txt", 1, false, ""},
-      {"movie.bik", 2, false, ""},     // a volume file, not the package
-      {"readme.txt", 0, false, ""},    // a data resource
+      {"movie.bik", 2, false, ""},   // a volume file, not the package
+      {"readme.txt", 0, false, ""},  // a data resource
       {"readme.txt", 3, false, ""},
   };
   for (const auto& c : cases) {

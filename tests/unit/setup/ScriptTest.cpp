@@ -36,8 +36,8 @@ TEST(TextHelpers, SplitPairAndSlashes) {
 
 TEST(TextHelpers, StripGzExtensionLooksAtTheLastExtensionOnly) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Levels\\a.pak.gz", "Levels\\a.pak"}, {"A.GZ", "A"},          {"data.gz.bak", "data.gz.bak"},
-      {"dir.gz\\file", "dir.gz\\file"},       {"plain", "plain"},     {".gz", ""},
+      {"Levels\\a.pak.gz", "Levels\\a.pak"}, {"A.GZ", "A"},      {"data.gz.bak", "data.gz.bak"},
+      {"dir.gz\\file", "dir.gz\\file"},      {"plain", "plain"}, {".gz", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(StripGzExtension(in), out) << in;
 }
@@ -74,8 +74,10 @@ TEST_F(ScriptTest, TotalSizeReadsAnyBase) {
     bool valid;
     int64_t size;
   } cases[] = {
-      {"L:0x10", true, 16}, {"L:010", true, 8},   {"L: +42abc", true, 42}, {"L:-5", true, -5},
-      {"L:abc", false, 0},  {"L:0", false, 0},    {"L:", false, 0},       {"L:8589934592", true, 8589934592},
+      {"L:0x10", true, 16},    {"L:010", true, 8},
+      {"L: +42abc", true, 42}, {"L:-5", true, -5},
+      {"L:abc", false, 0},     {"L:0", false, 0},
+      {"L:", false, 0},        {"L:8589934592", true, 8589934592},
   };
   for (const auto& c : cases) {
     setup->totalSize = 123;
@@ -121,9 +123,9 @@ TEST_F(ScriptTest, FileLinesCarryOpenLogsDiscAndVolume) {
 }
 
 TEST_F(ScriptTest, LogLinesNestCloseAndNameTheirLogs) {
-  ASSERT_TRUE(Run({"U:D:UnInstall.exe:Vantor:Vantor Game", "U:X:setup:Tools:Vantor Tools",
-                   "U:N", "U:D:.hidden:Hidden:Hidden", "U:N", "U:N", "U:N", "U:n",
-                   "U:D:NoFields", "L:1"}));
+  ASSERT_TRUE(
+      Run({"U:D:UnInstall.exe:Vantor:Vantor Game", "U:X:setup:Tools:Vantor Tools", "U:N",
+           "U:D:.hidden:Hidden:Hidden", "U:N", "U:N", "U:N", "U:n", "U:D:NoFields", "L:1"}));
   ASSERT_EQ(setup->logItems.size(), 3u);
   const auto& first = *setup->logItems[0];
   EXPECT_EQ(first.fileName, "UnInstall.log");
@@ -157,7 +159,8 @@ TEST_F(ScriptTest, OptionsCompareWithoutCase) {
   EXPECT_EQ(setup->directxMode, DirectXMode::Silent);
   ASSERT_TRUE(Run({"Q:directx:no", "Q:directx:sometimes", "Q:openAL:NO", "Q:testVolumeLabel:No",
                    "Q:gameexplorer:Vantor.gdf", "Q:geplaytask:Play:vantor.exe:-fullscreen",
-                   "Q:gesupporttask:Site:http://example.invalid/", "Q:filetype:.vsg:Vantor.Save:vantor.exe:1",
+                   "Q:gesupporttask:Site:http://example.invalid/",
+                   "Q:filetype:.vsg:Vantor.Save:vantor.exe:1",
                    "Q:registry:Path:string:hklm:Software\\Vantor:C:\\Games\\Vantor",
                    "Q:registry:Bad:dword:hklm:Software\\Vantor:1", "Q:registry:Bad:string:hkcu:K:v",
                    "Q:unknown:value", "Q:nocolon", "L:1"}));
@@ -177,7 +180,8 @@ TEST_F(ScriptTest, OptionsCompareWithoutCase) {
 
 TEST_F(ScriptTest, InstallDirectoryModesAndRegistryOverride) {
   fakes.system.environment["ProgramFiles"] = "C:\\Program Files";
-  fakes.registry.SetValue(RegistryRoot::LocalMachine, "Software\\Vantor", "Path", "D:\\Old\\Vantor\\");
+  fakes.registry.SetValue(RegistryRoot::LocalMachine, "Software\\Vantor", "Path",
+                          "D:\\Old\\Vantor\\");
   const std::pair<const char*, const char*> cases[] = {
       {"I:N:C:\\Games\\Vantor", "C:\\Games\\Vantor"},
       {"I:S:Larkspire\\Vantor", "C:\\Program Files\\Larkspire\\Vantor"},

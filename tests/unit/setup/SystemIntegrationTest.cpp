@@ -125,7 +125,8 @@ TEST_F(SystemIntegrationTest, ValuesInKeysOfOthersAreLoggedAsValues) {
     const char* name;
   } values[] = {
       {"Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Vantor"},
-      {"Software\\Microsoft\\Windows\\CurrentVersion\\Run", "VantorTray"},  // there before: not logged
+      {"Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+       "VantorTray"},  // there before: not logged
       {"Software\\Larkspire\\Tools", "Editor"},
       {"Software\\Larkspire\\Tools", "Viewer"},
   };
@@ -142,7 +143,8 @@ TEST_F(SystemIntegrationTest, ValuesInKeysOfOthersAreLoggedAsValues) {
     return std::find(entries.begin(), entries.end(), entry) != entries.end();
   };
   EXPECT_TRUE(logged("V:" + run + "\\\\Vantor"));
-  EXPECT_FALSE(logged("V:" + run + "\\\\VantorTray")) << "a value that was there before is not the run's";
+  EXPECT_FALSE(logged("V:" + run + "\\\\VantorTray"))
+      << "a value that was there before is not the run's";
   EXPECT_FALSE(logged("K:" + run)) << "the autostart list is not the product's";
   EXPECT_TRUE(logged("K:Software\\Larkspire\\Tools"));
   EXPECT_FALSE(logged("V:Software\\Larkspire\\Tools\\\\Viewer")) << "its key goes with it";
@@ -589,7 +591,7 @@ TEST_F(SystemIntegrationTest, OpenALOutcomeGivesTheMessage) {
     bool local;
     IProcesses::RunOutcome outcome;
     uint32_t code;
-    const char* message;  // nullptr: none
+    const char* message;   // nullptr: none
     bool carried = false;  // the package's support files hold the installer too
   };
   using R = IProcesses::RunOutcome;

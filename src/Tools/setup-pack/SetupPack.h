@@ -62,6 +62,15 @@ struct InitOptions {
 // Refuses to overwrite a script or table that is there.
 int Init(const InitOptions& options);
 
+// The project's installer and uninstaller programs, as setup-pack build
+// takes them for --stub and --uninstaller.
+constexpr const char* kStubName = "setup.exe";
+constexpr const char* kUninstallerName = "uninstall.exe";
+
+// The folder that holds both programs built with the tool at toolPath:
+// beside it, or where a build tree puts them; empty when there is none.
+std::string FindBuiltPrograms(const std::string& toolPath);
+
 // Prints the CRC list of every file below dir on standard output.
 int PrintCrcList(const std::string& dir);
 
@@ -73,6 +82,10 @@ void Complain(const std::string& message);
 
 // The library's last warning or error line, for one-line failure reports.
 using Diagnostics = LastDiagnostic;
+
+// text as one word of the shell's command line (POSIX sh; cmd.exe on
+// Windows), whatever characters it holds.
+std::string ShellQuote(const std::string& text);
 
 // Shell-style wildcard match ("*", "?", "[set]", "[!set]") of a relative path;
 // "/" and "\" are the same character, letters match in either case, and "*"

@@ -152,6 +152,25 @@ bool PeResourceWriter::SetIcon(const std::string& ico) {
   return true;
 }
 
+void PeResourceWriter::SetVersionInfo(std::string data) {
+  Leaf leaf;
+  leaf.type = PeResourceId::Number(kPeResourceTypeVersion);
+  leaf.name = PeResourceId::Number(1);
+  leaf.language = PeResourceId::Number(0);
+  for (const Leaf& old : leaves_)
+    if (old.type.Matches(leaf.type)) {
+      leaf.name = old.name;
+      leaf.language = old.language;
+      leaf.codePage = old.codePage;
+      break;
+    }
+  leaves_.erase(std::remove_if(leaves_.begin(), leaves_.end(),
+                               [&](const Leaf& l) { return l.type.Matches(leaf.type); }),
+                leaves_.end());
+  leaf.data = std::move(data);
+  leaves_.push_back(std::move(leaf));
+}
+
 std::string PeResourceWriter::Serialize(uint32_t rva, std::vector<uint32_t>& dataOffsets) {
   std::stable_sort(leaves_.begin(), leaves_.end(), [](const Leaf& a, const Leaf& b) {
     if (!a.type.Matches(b.type)) return IdLess(a.type, b.type);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "PeFile/PeBytes.h"
+
 namespace {
 
 void Put16(std::string& out, size_t at, uint16_t value) {
@@ -94,14 +96,8 @@ constexpr size_t kIconEntrySize = 16;
 constexpr size_t kGroupEntrySize = 14;
 constexpr size_t kMaxIconImages = 256;
 
-uint32_t Le(const std::string& s, size_t at, int bytes) {
-  uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + i]);
-  return v;
-}
-void PutLe(std::string& s, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
+using PeBytes::Le;
+using PeBytes::PutLe;
 }  // namespace
 
 bool PeResourceWriter::SetIcon(const std::string& ico) {

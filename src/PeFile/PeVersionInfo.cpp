@@ -1,5 +1,9 @@
 #include "PeFile/PeVersionInfo.h"
 
+#include <algorithm>
+
+#include "PeFile/PeBytes.h"
+
 namespace {
 
 // A block: length, value length, type (0 binary, 1 text), a UTF-16 key,
@@ -14,14 +18,8 @@ const char kStringsKey[] = "StringFileInfo";
 const char kTableKey[] = "040904B0";
 constexpr uint32_t kTranslation = 0x04B00409;
 
-uint32_t Le(const std::string& s, size_t at, int bytes) {
-  uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + i]);
-  return v;
-}
-void PutLe(std::string& s, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
+using PeBytes::Le;
+using PeBytes::PutLe;
 void SetLe16(std::string& s, size_t at, uint32_t v) {
   s[at] = static_cast<char>(v & 0xFF);
   s[at + 1] = static_cast<char>((v >> 8) & 0xFF);

@@ -12,22 +12,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string InitInto(const TempDir& temp, SetupPack::InitOptions options, std::string& printed) {
-  options.directory = temp.File("product");
-  testing::internal::CaptureStdout();
-  const int status = SetupPack::Init(options);
-  printed = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(status, 0);
-  return temp.Read("product/setup.dat");
-}
-
-TEST(PackInit, TheUninstallEntryIsNamedForTheProductAndThePublisherIsWritten) {
+// A starter product in a folder of its own; what init printed.
+class PackInit : public ::testing::Test {
+ protected:
+  std::string Init(SetupPack::InitOptions options = {}) {
+    options.directory = temp.File("product");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(SetupPack::Init(options), 0);
+    printed = testing::internal::GetCapturedStdout();
+    return temp.Read("product/setup.dat");
+  }
   TempDir temp;
   std::string printed;
+};
+
+TEST_F(PackInit, TheUninstallEntryIsNamedForTheProductAndThePublisherIsWritten) {
   SetupPack::InitOptions options;
   options.name = "Starfall Raiders";
   options.publisher = "Blue Kite";
-  const std::string script = InitInto(temp, options, printed);
+  const std::string script = Init(options);
   // mode : uninstaller : title : display name (what the list of programs shows)
   EXPECT_NE(script.find("\r\nU:D:Uninstall.exe:Starfall Raiders:Starfall Raiders\r\n"),
             std::string::npos)
@@ -37,24 +40,20 @@ TEST(PackInit, TheUninstallEntryIsNamedForTheProductAndThePublisherIsWritten) {
   EXPECT_NE(script.find("\r\nF:Uninstall.exe:Uninstall.exe\r\n"), std::string::npos) << script;
 }
 
-TEST(PackInit, ThePrintedCommandPlacesTheUninstaller) {
-  TempDir temp;
-  std::string printed;
-  InitInto(temp, SetupPack::InitOptions{}, printed);
+TEST_F(PackInit, ThePrintedCommandPlacesTheUninstaller) {
+  Init();
   EXPECT_NE(printed.find("setup-pack build --stub "), std::string::npos) << printed;
   EXPECT_NE(printed.find(" --uninstaller "), std::string::npos) << printed;
 }
 
-TEST(PackInit, TheTableUsesOnePlaceholderStyle) {
-  TempDir temp;
-  std::string printed;
-  InitInto(temp, SetupPack::InitOptions{}, printed);
+TEST_F(PackInit, TheTableUsesOnePlaceholderStyle) {
+  Init();
   const std::string table = temp.Read("product/setup.csv");
   EXPECT_EQ(table.find("%s"), std::string::npos) << table;
   EXPECT_NE(table.find("SETUP_STR_UNINSTALL_ASK,\"Remove %0 "), std::string::npos) << table;
 }
 
-TEST(PackInit, FindsTheProgramsBesideTheToolOrInABuildTree) {
+TEST(PackInitPrograms, FindsTheProgramsBesideTheToolOrInABuildTree) {
   struct Case {
     const char* what;
     std::vector<const char*> files;  // relative to the temporary folder

@@ -94,9 +94,11 @@ dest=$work/native-signed-by-build
 osslsigncode verify -CAfile cert.pem -in "$dest/UnInstall.exe" >verify.log 2>&1 ||
   fail "the installed uninstaller is not the signed one: $(tail -n 3 verify.log)"
 cmp -s "$dest/UnInstall.exe" product/UnInstall.exe && fail "the payload's uninstaller was installed, not the placed one"
-strings -el pkg/setup.exe >version.txt
-for value in 'Kite Works' 'Signed Setup' '2.5.1' '(c) Kite'; do
-  grep -qxF "$value" version.txt || fail "the package's version information lacks \"$value\""
+"$pack" inspect pkg/setup.exe >inspect.txt 2>&1 || fail "inspect of the package signed by the build: $(grep PROBLEM inspect.txt)"
+grep -qxF 'version: file 2.5.1.0, product 2.5.1.0' inspect.txt || fail "the package's version numbers: $(grep '^version' inspect.txt)"
+for value in $'CompanyName\tKite Works' $'FileDescription\tSigned Setup' $'ProductName\tSigned' \
+  $'FileVersion\t2.5.1' $'LegalCopyright\t(c) Kite'; do
+  grep -qxF "  $value" inspect.txt || fail "the package's version information lacks \"$value\""
 done
 
 # A sign command that fails stops the build with its output; no package.

@@ -1,7 +1,6 @@
 // setup-pack build: the package's version resource, from the script and
 // the publisher's --version-info values.
 #include <algorithm>
-#include <cstdio>
 
 #include "Package/ScriptGrammar.h"
 #include "Package/ScriptLines.h"
@@ -55,11 +54,9 @@ bool PackageVersionInfo(const std::string& script, const std::string& titleForma
   info = PeVersionInfo();
   if (version.empty()) version = "1.0.0.0";
   if (!ParsePeVersion(version, info.fileVersion)) {
-    std::fprintf(
-        stderr,
-        "setup-pack: warning: the script's version \"%s\" starts with no number: the "
-        "package's version numbers are 0.0.0.0 (--version-info FileVersion=1.2.3 sets them)\n",
-        version.c_str());
+    Complain("warning: the script's version \"" + version +
+             "\" starts with no number: the package's version numbers are 0.0.0.0 "
+             "(--version-info FileVersion=1.2.3 sets them)");
   }
   std::copy(info.fileVersion, info.fileVersion + 4, info.productVersion);
   Put(info, "CompanyName", publisher);

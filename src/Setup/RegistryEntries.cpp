@@ -103,7 +103,7 @@ void CSetupObject::WriteUninstallEntry(const CSetupLogFileItem& item) {
     const std::string command = item.uninstallerInDestination
                                     ? WindowsPath::Join(installDir, item.uninstaller)
                                     : item.uninstaller;
-    SetJournaledString(hklm, key, "UninstallString", command);
+    SetJournaledString(hklm, key, "UninstallString", "\"" + command + "\"");  // blanks in the path
     SetJournaledString(hklm, key, "DisplayName", WithAppName(item.displayName));
     // What players see in the list besides the name, when the script tells it.
     if (!publisher.empty() || !productVersion.empty() || !infoUrl.empty() || !displayIcon.empty()) {

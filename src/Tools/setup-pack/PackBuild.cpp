@@ -424,6 +424,20 @@ class Builder {
   }
   void CheckInputs();
   void MakeExecutable(const std::string& path) const;
+  // The signed copy of file (written to target), or the build stops.
+  std::string Signed(const std::string& file, const std::string& target, const std::string& what) {
+    std::string error;
+    if (!RunSignCommand(o_.signCommand, file, target, error)) Throw(error);
+    Say("signed " + what);
+    return target;
+  }
+  // The package's temporary file, signed when a command is given.
+  std::string SignedPackage(const std::string& temp) {
+    if (o_.signCommand.empty()) return temp;
+    const std::string target = TempName(o_.output);
+    cleanup_.files.push_back(target);
+    return Signed(temp, target, o_.output);
+  }
 
   const BuildOptions& o_;
   Cleanup cleanup_;
@@ -505,15 +519,19 @@ void Builder::PlaceUninstallers(const std::string& tempDir) {
     std::string image;
     if (!writer.Build(image))
       Throw("cannot add the resources to the uninstaller: " + writer.Error());
-    const std::string copy = tempDir + "/uninstaller-" + std::to_string(i) + ".exe";
+    std::string copy = tempDir + "/uninstaller-" + std::to_string(i) + ".exe";
     WriteNew(copy, image);
+    // Signed once the packer has written into it: it reaches the player so.
+    if (!o_.signCommand.empty())
+      copy = Signed(copy, tempDir + "/signed-" + std::to_string(i) + ".exe", names[i]);
     std::error_code ec;
     fs::last_write_time(copy, fs::last_write_time(o_.uninstaller, ec), ec);
     PackFile f;
     f.name = f.crcName = names[i];
     CheckName(f.name);
     f.source = f.data = copy;
-    f.size = image.size();
+    f.size = fs::file_size(copy, ec);
+    if (ec) Throw("cannot read " + copy);
     f.mtime = FileTime(o_.uninstaller);
     const auto same = std::find_if(files_.begin(), files_.end(), [&](const PackFile& other) {
       return EqualsNoCase(PackageLayout::StripGzExtension(other.name), f.name);
@@ -686,6 +704,14 @@ std::string Builder::VolumeDirectory(int disc) const {
 void Builder::PrepareResources() {
   std::string stub = ReadWhole(o_.stub, "stub");
   if (!writer_.LoadStub(stub)) Throw("the stub " + o_.stub + " cannot be used: " + writer_.Error());
+  SharedString titleFormat;
+  TryFindLocalizedString("SETUP_STR_APP_NAME", titleFormat);
+  PeVersionInfo version;
+  std::string error;
+  if (!PackageVersionInfo(script_, UnescapeTableText(titleFormat.Str()),
+                          fs::path(o_.output).filename().string(), o_.versionInfo, version, error))
+    Throw(error);
+  writer_.SetVersionInfo(WritePeVersionResource(version));
   // The publisher's icon in place of the stub's.
   if (!o_.icon.empty() && !writer_.SetIcon(ReadWhole(o_.icon, "icon")))
     Throw("the icon " + o_.icon + " cannot be used: " + writer_.Error());
@@ -757,9 +783,10 @@ void Builder::WriteEmbedded() {
   const std::string final = Image();
   if (final.size() != image.size()) Throw("internal error: the image changed its size");
   WriteAt(temp, 0, final);
+  const std::string finished = SignedPackage(temp);
   std::error_code ec;
-  fs::rename(temp, o_.output, ec);
-  if (ec) Throw("cannot rename " + temp + " to " + o_.output + ": " + ec.message());
+  fs::rename(finished, o_.output, ec);
+  if (ec) Throw("cannot rename " + finished + " to " + o_.output + ": " + ec.message());
   MakeExecutable(o_.output);
   Say(o_.output + ": " + std::to_string(fs::file_size(o_.output, ec)) + " bytes, " +
       std::to_string(volumes_) + " embedded volume(s), " + std::to_string(files_.size()) +
@@ -788,7 +815,7 @@ void Builder::WriteVolumeFiles() {
   const std::string temp = TempName(o_.output);
   cleanup_.files.push_back(temp);
   WriteNew(temp, Image());
-  renames.emplace_back(temp, o_.output);
+  renames.emplace_back(SignedPackage(temp), o_.output);
   for (const auto& r : renames) {
     std::error_code ec;
     fs::rename(r.first, r.second, ec);

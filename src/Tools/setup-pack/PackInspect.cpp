@@ -298,6 +298,23 @@ int Inspector::Run() {
   for (const PeResourceEntry& r : resources)
     std::printf("  %s\t%s\tlanguage %s\t%u bytes\n", TypeName(r.type).c_str(),
                 r.name.Text().c_str(), r.language.Text().c_str(), r.size);
+  // What Windows shows in the file's properties.
+  for (const PeResourceEntry& r : resources) {
+    if (!r.type.Matches(PeResourceId::Number(kPeResourceTypeVersion))) continue;
+    std::string bytes;
+    PeVersionInfo version;
+    if (!reader_->ReadData(r, bytes) || !ReadPeVersionResource(bytes, version)) {
+      Problem("the version resource cannot be read");
+      break;
+    }
+    std::printf("version: file %u.%u.%u.%u, product %u.%u.%u.%u\n", version.fileVersion[0],
+                version.fileVersion[1], version.fileVersion[2], version.fileVersion[3],
+                version.productVersion[0], version.productVersion[1], version.productVersion[2],
+                version.productVersion[3]);
+    for (const auto& value : version.strings)
+      std::printf("  %s\t%s\n", value.first.c_str(), value.second.c_str());
+    break;
+  }
 
   std::string script, strings, list, support;
   using namespace PackageLayout;

@@ -35,7 +35,7 @@ void Replace(std::string& text, const std::string& from, const std::string& to) 
 }
 
 // The text of key in the package's string table, the built-in English one
-// otherwise; "%s" becomes the product's title and "%1" the path.
+// otherwise; "%0" becomes the product's title and "%1" the path.
 std::string Text(const char* key, const std::string& title,
                  const std::string& path = std::string()) {
   SharedString found;
@@ -44,7 +44,8 @@ std::string Text(const char* key, const std::string& title,
     text = found.Str();
   else
     FindBuiltInText(key, text);
-  Replace(text, "%s", title);
+  Replace(text, "%0", title);
+  Replace(text, "%s", title);  // the tables of earlier releases
   Replace(text, "%1", path);
   while (!text.empty() && text.back() == ' ') text.pop_back();  // no title to show
   return text;

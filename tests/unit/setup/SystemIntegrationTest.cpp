@@ -90,9 +90,10 @@ TEST_F(SystemIntegrationTest, UninstallEntriesProductKeyAndValues) {
 
   const std::string main = std::string(kUninstall) + "Vantor";
   const std::string second = std::string(kUninstall) + "Vantor Addon";
-  EXPECT_EQ(Value(kHklm, main, "UninstallString"), "C:\\Games\\Vantor\\UnInstall.exe");
+  EXPECT_EQ(Value(kHklm, main, "UninstallString"), "\"C:\\Games\\Vantor\\UnInstall.exe\"")
+      << "quoted: the folder may hold blanks";
   EXPECT_EQ(Value(kHklm, main, "DisplayName"), "Vantor Uninstall");
-  EXPECT_EQ(Value(kHklm, second, "UninstallString"), "AddonUninstall.exe")
+  EXPECT_EQ(Value(kHklm, second, "UninstallString"), "\"AddonUninstall.exe\"")
       << "mode letter other than D";
   EXPECT_EQ(Value(kHklm, second, "DisplayName"), "Remove Vantor Addon")
       << "%0 never reaches the system";

@@ -36,8 +36,9 @@ TEST_F(PackInit, TheUninstallEntryIsNamedForTheProductAndThePublisherIsWritten) 
             std::string::npos)
       << script;
   EXPECT_NE(script.find("\r\nQ:publisher:Blue Kite\r\n"), std::string::npos) << script;
-  // The placed uninstaller is installed, so the entry's program is there.
-  EXPECT_NE(script.find("\r\nF:Uninstall.exe:Uninstall.exe\r\n"), std::string::npos) << script;
+  // The line that installs the placed uninstaller is offered, not active:
+  // the starter packs as it is, without an uninstaller.
+  EXPECT_NE(script.find("\r\n;   F:Uninstall.exe:Uninstall.exe\r\n"), std::string::npos) << script;
 }
 
 TEST_F(PackInit, ThePrintedCommandPlacesTheUninstaller) {

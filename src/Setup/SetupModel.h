@@ -4,6 +4,8 @@
 // values and the entries of the install file list.
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -103,4 +105,48 @@ struct VolumeTable {
   std::vector<VolumeExtent> extents;  // index 0 is volume 1
   bool read = false;
   VolumeExtent current;
+};
+
+template <class T>
+using OwnedList = std::deque<std::unique_ptr<T>>;
+
+// What the setup script, the install file list and the CRC list say about
+// the product: filled by the script interpreter, read by every step, page
+// and tool; no behaviour of its own. The installation folder starts as the
+// script's and the player may change it.
+struct SetupModel {
+  static constexpr size_t kMaxFinishingActions = 10;
+
+  std::string installDir = "C:\\Program Files\\Larkspire";
+  StringList scriptLines;
+  OwnedList<CSetupFileItem> fileQueue;
+  OwnedList<CSetupFileItem> menuShortcuts;
+  OwnedList<CSetupFileItem> desktopShortcuts;
+  OwnedList<CPictureItem> pictures;
+  int64_t totalSize = 0;
+  std::string productFolder = "Larkspire";
+  std::string groupName = "Larkspire";
+  std::string registryKey = "Software\\Larkspire";
+  StringList integrationLogs;
+  StringList finishingActions;  // at most kMaxFinishingActions
+  OwnedList<CCdRom> cdList;
+  std::vector<CrcListEntry> crcList;
+  // The list came from the package itself, whose packer names every file.
+  bool crcListComplete = false;
+  DirectXMode directxMode = DirectXMode::Dialog;
+  std::string gameExplorerGdf;
+  StringList gePlayTasks;
+  StringList geSupportTasks;
+  StringList fileTypes;
+  std::vector<RegistryEntry> registryEntries;
+  bool installOpenAL = true;
+  std::vector<FileListEntry> fileList;
+  OwnedList<CSetupLogFileItem> logItems;
+  // What the list of installed programs shows beyond the name (Q lines
+  // "publisher", "version", "url", "displayicon"); none set: nothing more
+  // is written.
+  std::string publisher;
+  std::string productVersion;
+  std::string infoUrl;
+  std::string displayIcon;
 };

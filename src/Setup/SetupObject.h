@@ -36,10 +36,7 @@ enum SetupResult : int32_t {
   RESULT_DIRECTX_ERROR = -2,
 };
 
-template <class T>
-using OwnedList = std::deque<std::unique_ptr<T>>;
-
-class CSetupObject : private IFileCopier {
+class CSetupObject : public SetupModel, private IFileCopier {
  public:
   // services: the operating system behind the seam; windows: the wizard, the
   // result dialog and the insert-disc prompt. Neither is owned.
@@ -207,58 +204,24 @@ class CSetupObject : private IFileCopier {
   // What this run is about: the product's name, the language.
   RunContext run;
 
-  // ---------------- the model, in declaration order ----------------
+  // ---------------- the run's state (the script's model: SetupModel) ----------------
   int32_t result = RESULT_OK;
   std::string sourceDir;
-  std::string installDir = "C:\\Program Files\\Larkspire";
   std::string volumeDir;
   std::string scriptPath;
-  StringList scriptLines;
-  OwnedList<CSetupFileItem> fileQueue;
-  OwnedList<CSetupFileItem> menuShortcuts;
-  OwnedList<CSetupFileItem> desktopShortcuts;
-  OwnedList<CPictureItem> pictures;
-  int64_t totalSize = 0;
-  std::string productFolder = "Larkspire";
-  std::string groupName = "Larkspire";
-  std::string registryKey = "Software\\Larkspire";
-  StringList integrationLogs;
-  StringList finishingActions;  // at most kMaxFinishingActions
   int32_t actionStates[10] = {};
   StringList logStack;
-  OwnedList<CCdRom> cdList;
   const CCdRom* currentCd = nullptr;
   std::string cdRoot;
-  std::vector<CrcListEntry> crcList;
-  // The list came from the package itself, whose packer names every file.
-  bool crcListComplete = false;
-  DirectXMode directxMode = DirectXMode::Dialog;
-  std::string gameExplorerGdf;
-  StringList gePlayTasks;
-  StringList geSupportTasks;
-  StringList fileTypes;
-  std::vector<RegistryEntry> registryEntries;
   bool supportFilesExtracted = false;
-  bool installOpenAL = true;
   VolumeTable volumeTable;
   std::string commandLineModule;
 
   bool installForAllUsers = false;
-  std::vector<FileListEntry> fileList;
   bool fileListLoaded = false;
   uint32_t dxVersion = 0;
   uint32_t dxRevision = 0;
   bool installDirectX = false;
-  OwnedList<CSetupLogFileItem> logItems;
-  // What the list of installed programs shows beyond the name (Q lines
-  // "publisher", "version", "url", "displayicon"); none set: nothing more
-  // is written.
-  std::string publisher;
-  std::string productVersion;
-  std::string infoUrl;
-  std::string displayIcon;
-
-  static constexpr size_t kMaxFinishingActions = 10;
 
  private:
   // The steps that are more than a call; the table of StepRunner runs them.

@@ -6,6 +6,7 @@
 
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
+#include "Platform/RegistryRootName.h"
 #include "Setup/CrashPoints.h"
 #include "Strings/TabRecord.h"
 #include "Strings/TextUtil.h"
@@ -65,22 +66,10 @@ std::string Line(std::initializer_list<std::string> fields) {
   return line;
 }
 
-const char* RootName(RegistryRoot root) {
-  switch (root) {
-    case RegistryRoot::LocalMachine:
-      return "HKLM";
-    case RegistryRoot::ClassesRoot:
-      return "HKCR";
-    case RegistryRoot::CurrentUser:
-      return "HKCU";
-  }
-  return "HKLM";
-}
-
 bool ParseRoot(const std::string& name, RegistryRoot& root) {
   for (RegistryRoot r :
        {RegistryRoot::LocalMachine, RegistryRoot::ClassesRoot, RegistryRoot::CurrentUser})
-    if (name == RootName(r)) {
+    if (name == RegistryRootName(r)) {
       root = r;
       return true;
     }
@@ -320,7 +309,7 @@ std::string RollbackJournal::MoveAside(const std::string& path) {
 
 void RollbackJournal::CreatedKey(RegistryRoot root, const std::string& key) {
   // Registry changes are few: each record is on the disk before its change.
-  Write(Line({kKey, RootName(root), key}), Durability::SyncedNow);
+  Write(Line({kKey, RegistryRootName(root), key}), Durability::SyncedNow);
   Record record{Kind::Key, key, std::string()};
   record.root = root;
   records_.push_back(record);
@@ -330,11 +319,11 @@ void RollbackJournal::SettingValue(RegistryRoot root, const std::string& key,
                                    const std::string& valueName,
                                    const IRegistry::StoredValue* old) {
   if (old)
-    Write(
-        Line({kValue, RootName(root), key, valueName, std::to_string(old->type), Hex(old->bytes)}),
-        Durability::SyncedNow);
+    Write(Line({kValue, RegistryRootName(root), key, valueName, std::to_string(old->type),
+                Hex(old->bytes)}),
+          Durability::SyncedNow);
   else
-    Write(Line({kValue, RootName(root), key, valueName, kNoValue}), Durability::SyncedNow);
+    Write(Line({kValue, RegistryRootName(root), key, valueName, kNoValue}), Durability::SyncedNow);
   Record record{Kind::Value, key, valueName};
   record.root = root;
   record.hadValue = old != nullptr;
@@ -393,8 +382,8 @@ std::vector<std::string> RollbackJournal::Undo(const std::vector<Record>& record
                                                       record->old)
                 : services.registry->DeleteValue(record->root, record->path, record->backup);
         if (!done)
-          problems.push_back(std::string(RootName(record->root)) + "\\" + record->path + " " +
-                             record->backup);
+          problems.push_back(std::string(RegistryRootName(record->root)) + "\\" + record->path +
+                             " " + record->backup);
         break;
       }
       case Kind::Registration: {

@@ -18,23 +18,12 @@
 #include "Os/FileOps.h"
 #include "Platform/Posix/PosixServices.h"
 #include "Platform/Posix/XdgFolders.h"
+#include "Platform/RegistryRootName.h"
 #include "Strings/TabRecord.h"
 #include "Strings/TextUtil.h"
 
 namespace {
 const char kHeader[] = "game-setup-registry 1";
-
-const char* RootName(RegistryRoot root) {
-  switch (root) {
-    case RegistryRoot::LocalMachine:
-      return "HKLM";
-    case RegistryRoot::ClassesRoot:
-      return "HKCR";
-    case RegistryRoot::CurrentUser:
-      return "HKCU";
-  }
-  return "HKLM";
-}
 
 // Backslashes separate levels; doubled or trailing ones name no level.
 std::string CleanKey(const std::string& key) {
@@ -113,7 +102,8 @@ bool PosixRegistry::Save(const Store& store) const {
 
 bool PosixRegistry::KeyExists(RegistryRoot root, const std::string& key) {
   const Store store = Load();
-  return store.keys.count(std::string(RootName(root)) + ":" + UpperAscii(CleanKey(key))) != 0;
+  return store.keys.count(std::string(RegistryRootName(root)) + ":" + UpperAscii(CleanKey(key))) !=
+         0;
 }
 
 bool PosixRegistry::ReadValue(RegistryRoot root, const std::string& key,
@@ -129,7 +119,7 @@ bool PosixRegistry::ReadValue(RegistryRoot root, const std::string& key,
 
 bool PosixRegistry::DeleteKeyIfLeaf(RegistryRoot root, const std::string& key) {
   Store store = Load();
-  const std::string name = std::string(RootName(root)) + ":" + UpperAscii(CleanKey(key));
+  const std::string name = std::string(RegistryRootName(root)) + ":" + UpperAscii(CleanKey(key));
   if (!store.valid || !store.keys.count(name)) return false;
   for (const auto& entry : store.keys)
     if (entry.first.size() > name.size() &&
@@ -150,7 +140,7 @@ bool PosixRegistry::CreateKey(RegistryRoot root, const std::string& key,
   for (size_t at = 0; at <= clean.size(); ++at) {
     if (at != clean.size() && clean[at] != '\\') continue;
     const std::string level = clean.substr(0, at);
-    const std::string name = std::string(RootName(root)) + ":" + UpperAscii(level);
+    const std::string name = std::string(RegistryRootName(root)) + ":" + UpperAscii(level);
     if (store.keys.count(name)) continue;
     store.keys[name].name = level;
     if (created) created->push_back(level);
@@ -163,7 +153,7 @@ bool PosixRegistry::SetValue(RegistryRoot root, const std::string& key,
                              const std::string& valueName, bool number, const std::string& data) {
   if (!CreateKey(root, key, nullptr)) return false;
   Store store = Load();
-  Key& k = store.keys[std::string(RootName(root)) + ":" + UpperAscii(CleanKey(key))];
+  Key& k = store.keys[std::string(RegistryRootName(root)) + ":" + UpperAscii(CleanKey(key))];
   k.values[UpperAscii(valueName)] = Value{valueName, number, data};
   return Save(store);
 }
@@ -180,7 +170,7 @@ bool PosixRegistry::SetNumberValue(RegistryRoot root, const std::string& key,
 
 bool PosixRegistry::DeleteKeyIfEmpty(RegistryRoot root, const std::string& key) {
   Store store = Load();
-  const std::string name = std::string(RootName(root)) + ":" + UpperAscii(CleanKey(key));
+  const std::string name = std::string(RegistryRootName(root)) + ":" + UpperAscii(CleanKey(key));
   const auto k = store.keys.find(name);
   if (!store.valid || k == store.keys.end() || !k->second.values.empty()) return false;
   for (const auto& entry : store.keys)
@@ -195,7 +185,8 @@ bool PosixRegistry::DeleteKeyIfEmpty(RegistryRoot root, const std::string& key) 
 bool PosixRegistry::ReadStoredValue(RegistryRoot root, const std::string& key,
                                     const std::string& valueName, StoredValue& value) {
   const Store store = Load();
-  const auto k = store.keys.find(std::string(RootName(root)) + ":" + UpperAscii(CleanKey(key)));
+  const auto k =
+      store.keys.find(std::string(RegistryRootName(root)) + ":" + UpperAscii(CleanKey(key)));
   if (k == store.keys.end()) return false;
   const auto v = k->second.values.find(UpperAscii(valueName));
   if (v == k->second.values.end()) return false;
@@ -228,7 +219,8 @@ bool PosixRegistry::WriteStoredValue(RegistryRoot root, const std::string& key,
 bool PosixRegistry::DeleteValue(RegistryRoot root, const std::string& key,
                                 const std::string& valueName) {
   Store store = Load();
-  const auto k = store.keys.find(std::string(RootName(root)) + ":" + UpperAscii(CleanKey(key)));
+  const auto k =
+      store.keys.find(std::string(RegistryRootName(root)) + ":" + UpperAscii(CleanKey(key)));
   if (!store.valid) return false;
   if (k == store.keys.end() || !k->second.values.erase(UpperAscii(valueName))) return true;
   return Save(store);

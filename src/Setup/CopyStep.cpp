@@ -234,11 +234,10 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
     job.checkedFrom = above;
   claimedNames_.insert(NameKey(destination));
   claimedNames_.insert(NameKey(job.writeTo));
-  // A file no log records (X lines) stays after a roll-back, as it always
-  // has; what it replaced comes back all the same.
-  std::vector<std::string> created{job.writeTo};
-  if (!logNames.empty()) created.push_back(destination);
-  journal_.Created(created);
+  // A file no log records (X lines) is left only by the uninstaller: a run
+  // that is undone takes it away like every other file it made, or the
+  // folder would keep files the player never got a product for.
+  journal_.Created({job.writeTo, destination});
   if (!copies_.Hand(std::move(job))) {
     if (EarlierFileFailed()) return false;
     ShowMessage("Cannot create Thread.", kMbIconHand);

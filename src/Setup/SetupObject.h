@@ -7,16 +7,15 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <set>
 #include <string>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 #include "Os/FileOps.h"
 #include "Os/Sync.h"
 #include "Platform/SystemServices.h"
 #include "Setup/CopyEngine.h"
+#include "Setup/CopyPreparation.h"
 #include "Setup/CopyScheduler.h"
 #include "Setup/RollbackJournal.h"
 #include "Setup/RunContext.h"
@@ -92,7 +91,7 @@ class CSetupObject : public SetupModel, private IFileCopier {
   // at a link it stops, false, with the link's path in LinkFound().
   bool CreatePath(const std::string& logName, const std::string& path, bool dropFileName,
                   const std::string& checkedBelow = std::string());
-  const std::string& LinkFound() const { return linkFound_; }
+  const std::string& LinkFound() const { return preparation_.LinkFound(); }
   bool StartCopy(const StringList& logNames, const std::string& destination,
                  const std::string& sourceName, std::optional<uint32_t> expectedCrc,
                  CSetupFileItem* item);
@@ -251,24 +250,9 @@ class CSetupObject : public SetupModel, private IFileCopier {
   // both workers: banks, their buffers and banked names are not made for
   // two threads, so each use holds this lock.
   SyncMutex packageLock_;
-  // Folders this run has seen or made (no need to ask again) and made itself
-  // (nothing of the player's can be in them); the names this run writes to
-  // (destinations and their temporary names). Upper-case keys: Windows
-  // names ignore case. User-interface thread.
-  std::unordered_set<std::string> knownFolders_, madeFolders_;
-  std::set<std::string> claimedNames_;
-  // The levels inside the destination checked so far, held for the run (see
-  // FileOps::HeldFolders); released before a roll-back removes folders.
-  FileOps::HeldFolders heldFolders_;
-  std::string linkFound_;
   // Refuses the run at a link inside the destination; false.
   bool RefuseLink(const std::string& path);
-  // A file in a folder this run made, under a name no earlier file used: it
-  // has no backup to make and its temporary name is free.
-  bool InMadeFolder(const std::string& destination) const;
-  // No file in hand writes to destination or to a name derived from it.
-  bool NameIsFree(const std::string& destination) const;
-  void ForgetFolders();
+  void ForgetFolders() { preparation_.Forget(); }
   // The localized text of a worker error, never empty.
   std::string WorkerMessage(const std::string& key, bool withPath = true) const;
   std::string packagePath_;  // cached by PackagePath()
@@ -308,6 +292,8 @@ class CSetupObject : public SetupModel, private IFileCopier {
   // moved aside. False after a message when it cannot be.
   bool PrepareDestination(const std::string& destination);
   RollbackJournal journal_;
+  // The destination's folders and the names in use, as the copy step knows them.
+  CopyPreparation preparation_{journal_};
   bool rolledBack_ = false;
   bool directXExtracted_ = false;
   // Opens or creates a key; the levels it created are remembered (only

@@ -19,6 +19,7 @@
 #include "Setup/CopyScheduler.h"
 #include "Setup/RollbackJournal.h"
 #include "Setup/RunContext.h"
+#include "Setup/ScriptInterpreter.h"
 #include "Setup/SetupModel.h"
 #include "Setup/StepRunner.h"
 
@@ -35,7 +36,7 @@ enum SetupResult : int32_t {
   RESULT_DIRECTX_ERROR = -2,
 };
 
-class CSetupObject : public SetupModel, private IFileCopier {
+class CSetupObject : public SetupModel, private IFileCopier, private IScriptSources {
  public:
   // services: the operating system behind the seam; windows: the wizard, the
   // result dialog and the insert-disc prompt. Neither is owned.
@@ -80,9 +81,9 @@ class CSetupObject : public SetupModel, private IFileCopier {
   // --- setup script ---
   bool LoadScript();
   bool ExpandLine(std::string& text, bool expandAppName) const;
+  // Runs the script's lines into the model (ScriptInterpreter); false when
+  // the script is invalid.
   bool InterpretScript();
-  // The value of a Q line's "registry" option: name:string:hklm:key:data.
-  static bool ParseRegistryEntry(const std::string& value, RegistryEntry& entry);
 
   // --- copy ---
   // Creates the missing directories of a path and records every level of it
@@ -102,10 +103,9 @@ class CSetupObject : public SetupModel, private IFileCopier {
   void EnumerateDirectory(const StringList& logNames, const std::string& baseDir,
                           const std::string& sourceDir, const std::string& destinationDir,
                           const CCdRom* cd, size_t& position, int depth = 0);
-  void AttachCrcs(size_t first, size_t end);
   // The install file list (SETUP_FILE_LIST), loaded once.
   void LoadFileList();
-  Volume FileListVolume(const std::string& name);
+  Volume FileListVolume(const std::string& name) override;
   bool AnyFileListVolume() const;
 
   // --- package file and volumes ---
@@ -263,19 +263,12 @@ class CSetupObject : public SetupModel, private IFileCopier {
   PackedFiles& PackageFiles();
   std::unique_ptr<PackedFiles> packedFiles_;
 
-  // One script line of each kind; false when the line makes the script invalid.
-  bool RunScriptLine(const std::string& line);
-  bool ScriptCdLine(const std::string& argument);
-  void ScriptDirectoryLine(const std::string& argument);
-  void ScriptFileLine(const std::string& argument, bool logged);
-  void ScriptInstallDirLine(const std::string& line);
-  bool ScriptTotalSizeLine(const std::string& argument);
-  void ScriptPictureLine(const std::string& argument);
-  void ScriptOptionLine(const std::string& argument);
-  void ScriptShortcutLine(const std::string& line);
-  void ScriptLogLine(const std::string& line);
-  void ReadCrcList();
-  void ComputePictureThresholds();
+  // What the script's lines ask of the run (IScriptSources).
+  std::string PackageSupportFolder() override;
+  std::string LooseSourceFolder() override { return sourceDir; }
+  void QueueDirectory(const StringList& logNames, const std::string& source,
+                      const std::string& destination) override;
+  void NameApplication(const std::string& name) override;
 
   // Begins the journal at the run's first change, once no other run
   // installs into the same folder; false after a message when one does.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <sstream>
 
 #include "Platform/SystemServices.h"
 #include "Setup/SetupApp.h"
@@ -50,7 +51,25 @@ int RunInstaller(const std::vector<std::string>& commandLine, ISetupWindows* pla
   if (options.hasInstallDir) headless.SetInstallDir(options.installDir);
   ISetupWindows* windows = options.silent || !playerWindows ? &headless : playerWindows;
   CSetupApp app(services, windows);
+  if (options.verify || options.repair) {
+    app.setup.run.mode = options.verify ? RunMode::Verify : RunMode::Repair;
+    if (options.hasInstallDir) app.setup.run.checkedFolder = options.installDir;
+  }
   const int result = app.Run(options.arguments);
+  const VerifyReport& checked = app.setup.verification;
+  if (app.setup.run.mode != RunMode::Install) {
+    const std::string lines = checked.Lines();
+    if (log) {
+      log->Write("Checked: " + std::to_string(checked.checked) + " files, " +
+                 std::to_string(checked.findings.size()) + " damaged or missing");
+      std::istringstream each(lines);
+      for (std::string line; std::getline(each, line);) log->Write(line);
+    }
+#ifndef _WIN32
+    // A terminal program natively: the findings go to standard output too.
+    std::fputs(lines.c_str(), stdout);
+#endif
+  }
   const int status = ExitStatusFor(result);
   if (log) {
     log->Write("Result: " + std::to_string(result));

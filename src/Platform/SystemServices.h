@@ -107,6 +107,7 @@ enum : unsigned {
   kMbIconHand = 0x10,
   kMbIconQuestion = 0x20,
   kMbIconExclamation = 0x30,
+  kMbIconInformation = 0x40,
 };
 enum : int { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
 

@@ -75,6 +75,15 @@ const BuiltInText kTexts[] = {
      "The folder %1 holds a name that cannot be used: .., a name ending in a dot or a blank, or "
      "one of the characters < > : | ? * and the quotation mark."},
     {"SETUP_STR_FOLDER_TOO_LONG", "The folder %1 is too long.\\nChoose a shorter one."},
+    // /VERIFY and /REPAIR: "%1" a number of files, "%2" their list.
+    {"SETUP_STR_VERIFY_NO_FOLDER",
+     "The installation folder of %0 is not known.\\nName it with /D=FOLDER."},
+    {"SETUP_STR_VERIFY_ALL_RIGHT", "All %1 files of %0 are intact."},
+    {"SETUP_STR_VERIFY_DAMAGED",
+     "%1 files of %0 are damaged or missing:\\n%2\\nRun the installer with /REPAIR to copy them "
+     "again from the package."},
+    {"SETUP_STR_REPAIR_DONE",
+     "%1 files of %0 were copied again from the package; all are intact now."},
     {"SETUP_STR_DIRECTX_NOT_FOUND", "( not found )"},
     {"SETUP_STR_OPEN_AL_ERROR", "Unable to start the OpenAL installer."},
     {"SETUP_STR_OPEN_AL_ERROR_PATH", "The OpenAL installer is missing from the package."},

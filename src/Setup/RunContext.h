@@ -3,7 +3,16 @@
 // the run's CSetupObject and handed to whoever needs it, never process-wide.
 #include <string>
 
+// What the run does with the product: install it, or check the installed
+// files against the package (/VERIFY) and copy the damaged ones again
+// (/REPAIR).
+enum class RunMode { Install, Verify, Repair };
+
 struct RunContext {
+  RunMode mode = RunMode::Install;
+  // The installation folder the command line names (/D=) for a check or a
+  // repair; empty: the one the product's key records.
+  std::string checkedFolder;
   // Application name from the script's A line; the value of "%0".
   std::string appName;
   // Language suffix chosen at the start; the value of "%L" in finishing actions.

@@ -22,6 +22,7 @@
 #include "Setup/ScriptInterpreter.h"
 #include "Setup/SetupModel.h"
 #include "Setup/StepRunner.h"
+#include "Setup/Verification.h"
 
 class CSetupApp;
 class PackedFiles;
@@ -202,6 +203,8 @@ class CSetupObject : public SetupModel, private IFileCopier, private IScriptSour
 
   // What this run is about: the product's name, the language.
   RunContext run;
+  // What the last check of the installed files found (/VERIFY, /REPAIR).
+  VerifyReport verification;
 
   // ---------------- the run's state (the script's model: SetupModel) ----------------
   int32_t result = RESULT_OK;
@@ -230,6 +233,10 @@ class CSetupObject : public SetupModel, private IFileCopier, private IScriptSour
   int32_t StepCopyBegin();
   int32_t StepCopy();
   int32_t StepResult();
+  int32_t StepVerify();
+  int32_t StepRepairDone();
+  // The end of a run that changed nothing: the support files go; STEP_END.
+  int32_t EndWithoutChange();
   StepRunner steps_{*this};
 
   // Copies one handed-over file on a worker's thread: finds the package's

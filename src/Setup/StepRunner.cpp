@@ -4,16 +4,20 @@
 #include "Setup/SetupObject.h"
 
 // In the order they run. Step 11 repeats while files are copied; a failure
-// or a cancel anywhere goes to the result step, which rolls back.
+// or a cancel anywhere goes to the result step, which rolls back. A check
+// (/VERIFY) goes from step 0 to 5 and ends; a repair (/REPAIR) goes on from
+// 5 to the wizard's copy page alone, and from 12 to 60.
 const StepRunner::Row StepRunner::kSteps[] = {
     {STEP_CHECKS, [](CSetupObject& s) { return s.StepChecks(); }},
     {STEP_WIZARD, [](CSetupObject& s) { return s.StepWizard(); }},
+    {STEP_VERIFY, [](CSetupObject& s) { return s.StepVerify(); }},
     {STEP_COPY_BEGIN, [](CSetupObject& s) { return s.StepCopyBegin(); }},
     {STEP_COPY, [](CSetupObject& s) { return s.StepCopy(); }},
     {STEP_COPY_END,
      [](CSetupObject& s) {
        s.Copies().Stop();
-       return int32_t{STEP_DIRECTX};
+       // A repair copies files again and changes nothing else.
+       return int32_t{s.run.mode == RunMode::Repair ? STEP_REPAIR_DONE : STEP_DIRECTX};
      }},
     {STEP_DIRECTX,
      [](CSetupObject& s) {
@@ -45,6 +49,7 @@ const StepRunner::Row StepRunner::kSteps[] = {
        if (!s.WriteLogs()) s.result = RESULT_ERROR;
        return int32_t{STEP_RESULT};
      }},
+    {STEP_REPAIR_DONE, [](CSetupObject& s) { return s.StepRepairDone(); }},
     {STEP_RESULT, [](CSetupObject& s) { return s.StepResult(); }},
 };
 

@@ -10,6 +10,7 @@ class CSetupObject;
 enum SetupStep : int32_t {
   STEP_CHECKS = 0,
   STEP_WIZARD = 1,
+  STEP_VERIFY = 5,
   STEP_COPY_BEGIN = 10,
   STEP_COPY = 11,
   STEP_COPY_END = 12,
@@ -19,6 +20,7 @@ enum SetupStep : int32_t {
   STEP_REGISTRY = 40,
   STEP_GAME_EXPLORER = 45,
   STEP_WRITE_LOGS = 50,
+  STEP_REPAIR_DONE = 60,
   STEP_RESULT = 100,
   STEP_END = 999,
 };

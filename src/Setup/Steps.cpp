@@ -17,6 +17,9 @@ constexpr uint64_t kMinimumMemoryMiB = 64;
 
 constexpr unsigned kQuestion = kMbYesNo | kMbIconQuestion;  // 0x24
 
+// Damaged and missing files a check's message box names.
+constexpr size_t kFindingsShown = 20;
+
 struct ResultMessage {
   int32_t result;
   const char* key;
@@ -54,6 +57,7 @@ int32_t CSetupObject::StepChecks() {
     return STEP_RESULT;
   }
   if (!LoadSetup()) return STEP_RESULT;
+  if (run.mode != RunMode::Install) return STEP_VERIFY;
   if (services_.registry->KeyExists(RegistryRoot::LocalMachine, registryKey) &&
       ShowMessage(LocalizedText("SETUP_STR_ALREADY_INSTALLED"), kQuestion) == kIdNo) {
     result = RESULT_CANCELUSER;
@@ -205,13 +209,66 @@ int32_t CSetupObject::StepResult() {
   // Installed, also when a restart is still needed: the files replaced are
   // no longer needed.
   if (!rolledBack) journal_.Commit(JournalContext());
-  if (succeeded) {
+  // A repair has said what it did; it starts nothing.
+  if (succeeded && run.mode == RunMode::Install) {
     windows_->ShowResultDialog(*this);
     RunFinishingActions();
   }
+  return EndWithoutChange();
+}
+
+int32_t CSetupObject::EndWithoutChange() {
   const std::string tempDir = SupportFolder();
   if (!tempDir.empty()) RemoveTree(tempDir, true);
   return STEP_END;
+}
+
+int32_t CSetupObject::StepVerify() {
+  // The folder the command line names, else the one the product's key records.
+  std::string folder = run.checkedFolder;
+  if (folder.empty())
+    services_.registry->ReadValue(RegistryRoot::LocalMachine, registryKey, "MAIN", folder, 1024);
+  installDir = folder;
+  if (folder.empty()) {
+    ShowMessage(LocalizedText("SETUP_STR_VERIFY_NO_FOLDER"), kMbIconHand);
+    result = RESULT_ERROR;
+    return EndWithoutChange();
+  }
+  if (!AcceptInstallDir()) {
+    result = RESULT_ERROR;
+    return EndWithoutChange();
+  }
+  verification = VerifyInstalledFiles(*this, installDir);
+  GAppFrame()->LogF("Checked %zu files in %s: %zu damaged or missing, %zu without a checksum",
+                    verification.checked, installDir.c_str(), verification.findings.size(),
+                    verification.unchecked);
+  if (verification.AllRight() || run.mode == RunMode::Verify) {
+    std::string text = LocalizedText(verification.AllRight() ? "SETUP_STR_VERIFY_ALL_RIGHT"
+                                                             : "SETUP_STR_VERIFY_DAMAGED");
+    ReplaceAll(text, "%1",
+               std::to_string(verification.AllRight() ? verification.checked
+                                                      : verification.findings.size()));
+    // A message box holds a screenful; the log and the terminal get them all.
+    ReplaceAll(text, "%2", verification.Lines(kFindingsShown));
+    ShowMessage(text, verification.AllRight() ? kMbIconInformation : kMbIconExclamation);
+    if (!verification.AllRight()) result = RESULT_ERROR;
+    return EndWithoutChange();
+  }
+  // Only the damaged and missing files are copied again, journaled as an
+  // install is: a failure or a cancel puts them back as they were.
+  OwnedList<CSetupFileItem> damaged;
+  for (const VerifyFinding& finding : verification.findings)
+    damaged.push_back(std::move(fileQueue[finding.item]));
+  fileQueue = std::move(damaged);
+  return STEP_WIZARD;
+}
+
+int32_t CSetupObject::StepRepairDone() {
+  // Each file with a checksum was checked as it was copied.
+  std::string text = LocalizedText("SETUP_STR_REPAIR_DONE");
+  ReplaceAll(text, "%1", std::to_string(verification.findings.size()));
+  ShowMessage(text, kMbIconInformation);
+  return STEP_RESULT;
 }
 
 bool CSetupObject::DirectXWanted() const {

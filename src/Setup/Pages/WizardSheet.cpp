@@ -13,9 +13,12 @@ bool ConfirmCancel(CSetupObject& setup) {
 }
 
 WizardSheetLogic::WizardSheetLogic(CSetupObject& setup) : setup_(setup) {
-  pages_.push_back(WizardPage::AllUsers);
-  pages_.push_back(WizardPage::Directory);
-  if (setup.directxMode == DirectXMode::Dialog) pages_.push_back(WizardPage::DirectX);
+  // A repair has nothing to ask: its folder and files are known.
+  if (setup.run.mode != RunMode::Repair) {
+    pages_.push_back(WizardPage::AllUsers);
+    pages_.push_back(WizardPage::Directory);
+    if (setup.directxMode == DirectXMode::Dialog) pages_.push_back(WizardPage::DirectX);
+  }
   pages_.push_back(WizardPage::Copy);
 }
 

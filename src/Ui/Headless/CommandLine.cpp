@@ -6,12 +6,16 @@
 
 const char* InstallerUsage() {
   // Read in a message box as well as on a terminal: no columns to line up.
-  return "usage: setup.exe [/S] [/LOG=FILE] [PACKAGE.exe] [/D=DIR]\n"
+  return "usage: setup.exe [/S] [/VERIFY | /REPAIR] [/LOG=FILE] [PACKAGE.exe] [/D=DIR]\n"
          "\n"
          "/S: install unattended, without dialogs; questions are answered Yes.\n"
+         "/VERIFY: check every installed file against the package; status 0 when all are "
+         "intact, 3 otherwise.\n"
+         "/REPAIR: copy the damaged and missing files again from the package.\n"
          "/LOG=FILE: write every message and a summary to FILE.\n"
          "PACKAGE.exe: install from that package instead of this program.\n"
-         "/D=DIR: the destination folder; it must come last and may hold blanks.\n"
+         "/D=DIR: the destination folder (for /VERIFY and /REPAIR: the installed one, else the "
+         "one the product's key records); it must come last and may hold blanks.\n"
          "/?: show this text.\n"
          "\n"
          "Exit status: 0 success, 1 internal error or a wrong command line, 2 cancelled, "
@@ -22,7 +26,8 @@ namespace {
 
 bool IsKnownSwitch(const std::string& arg) {
   return (arg.size() == 2 && StartsWithNoCase(arg, "/S")) || StartsWithNoCase(arg, "/LOG=") ||
-         StartsWithNoCase(arg, "/D=") || arg == "/?";
+         StartsWithNoCase(arg, "/D=") || EqualsNoCase(arg, "/VERIFY") ||
+         EqualsNoCase(arg, "/REPAIR") || arg == "/?";
 }
 
 }  // namespace
@@ -37,6 +42,10 @@ UnattendedOptions ParseCommandLine(const std::vector<std::string>& arguments) {
       options.silent = true;
     } else if (StartsWithNoCase(arg, "/LOG=")) {
       options.logFile = arg.substr(5);
+    } else if (EqualsNoCase(arg, "/VERIFY")) {
+      options.verify = true;
+    } else if (EqualsNoCase(arg, "/REPAIR")) {
+      options.repair = true;
     } else if (StartsWithNoCase(arg, "/D=")) {
       options.hasInstallDir = true;
       options.installDir = arg.substr(3);
@@ -56,6 +65,8 @@ UnattendedOptions ParseCommandLine(const std::vector<std::string>& arguments) {
       options.arguments.push_back(arg);
     }
   }
+  if (options.problem.empty() && options.verify && options.repair)
+    options.problem = "/VERIFY and /REPAIR exclude each other: a repair checks first";
   if (options.problem.empty() && options.arguments.size() > 1)
     options.problem = "One package only: " + options.arguments[0] + " and " + options.arguments[1];
   if (options.problem.empty() && !options.arguments.empty() &&

@@ -583,3 +583,115 @@ TEST_F(InstallRunTest, FilesWhoseNamesMeetEndAsIfCopiedInTurn) {
                                                        {"a.dat.setup-new", "core data"}};
   EXPECT_EQ(tree, expected);
 }
+
+namespace {
+// A check or a repair of the installed product, as "/VERIFY" and "/REPAIR"
+// run it; folder "" takes the one the product's key records.
+struct CheckRun {
+  int result;
+  VerifyReport report;
+  int filesCopied;
+};
+}  // namespace
+
+class VerifyRepairTest : public InstallRunTest {
+ protected:
+  CheckRun Check(RunMode mode, const std::string& folder, ISetupWindows* windows = nullptr) {
+    HeadlessWindows headless(std::chrono::milliseconds(50), std::chrono::milliseconds(10));
+    CSetupApp app(fakes.Services(), windows ? windows : &headless);
+    app.setup.run.mode = mode;
+    app.setup.run.checkedFolder = folder;
+    fakes.messageBoxes.shown.clear();
+    app.Run(arguments);
+    return {app.setup.result, app.setup.verification, app.setup.Copies().FilesStarted()};
+  }
+  // Installs the product, then damages it as a disk or a player would: a
+  // flipped byte, a file cut short, a file deleted.
+  void InstallAndDamage(const std::string& extraLines = "",
+                        const std::function<void()>& addFiles = nullptr) {
+    MakeFreshPackage(extraLines);
+    if (addFiles) addFiles();
+    ASSERT_EQ(Install(), RESULT_OK);
+    installed = Snapshot(dest);
+    std::string flipped = level;
+    flipped[1000] ^= 0x20;
+    temp.Write("games/Vantor/Levels/level1.pak", flipped);
+    temp.Write("games/Vantor/Movies/intro.bik", movie.substr(0, 100));
+    fs::remove(dest + kSep + "Data" + kSep + "core.pak");
+    damaged = Snapshot(dest);
+  }
+  static std::vector<std::string> Found(const VerifyReport& report) {
+    std::vector<std::string> found;
+    for (const auto& f : report.findings)
+      found.push_back((f.kind == VerifyFinding::Kind::Damaged ? "damaged " : "missing ") + f.path);
+    return found;
+  }
+  std::map<std::string, std::string> installed, damaged;
+};
+
+TEST_F(VerifyRepairTest, VerifyNamesEveryDamagedAndMissingFileAndChangesNothing) {
+  InstallAndDamage();
+  // The folder on the command line, and the one the product's key records.
+  for (const std::string& folder : {dest, std::string()}) {
+    SCOPED_TRACE(folder.empty() ? "from the product key" : "from /D=");
+    const CheckRun run = Check(RunMode::Verify, folder);
+    EXPECT_EQ(run.result, RESULT_ERROR);
+    EXPECT_EQ(Found(run.report),
+              (std::vector<std::string>{"missing " + dest + "\\Data\\core.pak",
+                                        "damaged " + dest + "\\Levels\\level1.pak",
+                                        "damaged " + dest + "\\Movies\\intro.bik"}));
+    EXPECT_EQ(run.report.checked, 3u);  // the files the CRC list names
+    EXPECT_EQ(run.filesCopied, 0);
+    ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
+    EXPECT_NE(fakes.messageBoxes.shown[0].text.find("3 files of Vantor are damaged or missing"),
+              std::string::npos)
+        << fakes.messageBoxes.shown[0].text;
+    EXPECT_EQ(Snapshot(dest), damaged);
+  }
+}
+
+TEST_F(VerifyRepairTest, AnIntactProductPassesAndAnUnknownFolderIsAnError) {
+  MakeFreshPackage();
+  ASSERT_EQ(Install(), RESULT_OK);
+  CheckRun run = Check(RunMode::Verify, "");
+  EXPECT_EQ(run.result, RESULT_OK);
+  EXPECT_TRUE(run.report.AllRight());
+  ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
+  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "All 3 files of Vantor are intact.");
+  // A repair of an intact product copies nothing.
+  run = Check(RunMode::Repair, "");
+  EXPECT_EQ(run.result, RESULT_OK);
+  EXPECT_EQ(run.filesCopied, 0);
+  // Never installed: no key, no folder given.
+  ASSERT_TRUE(fakes.registry.DeleteValue(RegistryRoot::LocalMachine, "Software\\Vantor", "MAIN"));
+  run = Check(RunMode::Verify, "");
+  EXPECT_EQ(run.result, RESULT_ERROR);
+  ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
+  EXPECT_NE(fakes.messageBoxes.shown[0].text.find("/D=FOLDER"), std::string::npos);
+}
+
+TEST_F(VerifyRepairTest, RepairCopiesOnlyTheDamagedFilesAndLeavesTheRestAsInstalled) {
+  InstallAndDamage();
+  const CheckRun run = Check(RunMode::Repair, dest);
+  EXPECT_EQ(run.result, RESULT_OK);
+  EXPECT_EQ(run.filesCopied, 3);
+  // Byte for byte as installed, the uninstaller's log included: a repair
+  // writes no log of its own.
+  EXPECT_EQ(Snapshot(dest), installed);
+  EXPECT_EQ(Check(RunMode::Verify, dest).result, RESULT_OK);
+}
+
+TEST_F(VerifyRepairTest, ACancelledRepairPutsTheDamagedFilesBack) {
+  // Large enough that the cancel meets it in the middle: deleted, it is the
+  // last file the repair copies.
+  InstallAndDamage("F:huge.bin:huge.bin\r\n",
+                   [&] { temp.Write("pkg/huge.bin", std::string(64 << 20, 'h')); });
+  ASSERT_TRUE(fs::remove(dest + kSep + "huge.bin"));
+  damaged = Snapshot(dest);
+  CancelDuringCopy cancel;
+  cancel.installDir = dest;
+  const CheckRun run = Check(RunMode::Repair, dest, &cancel);
+  EXPECT_TRUE(cancel.sawHuge);
+  EXPECT_EQ(run.result, RESULT_CANCELUSER);
+  EXPECT_EQ(Snapshot(dest), damaged);
+}

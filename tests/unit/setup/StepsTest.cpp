@@ -16,7 +16,7 @@ constexpr unsigned kQuestion = 0x24;
 using StepsTest = SetupFixture;
 
 TEST_F(StepsTest, UnknownAndReservedStepNumbersGoToTheResultStep) {
-  for (int32_t n : {5, 2, 99, 101, 998, 1000, 5000}) {
+  for (int32_t n : {7, 2, 99, 101, 998, 1000, 5000}) {
     EXPECT_EQ(setup->RunStep(n), STEP_RESULT) << n;
   }
   EXPECT_TRUE(fakes.messageBoxes.shown.empty());
@@ -32,6 +32,17 @@ TEST_F(StepsTest, StepIsFalseOnlyWhenTheEndIsReached) {
             (std::vector<int32_t>{STEP_COPY_BEGIN, STEP_COPY, STEP_COPY_END, STEP_DIRECTX,
                                   STEP_OPENAL, STEP_SHORTCUTS, STEP_REGISTRY, STEP_GAME_EXPLORER,
                                   STEP_WRITE_LOGS, STEP_RESULT, STEP_END}));
+  EXPECT_EQ(setup->result, RESULT_OK);
+}
+
+TEST_F(StepsTest, ARepairCopiesAndTouchesNothingElse) {
+  setup->run.mode = RunMode::Repair;
+  setup->Steps().BeginCopy();
+  std::vector<int32_t> visited{setup->CurrentStep()};
+  while (setup->Step()) visited.push_back(setup->CurrentStep());
+  visited.push_back(setup->CurrentStep());
+  EXPECT_EQ(visited, (std::vector<int32_t>{STEP_COPY_BEGIN, STEP_COPY, STEP_COPY_END,
+                                           STEP_REPAIR_DONE, STEP_RESULT, STEP_END}));
   EXPECT_EQ(setup->result, RESULT_OK);
 }
 

@@ -76,6 +76,39 @@ TEST(Unattended, CommandLineSwitches) {
   }
 }
 
+TEST(Unattended, VerifyAndRepairSwitches) {
+  const struct {
+    std::vector<std::string> args;
+    bool verify, repair;
+    const char* dir;
+    std::string problem;
+  } cases[] = {
+      {{"/S", "/VERIFY", "/D=C:\\Games\\Vantor"}, true, false, "C:\\Games\\Vantor", ""},
+      {{"/repair"}, false, true, nullptr, ""},
+      {{"/VERIFY", "/REPAIR"},
+       true,
+       true,
+       nullptr,
+       "/VERIFY and /REPAIR exclude each other: a repair checks first"},
+      {{"/D=C:\\x", "/VERIFY"},
+       false,
+       false,
+       "C:\\x /VERIFY",
+       "/D= must come last: /VERIFY follows it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    const UnattendedOptions o = ParseCommandLine(c.args);
+    EXPECT_EQ(o.verify, c.verify);
+    EXPECT_EQ(o.repair, c.repair);
+    EXPECT_EQ(o.hasInstallDir, c.dir != nullptr);
+    if (c.dir) {
+      EXPECT_EQ(o.installDir, c.dir);
+    }
+    EXPECT_EQ(o.problem, c.problem);
+  }
+}
+
 TEST(Unattended, ExitStatusPerResult) {
   const std::pair<int, int> cases[] = {{0, 0}, {-2, 0}, {1, 1}, {2, 2}, {3, 3}, {-1, 4}, {7, 0}};
   for (const auto& [result, status] : cases) EXPECT_EQ(ExitStatusFor(result), status) << result;

@@ -47,9 +47,10 @@ int RunInstaller(const std::vector<std::string>& commandLine, ISetupWindows* pla
 
   // Unattended runs show the same pages in memory, keeping their defaults.
   HeadlessWindows headless;
-  if (options.hasInstallDir) headless.SetInstallDir(options.installDir);
   ISetupWindows* windows = options.silent || !playerWindows ? &headless : playerWindows;
+  if (options.hasInstallDir) windows->SetInstallDir(options.installDir);
   CSetupApp app(services, windows);
+  app.languageChoice = options.language;
   const int result = app.Run(options.arguments);
   const int status = ExitStatusFor(result);
   if (log) {

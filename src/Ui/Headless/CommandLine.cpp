@@ -1,15 +1,17 @@
 #include "Ui/Headless/CommandLine.h"
 
 #include "Os/FileOps.h"
+#include "Setup/Language.h"
 #include "Setup/SetupObject.h"
 #include "Strings/TextUtil.h"
 
 const char* InstallerUsage() {
   // Read in a message box as well as on a terminal: no columns to line up.
-  return "usage: setup.exe [/S] [/LOG=FILE] [PACKAGE.exe] [/D=DIR]\n"
+  return "usage: setup.exe [/S] [/LOG=FILE] [/LANG=NAME] [PACKAGE.exe] [/D=DIR]\n"
          "\n"
          "/S: install unattended, without dialogs; questions are answered Yes.\n"
          "/LOG=FILE: write every message and a summary to FILE.\n"
+         "/LANG=NAME: speak that language (English, German, Russian, ...), not the system's.\n"
          "PACKAGE.exe: install from that package instead of this program.\n"
          "/D=DIR: the destination folder; it must come last and may hold blanks.\n"
          "/?: show this text.\n"
@@ -22,7 +24,7 @@ namespace {
 
 bool IsKnownSwitch(const std::string& arg) {
   return (arg.size() == 2 && StartsWithNoCase(arg, "/S")) || StartsWithNoCase(arg, "/LOG=") ||
-         StartsWithNoCase(arg, "/D=") || arg == "/?";
+         StartsWithNoCase(arg, "/LANG=") || StartsWithNoCase(arg, "/D=") || arg == "/?";
 }
 
 }  // namespace
@@ -37,6 +39,10 @@ UnattendedOptions ParseCommandLine(const std::vector<std::string>& arguments) {
       options.silent = true;
     } else if (StartsWithNoCase(arg, "/LOG=")) {
       options.logFile = arg.substr(5);
+    } else if (StartsWithNoCase(arg, "/LANG=")) {
+      options.language = arg.substr(6);
+      if (!LanguageNamed(options.language) && options.problem.empty())
+        options.problem = "Unknown language " + options.language + " (known: " + LanguageNames() + ")";
     } else if (StartsWithNoCase(arg, "/D=")) {
       options.hasInstallDir = true;
       options.installDir = arg.substr(3);

@@ -137,7 +137,9 @@ class Fitter {
   }
 
  private:
-  bool Fits(Kind kind) const { return kind == Kind::Label || kind == Kind::Check || kind == Kind::Push; }
+  bool Fits(Kind kind) const {
+    return kind == Kind::Label || kind == Kind::Check || kind == Kind::Push;
+  }
 
   // What a neighbour on the right must keep: its own text, or a third of
   // an edit box or path line.
@@ -182,20 +184,27 @@ class Fitter {
       }
   }
 
-  // A button out of room on the right takes it from an edit box on its left.
+  // A button out of room on the right grows to the left, into free room or
+  // taking it from an edit box there.
   void GrowLeft(size_t i, LONG width) {
     Item& item = items_[i];
-    for (Item& other : items_) {
-      if (other.kind != Kind::Edit || !SameRow(item.rect, other.rect) ||
+    LONG left = std::max(item.rect.right - width, margin_);
+    for (const Item& other : items_) {
+      if (&other == &item || other.kind == Kind::Group || !SameRow(item.rect, other.rect) ||
           other.rect.right > item.rect.left)
         continue;
-      const LONG left = std::max(item.rect.right - width,
-                                 other.rect.left + MinimumWidth(other) + gap_);
-      if (left >= item.rect.left) return;
-      item.rect.left = left;
-      other.rect.right = std::min(other.rect.right, left - gap_);
-      item.moved = other.moved = true;
+      left = std::max(left, other.kind == Kind::Edit ? other.rect.left + MinimumWidth(other) + gap_
+                                                     : other.rect.right + gap_);
     }
+    if (left >= item.rect.left) return;
+    item.rect.left = left;
+    item.moved = true;
+    for (Item& other : items_)
+      if (other.kind == Kind::Edit && SameRow(item.rect, other.rect) &&
+          other.rect.right > left - gap_ && other.rect.left < left) {
+        other.rect.right = left - gap_;
+        other.moved = true;
+      }
   }
 
   void Grow(size_t i, LONG height) {
@@ -253,8 +262,7 @@ class Fitter {
     } else if ((style & SS_TYPEMASK) == SS_LEFTNOWORDWRAP || (style & SS_TYPEMASK) == SS_SIMPLE) {
       SetWindowLongW(item.window, GWL_STYLE, (style & ~SS_TYPEMASK) | SS_LEFT);
     }
-    const SIZE wrapped =
-        measure.Wrapped(item.text, item.rect.right - item.rect.left - extra);
+    const SIZE wrapped = measure.Wrapped(item.text, item.rect.right - item.rect.left - extra);
     Grow(i, std::max<LONG>(wrapped.cy, measure.LineHeight()));
   }
 

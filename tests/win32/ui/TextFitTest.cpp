@@ -14,6 +14,7 @@
 #include <memory>
 #include <sstream>
 
+#include "Platform/Win32/Win32Services.h"
 #include "Platform/Win32/WideText.h"
 #include "Setup/Pages/DialogIds.h"
 #include "Setup/SetupObject.h"
@@ -157,9 +158,9 @@ struct FitCheck {
     ReleaseDC(window, dc);
     ++checked;
     if (need.right > room || need.bottom > rect.bottom)
-      problems.push_back(where_ + ": \"" + Name(window) + "\" needs " +
-                         std::to_string(need.right) + "x" + std::to_string(need.bottom) +
-                         ", has " + std::to_string(room) + "x" + std::to_string(rect.bottom));
+      problems.push_back(where_ + ": \"" + Name(window) + "\" needs " + std::to_string(need.right) +
+                         "x" + std::to_string(need.bottom) + ", has " + std::to_string(room) + "x" +
+                         std::to_string(rect.bottom));
     // Nor may the control itself be cut by the window around it.
     RECT onScreen, parent;
     GetWindowRect(window, &onScreen);
@@ -174,7 +175,7 @@ struct FitCheck {
   std::vector<HWND> pending_;
 };
 
-const char* const kLanguages[] = {"English", "Czech",  "German", "Spanish",
+const char* const kLanguages[] = {"English", "Czech",   "German", "Spanish",
                                   "French",  "Italian", "Polish", "Russian"};
 
 class TextFitTest : public ::testing::Test {
@@ -196,6 +197,7 @@ class TextFitTest : public ::testing::Test {
     if (setup) setup->Copies().Stop();
     setup.reset();
     SetupServices services = fakes.Services();
+    services.messageBoxes = &boxes;
     setup = std::make_unique<CSetupObject>(services, &windows);
     setup->run.appName = "Vantor";
     setup->run.languageName = language;
@@ -217,6 +219,7 @@ class TextFitTest : public ::testing::Test {
   TempDir temp;
   TempDir source;
   FakeServices fakes;
+  Win32MessageBoxes boxes;
   Win32SetupWindows windows;
   std::unique_ptr<CSetupObject> setup;
 
@@ -297,10 +300,9 @@ TEST_F(TextFitTest, EveryWindowInEveryLanguage) {
     result.Join();
     for (const auto& failure : result.failures) ADD_FAILURE() << failure;
 
-    const UninstallTexts texts{Text("SETUP_STR_UNINSTALL_CAPTION"),
-                               Text("SETUP_STR_UNINSTALL_REMOVING"),
-                               Text("SETUP_STR_UNINSTALL_CANCEL"),
-                               Text("SETUP_STR_UNINSTALL_CLOSE")};
+    const UninstallTexts texts{
+        Text("SETUP_STR_UNINSTALL_CAPTION"), Text("SETUP_STR_UNINSTALL_REMOVING"),
+        Text("SETUP_STR_UNINSTALL_CANCEL"), Text("SETUP_STR_UNINSTALL_CLOSE")};
     UiDriver uninstall([&](UiDriver& d) {
       HWND window = d.WaitFor([] { return FindWindowW(kUninstallWindowClass, nullptr); },
                               "the uninstaller's window");

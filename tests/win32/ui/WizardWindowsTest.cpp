@@ -498,6 +498,7 @@ TEST_F(WizardWindowsTest, SpaceLineFollowsTheFolderTypedAndACommandLineFolderIsO
   setup->totalSize = 500000000;  // 535 MB needed
   fakes.drives.drives = {{"C:\\", "SYSTEM"}, {"D:\\", "DATA"}};
   fakes.diskSpace.freeByPrefix = {{"C:\\", 20ull << 30}, {"D:\\", 300ull << 20}};
+  fakes.diskSpace.answersOthers = false;
   windows.SetInstallDir("D:\\Spiele\\Vantor");
   std::wstring offered, before, after, unknown;
   UiDriver driver([&](UiDriver& d) {

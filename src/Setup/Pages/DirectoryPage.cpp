@@ -82,8 +82,8 @@ std::string DirectoryPageLogic::SpaceText(const std::string& typed) const {
   // Only a drive that answers is named: a half-typed or refused folder
   // still shows what the product needs.
   std::string folder;
-  const bool usable = WindowsPath::CanonicalFolder(typed, WindowsPath::kHostHasPosixRoot,
-                                                   folder) == WindowsPath::FolderProblem::None;
+  const bool usable = WindowsPath::CanonicalFolder(typed, WindowsPath::kHostHasPosixRoot, folder) ==
+                      WindowsPath::FolderProblem::None;
   const std::string root = usable ? WindowsPath::DriveRoot(folder) : std::string();
   uint64_t freeBytes = 0;
   IDiskSpace* disk = setup_.Services().diskSpace;

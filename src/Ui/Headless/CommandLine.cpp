@@ -42,7 +42,8 @@ UnattendedOptions ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (StartsWithNoCase(arg, "/LANG=")) {
       options.language = arg.substr(6);
       if (!LanguageNamed(options.language) && options.problem.empty())
-        options.problem = "Unknown language " + options.language + " (known: " + LanguageNames() + ")";
+        options.problem =
+            "Unknown language " + options.language + " (known: " + LanguageNames() + ")";
     } else if (StartsWithNoCase(arg, "/D=")) {
       options.hasInstallDir = true;
       options.installDir = arg.substr(3);

@@ -129,8 +129,7 @@ Win32SetupWindows::Win32SetupWindows() : notifier_(std::make_shared<CopyPageNoti
 Win32SetupWindows::~Win32SetupWindows() = default;
 
 bool Win32SetupWindows::RunWizard(CSetupObject& setup) {
-  const bool finished =
-      RunWin32Wizard(setup, *notifier_, hasInstallDir_ ? &installDir_ : nullptr);
+  const bool finished = RunWin32Wizard(setup, *notifier_, hasInstallDir_ ? &installDir_ : nullptr);
   // Whatever worker is still running is stopped before anything else runs.
   setup.Copies().Stop();
   setup.Copies().SetListener(nullptr);

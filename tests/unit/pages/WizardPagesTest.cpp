@@ -172,8 +172,12 @@ TEST_F(DirectoryPageTest, NextRefusesWithAMessage) {
       {"  ", 1ull << 40, true, "Select Vantor directory"},
       {std::string(261, 'a'), 1ull << 40, true, "relative: " + std::string(261, 'a'), true},
       {"C:\\Games\\Vantor", needed, true, ""},
-      {"C:\\Games\\Vantor", needed - 1, true, "Not enough disk space to install Vantor.\nChoose a folder on a drive with more free space."},
-      {"D:\\Games\\Vantor", needed, false, "Not enough disk space to install Vantor.\nChoose a folder on a drive with more free space."},
+      {"C:\\Games\\Vantor", needed - 1, true,
+       "Not enough disk space to install Vantor.\nChoose a folder on a drive with more free "
+       "space."},
+      {"D:\\Games\\Vantor", needed, false,
+       "Not enough disk space to install Vantor.\nChoose a folder on a drive with more free "
+       "space."},
       {"\\\\server\\share\\Vantor", needed, true, "network: \\\\server\\share\\Vantor", true},
       {"\\\\?\\C:\\Games", needed, true, "device: \\\\?\\C:\\Games", true},
       {"Q:\\Games\\Vantor", needed, true, "no drive: Q:\\Games\\Vantor", true},

@@ -89,8 +89,10 @@ TEST(Unattended, LanguageSwitchNamesATableColumn) {
        "Klingon",
        "Unknown language Klingon (known: English, Czech, German, Spanish, French, Italian, "
        "Polish, Russian)"},
-      {{"/LANG="}, "", "Unknown language  (known: English, Czech, German, Spanish, French, "
-                       "Italian, Polish, Russian)"},
+      {{"/LANG="},
+       "",
+       "Unknown language  (known: English, Czech, German, Spanish, French, "
+       "Italian, Polish, Russian)"},
       // After "/D=" it is part of the folder, and said to be misplaced.
       {{"/D=C:\\x", "/LANG=German"}, "", "/D= must come last: /LANG=German follows it"},
   };

@@ -589,7 +589,7 @@ TEST_F(WizardWindowsTest, NoWindowEverShowsAKeyOrTheNamePlaceholder) {
     });
     windows.RunWizard(*setup);
     ExpectDriverClean(driver);
-    EXPECT_TRUE(watch.seen.empty()) << "shown raw: " << std::string(watch.seen[0].begin(),
-                                                                    watch.seen[0].end());
+    EXPECT_TRUE(watch.seen.empty())
+        << "shown raw: " << std::string(watch.seen[0].begin(), watch.seen[0].end());
   }
 }

@@ -48,9 +48,10 @@ int RunInstaller(const std::vector<std::string>& commandLine, ISetupWindows* pla
 
   // Unattended runs show the same pages in memory, keeping their defaults.
   HeadlessWindows headless;
-  if (options.hasInstallDir) headless.SetInstallDir(options.installDir);
   ISetupWindows* windows = options.silent || !playerWindows ? &headless : playerWindows;
+  if (options.hasInstallDir) windows->SetInstallDir(options.installDir);
   CSetupApp app(services, windows);
+  app.languageChoice = options.language;
   if (options.verify || options.repair) {
     app.setup.run.mode = options.verify ? RunMode::Verify : RunMode::Repair;
     if (options.hasInstallDir) app.setup.run.checkedFolder = options.installDir;

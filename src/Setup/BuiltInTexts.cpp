@@ -8,6 +8,9 @@ const BuiltInText kTexts[] = {
     {"SETUP_STR_APP_NAME", "%0 Setup"},
     {"SETUP_STR_NO_ACCESS", "You have no access rights to install the application."},
     {"SETUP_STR_NOT_ENOUGH_SPACE", "Not enough memory to install %0. Continue anyway?"},
+    // The directory page's refusal; the key above is the memory question.
+    {"SETUP_STR_NOT_ENOUGH_DISK_SPACE",
+     "Not enough disk space to install %0.\\nChoose a folder on a drive with more free space."},
     {"SETUP_STR_ALREADY_INSTALLED", "%0 is already installed. Install it again?"},
     {"SETUP_STR_RESULT_INTERERR", "Application cannot be installed."},
     {"SETUP_STR_RESULT_CANCELUSER", "Setup canceled."},
@@ -97,6 +100,13 @@ const BuiltInText kTexts[] = {
     {"SETUP_WIZARD_DIR_TITLE", "%0 Setup"},
     {"SETUP_WIZARD_DIR_MESSAGE", "%0 directory:"},
     {"SETUP_WIZARD_DIR_CHANGE", "&Change dir"},
+    // The space line under the folder box: "%1" the space needed, "%2" the
+    // drive, "%3" its free space, each size through the unit texts below.
+    {"SETUP_WIZARD_DIR_SPACE", "Space needed: %1 \xE2\x80\x94 free on %2 %3"},
+    {"SETUP_WIZARD_DIR_SPACE_NEEDED", "Space needed: %1"},
+    {"SETUP_WIZARD_SIZE_MB", "%1 MB"},
+    {"SETUP_WIZARD_SIZE_GB", "%1 GB"},
+    {"SETUP_WIZARD_DECIMAL_MARK", "."},
     {"SETUP_WIZARD_DRX_TITLE", "%0 Setup"},
     {"SETUP_WIZARD_DRX_MESSAGE1", "This application requires Direct X 8."},
     {"SETUP_WIZARD_DRX_MESSAGE2", "Current Direct X version:"},

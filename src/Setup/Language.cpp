@@ -1,5 +1,7 @@
 #include "Setup/Language.h"
 
+#include "Strings/TextUtil.h"
+
 namespace {
 const LanguageInfo kLanguages[] = {
     {5, "Czech", ".czech"},      {7, "German", ".german"},    {10, "Spanish", ".spanish"},
@@ -14,4 +16,17 @@ const LanguageInfo& LanguageFor(uint16_t languageId) {
   for (const auto& language : kLanguages)
     if (language.primaryLanguage == primary) return language;
   return kDefaultLanguage;
+}
+
+const LanguageInfo* LanguageNamed(const std::string& name) {
+  if (EqualsNoCase(name, kDefaultLanguage.name)) return &kDefaultLanguage;
+  for (const auto& language : kLanguages)
+    if (EqualsNoCase(name, language.name)) return &language;
+  return nullptr;
+}
+
+std::string LanguageNames() {
+  std::string names = kDefaultLanguage.name;
+  for (const auto& language : kLanguages) names += std::string(", ") + language.name;
+  return names;
 }

@@ -19,6 +19,9 @@ struct RunContext {
   std::string langSuffix;
   // The string table's preferred language.
   std::string languageName;
+  // The language was named on the command line ("/LANG="), not taken from
+  // the user's settings.
+  bool languageChosen = false;
   // Whether a disc is recognised by its volume label as well as its check file.
   bool testVolumeLabel = true;
 };

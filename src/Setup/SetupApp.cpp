@@ -22,7 +22,12 @@ int32_t CSetupApp::Run(const std::vector<std::string>& arguments) {
 }
 
 void CSetupApp::LoadLanguageAndStrings() {
-  setup.run.languageName = LanguageFor(services_.system->UserDefaultLanguage()).name;
+  const LanguageInfo* chosen = LanguageNamed(languageChoice);
+  const LanguageInfo& language =
+      chosen ? *chosen : LanguageFor(services_.system->UserDefaultLanguage());
+  setup.run.languageName = language.name;
+  setup.run.langSuffix = language.suffix;
+  setup.run.languageChosen = chosen != nullptr;
   ITextSource* source = GTextSource();
   if (!source) return;
   services_.messageBoxes->BeginWaitCursor();

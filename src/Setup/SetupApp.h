@@ -23,6 +23,9 @@ class CSetupApp {
   // The message boxes' caption: the text of SETUP_STR_APP_NAME, whose "%0"
   // the script's A line replaces by the application name.
   std::string appTitle;
+  // A language named on the command line, used instead of the user's; empty
+  // for the user's.
+  std::string languageChoice;
   CSetupObject setup;
 
  private:

@@ -18,4 +18,7 @@ class ISetupWindows {
   // Insert-disc prompt: kIdOk once the disc was found (root filled), anything
   // else when cancelled.
   virtual int InsertDisc(CSetupObject& setup, const CCdRom& cd, std::string& root) = 0;
+  // A folder given on the command line: the directory page offers it in
+  // place of the script's.
+  virtual void SetInstallDir(const std::string& /*directory*/) {}
 };

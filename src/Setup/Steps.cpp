@@ -67,7 +67,8 @@ int32_t CSetupObject::StepChecks() {
 }
 
 bool CSetupObject::LoadSetup() {
-  run.langSuffix = LanguageFor(services_.system->UserDefaultLanguage()).suffix;
+  if (!run.languageChosen)
+    run.langSuffix = LanguageFor(services_.system->UserDefaultLanguage()).suffix;
   services_.messageBoxes->BeginWaitCursor();
   sourceDir = SourceFolder();
   volumeDir = sourceDir;

@@ -14,7 +14,12 @@ std::string AppendProductFolder(const CSetupObject& setup, const std::string& pa
 
 // Bytes the destination drive must have free: the product's size and a
 // tenth more, plus 10 MiB.
-int64_t NeededSpace(int64_t totalSize);
+uint64_t NeededSpace(int64_t totalSize);
+
+// A byte count as the player reads it: whole megabytes below a gigabyte,
+// gigabytes with one decimal above, in the units and decimal mark of the
+// run's language.
+std::string SizeText(const CSetupObject& setup, uint64_t bytes);
 
 class DirectoryPageLogic {
  public:
@@ -33,6 +38,11 @@ class DirectoryPageLogic {
   std::string BrowseStatus(const std::string& folder) const;
   // The user confirmed a folder: the product folder goes below it.
   void Browsed(const std::string& folder);
+  // The folder box changed (typed or browsed): the space line follows it.
+  void PathChanged();
+  // The space line for a folder as typed: what the product needs and, for
+  // a folder on a drive that answers, what that drive has free.
+  std::string SpaceText(const std::string& typed) const;
   // Next: true when the page may be left; otherwise the reason was shown.
   // The folder is stored in its canonical form (Strings/WindowsPath.h).
   bool Next();

@@ -45,6 +45,8 @@ class IDirPageView {
   virtual ~IDirPageView() = default;
   virtual std::string PathText() = 0;
   virtual void SetPathText(const std::string& text) = 0;
+  // The line under the folder box that tells the space needed and free.
+  virtual void SetSpaceText(const std::string& text) = 0;
   // Shows a bitmap file as the page picture, stretched into the picture
   // area or at its own size; false when the file is no loadable bitmap.
   virtual bool ShowPicture(const std::string& path, bool stretchToArea) = 0;
@@ -90,6 +92,7 @@ constexpr int kSlideFrame = IDC_SLIDE_FRAME;
 constexpr int kResultMessage = IDC_RESULT_MESSAGE;
 constexpr int kDiscPrompt = IDC_DISC_PROMPT;
 constexpr int kAllUsersCheck = IDC_ALL_USERS_CHECK;
+constexpr int kSpaceText = IDC_SPACE_TEXT;
 }  // namespace ControlId
 
 // Dialog templates by resource id.

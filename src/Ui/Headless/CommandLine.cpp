@@ -1,18 +1,21 @@
 #include "Ui/Headless/CommandLine.h"
 
 #include "Os/FileOps.h"
+#include "Setup/Language.h"
 #include "Setup/SetupObject.h"
 #include "Strings/TextUtil.h"
 
 const char* InstallerUsage() {
   // Read in a message box as well as on a terminal: no columns to line up.
-  return "usage: setup.exe [/S] [/VERIFY | /REPAIR] [/LOG=FILE] [PACKAGE.exe] [/D=DIR]\n"
+  return "usage: setup.exe [/S] [/VERIFY | /REPAIR] [/LOG=FILE] [/LANG=NAME] [PACKAGE.exe] "
+         "[/D=DIR]\n"
          "\n"
          "/S: install unattended, without dialogs; questions are answered Yes.\n"
          "/VERIFY: check every installed file against the package; status 0 when all are "
          "intact, 3 otherwise.\n"
          "/REPAIR: copy the damaged and missing files again from the package.\n"
          "/LOG=FILE: write every message and a summary to FILE.\n"
+         "/LANG=NAME: speak that language (English, German, Russian, ...), not the system's.\n"
          "PACKAGE.exe: install from that package instead of this program.\n"
          "/D=DIR: the destination folder (for /VERIFY and /REPAIR: the installed one, else the "
          "one the product's key records); it must come last and may hold blanks.\n"
@@ -26,8 +29,8 @@ namespace {
 
 bool IsKnownSwitch(const std::string& arg) {
   return (arg.size() == 2 && StartsWithNoCase(arg, "/S")) || StartsWithNoCase(arg, "/LOG=") ||
-         StartsWithNoCase(arg, "/D=") || EqualsNoCase(arg, "/VERIFY") ||
-         EqualsNoCase(arg, "/REPAIR") || arg == "/?";
+         StartsWithNoCase(arg, "/LANG=") || StartsWithNoCase(arg, "/D=") ||
+         EqualsNoCase(arg, "/VERIFY") || EqualsNoCase(arg, "/REPAIR") || arg == "/?";
 }
 
 }  // namespace
@@ -46,6 +49,11 @@ UnattendedOptions ParseCommandLine(const std::vector<std::string>& arguments) {
       options.verify = true;
     } else if (EqualsNoCase(arg, "/REPAIR")) {
       options.repair = true;
+    } else if (StartsWithNoCase(arg, "/LANG=")) {
+      options.language = arg.substr(6);
+      if (!LanguageNamed(options.language) && options.problem.empty())
+        options.problem =
+            "Unknown language " + options.language + " (known: " + LanguageNames() + ")";
     } else if (StartsWithNoCase(arg, "/D=")) {
       options.hasInstallDir = true;
       options.installDir = arg.substr(3);

@@ -10,6 +10,7 @@ struct UnattendedOptions {
   bool hasInstallDir = false;  // "/D=DIR" was given
   std::string installDir;
   std::string logFile;                 // "/LOG=FILE"
+  std::string language;                // "/LANG=NAME": a string-table column, or ""
   std::vector<std::string> arguments;  // everything else (the package module)
   bool showUsage = false;              // "/?": the usage, and nothing installed
   std::string problem;                 // why the command line cannot be run, or ""

@@ -17,6 +17,9 @@ class HeadlessDirectoryView : public IDirPageView {
   void SetPathText(const std::string& text) override {
     page_.SetControlText(ControlId::kDirectoryEdit, text);
   }
+  void SetSpaceText(const std::string& text) override {
+    page_.SetControlText(ControlId::kSpaceText, text);
+  }
   bool ShowPicture(const std::string& path, bool stretchToArea) override;
 
   std::string picture;  // the file shown, empty when none

@@ -23,7 +23,7 @@ class HeadlessWindows : public ISetupWindows {
       : discTimeout_(discTimeout), discPollPeriod_(discPollPeriod), sleep_(std::move(sleep)) {}
 
   // The directory typed into the directory page (unattended "/D=").
-  void SetInstallDir(const std::string& directory) {
+  void SetInstallDir(const std::string& directory) override {
     installDir_ = directory;
     hasInstallDir_ = true;
   }

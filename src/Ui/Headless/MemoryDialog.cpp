@@ -93,9 +93,9 @@ MemoryDialog AllUsersPage() {
 MemoryDialog DirectoryPage() {
   return MemoryDialog(
       "$SETUP_WIZARD_DIR_TITLE",
-      {At(-1, "", 7, 7, 318, 144), At(1017, "", 15, 13, 304, 102), At(1015, "", 88, 28, 15, 13),
-       At(-1, "$SETUP_WIZARD_DIR_MESSAGE", 15, 121, 100, 9), At(1011, "", 15, 131, 205, 13),
-       At(1006, "$SETUP_WIZARD_DIR_CHANGE", 225, 131, 69, 14)},
+      {At(-1, "", 7, 7, 318, 144), At(1017, "", 15, 13, 304, 92), At(1015, "", 88, 28, 15, 13),
+       At(-1, "$SETUP_WIZARD_DIR_MESSAGE", 15, 110, 296, 9), At(1011, "", 15, 121, 205, 13),
+       At(1006, "$SETUP_WIZARD_DIR_CHANGE", 225, 121, 87, 14), At(1037, "", 15, 139, 296, 9)},
       158);
 }
 

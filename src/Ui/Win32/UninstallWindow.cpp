@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "Platform/Win32/WideText.h"
+#include "Ui/Win32/TextFit.h"
 #include "Ui/Win32/Win32Views.h"
 
 namespace {
@@ -123,6 +124,7 @@ void Win32UninstallWindow::Begin(const UninstallTexts& texts) {
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kUninstallButtonId)),
                                 instance, nullptr);
   SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  GrowClientTo(window_, FitDialogTexts(window_) + kMargin);
   ShowWindow(window_, SW_SHOWNORMAL);
   UpdateWindow(window_);
   Pump();
@@ -175,6 +177,7 @@ void Win32UninstallWindow::Finish(const std::string& outcome,
                  SWP_NOMOVE | SWP_NOZORDER);
   }
   SetWindowTextUtf8(Control(kUninstallButtonId), texts_.close);
+  GrowClientTo(window_, FitDialogTexts(window_) + kMargin);
   SetFocus(Control(kUninstallButtonId));
   MSG message;
   while (!closed_ && GetMessageW(&message, nullptr, 0, 0) > 0) {

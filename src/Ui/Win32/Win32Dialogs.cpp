@@ -7,12 +7,24 @@
 #include "Setup/Pages/DiscPrompt.h"
 #include "Setup/Pages/ResultDialog.h"
 #include "Setup/SetupObject.h"
+#include "Ui/Win32/TextFit.h"
 #include "Ui/Win32/Win32SetupWindows.h"
 #include "Ui/Win32/Win32Views.h"
 #include "Ui/Win32/Win32Wizard.h"
 
 namespace {
 constexpr UINT_PTR kDiscTimer = 1;
+
+// Texts fitted, and the dialog as high as its content and a margin below.
+void FitAndGrow(HWND dialog, int marginPixels) {
+  GrowClientTo(dialog, FitDialogTexts(dialog) + marginPixels);
+}
+
+int DialogUnitsDown(HWND dialog, int units) {
+  RECT rect = {0, 0, 0, units};
+  MapDialogRect(dialog, &rect);
+  return rect.bottom;
+}
 
 struct ResultDialogState {
   CSetupObject* setup;
@@ -29,6 +41,7 @@ INT_PTR CALLBACK ResultDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
       state->logic = new ResultDialogLogic(*setup, *state->controls, tree, dialog);
       SetWindowLongPtrW(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
       state->logic->Init();
+      FitAndGrow(dialog, ResultDialogLogic::kGap);
       CenterOnScreen(dialog);
       return TRUE;
     }
@@ -79,6 +92,8 @@ INT_PTR CALLBACK DiscPromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
       state->logic = new DiscPromptLogic(*state->setup, *state->cd, *state->root, *state->controls,
                                          tree, dialog);
       state->logic->Init();
+      FitAndGrow(dialog, DialogUnitsDown(dialog, 7));
+      CenterOnScreen(dialog);
       SetTimer(dialog, kDiscTimer, DiscPromptLogic::kPollMilliseconds, nullptr);
       return TRUE;
     }
@@ -114,7 +129,7 @@ Win32SetupWindows::Win32SetupWindows() : notifier_(std::make_shared<CopyPageNoti
 Win32SetupWindows::~Win32SetupWindows() = default;
 
 bool Win32SetupWindows::RunWizard(CSetupObject& setup) {
-  const bool finished = RunWin32Wizard(setup, *notifier_);
+  const bool finished = RunWin32Wizard(setup, *notifier_, hasInstallDir_ ? &installDir_ : nullptr);
   // Whatever worker is still running is stopped before anything else runs.
   setup.Copies().Stop();
   setup.Copies().SetListener(nullptr);

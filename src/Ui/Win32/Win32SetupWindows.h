@@ -13,7 +13,13 @@ class Win32SetupWindows : public ISetupWindows {
   bool RunWizard(CSetupObject& setup) override;
   void ShowResultDialog(CSetupObject& setup) override;
   int InsertDisc(CSetupObject& setup, const CCdRom& cd, std::string& root) override;
+  void SetInstallDir(const std::string& directory) override {
+    installDir_ = directory;
+    hasInstallDir_ = true;
+  }
 
  private:
+  std::string installDir_;  // from the command line
+  bool hasInstallDir_ = false;
   std::shared_ptr<class CopyPageNotifier> notifier_;
 };

@@ -7,6 +7,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "Setup/Pages/WindowTree.h"
 #include "Setup/Pages/WizardSheet.h"
 #include "Setup/SetupObject.h"
+#include "Ui/Win32/TextFit.h"
 #include "Ui/Win32/Win32Views.h"
 
 namespace {
@@ -43,6 +45,29 @@ int TemplateOf(WizardPage page) {
   return IDD_ALL_USERS_PAGE;
 }
 
+// The caption of a dialog template: after the fixed header of an extended
+// template come the menu and the class (each a name or an ordinal), then it.
+std::wstring TemplateCaption(int id) {
+  HRSRC found = FindResourceW(TemplateModule(), MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(5));
+  HGLOBAL loaded = found ? LoadResource(TemplateModule(), found) : nullptr;
+  const auto* words = loaded ? static_cast<const WORD*>(LockResource(loaded)) : nullptr;
+  const DWORD size = found ? SizeofResource(TemplateModule(), found) / sizeof(WORD) : 0;
+  constexpr DWORD kExtendedHeaderWords = 13;
+  if (!words || size <= kExtendedHeaderWords || words[1] != 0xFFFF) return std::wstring();
+  DWORD at = kExtendedHeaderWords;
+  for (int skip = 0; skip < 2 && at < size; ++skip) {
+    if (words[at] == 0xFFFF) {
+      at += 2;
+    } else {
+      while (at < size && words[at]) ++at;
+      ++at;
+    }
+  }
+  std::wstring caption;
+  while (at < size && words[at]) caption += static_cast<wchar_t>(words[at++]);
+  return caption;
+}
+
 // Loads a bitmap file, stretched to width × height or at its own size (0 × 0).
 HBITMAP LoadBitmapFileW(const std::string& path, int width, int height) {
   return static_cast<HBITMAP>(LoadImageW(nullptr, WideFromUtf8(path).c_str(), IMAGE_BITMAP, width,
@@ -57,6 +82,14 @@ class DirectoryView : public IDirPageView {
   std::string PathText() override { return WindowTextUtf8(GetDlgItem(page, IDC_DIRECTORY_EDIT)); }
   void SetPathText(const std::string& text) override {
     SetWindowTextUtf8(GetDlgItem(page, IDC_DIRECTORY_EDIT), text);
+  }
+  void SetSpaceText(const std::string& text) override {
+    HWND line = GetDlgItem(page, IDC_SPACE_TEXT);
+    if (WindowTextUtf8(line) == text) return;
+    SetWindowTextUtf8(line, text);
+    // A longer line in another language or for another drive may need a
+    // second one.
+    if (IsWindowVisible(page)) FitDialogTexts(page);
   }
   bool ShowPicture(const std::string& path, bool stretchToArea) override {
     RECT area;
@@ -137,18 +170,25 @@ class CopyView : public ICopyPageView {
 
 class Wizard {
  public:
-  Wizard(CSetupObject& setup, CopyPageNotifier& notifier)
-      : setup_(setup), sheet_(setup), notifier_(notifier) {}
+  Wizard(CSetupObject& setup, CopyPageNotifier& notifier, const std::string* typedDirectory)
+      : setup_(setup), sheet_(setup), notifier_(notifier), typedDirectory_(typedDirectory) {}
 
   bool Run() {
     const auto& kinds = sheet_.Pages();
     pages_.resize(kinds.size());
     std::vector<PROPSHEETPAGEW> sheets(kinds.size());
+    // The sheet shows a page's title as its own caption: localized here,
+    // so that no caption is ever shown with a key in it.
+    std::vector<std::wstring> titles(kinds.size());
     for (size_t i = 0; i < kinds.size(); ++i) {
-      pages_[i] = {this, kinds[i], i, nullptr};
+      pages_[i] = {this, kinds[i], i, nullptr, false};
+      std::string title = Utf8FromWide(TemplateCaption(TemplateOf(kinds[i])));
+      setup_.ExpandLine(title, true);
+      titles[i] = WideFromUtf8(title);
       PROPSHEETPAGEW& page = sheets[i];
       page.dwSize = sizeof(page);
-      page.dwFlags = PSP_DEFAULT;
+      page.dwFlags = PSP_USETITLE;
+      page.pszTitle = titles[i].c_str();
       page.hInstance = TemplateModule();
       page.pszTemplate = MAKEINTRESOURCEW(TemplateOf(kinds[i]));
       page.pfnDlgProc = PageProc;
@@ -173,6 +213,7 @@ class Wizard {
     WizardPage kind;
     size_t index;
     HWND window;
+    bool fitted;
   };
 
   static INT_PTR CALLBACK PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -226,6 +267,11 @@ class Wizard {
         directoryView_.page = page.window;
         directory_ = std::make_unique<DirectoryPageLogic>(setup_, directoryView_);
         directory_->Init();
+        // The player may still change what the command line gave.
+        if (typedDirectory_) {
+          directoryView_.SetPathText(*typedDirectory_);
+          directory_->PathChanged();
+        }
         break;
       case WizardPage::DirectX:
         SetWindowTextUtf8(GetDlgItem(page.window, IDC_DIRECTX_VERSION), DirectXVersionText(setup_));
@@ -240,7 +286,50 @@ class Wizard {
         copy_->Init();
         break;
     }
+    // The page is still hidden: its texts are set before anyone sees it.
+    Win32WindowTree tree;
+    LocalizeWindowTree(setup_, tree, page.window);
     return TRUE;
+  }
+
+  // Fits the texts of a page the first time it shows; when they need more
+  // room than the page has, the whole sheet grows, every page with it.
+  void FitPage(Page& page) {
+    if (page.fitted) return;
+    page.fitted = true;
+    RECT client;
+    GetClientRect(page.window, &client);
+    if (client.bottom < pageHeight_)
+      SetWindowPos(page.window, nullptr, 0, 0, client.right, pageHeight_,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    pageHeight_ = std::max<int>(pageHeight_, client.bottom);
+    RECT margin = {0, 0, 0, 7};
+    MapDialogRect(page.window, &margin);
+    const int needed = FitDialogTexts(page.window) + margin.bottom;
+    if (needed > pageHeight_) GrowSheet(needed - pageHeight_);
+  }
+
+  void GrowSheet(int delta) {
+    pageHeight_ += delta;
+    for (HWND child = GetWindow(sheetWindow_, GW_CHILD); child;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+      RECT rect;
+      GetWindowRect(child, &rect);
+      MapWindowPoints(HWND_DESKTOP, sheetWindow_, reinterpret_cast<POINT*>(&rect), 2);
+      bool isPage = false;
+      for (const Page& page : pages_) isPage = isPage || page.window == child;
+      if (isPage)
+        SetWindowPos(child, nullptr, 0, 0, rect.right - rect.left, pageHeight_,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      else
+        SetWindowPos(child, nullptr, rect.left, rect.top + delta, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    RECT frame;
+    GetWindowRect(sheetWindow_, &frame);
+    SetWindowPos(sheetWindow_, nullptr, 0, 0, frame.right - frame.left,
+                 frame.bottom - frame.top + delta, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    centered_ = false;
   }
 
   INT_PTR Result(HWND window, LONG_PTR value) {
@@ -251,6 +340,7 @@ class Wizard {
   INT_PTR OnNotify(Page& page, const NMHDR& header) {
     switch (header.code) {
       case PSN_SETACTIVE: {
+        FitPage(page);
         if (!centered_) CenterOnScreen(sheetWindow_);
         centered_ = true;
         LoadChecks(page);
@@ -291,6 +381,11 @@ class Wizard {
         if (page.kind == WizardPage::Directory && LOWORD(wParam) == IDC_BROWSE &&
             HIWORD(wParam) == BN_CLICKED) {
           Browse(page.window);
+          return TRUE;
+        }
+        if (page.kind == WizardPage::Directory && LOWORD(wParam) == IDC_DIRECTORY_EDIT &&
+            HIWORD(wParam) == EN_CHANGE && directory_) {
+          directory_->PathChanged();
           return TRUE;
         }
         return FALSE;
@@ -386,12 +481,14 @@ class Wizard {
   CSetupObject& setup_;
   WizardSheetLogic sheet_;
   CopyPageNotifier& notifier_;
+  const std::string* typedDirectory_;
   std::vector<Page> pages_;
   HWND sheetWindow_ = nullptr;
   bool finished_ = false;
   bool cancelled_ = false;
   bool cancelConfirmed_ = false;
   bool centered_ = false;
+  int pageHeight_ = 0;
   size_t activeIndex_ = 0;
   DirectoryView directoryView_;
   std::unique_ptr<DirectoryPageLogic> directory_;
@@ -401,7 +498,8 @@ class Wizard {
 };
 }  // namespace
 
-bool RunWin32Wizard(CSetupObject& setup, CopyPageNotifier& notifier) {
-  Wizard wizard(setup, notifier);
+bool RunWin32Wizard(CSetupObject& setup, CopyPageNotifier& notifier,
+                    const std::string* typedDirectory) {
+  Wizard wizard(setup, notifier, typedDirectory);
   return wizard.Run();
 }

@@ -24,4 +24,7 @@ class CopyPageNotifier : public IWorkerListener {
 };
 
 // True when the copy page finished the wizard, false when it was cancelled.
-bool RunWin32Wizard(CSetupObject& setup, CopyPageNotifier& notifier);
+// typedDirectory: a folder the directory page offers in place of the
+// script's (the command line's), or nullptr.
+bool RunWin32Wizard(CSetupObject& setup, CopyPageNotifier& notifier,
+                    const std::string* typedDirectory = nullptr);

@@ -172,8 +172,12 @@ TEST_F(DirectoryPageTest, NextRefusesWithAMessage) {
       {"  ", 1ull << 40, true, "Select Vantor directory"},
       {std::string(261, 'a'), 1ull << 40, true, "relative: " + std::string(261, 'a'), true},
       {"C:\\Games\\Vantor", needed, true, ""},
-      {"C:\\Games\\Vantor", needed - 1, true, "Not enough space to install Vantor."},
-      {"D:\\Games\\Vantor", needed, false, "Not enough space to install Vantor."},
+      {"C:\\Games\\Vantor", needed - 1, true,
+       "Not enough disk space to install Vantor.\nChoose a folder on a drive with more free "
+       "space."},
+      {"D:\\Games\\Vantor", needed, false,
+       "Not enough disk space to install Vantor.\nChoose a folder on a drive with more free "
+       "space."},
       {"\\\\server\\share\\Vantor", needed, true, "network: \\\\server\\share\\Vantor", true},
       {"\\\\?\\C:\\Games", needed, true, "device: \\\\?\\C:\\Games", true},
       {"Q:\\Games\\Vantor", needed, true, "no drive: Q:\\Games\\Vantor", true},
@@ -202,10 +206,54 @@ TEST_F(DirectoryPageTest, NextRefusesWithAMessage) {
   EXPECT_EQ(fakes.diskSpace.queries.back(), "D:\\Games\\Vantor\\");
 }
 
+TEST_F(DirectoryPageTest, SpaceLineFollowsTheFolderAndItsDrive) {
+  setup->totalSize = 500000000;  // 560,485,760 bytes needed: 535 MB
+  fakes.diskSpace.freeByPrefix = {{"C:\\", 20ull << 30}, {"D:\\", 300ull << 20}};
+  fakes.diskSpace.answersOthers = false;
+  struct Case {
+    const char* typed;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"C:\\Games\\Vantor", "Space needed: 535 MB \xE2\x80\x94 free on C: 20.0 GB"},
+      {"d:\\Spiele", "Space needed: 535 MB \xE2\x80\x94 free on D: 300 MB"},
+      // No drive that answers, or no folder yet: only what is needed.
+      {"E:\\Games", "Space needed: 535 MB"},
+      {"Games\\Vantor", "Space needed: 535 MB"},
+      {"", "Space needed: 535 MB"},
+  };
+  DirectoryPageLogic logic(*setup, view);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    view.SetPathText(c.typed);
+    logic.PathChanged();
+    EXPECT_EQ(page.ControlText(ControlId::kSpaceText), c.line);
+  }
+  // Browsing to another drive updates it at once.
+  logic.Browsed("D:\\");
+  EXPECT_EQ(page.ControlText(ControlId::kSpaceText),
+            "Space needed: 535 MB \xE2\x80\x94 free on D: 300 MB");
+}
+
+TEST_F(DirectoryPageTest, SizesInTheLanguagesUnits) {
+  texts.texts["SETUP_WIZARD_SIZE_MB"] = "%1 \xD0\x9C\xD0\x91";
+  texts.texts["SETUP_WIZARD_SIZE_GB"] = "%1 \xD0\x93\xD0\x91";
+  texts.texts["SETUP_WIZARD_DECIMAL_MARK"] = ",";
+  const std::pair<uint64_t, std::string> cases[] = {
+      {0, "0 \xD0\x9C\xD0\x91"},
+      {1, "1 \xD0\x9C\xD0\x91"},  // rounded up: never "0" for something
+      {(1ull << 30) - 1, "1024 \xD0\x9C\xD0\x91"},
+      {1ull << 30, "1,0 \xD0\x93\xD0\x91"},
+      {(5ull << 30) + (1ull << 29), "5,5 \xD0\x93\xD0\x91"},
+      {6ull << 40, "6144,0 \xD0\x93\xD0\x91"},  // beyond 32 bits
+  };
+  for (const auto& c : cases) EXPECT_EQ(SizeText(*setup, c.first), c.second) << c.first;
+}
+
 TEST_F(DirectoryPageTest, NeededSpaceIsComputedIn64Bits) {
-  EXPECT_EQ(NeededSpace(1000000000), 1110485760);
-  EXPECT_EQ(NeededSpace(0), 10485760);
-  EXPECT_EQ(NeededSpace(10000000000000ll), 11000010485760ll);
+  EXPECT_EQ(NeededSpace(1000000000), 1110485760u);
+  EXPECT_EQ(NeededSpace(0), 10485760u);
+  EXPECT_EQ(NeededSpace(10000000000000ll), 11000010485760ull);
 }
 
 TEST_F(DirectoryPageTest, BrowsingPutsTheProductFolderBelowTheChoice) {

@@ -109,6 +109,34 @@ TEST(Unattended, VerifyAndRepairSwitches) {
   }
 }
 
+TEST(Unattended, LanguageSwitchNamesATableColumn) {
+  const struct {
+    std::vector<std::string> args;
+    const char* language;
+    std::string problem;
+  } cases[] = {
+      {{"/LANG=German"}, "German", ""},
+      {{"/lang=russian", "/S"}, "russian", ""},
+      {{"/LANG=english"}, "english", ""},
+      {{"/LANG=Klingon"},
+       "Klingon",
+       "Unknown language Klingon (known: English, Czech, German, Spanish, French, Italian, "
+       "Polish, Russian)"},
+      {{"/LANG="},
+       "",
+       "Unknown language  (known: English, Czech, German, Spanish, French, "
+       "Italian, Polish, Russian)"},
+      // After "/D=" it is part of the folder, and said to be misplaced.
+      {{"/D=C:\\x", "/LANG=German"}, "", "/D= must come last: /LANG=German follows it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const UnattendedOptions o = ParseCommandLine(c.args);
+    EXPECT_EQ(o.language, c.language);
+    EXPECT_EQ(o.problem, c.problem);
+  }
+}
+
 TEST(Unattended, ExitStatusPerResult) {
   const std::pair<int, int> cases[] = {{0, 0}, {-2, 0}, {1, 1}, {2, 2}, {3, 3}, {-1, 4}, {7, 0}};
   for (const auto& [result, status] : cases) EXPECT_EQ(ExitStatusFor(result), status) << result;

@@ -335,7 +335,7 @@ TEST_F(WizardWindowsTest, DirectoryPageRefusesAnEmptyBoxAndTooLittleSpace) {
   ExpectDriverClean(driver);
   EXPECT_EQ(shown, L"C:\\Games\\Vantor");  // without its final backslash
   EXPECT_EQ(emptyMessage, L"Select Vantor directory");
-  EXPECT_EQ(spaceMessage, L"Not enough space to install Vantor.");
+  EXPECT_EQ(spaceMessage, L"Not enough disk space to install Vantor.");
   EXPECT_EQ(afterEmpty, Kind::Directory);
   EXPECT_EQ(afterSpace, Kind::Directory);
   EXPECT_EQ(afterFix, Kind::Copy);
@@ -491,4 +491,105 @@ TEST_F(WizardWindowsTest, DiscPromptClosesWhenTheDiscAppears) {
   EXPECT_EQ(prompt, L"Please insert CD labelled: \"VANTOR_2\".");
   EXPECT_EQ(answer, kIdOk);
   EXPECT_EQ(root, drive);
+}
+
+TEST_F(WizardWindowsTest, SpaceLineFollowsTheFolderTypedAndACommandLineFolderIsOffered) {
+  setup->installDir = "C:\\Games\\Vantor\\";
+  setup->totalSize = 500000000;  // 535 MB needed
+  fakes.drives.drives = {{"C:\\", "SYSTEM"}, {"D:\\", "DATA"}};
+  fakes.diskSpace.freeByPrefix = {{"C:\\", 20ull << 30}, {"D:\\", 300ull << 20}};
+  fakes.diskSpace.answersOthers = false;
+  windows.SetInstallDir("D:\\Spiele\\Vantor");
+  std::wstring offered, before, after, unknown;
+  UiDriver driver([&](UiDriver& d) {
+    HWND sheet = d.WaitFor([&] { return d.Sheet(); }, "the wizard");
+    HWND page = sheet ? GoTo(d, sheet, Kind::Directory) : nullptr;
+    if (!page) return;
+    HWND edit = GetDlgItem(page, IDC_DIRECTORY_EDIT);
+    offered = d.Text(edit);
+    before = d.ChildText(page, IDC_SPACE_TEXT);
+    // Typed as a player would: the line follows each change.
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"C:\\Games\\Vantor"));
+    after = d.ChildText(page, IDC_SPACE_TEXT);
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Q:\\Vantor"));
+    unknown = d.ChildText(page, IDC_SPACE_TEXT);
+    d.PressSheetButton(sheet, PSBTN_CANCEL);
+    d.WaitUntil([&] { return !IsWindow(sheet); }, "the wizard to close");
+  });
+  EXPECT_FALSE(windows.RunWizard(*setup));
+  ExpectDriverClean(driver);
+  EXPECT_EQ(offered, L"D:\\Spiele\\Vantor");
+  EXPECT_EQ(before, L"Space needed: 535 MB \u2014 free on D: 300 MB");
+  EXPECT_EQ(after, L"Space needed: 535 MB \u2014 free on C: 20.0 GB");
+  EXPECT_EQ(unknown, L"Space needed: 535 MB");
+}
+
+namespace {
+bool HasRawText(const std::wstring& text) {
+  return text.find(L"$SETUP_") != std::wstring::npos || text.find(L"%0") != std::wstring::npos;
+}
+
+// Every window of the interface thread, checked whenever one is shown or
+// given a text while it can be seen: none may show a key or "%0", not even
+// for the moment before the text walk reaches it.
+struct RawTextWatch {
+  static RawTextWatch* active;
+  HHOOK hook = nullptr;
+  std::vector<std::wstring> seen;
+
+  RawTextWatch() {
+    active = this;
+    hook = SetWindowsHookExW(WH_CALLWNDPROCRET, Hook, nullptr, GetCurrentThreadId());
+  }
+  ~RawTextWatch() {
+    UnhookWindowsHookEx(hook);
+    active = nullptr;
+  }
+  static BOOL CALLBACK CheckChild(HWND window, LPARAM) {
+    if (IsWindowVisible(window)) active->Check(window);
+    return TRUE;
+  }
+  void Check(HWND window) {
+    const std::wstring text = UiDriver::Text(window);
+    if (HasRawText(text)) seen.push_back(text);
+  }
+  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* message = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && active && IsWindowVisible(message->hwnd)) {
+      const bool shown =
+          (message->message == WM_WINDOWPOSCHANGED &&
+           (reinterpret_cast<const WINDOWPOS*>(message->lParam)->flags & SWP_SHOWWINDOW)) ||
+          (message->message == WM_SHOWWINDOW && message->wParam);
+      if (message->message == WM_SETTEXT || shown) {
+        active->Check(message->hwnd);
+        EnumChildWindows(message->hwnd, CheckChild, 0);
+      }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+};
+RawTextWatch* RawTextWatch::active = nullptr;
+}  // namespace
+
+TEST_F(WizardWindowsTest, NoWindowEverShowsAKeyOrTheNamePlaceholder) {
+  for (const char* language : {"English", "German"}) {
+    SCOPED_TRACE(language);
+    LoadTable(language);
+    NewSetup();
+    setup->directxMode = DirectXMode::Dialog;
+    QueueItemOfMissingDisc();
+    RawTextWatch watch;
+    UiDriver driver([&](UiDriver& d) {
+      HWND sheet = d.WaitFor([&] { return d.Sheet(); }, "the wizard");
+      if (!sheet || !GoTo(d, sheet, Kind::Copy)) return;
+      HWND prompt =
+          d.WaitFor([&] { return d.TopWindowWithChild(IDC_DISC_PROMPT); }, "the disc prompt");
+      if (prompt) d.Press(prompt, IDCANCEL);
+      d.WaitUntil([&] { return !IsWindow(sheet); }, "the wizard to finish");
+    });
+    windows.RunWizard(*setup);
+    ExpectDriverClean(driver);
+    EXPECT_TRUE(watch.seen.empty())
+        << "shown raw: " << std::string(watch.seen[0].begin(), watch.seen[0].end());
+  }
 }

@@ -56,9 +56,9 @@ bool PackedFiles::StoredRangeIn(int volume, QFBank& bank, const std::string& nam
   if (entry.Empty() || entry.packing != BankPacking::kStored || entry.plainFile) return false;
   // The bank is the volume's byte range (or its whole file): its size is the volume's.
   if (static_cast<uint64_t>(entry.offset) + entry.storedSize > bank.Size()) return false;
-  const uint64_t base =
-      IsEmbedded(volume) ? static_cast<uint32_t>(volumes_[static_cast<size_t>(volume) - 1].start)
-                         : 0;
+  const uint64_t base = IsEmbedded(volume)
+                            ? static_cast<uint32_t>(volumes_[static_cast<size_t>(volume) - 1].start)
+                            : 0;
   if (base + entry.offset + entry.storedSize > UINT32_MAX) return false;
   range.path = VolumePath(volume);
   range.offset = static_cast<uint32_t>(base + entry.offset);

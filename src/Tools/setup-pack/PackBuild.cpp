@@ -491,8 +491,7 @@ class Builder {
   void ShowWriting(int volume) const {
     if (!ShowProgress()) return;
     uint64_t bytes = 0;
-    for (const PackFile& f : files_)
-      bytes += BytesIn(f, volume);
+    for (const PackFile& f : files_) bytes += BytesIn(f, volume);
     std::fprintf(stderr, "\rsetup-pack: writing volume %d of %d, %llu MB%20s%s", volume, volumes_,
                  static_cast<unsigned long long>(bytes >> 20), "", volume == volumes_ ? "\n" : "");
   }
@@ -969,8 +968,8 @@ void Builder::Run() {
             "setup02.bin, ... beside it");
   }
   if (volumeSize_ > kMaxVolumeSize)
-    Throw("--volume-size " + std::to_string(volumeSize_) + " passes 4 GiB - 1, the most a volume "
-          "can hold");
+    Throw("--volume-size " + std::to_string(volumeSize_) +
+          " passes 4 GiB - 1, the most a volume can hold");
   CheckInputs();
   if (!o_.discs.empty()) {
     AssignDiscs(script_, o_.discs, files_, o_.quiet);

@@ -140,7 +140,7 @@ TEST_F(PackageTest, StoredFilesAreFoundWhereThePackageHoldsThem) {
       {"notes.txt", 1, false, ""},  // compressed: the bank unpacks it
       {"missing.txt", 1, false, ""},
       {"movie.bik", 2, true, "BIK"},  // from its volume file
-      {"readme.txt", 0, false, ""},  // a data resource
+      {"readme.txt", 0, false, ""},   // a data resource
       {"readme.txt", 3, false, ""},
   };
   for (const auto& c : cases) {
@@ -216,8 +216,8 @@ class SpannedPackageTest : public PackageTest {
     temp.Write("pkg/.keep", "");
     BankWriter first;
     ASSERT_TRUE(first.AddData("readme.txt", "read me"));
-    ASSERT_TRUE(first.AddData(name.c_str(), SpannedFile::Write(layout),
-                              BankWriter::Packing::Spanned));
+    ASSERT_TRUE(
+        first.AddData(name.c_str(), SpannedFile::Write(layout), BankWriter::Packing::Spanned));
     ASSERT_TRUE(first.AddData(SpannedFile::PieceName(name, 1).c_str(), stored.substr(0, cut)));
     ASSERT_TRUE(first.WriteFile(temp.File("pkg/setup01.bin").c_str()));
     BankWriter second;
@@ -268,8 +268,8 @@ TEST_F(SpannedPackageTest, AMissingOrMisfitPieceIsAReadError) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteVolumes("Levels\\big.pak", level, c.piece2Name, c.dropSecond);
-    EXPECT_EQ(CopyPacked("Levels\\big.pak", 1), "File read error:\n" + setup->sourceDir +
-                                                    "Levels\\big.pak");
+    EXPECT_EQ(CopyPacked("Levels\\big.pak", 1),
+              "File read error:\n" + setup->sourceDir + "Levels\\big.pak");
   }
 }
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
@@ -237,62 +236,6 @@ class PackedSource : public ChunkSource {
   QIGzStream* gz_ = nullptr;
 };
 
-// Checksums the chunks of a large file on a thread of its own, one chunk
-// behind the copy, so that such a file costs its reading and writing alone.
-class CrcBeside {
- public:
-  explicit CrcBeside(Crc32& crc) : crc_(crc), thread_([this] { Loop(); }) {}
-  // Sums the chunk in hand before it ends.
-  ~CrcBeside() {
-    {
-      std::lock_guard<SyncMutex> guard(lock_);
-      stop_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-  }
-  CrcBeside(const CrcBeside&) = delete;
-  CrcBeside& operator=(const CrcBeside&) = delete;
-
-  // Hands a chunk over once the one before it is summed; the caller leaves
-  // the chunk as it is until its next Add returns.
-  void Add(const char* data, size_t n) {
-    std::unique_lock<SyncMutex> guard(lock_);
-    wake_.wait(guard, [&] { return data_ == nullptr; });
-    data_ = data;
-    n_ = n;
-    wake_.notify_all();
-  }
-
- private:
-  void Loop() {
-    std::unique_lock<SyncMutex> guard(lock_);
-    for (;;) {
-      wake_.wait(guard, [&] { return data_ != nullptr || stop_; });
-      if (!data_) return;
-      const char* data = data_;
-      const size_t n = n_;
-      guard.unlock();
-      crc_.Update(data, n);
-      guard.lock();
-      data_ = nullptr;
-      wake_.notify_all();
-    }
-  }
-
-  Crc32& crc_;
-  SyncMutex lock_;
-  SyncCondition wake_;
-  const char* data_ = nullptr;  // the chunk to sum; null when there is none
-  size_t n_ = 0;
-  bool stop_ = false;
-  std::thread thread_;  // last: it starts once the fields above are set
-};
-
-// Files from this size on are checksummed beside the copy; a thread for a
-// small file would cost more than it saves.
-constexpr int64_t kCrcBesideFrom = 4 << 20;
-
 struct PassResult {
   int64_t bytes = 0;
   Crc32 crc;
@@ -307,24 +250,17 @@ struct PassResult {
 PassResult CopyPass(ChunkSource& source, FileOps::WrittenFile& out, ICopyReport& report) {
   PassResult pass;
   // A worker's spare blocks keep the chunk from file to file (see blockSize_).
-  // A large file is read into two chunks in turn: one is summed while the
-  // other is read and written.
-  RefPtr<QIStreamBuffer> chunks[2] = {QIStreamBuffer::ToFill(CopyEngine::kChunkSize), {}};
-  if (!chunks[0]) {
+  const RefPtr<QIStreamBuffer> chunk = QIStreamBuffer::ToFill(CopyEngine::kChunkSize);
+  if (!chunk) {
     pass.writeFailed = true;  // no memory to copy through
     return pass;
   }
-  std::unique_ptr<CrcBeside> beside;
-  for (int in = 0;; in ^= beside ? 1 : 0) {
-    QIStreamBuffer& chunk = *chunks[in];
-    const int n = source.Read(chunk.data, chunk.size);
+  for (;;) {
+    const int n = source.Read(chunk->data, chunk->size);
     if (n <= 0) break;
-    if (beside)
-      beside->Add(chunk.data, static_cast<size_t>(n));
-    else
-      pass.crc.Update(chunk.data, static_cast<size_t>(n));
+    pass.crc.Update(chunk->data, static_cast<size_t>(n));
     pass.bytes += n;
-    if (!out.Write(chunk.data, static_cast<size_t>(n))) {
+    if (!out.Write(chunk->data, static_cast<size_t>(n))) {
       pass.writeFailed = true;
       break;
     }
@@ -332,11 +268,7 @@ PassResult CopyPass(ChunkSource& source, FileOps::WrittenFile& out, ICopyReport&
       pass.stopped = true;
       break;
     }
-    if (!beside && pass.bytes >= kCrcBesideFrom &&
-        (chunks[1] = QIStreamBuffer::ToFill(CopyEngine::kChunkSize)))
-      beside = std::make_unique<CrcBeside>(pass.crc);
   }
-  beside.reset();  // the last chunk summed
   pass.damaged = source.Damaged();
   return pass;
 }

@@ -286,3 +286,34 @@ TEST_F(SpannedPackageTest, AReaderWithoutPiecesFindsNothingToInstall) {
   char byte;
   EXPECT_EQ(entry.Read(&byte, 1), 0);
 }
+
+// A file of many chunks: the sum covers every byte in order, and the sum of
+// the same bytes in another order fails.
+TEST_F(PackageTest, LargeFilesAreCheckedWhole) {
+  std::string large(10 * 1024 * 1024 + 12345, '\0');
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 2654435761u) >> 13);
+  setup->commandLineModule = temp.Write("pkg/package.exe", "MZ without a trailer");
+  temp.Write("pkg/setup01.bin", BankBytes({{"world.pak", large}}));
+  setup->fileList = {{"world.pak", static_cast<uint32_t>(large.size()), Volume(1)}};
+  setup->fileListLoaded = true;
+  texts.texts["SETUP_STR_ERR_FILE_CRC"] = "CRC error: %1";
+  std::string swapped = large;
+  const size_t a = 5 * 1024 * 1024 + 1, b = 9 * 1024 * 1024 + 7;
+  ASSERT_NE(large[a], large[b]);
+  std::swap(swapped[a], swapped[b]);  // the same bytes in another order
+  struct Case {
+    const char* what;
+    uint32_t crc;
+    std::string error;
+  } cases[] = {
+      {"the right sum", InstallerCrc(large), ""},
+      {"the sum of the bytes in another order", InstallerCrc(swapped),
+       "CRC error: " + setup->installDir + "\\out.bin"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CopyPacked("world.pak", 1, c.crc), c.error) << c.what;
+    if (c.error.empty()) {
+      EXPECT_EQ(temp.Read("dest/out.bin"), large) << c.what;
+    }
+  }
+}

@@ -11,7 +11,9 @@
 #include "Package/ScriptGrammar.h"
 #include "Package/ScriptLines.h"
 #include "Package/ScriptReach.h"
+#include "Setup/BuiltInTexts.h"
 #include "Strings/TextUtil.h"
+#include "Tools/setup-pack/TableCheck.h"
 
 namespace SetupPack {
 
@@ -34,6 +36,12 @@ class Checker {
     }
     for (const std::string& s : in_.support) support_.insert(LowerAscii(s));
     installed_.assign(in_.payload.size(), false);
+    if (in_.table) {
+      table_ = ReadTable(*in_.table);
+      for (const TableProblem& p : table_.problems)
+        findings_.push_back({p.error ? Finding::Level::Error : Finding::Level::Warning, p.line,
+                             p.text, "setup.csv"});
+    }
   }
 
   ScriptCheckResult Run() {
@@ -122,7 +130,12 @@ class Checker {
       plain += "KEY";
       if (!in_.haveTable) continue;
       std::string value;
-      if (!in_.findText(key, value))
+      if (table_.readable) {
+        TableKey(key);
+        if (in_.findText(key, value) && value.find_first_of(":|") != std::string::npos)
+          Warn("the text of " + key +
+               " holds \":\" or \"|\", which split the line where it is inserted");
+      } else if (!in_.findText(key, value))
         Error("the string table has no key " + key + ": \"$" + key + "\" would become nothing");
       else if (value.empty())
         Error("the string table's default column has no text for " + key + ": \"$" + key +
@@ -132,6 +145,52 @@ class Checker {
              " holds \":\" or \"|\", which split the line where it is inserted");
     }
     return plain;
+  }
+
+  // A key in every language column of the table: missing or empty in all
+  // is an error, empty in some a warning per language; each key told once.
+  void TableKey(const std::string& key) {
+    if (!tableKeys_.insert(LowerAscii(key)).second) return;
+    std::string builtIn;
+    if (FindBuiltInText(key, builtIn)) return;  // the installer has its own text
+    const auto row = table_.rows.find(LowerAscii(key));
+    if (row == table_.rows.end()) {
+      Error("the string table has no key " + key + ": \"$" + key +
+            "\" would become nothing (add a line for it to setup.csv)");
+      return;
+    }
+    const TableRow& r = row->second;
+    std::vector<std::string> empty;
+    for (size_t i = 0; i < table_.languages.size(); ++i)
+      if (i >= r.texts.size() || r.texts[i].empty()) empty.push_back(table_.languages[i]);
+    if (empty.size() == table_.languages.size()) {
+      findings_.push_back({Finding::Level::Error, r.line,
+                           "the key " + key + " has no text in any language: \"$" + key +
+                               "\" would become nothing (write its texts)",
+                           "setup.csv"});
+      return;
+    }
+    for (const std::string& language : empty)
+      findings_.push_back({Finding::Level::Warning, r.line,
+                           "the key " + key + " has no " + language + " text: " + language +
+                               " players see nothing for \"$" + key + "\"",
+                           "setup.csv"});
+  }
+
+  // Names and paths are taken as written, blanks and all: a blank at either
+  // end is almost always a slip that makes the file not found.
+  void Blanks(const std::vector<ScriptGrammar::Field>& kinds,
+              const std::vector<std::string>& fields) {
+    for (size_t i = 0; i < kinds.size() && i < fields.size(); ++i) {
+      const ScriptGrammar::FieldKind kind = kinds[i].kind;
+      if (kind != ScriptGrammar::FieldKind::Name && kind != ScriptGrammar::FieldKind::Path)
+        continue;
+      const std::string& f = fields[i];
+      if (f.empty() || (f.front() != ' ' && f.front() != '\t' && f.back() != ' ' && f.back() != '\t'))
+        continue;
+      Error(std::string("the ") + kinds[i].name + " \"" + f +
+            "\" has blanks at its start or end, which the installer keeps: remove them");
+    }
   }
 
   void CheckLine(std::string& text) {
@@ -148,6 +207,11 @@ class Checker {
       return;
     }
     const ScriptGrammar::Line line = ScriptGrammar::ParseLine(References(text), line_);
+    Blanks(line.rule->fields, line.fields);
+    if (line.rule->code[0] == 'Q') {
+      const ScriptGrammar::Option option = ScriptGrammar::ParseOption(line.text.substr(2));
+      if (option.rule) Blanks(option.rule->fields, option.fields);
+    }
     if (Report(ScriptGrammar::Check(line))) return;
     switch (line.rule->code[0]) {
       case 'D':
@@ -285,6 +349,8 @@ class Checker {
   const ScriptCheckInput& in_;
   std::map<std::string, size_t> byName_;  // lower-case name (and name.gz) -> payload index
   std::set<std::string> support_;
+  TableModel table_;
+  std::set<std::string> tableKeys_;
   std::vector<bool> installed_;
   std::vector<Finding> findings_;
   uint64_t total_ = 0;
@@ -320,12 +386,14 @@ bool ScriptCheckResult::HasErrors() const {
                      [](const Finding& f) { return f.level == Finding::Level::Error; });
 }
 
-ScriptCheckResult CheckScript(const ScriptCheckInput& input) { return Checker(input).Run(); }
+ScriptCheckResult CheckProduct(const ScriptCheckInput& input) { return Checker(input).Run(); }
+
+ScriptCheckResult CheckScript(const ScriptCheckInput& input) { return CheckProduct(input); }
 
 std::string FindingLine(const Finding& finding) {
   const std::string level = finding.level == Finding::Level::Error ? "error: " : "warning: ";
-  if (finding.line == 0) return "setup.dat: " + level + finding.text;
-  return "setup.dat line " + std::to_string(finding.line) + ": " + level + finding.text;
+  if (finding.line == 0) return finding.file + ": " + level + finding.text;
+  return finding.file + " line " + std::to_string(finding.line) + ": " + level + finding.text;
 }
 
 std::string StringTableProblem(const std::string& bytes) {

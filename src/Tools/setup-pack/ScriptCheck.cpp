@@ -207,12 +207,12 @@ class Checker {
       return;
     }
     const ScriptGrammar::Line line = ScriptGrammar::ParseLine(References(text), line_);
+    if (Report(ScriptGrammar::Check(line))) return;
     Blanks(line.rule->fields, line.fields);
     if (line.rule->code[0] == 'Q') {
       const ScriptGrammar::Option option = ScriptGrammar::ParseOption(line.text.substr(2));
       if (option.rule) Blanks(option.rule->fields, option.fields);
     }
-    if (Report(ScriptGrammar::Check(line))) return;
     switch (line.rule->code[0]) {
       case 'D':
       case 'F':
@@ -305,6 +305,8 @@ class Checker {
       return;
     }
     if (source.find('$') != std::string::npos) return;  // known only on the player's machine
+    if (source.find_first_of(" \t") == 0 || source.find_last_of(" \t") == source.size() - 1)
+      return;  // told as blanks at its ends
     if (code == 'D') return DirectoryLine(source);
     const std::string key = LowerAscii(source);
     const auto found = byName_.find(key);

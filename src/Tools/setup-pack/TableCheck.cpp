@@ -154,7 +154,8 @@ class Reader {
     const std::string& t = *text_;
     std::vector<std::string> fields;
     while (at_ < t.size() && t[at_] != '\r' && t[at_] != '\n') {
-      while (at_ < t.size() && (t[at_] == ' ' || t[at_] == '\t' || t[at_] == '\v' || t[at_] == '\f'))
+      while (at_ < t.size() &&
+             (t[at_] == ' ' || t[at_] == '\t' || t[at_] == '\v' || t[at_] == '\f'))
         ++at_;
       std::string field;
       if (at_ < t.size() && t[at_] == '"') {
@@ -174,17 +175,21 @@ class Reader {
         }
         const int openLine = LineAt(t, open);
         if (!closed) {
-          Error(openLine, "the quote opened here is never closed: the rest of the table becomes one text (\"" +
-                              LineText(t, open) + "\")");
+          Error(
+              openLine,
+              "the quote opened here is never closed: the rest of the table becomes one text (\"" +
+                  LineText(t, open) + "\")");
         } else if (openLine != LineAt(t, at_)) {
           Warn(openLine, "a quoted text runs over several lines: is a closing quote missing? (\"" +
                              LineText(t, open) + "\")");
         }
         const size_t stop = t.find_first_of(",\r\n", at_);
-        const std::string dropped = t.substr(at_, (stop == std::string::npos ? t.size() : stop) - at_);
+        const std::string dropped =
+            t.substr(at_, (stop == std::string::npos ? t.size() : stop) - at_);
         if (dropped.find_first_not_of(" \t") != std::string::npos)
-          Error(LineAt(t, at_), "text after a closing quote is dropped: write a quote inside a text as \"\" (\"" +
-                                    LineText(t, at_) + "\")");
+          Error(LineAt(t, at_),
+                "text after a closing quote is dropped: write a quote inside a text as \"\" (\"" +
+                    LineText(t, at_) + "\")");
         at_ = stop == std::string::npos ? t.size() : stop;
       } else {
         const size_t stop = t.find_first_of(",\r\n", at_);

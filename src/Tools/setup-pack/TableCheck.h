@@ -22,8 +22,8 @@ struct TableRow {
 };
 
 struct TableModel {
-  bool readable = false;               // decoded and a header found
-  std::vector<std::string> languages;  // the header's columns
+  bool readable = false;                 // decoded and a header found
+  std::vector<std::string> languages;    // the header's columns
   std::map<std::string, TableRow> rows;  // by key in lower case
   std::vector<TableProblem> problems;
 };

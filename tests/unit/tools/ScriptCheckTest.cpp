@@ -147,6 +147,72 @@ TEST(ScriptCheckRules, EachRuleGivesItsMessageOnItsLine) {
   }
 }
 
+// The table's own mistakes and its keys, told at the line of the file that
+// holds them, with the offending text quoted.
+TEST(ScriptCheckRules, TableAndFieldMistakesPointAtTheirLine) {
+  const std::string utf8 = "LANGUAGE,English,German\r\nGOOD,\"Game\",\"Spiel\"\r\n";
+  struct TableCase {
+    const char* name;
+    std::string script;
+    std::string table;
+    std::string file;
+    int line;
+    Finding::Level level;
+    std::string text;
+  };
+  const std::string head = "A:Game\r\nL:auto\r\nF:game.exe:g\r\n";
+  const std::vector<TableCase> cases = {
+      {"key in no language", head + "G:$NONE\r\n", utf8 + "NONE,\"\",\"\"\r\n", "setup.csv", 3,
+       Finding::Level::Error,
+       "the key NONE has no text in any language: \"$NONE\" would become nothing (write its texts)"},
+      {"key missing", head + "G:$NOPE\r\n", utf8, "setup.dat", 4, Finding::Level::Error,
+       "the string table has no key NOPE: \"$NOPE\" would become nothing (add a line for it to "
+       "setup.csv)"},
+      {"key without German", head + "G:$HALF\r\n", utf8 + "HALF,\"Half\"\r\n", "setup.csv", 3,
+       Finding::Level::Warning,
+       "the key HALF has no German text: German players see nothing for \"$HALF\""},
+      {"text after a quote", head, utf8 + "BAD,\"Say \"hi\"\",\"x\"\r\n", "setup.csv", 3,
+       Finding::Level::Error,
+       "text after a closing quote is dropped: write a quote inside a text as \"\" (\"BAD,\"Say "
+       "\"hi\"\",\"x\"\")"},
+      {"quote never closed", head, utf8 + "OPEN,\"Half\r\n", "setup.csv", 3, Finding::Level::Error,
+       "the quote opened here is never closed: the rest of the table becomes one text "
+       "(\"OPEN,\"Half\")"},
+      {"semicolons", head, "LANGUAGE;English\r\nGOOD;Game\r\n", "setup.csv", 1,
+       Finding::Level::Error,
+       "the table is separated by ';': use commas (\"LANGUAGE;English\")"},
+      {"cp1252", head, utf8 + "MORE,\"Gr\xfc\xdf" "e\"\r\n", "setup.csv", 3, Finding::Level::Error,
+       "the table is neither UTF-16 with a byte-order mark nor UTF-8: it looks like a Windows code "
+       "page (cp1252 or similar); save it as UTF-8 or as UTF-16 with its byte-order mark "
+       "(\"MORE,\"Gr\xc3\xbc\xc3\x9f" "e\"\")"},
+      {"trailing blank in a source", head + "F:game.exe :g2\r\n", utf8, "setup.dat", 4,
+       Finding::Level::Error,
+       "the source \"game.exe \" has blanks at its start or end, which the installer keeps: "
+       "remove them"},
+      {"leading blank in a target", head + "S:Play: g\\game.exe\r\n", utf8, "setup.dat", 4,
+       Finding::Level::Error,
+       "the target \" g\\game.exe\" has blanks at its start or end, which the installer keeps: "
+       "remove them"},
+  };
+  for (const TableCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Case base{c.name, c.script, c.line, c.level, c.text};
+    base.table = true;
+    SetupPack::ScriptCheckInput input = InputFor(base);
+    input.table = &c.table;
+    const SetupPack::ScriptCheckResult result = SetupPack::CheckProduct(input);
+    bool found = false;
+    for (const Finding& f : result.findings)
+      found = found ||
+              (f.file == c.file && f.line == c.line && f.level == c.level && f.text == c.text);
+    EXPECT_TRUE(found) << "expected in " << c.file << " line " << c.line << ": " << c.text;
+    for (const Finding& f : result.findings)
+      if (f.file == c.file && f.line == c.line) {
+        EXPECT_EQ(f.text, c.text);
+      }
+  }
+}
+
 TEST(ScriptCheckRules, AGoodScriptHasNoFindingsAndIsPackedWithItsTotal) {
   const std::string script =
       kHead +

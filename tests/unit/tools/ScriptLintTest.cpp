@@ -63,8 +63,9 @@ TEST(ScriptLintRules, EachRuleGivesItsMessageOnItsLine) {
        "a \"$\" without a key after it is replaced by nothing", true},
       {"missing key", kHead + "G:$NOPE\r\n", kNext, Level::Error,
        "the string table has no key NOPE: \"$NOPE\" expands to nothing", true},
-      {"no text in the language", kHead + "G:$GERMANONLY\r\n", kNext, Level::Error,
-       "the string table has no English text for GERMANONLY: \"$GERMANONLY\" expands to nothing",
+      // Told at the table's line, for each language without a text.
+      {"no text in the language", kHead + "G:$GERMANONLY\r\n", 3, Level::Warning,
+       "the key GERMANONLY has no English text: English players see nothing for \"$GERMANONLY\"",
        true},
       {"no L line", "A:Game\r\nF:game.exe:game.exe\r\n", 0, Level::Error,
        "no L line: the total size stays 0, which makes the script invalid"},

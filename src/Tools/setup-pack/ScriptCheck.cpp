@@ -361,25 +361,7 @@ class Checker {
   bool rewriteTotal_ = false;
 };
 
-bool IsUtf8(const std::string& bytes) {
-  for (size_t i = 0; i < bytes.size();) {
-    const unsigned char c = static_cast<unsigned char>(bytes[i]);
-    size_t extra = 0;
-    if (c >= 0xC2 && c <= 0xDF)
-      extra = 1;
-    else if (c >= 0xE0 && c <= 0xEF)
-      extra = 2;
-    else if (c >= 0xF0 && c <= 0xF4)
-      extra = 3;
-    else if (c >= 0x80)
-      return false;
-    if (i + extra >= bytes.size() && extra) return false;
-    for (size_t k = 1; k <= extra; ++k)
-      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
-    i += extra + 1;
-  }
-  return true;
-}
+bool IsUtf8(const std::string& bytes) { return FirstNonUtf8(bytes) == std::string::npos; }
 
 }  // namespace
 

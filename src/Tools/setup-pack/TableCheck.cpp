@@ -45,27 +45,6 @@ std::string FromUtf16(const std::string& bytes, bool bigEndian) {
   return out;
 }
 
-// Offset of the first byte that breaks UTF-8, or npos.
-size_t FirstNonUtf8(const std::string& bytes) {
-  for (size_t i = 0; i < bytes.size();) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    size_t extra = 0;
-    if (c >= 0xC2 && c <= 0xDF)
-      extra = 1;
-    else if (c >= 0xE0 && c <= 0xEF)
-      extra = 2;
-    else if (c >= 0xF0 && c <= 0xF4)
-      extra = 3;
-    else if (c >= 0x80)
-      return i;
-    if (i + extra >= bytes.size() && extra) return i;
-    for (size_t k = 1; k <= extra; ++k)
-      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return i;
-    i += extra + 1;
-  }
-  return std::string::npos;
-}
-
 int LineAt(const std::string& text, size_t at) {
   int line = 1;
   for (size_t i = 0; i < at && i < text.size(); ++i)
@@ -213,6 +192,26 @@ class Reader {
 };
 
 }  // namespace
+
+size_t FirstNonUtf8(const std::string& bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    size_t extra = 0;
+    if (c >= 0xC2 && c <= 0xDF)
+      extra = 1;
+    else if (c >= 0xE0 && c <= 0xEF)
+      extra = 2;
+    else if (c >= 0xF0 && c <= 0xF4)
+      extra = 3;
+    else if (c >= 0x80)
+      return i;
+    if (i + extra >= bytes.size() && extra) return i;
+    for (size_t k = 1; k <= extra; ++k)
+      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return i;
+    i += extra + 1;
+  }
+  return std::string::npos;
+}
 
 TableModel ReadTable(const std::string& bytes) {
   TableModel model;

@@ -30,4 +30,7 @@ struct TableModel {
 
 TableModel ReadTable(const std::string& bytes);
 
+// Offset of the first byte that breaks UTF-8, or npos.
+size_t FirstNonUtf8(const std::string& bytes);
+
 }  // namespace SetupPack

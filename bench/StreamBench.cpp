@@ -18,12 +18,13 @@ constexpr int kBuffer = 8192;
 struct BigFile {
   std::string path;
   BigFile() {
-    path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/gs-bench-stream-" +
-           std::to_string(::getpid()) + ".bin";
+    path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+           "/gs-bench-stream-" + std::to_string(::getpid()) + ".bin";
     std::FILE* out = std::fopen(path.c_str(), "wb");
     std::vector<char> block(1 << 20);
     for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 131);
-    for (size_t done = 0; done < kFileSize; done += block.size()) std::fwrite(block.data(), 1, block.size(), out);
+    for (size_t done = 0; done < kFileSize; done += block.size())
+      std::fwrite(block.data(), 1, block.size(), out);
     std::fclose(out);
   }
   ~BigFile() { std::remove(path.c_str()); }
@@ -40,7 +41,8 @@ void BM_PlainRead(benchmark::State& state) {
   for (auto _ : state) {
     const int fd = ::open(path.c_str(), O_RDONLY);
     size_t total = 0;
-    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += static_cast<size_t>(n);
+    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;)
+      total += static_cast<size_t>(n);
     ::close(fd);
     if (total != kFileSize) state.SkipWithError("short read");
   }

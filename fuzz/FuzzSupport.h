@@ -49,11 +49,11 @@ inline void WriteSeedsIfAsked(const std::vector<std::string>& seeds) {
 }  // namespace fuzz
 
 // The usual start of a target: diagnostics silenced, seeds written when asked.
-#define GS_FUZZ_INITIALIZE_WITH_SEEDS(seeds)            \
+#define GS_FUZZ_INITIALIZE_WITH_SEEDS(seeds)           \
   extern "C" int LLVMFuzzerInitialize(int*, char***) { \
-    fuzz::InstallSilentSink();                          \
-    fuzz::WriteSeedsIfAsked(seeds);                     \
-    return 0;                                           \
+    fuzz::InstallSilentSink();                         \
+    fuzz::WriteSeedsIfAsked(seeds);                    \
+    return 0;                                          \
   }
 
 namespace fuzz {

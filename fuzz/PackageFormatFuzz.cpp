@@ -31,8 +31,9 @@ void CheckContainedNameStaysInside(const std::string& name) {
 }
 
 std::vector<std::string> Seeds() {
-  const std::string list = FileListFormat::Write(
-      {{"Levels\\a.pak.gz", 100, 1}, {"Data\\..\\..\\x.txt", 7, 2}, {"readme.txt", 12, 0}});
+  const std::string list = FileListFormat::Write({{"Levels\\a.pak.gz", 100, Volume(1)},
+                                                  {"Data\\..\\..\\x.txt", 7, Volume(2)},
+                                                  {"readme.txt", 12, Volume::Resource()}});
   return {std::string(64, 'M') + std::string(16, 'v') + PackageTrailer::Write({10, 6}), list,
           CrcList::FormatLine("Data\\a.pak", 0xfc891918u) + "b.txt 0x1A\n",
           "A:Game\r\nD:Data:..\\out\r\nF:a:b\r\nrest"};

@@ -18,7 +18,6 @@
 #include "Package/PackageRecords.h"
 #include "QStream/SerializeBin.h"
 #include "Setup/Localization.h"
-#include "Setup/SetupGlobals.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
 
@@ -28,8 +27,10 @@ namespace {
 // escapes, and references to themselves directly and through each other.
 class FixedTexts : public ITextSource {
  public:
-  bool LoadGlobalTable(const std::string&) override { return false; }
-  bool LoadGlobalTableFromMemory(const unsigned char*, uint32_t) override { return false; }
+  bool LoadGlobalTable(const std::string&, const std::string&) override { return false; }
+  bool LoadGlobalTableFromMemory(const unsigned char*, uint32_t, const std::string&) override {
+    return false;
+  }
   bool Find(const std::string& key, std::string& text) override {
     static const std::map<std::string, std::string> kTexts = {
         {"APP", "Vantor"},       {"COLON", "a:b"},         {"BAR", "|"},
@@ -198,7 +199,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ResetSetupGlobals();
   gResources->script.assign(reinterpret_cast<const char*>(data), size);
   CSetupObject setup(gServices, nullptr);
   setup.sourceDir = "/nonexistent-gs-fuzz/source/";
@@ -219,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& log : setup.logItems)
     GS_FUZZ_CHECK(!log->parentLogs.empty() && log->parentLogs.back() == log->fileName);
   for (const auto& entry : setup.registryEntries)
-    GS_FUZZ_CHECK(entry.root == kRegistryRootLocalMachine && entry.type == kRegTypeString);
+    GS_FUZZ_CHECK(entry.root == RegistryRoot::LocalMachine && entry.type == kRegTypeString);
   for (const auto& item : setup.fileQueue) {
     if (item->isDirectory) GS_FUZZ_CHECK(item->cd != nullptr);
     bool known = item->cd == nullptr;

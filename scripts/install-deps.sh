@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev zlib1g-dev nlohmann-json3-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev
   wine wine64 xvfb xdotool imagemagick icoutils
-  clang libclang-rt-14-dev time osslsigncode openssl
+  clang clang-format libclang-rt-14-dev time osslsigncode openssl
   nsis  # benchmarks only: bench/peers.sh packs the same payloads with makensis
 )
 # How long a held lock is waited for, in seconds.

@@ -50,8 +50,7 @@ int RunInstaller(const std::vector<std::string>& commandLine, ISetupWindows* pla
   if (options.hasInstallDir) headless.SetInstallDir(options.installDir);
   ISetupWindows* windows = options.silent || !playerWindows ? &headless : playerWindows;
   CSetupApp app(services, windows);
-  app.InitInstance(options.arguments);
-  const int result = app.setup.result;
+  const int result = app.Run(options.arguments);
   const int status = ExitStatusFor(result);
   if (log) {
     log->Write("Result: " + std::to_string(result));
@@ -61,7 +60,6 @@ int RunInstaller(const std::vector<std::string>& commandLine, ISetupWindows* pla
     log->Write("Files: " + std::to_string(app.setup.Copies().FilesStarted()));
     log->Write("Bytes: " + std::to_string(app.setup.Copies().BytesDone()));
   }
-  app.ExitInstance();
   SetTextSource(previousStrings);
   return status;
 }

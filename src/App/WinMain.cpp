@@ -61,7 +61,8 @@ void AnnounceEndOfSession() {
   // A loaded machine may take long to make the first window (the display
   // driver is loaded then); without it the announcement would be lost.
   WaitForSingleObject(gWatchReady, 60000);
-  if (HWND window = gSessionWatch.load()) PostMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+  if (HWND window = gSessionWatch.load())
+    PostMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
 }
 
 void WatchSessionEnd() {

@@ -27,10 +27,10 @@ void AppFrameFunctions::VFormatLine(DiagLevel level, const char* format, va_list
   Emit(level, line);
 }
 
-#define GS_FORWARD(level)            \
-  va_list args;                      \
-  va_start(args, format);            \
-  VFormatLine(level, format, args);  \
+#define GS_FORWARD(level)           \
+  va_list args;                     \
+  va_start(args, format);           \
+  VFormatLine(level, format, args); \
   va_end(args)
 
 void AppFrameFunctions::LogF(const char* format, ...) { GS_FORWARD(DiagLevel::Log); }

@@ -90,5 +90,4 @@ class LastDiagnostic : public AppFrameFunctions {
 };
 
 #define GS_DIAG_ERROR(message) GAppFrame()->ErrorAt(__FILE__, __LINE__, (message))
-#define GS_ASSERT(expr) \
-  ((expr) ? (void)0 : GAppFrame()->AssertionFailed(__FILE__, __LINE__, #expr))
+#define GS_ASSERT(expr) ((expr) ? (void)0 : GAppFrame()->AssertionFailed(__FILE__, __LINE__, #expr))

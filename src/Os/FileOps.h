@@ -14,10 +14,10 @@ namespace FileOps {
 // The path as the operating system wants it ("\" becomes "/" natively).
 std::string NativePath(const std::string& path);
 
-bool FileExists(const std::string& path);       // a file (not a directory)
+bool FileExists(const std::string& path);  // a file (not a directory)
 bool DirectoryExists(const std::string& path);
-bool PathExists(const std::string& path);       // either
-bool MakeDirectory(const std::string& path);    // one level; false when it exists or fails
+bool PathExists(const std::string& path);            // either
+bool MakeDirectory(const std::string& path);         // one level; false when it exists or fails
 bool RemoveEmptyDirectory(const std::string& path);  // only when empty
 bool RemoveFile(const std::string& path);
 // Clears the read-only attribute; false for a link, whose target is never changed.

@@ -39,7 +39,9 @@ constexpr uint32_t kFilenameTooLong = 206;
 namespace OsFile {
 
 // A handle an open call gave: neither the null nor the invalid one.
-inline bool IsOpen(FileHandle handle) { return handle != kNullFileHandle && handle != kInvalidFileHandle; }
+inline bool IsOpen(FileHandle handle) {
+  return handle != kNullFileHandle && handle != kInvalidFileHandle;
+}
 
 // Natively "\" is accepted as a path separator, as on Windows.
 FileHandle OpenForRead(const char* path);    // shared for reading, must exist

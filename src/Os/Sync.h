@@ -46,10 +46,12 @@ class SyncCondition {
                 Predicate ready) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!ready()) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
       if (left.count() <= 0) return ready();
-      WaitMilliseconds(lock, left.count() > kLongestWait ? kLongestWait : static_cast<unsigned long>(left.count()));
+      WaitMilliseconds(lock, left.count() > kLongestWait
+                                 ? kLongestWait
+                                 : static_cast<unsigned long>(left.count()));
     }
     return true;
   }

@@ -15,7 +15,8 @@ constexpr Tables MakeTables() {
   Tables tables{};
   for (uint32_t i = 0; i < 256; ++i) {
     uint32_t value = i << 24;
-    for (int bit = 0; bit < 8; ++bit) value = (value & 0x80000000u) ? (value << 1) ^ kGenerator : value << 1;
+    for (int bit = 0; bit < 8; ++bit)
+      value = (value & 0x80000000u) ? (value << 1) ^ kGenerator : value << 1;
     tables[0][i] = value;
   }
   for (size_t k = 1; k < tables.size(); ++k)

@@ -4,7 +4,6 @@
 #include "Package/PackageRecords.h"
 #include "QStream/SerializeBin.h"
 
-
 namespace FileListFormat {
 
 bool Read(const void* data, size_t size, std::vector<FileListEntry>& entries) {
@@ -15,7 +14,8 @@ bool Read(const void* data, size_t size, std::vector<FileListEntry>& entries) {
   reader.TransferArray(records);
   entries.reserve(records.size());
   for (auto& record : records)
-    entries.push_back({record.name.Str(), static_cast<uint32_t>(record.size), record.volume});
+    entries.push_back(
+        {record.name.Str(), static_cast<uint32_t>(record.size), Volume(record.volume)});
   // The serializer reads what it can; a list whose bytes run out inside an
   // entry leaves the stream failed.
   return !reader.Fail() && !in.Fail();
@@ -26,7 +26,7 @@ std::string Write(const std::vector<FileListEntry>& entries) {
   for (size_t i = 0; i < entries.size(); ++i) {
     records[i].name = SharedString(entries[i].name.c_str());
     records[i].size = static_cast<int32_t>(entries[i].storedSize);
-    records[i].volume = entries[i].volume;
+    records[i].volume = static_cast<int8_t>(entries[i].volume.Number());
   }
   QOStrStream out;
   SerializeBinStream writer(out);

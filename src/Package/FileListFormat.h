@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "Package/PackageLayout.h"
+
 struct FileListEntry {
   std::string name;
   uint32_t storedSize = 0;
-  int8_t volume = -1;
+  Volume volume;
 };
 
 namespace FileListFormat {

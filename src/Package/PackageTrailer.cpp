@@ -54,8 +54,10 @@ Contents ReadEndingAt(QIStream& in, int64_t end) {
   SerializeBinStream reader(in);
   std::vector<int32_t> sizes;
   reader.TransferIntArray(sizes);
-  if (reader.Fail() || static_cast<int64_t>(sizes.size()) * kFieldSize + kEmptyRecordLength != length)
-    return Damaged(offset, "the volume count does not fit the record length " + std::to_string(length));
+  if (reader.Fail() ||
+      static_cast<int64_t>(sizes.size()) * kFieldSize + kEmptyRecordLength != length)
+    return Damaged(offset,
+                   "the volume count does not fit the record length " + std::to_string(length));
 
   Contents contents;
   contents.status = Status::Found;
@@ -81,9 +83,10 @@ Contents Read(QIStream& in, int64_t fileSize) {
   StreamBytes bytes(in, fileSize);
   PeHeaders headers;
   std::string notExecutable;
-  const bool signedAtEnd = ReadPeHeaders(bytes, headers, notExecutable) &&
-                           headers.securityOffset != 0 && headers.securitySize != 0 &&
-                           static_cast<int64_t>(headers.securityOffset) + headers.securitySize == fileSize;
+  const bool signedAtEnd =
+      ReadPeHeaders(bytes, headers, notExecutable) && headers.securityOffset != 0 &&
+      headers.securitySize != 0 &&
+      static_cast<int64_t>(headers.securityOffset) + headers.securitySize == fileSize;
   if (!signedAtEnd) return ReadEndingAt(in, fileSize);
   Contents contents;
   for (int64_t padding = 0; padding < kSignaturePadding; ++padding) {

@@ -29,7 +29,7 @@ namespace PackageTrailer {
 
 constexpr char kMagic[5] = {'B', 'A', 'N', 'K', 0};
 constexpr uint32_t kMagicSize = sizeof kMagic;
-constexpr uint32_t kFieldSize = 4;                            // count, sizes, length
+constexpr uint32_t kFieldSize = 4;                               // count, sizes, length
 constexpr int32_t kEmptyRecordLength = kMagicSize + kFieldSize;  // magic and count: 9
 constexpr int64_t kSignaturePadding = 8;  // the certificate table starts 8-aligned
 

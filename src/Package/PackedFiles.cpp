@@ -13,8 +13,11 @@ PackedFiles::PackedFiles(std::string packagePath, std::vector<VolumeExtent> volu
 
 PackedFiles::~PackedFiles() = default;
 
+std::string PackedFiles::VolumePath(Volume volume) const { return VolumePath(volume.Number()); }
+
 std::string PackedFiles::VolumePath(int volume) const {
-  return IsEmbedded(volume) ? packagePath_ : volumeDirectory_ + PackageLayout::VolumeFileName(volume);
+  return IsEmbedded(volume) ? packagePath_
+                            : volumeDirectory_ + PackageLayout::VolumeFileName(volume);
 }
 
 void PackedFiles::SetVolumeDirectory(const std::string& directory) {
@@ -23,14 +26,14 @@ void PackedFiles::SetVolumeDirectory(const std::string& directory) {
   cachedBank_.reset();
 }
 
-std::unique_ptr<QIStream> PackedFiles::OpenPackedFile(int volume, const std::string& name) {
-  if (volume == PackageLayout::kResourceVolume) {
+std::unique_ptr<QIStream> PackedFiles::OpenPackedFile(Volume volume, const std::string& name) {
+  if (volume.IsResource()) {
     const unsigned char* data = nullptr;
     uint32_t size = 0;
     if (!resources_ || !resources_(name, data, size)) return nullptr;
     return std::make_unique<QIStrStream>(data, size);
   }
-  QFBank* bank = BankOf(volume);
+  QFBank* bank = BankOf(volume.Number());
   if (!bank) return nullptr;
   // An entry missing from a bank that opened must not become an empty file.
   if (bank->FindEntry(name.c_str()).Empty()) return nullptr;
@@ -39,8 +42,9 @@ std::unique_ptr<QIStream> PackedFiles::OpenPackedFile(int volume, const std::str
   return stream;
 }
 
-bool PackedFiles::FindStoredRange(int volume, const std::string& name, uint32_t& offset,
+bool PackedFiles::FindStoredRange(Volume stored, const std::string& name, uint32_t& offset,
                                   uint32_t& size) {
+  const int volume = stored.Number();
   if (!IsEmbedded(volume)) return false;
   QFBank* bank = BankOf(volume);
   if (!bank || bank->IsDataShort()) return false;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Package/PackageLayout.h"
 #include "Package/PackageTrailer.h"
 
 class QIStream;
@@ -30,17 +31,17 @@ class PackedFiles {
   // The stored bytes of a packed file (a ".gz" entry still compressed);
   // nullptr when the resource or the volume cannot be opened or the volume
   // does not hold the name. The stream is read before the next call.
-  std::unique_ptr<QIStream> OpenPackedFile(int volume, const std::string& name);
+  std::unique_ptr<QIStream> OpenPackedFile(Volume volume, const std::string& name);
 
   // Where a packed file's bytes lie in the package executable itself, for
   // a file of an embedded volume stored as it is (not compressed, not
   // enciphered, no loose file standing in for it) whose bytes the volume
   // holds whole: its offset from the package's first byte and its size.
   // False for any other file: OpenPackedFile reads those.
-  bool FindStoredRange(int volume, const std::string& name, uint32_t& offset, uint32_t& size);
+  bool FindStoredRange(Volume volume, const std::string& name, uint32_t& offset, uint32_t& size);
 
   // Where a volume's bytes come from: the package, or the volume file.
-  std::string VolumePath(int volume) const;
+  std::string VolumePath(Volume volume) const;
   // Volume files are looked for here from now on.
   void SetVolumeDirectory(const std::string& directory);
 
@@ -49,6 +50,7 @@ class PackedFiles {
   std::vector<VolumeExtent> volumes_;
   std::string volumeDirectory_;
   ResourceLookup resources_;
+  std::string VolumePath(int volume) const;
   bool IsEmbedded(int volume) const;
   // The volume's bank with its header read, kept for the next file; null
   // when it cannot be opened.

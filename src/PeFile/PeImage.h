@@ -71,6 +71,7 @@ constexpr uint32_t kPeSectionHeaderSize = 40;
 constexpr uint16_t kPeResourceTypeIcon = 3;
 constexpr uint16_t kPeResourceTypeRcData = 10;
 constexpr uint16_t kPeResourceTypeGroupIcon = 14;
+constexpr uint16_t kPeResourceTypeVersion = 16;
 
 struct PeHeaders {
   bool is64 = false;

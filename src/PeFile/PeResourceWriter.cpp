@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "PeFile/PeBytes.h"
+
 namespace {
 
 void Put16(std::string& out, size_t at, uint16_t value) {
@@ -94,14 +96,8 @@ constexpr size_t kIconEntrySize = 16;
 constexpr size_t kGroupEntrySize = 14;
 constexpr size_t kMaxIconImages = 256;
 
-uint32_t Le(const std::string& s, size_t at, int bytes) {
-  uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + i]);
-  return v;
-}
-void PutLe(std::string& s, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
+using PeBytes::Le;
+using PeBytes::PutLe;
 }  // namespace
 
 bool PeResourceWriter::SetIcon(const std::string& ico) {
@@ -125,12 +121,13 @@ bool PeResourceWriter::SetIcon(const std::string& ico) {
       language = leaf.language;
       break;
     }
-  leaves_.erase(std::remove_if(leaves_.begin(), leaves_.end(),
-                               [](const Leaf& l) {
-                                 return l.type.Matches(PeResourceId::Number(kPeResourceTypeIcon)) ||
-                                        l.type.Matches(PeResourceId::Number(kPeResourceTypeGroupIcon));
-                               }),
-                leaves_.end());
+  leaves_.erase(
+      std::remove_if(leaves_.begin(), leaves_.end(),
+                     [](const Leaf& l) {
+                       return l.type.Matches(PeResourceId::Number(kPeResourceTypeIcon)) ||
+                              l.type.Matches(PeResourceId::Number(kPeResourceTypeGroupIcon));
+                     }),
+      leaves_.end());
   std::string group = ico.substr(0, kIconDirSize);
   for (size_t i = 0; i < count; ++i) {
     Leaf icon;
@@ -150,6 +147,25 @@ bool PeResourceWriter::SetIcon(const std::string& ico) {
   groupLeaf.data = std::move(group);
   leaves_.push_back(std::move(groupLeaf));
   return true;
+}
+
+void PeResourceWriter::SetVersionInfo(std::string data) {
+  Leaf leaf;
+  leaf.type = PeResourceId::Number(kPeResourceTypeVersion);
+  leaf.name = PeResourceId::Number(1);
+  leaf.language = PeResourceId::Number(0);
+  for (const Leaf& old : leaves_)
+    if (old.type.Matches(leaf.type)) {
+      leaf.name = old.name;
+      leaf.language = old.language;
+      leaf.codePage = old.codePage;
+      break;
+    }
+  leaves_.erase(std::remove_if(leaves_.begin(), leaves_.end(),
+                               [&](const Leaf& l) { return l.type.Matches(leaf.type); }),
+                leaves_.end());
+  leaf.data = std::move(data);
+  leaves_.push_back(std::move(leaf));
 }
 
 std::string PeResourceWriter::Serialize(uint32_t rva, std::vector<uint32_t>& dataOffsets) {
@@ -360,8 +376,9 @@ bool PeResourceWriter::Build(std::string& image) {
     // The stub's own resource section stays, unused: renamed, so that tools
     // that look the resources up by section name find the new ones.
     if (current >= 0)
-      std::memcpy(&image[h.sectionTableOffset + static_cast<size_t>(current) * kPeSectionHeaderSize],
-                  ".rsrcold", 8);
+      std::memcpy(
+          &image[h.sectionTableOffset + static_cast<size_t>(current) * kPeSectionHeaderSize],
+          ".rsrcold", 8);
     Put32(image, header + 36, kResourceSectionFlags);
     Put16(image, h.peOffset + 6, static_cast<uint16_t>(h.sections.size() + 1));
   }

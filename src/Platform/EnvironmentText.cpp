@@ -2,8 +2,7 @@
 
 std::string ExpandPercentVariables(
     const std::string &text,
-    const std::function<bool(const std::string &name, std::string &value)>
-        &lookup) {
+    const std::function<bool(const std::string &name, std::string &value)> &lookup) {
   std::string out;
   size_t pos = 0;
   while (pos < text.size()) {

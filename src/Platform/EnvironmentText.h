@@ -9,5 +9,4 @@
 // one ("%%") and an unclosed "%" stay as written.
 std::string ExpandPercentVariables(
     const std::string &text,
-    const std::function<bool(const std::string &name, std::string &value)>
-        &lookup);
+    const std::function<bool(const std::string &name, std::string &value)> &lookup);

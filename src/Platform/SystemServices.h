@@ -53,16 +53,17 @@ class IRegistry {
     std::string bytes;
   };
   // False when the key or the value is missing (or cannot be read).
-  virtual bool ReadStoredValue(RegistryRoot, const std::string& /*key*/, const std::string& /*valueName*/,
-                               StoredValue& /*value*/) {
+  virtual bool ReadStoredValue(RegistryRoot, const std::string& /*key*/,
+                               const std::string& /*valueName*/, StoredValue& /*value*/) {
     return false;
   }
-  virtual bool WriteStoredValue(RegistryRoot, const std::string& /*key*/, const std::string& /*valueName*/,
-                                const StoredValue& /*value*/) {
+  virtual bool WriteStoredValue(RegistryRoot, const std::string& /*key*/,
+                                const std::string& /*valueName*/, const StoredValue& /*value*/) {
     return false;
   }
   // Deletes one value; true also when it was not there.
-  virtual bool DeleteValue(RegistryRoot, const std::string& /*key*/, const std::string& /*valueName*/) {
+  virtual bool DeleteValue(RegistryRoot, const std::string& /*key*/,
+                           const std::string& /*valueName*/) {
     return false;
   }
 };
@@ -147,8 +148,8 @@ class IDirectXLibrary {
   // root. False when the library cannot be loaded; otherwise code is the
   // installation's answer (0 installed, above 0 restart needed, below 0
   // failed), -1 when the library lacks the installing entry.
-  virtual bool RunSetup(const std::string& /*dllPath*/, const std::string& /*root*/, uint32_t /*flags*/,
-                        int32_t& code) {
+  virtual bool RunSetup(const std::string& /*dllPath*/, const std::string& /*root*/,
+                        uint32_t /*flags*/, int32_t& code) {
     code = -1;
     return false;
   }

@@ -4,6 +4,7 @@
 #include "PreprocC/Preproc.h"
 #include "PreprocC/TextDecoding.h"
 #include "QStream/QFileStream.h"
+#include "Strings/WindowsPath.h"
 
 void IncludePreprocessor::NewLine() {
   if (!includeStack_.empty()) ++includeStack_.back().line;
@@ -19,7 +20,7 @@ std::string IncludePreprocessor::ResolveIncludePath(const char* name) const {
   // tested for existence: it is used as given.
   if (includeStack_.empty()) return file;
   if (file.size() >= 2 && file[0] == '\\' && file[1] == '\\') return file;
-  if (file[0] == '\\' || file[0] == '/') return file.substr(1);
+  if (WindowsPath::IsSeparator(file[0])) return file.substr(1);
   const std::string including = includeStack_.back().path.Str();
   size_t cut = including.rfind('\\');
   if (cut == std::string::npos) cut = including.rfind('/');

@@ -6,6 +6,7 @@
 #include "QStream/QBank.h"
 #include "QStream/QFileStream.h"
 #include "Strings/TextUtil.h"
+#include "Strings/WindowsPath.h"
 
 namespace {
 
@@ -55,8 +56,7 @@ bool BankWriter::Fail(const std::string& message) {
 
 bool BankWriter::AddEntry(Entry entry) {
   error_.clear();
-  for (char& c : entry.name)
-    if (c == '/') c = '\\';
+  entry.name = WindowsPath::WithBackslashes(std::move(entry.name));
   if (entry.name.empty() || entry.name.size() > kBankMaxNameLength)
     return Fail("entry name must be 1 to " + std::to_string(kBankMaxNameLength) +
                 " bytes long: " + entry.name);
@@ -104,9 +104,7 @@ bool BankWriter::SetProperty(const char* name, const char* value) {
 
 bool BankWriter::SetPrefix(const char* prefix) {
   error_.clear();
-  std::string value = prefix ? prefix : "";
-  for (char& c : value)
-    if (c == '/') c = '\\';
+  std::string value = WindowsPath::WithBackslashes(prefix ? prefix : "");
   // The reader appends the backslash itself.
   while (!value.empty() && value.back() == '\\') value.pop_back();
   for (auto it = properties_.begin(); it != properties_.end(); ++it) {

@@ -11,7 +11,6 @@ namespace {
 // so that a stream never points into memory the buffer owns.
 constexpr uint32_t kMemoryWindow = 4096;
 // Read-ahead requests go out in chunks of at least this many bytes.
-constexpr uint32_t kMinPrefetchChunk = 32768;
 
 StreamWindow EmptyWindow(int64_t start) {
   return StreamWindow(RefPtr<QIStreamBuffer>(new QIStreamBuffer()), start, 0);
@@ -93,26 +92,6 @@ void FileBufferLoading::FetchWindow(StreamWindow& result, RefPtr<QIStreamBuffer>
   }
 }
 
-bool FileBufferLoading::RequestRange(IRequestCompletion* completion, void* argument, int32_t hint,
-                                     uint32_t pos, uint32_t length) {
-  const uint32_t p = std::min(pos, size);
-  return server->RequestRange(completion, argument, hint, handle, p, std::min(length, size - p));
-}
-
-void FileBufferLoading::Prefetch(uint32_t pos, uint32_t length) {
-  uint32_t chunk = server->GetPageSize();
-  if (chunk == 0) chunk = kMinPrefetchChunk;
-  while (chunk < kMinPrefetchChunk) chunk *= 2;
-  uint32_t p = std::min(pos, size);
-  uint32_t left = std::min(length, size - p);
-  while (left >= chunk) {
-    server->RequestRange(nullptr, nullptr, 1, handle, p, chunk);
-    p += chunk;
-    left -= chunk;
-  }
-  if (left > 0) server->RequestRange(nullptr, nullptr, 1, handle, p, left);
-}
-
 // ---------------------------------------------------------------------------
 // FileBufferSub
 
@@ -135,12 +114,6 @@ void FileBufferSub::FetchWindow(StreamWindow& result, RefPtr<QIStreamBuffer>& cu
   const int64_t rangeEnd = static_cast<int64_t>(offset) + size;
   const int64_t inRange = std::max<int64_t>(0, std::min<int64_t>(w.size, rangeEnd - w.start));
   result = StreamWindow(std::move(w.buffer), w.start - offset, static_cast<uint32_t>(inRange));
-}
-
-bool FileBufferSub::RequestRange(IRequestCompletion* completion, void* argument, int32_t hint,
-                                 uint32_t pos, uint32_t length) {
-  const uint32_t p = std::min(pos, size);
-  return source->RequestRange(completion, argument, hint, offset + p, std::min(length, size - p));
 }
 
 bool FileBufferSub::IsPending(uint32_t pos) {

@@ -20,14 +20,6 @@ class IFileBuffer : public RefCount {
   // A window that holds pos, under the contract of QIStream::FetchWindow.
   // This one copies at most 4096 bytes out of GetData.
   virtual void FetchWindow(StreamWindow& result, RefPtr<QIStreamBuffer>& current, uint32_t pos);
-  // Asks that a range be made available; true when it is available now.
-  virtual bool RequestRange(IRequestCompletion* completion, void* argument, int32_t hint,
-                            uint32_t pos, uint32_t length) = 0;
-  // Read-ahead hint.
-  virtual void Prefetch(uint32_t pos, uint32_t length) {
-    (void)pos;
-    (void)length;
-  }
   // Copies up to n bytes from pos; the number copied.
   virtual uint32_t Read(void* dst, uint32_t pos, uint32_t n);
   // Whether the byte at pos is still being loaded in the background; no
@@ -78,10 +70,6 @@ class FileBufferLoading : public IFileBuffer {
   uint32_t GetSize() override { return size; }
   // One page aligned to the page size, read with its own seek and read.
   void FetchWindow(StreamWindow& result, RefPtr<QIStreamBuffer>& current, uint32_t pos) override;
-  bool RequestRange(IRequestCompletion* completion, void* argument, int32_t hint, uint32_t pos,
-                    uint32_t length) override;
-  // Asks the server for read-ahead in chunks of at least 32768 bytes.
-  void Prefetch(uint32_t pos, uint32_t length) override;
   bool IsPending(uint32_t pos) override {
     (void)pos;
     return false;
@@ -111,8 +99,6 @@ class FileBufferSub : public IFileBuffer {
   // The source's window with its start moved back by the offset (negative
   // when the source's page begins before the range), cut at the range's end.
   void FetchWindow(StreamWindow& result, RefPtr<QIStreamBuffer>& current, uint32_t pos) override;
-  bool RequestRange(IRequestCompletion* completion, void* argument, int32_t hint, uint32_t pos,
-                    uint32_t length) override;
   bool IsPending(uint32_t pos) override;
   bool IsReady() override { return true; }
 
@@ -131,9 +117,6 @@ class FileBufferError : public IFileBuffer {
   const char* GetData() override { return nullptr; }
   uint32_t GetSize() override { return 0; }
   void FetchWindow(StreamWindow& result, RefPtr<QIStreamBuffer>& current, uint32_t pos) override;
-  bool RequestRange(IRequestCompletion*, void*, int32_t, uint32_t, uint32_t) override {
-    return true;
-  }
   bool IsPending(uint32_t) override { return false; }
   bool IsReady() override { return true; }
 };
@@ -148,9 +131,6 @@ class FileBufferFromMemory : public IFileBuffer {
   bool IsError() override { return false; }
   const char* GetData() override { return data; }
   uint32_t GetSize() override { return size; }
-  bool RequestRange(IRequestCompletion*, void*, int32_t, uint32_t, uint32_t) override {
-    return true;
-  }
   bool IsPending(uint32_t) override { return false; }
   bool IsReady() override { return true; }
 
@@ -168,9 +148,6 @@ class FileBufferMemory : public IFileBuffer {
   bool IsError() override { return false; }
   const char* GetData() override { return memory.data; }
   uint32_t GetSize() override { return memory.size; }
-  bool RequestRange(IRequestCompletion*, void*, int32_t, uint32_t, uint32_t) override {
-    return true;
-  }
   bool IsPending(uint32_t) override { return false; }
   bool IsReady() override { return true; }
 

@@ -49,17 +49,6 @@ bool QIFileServerFunctions::ReleaseFile(const char* path) {
   return true;
 }
 
-bool QIFileServerFunctions::RequestRange(IRequestCompletion* completion, void* argument,
-                                         int32_t hint, FileHandle handle, uint32_t pos,
-                                         uint32_t length) {
-  (void)hint;
-  (void)handle;
-  (void)pos;
-  (void)length;
-  if (completion) completion->RequestDone(argument, 0);
-  return true;
-}
-
 void QIFileServerFunctions::ReadPage(StreamWindow& result, FileHandle handle, uint32_t pos,
                                      uint32_t length) {
   RefPtr<QIStreamBuffer> page(new QIStreamBufferPage(GetPageSize()));
@@ -95,9 +84,7 @@ bool QIFileServerFunctions::Close(const char* path, FileHandle handle) {
   return OsFile::Close(handle);
 }
 
-bool QIFileServerFunctions::IsValid(FileHandle handle) {
-  return OsFile::IsOpen(handle);
-}
+bool QIFileServerFunctions::IsValid(FileHandle handle) { return OsFile::IsOpen(handle); }
 
 uint32_t QIFileServerFunctions::GetPageSize() { return kPageSize; }
 

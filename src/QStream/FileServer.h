@@ -16,10 +16,6 @@ class QIFileServerFunctions {
   // Called before a file is written or deleted, so that a server that keeps
   // files open can let go of it.
   virtual bool ReleaseFile(const char* path);
-  // Asks that a range be read ahead; the default completes at once without
-  // reading (a given completion object is told (argument, 0)).
-  virtual bool RequestRange(IRequestCompletion* completion, void* argument, int32_t hint,
-                            FileHandle handle, uint32_t pos, uint32_t length);
   // One page: (page, pos, bytes actually read); (page, pos, 0) without memory.
   virtual void ReadPage(StreamWindow& result, FileHandle handle, uint32_t pos, uint32_t length);
   virtual FileHandle OpenForRead(const char* path);

@@ -275,13 +275,3 @@ void QIGzStream::FetchWindow(StreamWindow& result, RefPtr<QIStreamBuffer>& curre
   nextPos_ = pos + static_cast<uint32_t>(got);
   result = StreamWindow(std::move(block), pos, static_cast<uint32_t>(got));
 }
-
-bool QIGzStream::RequestRange(IRequestCompletion* completion, void* argument, int32_t hint,
-                              uint32_t pos, uint32_t length) {
-  (void)completion;
-  (void)argument;
-  (void)hint;
-  (void)pos;
-  (void)length;
-  return true;
-}

@@ -26,9 +26,6 @@ class QIGzStream : public QIStream {
   QIGzStream& operator=(const QIGzStream&) = delete;
 
   void FetchWindow(StreamWindow& result, RefPtr<QIStreamBuffer>& current, uint32_t pos) override;
-  // Always ready: nothing is loaded in the background.
-  bool RequestRange(IRequestCompletion* completion, void* argument, int32_t hint, uint32_t pos,
-                    uint32_t length) override;
   // Unknown in advance.
   uint32_t GetTotalSize() override { return 0; }
 

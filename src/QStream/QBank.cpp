@@ -7,6 +7,7 @@
 #include "Os/FileOps.h"
 #include "QStream/Lzss.h"
 #include "Strings/TextUtil.h"
+#include "Strings/WindowsPath.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ RefPtr<IBankDecoder> FindEncryption(const char* name) {
 }
 
 bool IsSafeBankPath(const char* path) {
-  if (!path || !*path || path[0] == '\\' || path[0] == '/') return false;
+  if (!path || !*path || WindowsPath::IsSeparator(path[0])) return false;
   if (std::strchr(path, ':')) return false;
   const char* p = path;
   while (*p) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Os/FileOps.h"
+#include "Strings/WindowsPath.h"
 
 namespace {
 
@@ -54,15 +55,6 @@ void QIStreamDataSource::FetchWindow(StreamWindow& result, RefPtr<QIStreamBuffer
   }
   current.Reset();
   result = StreamWindow();
-}
-
-bool QIStreamDataSource::RequestRange(IRequestCompletion* completion, void* argument, int32_t hint,
-                                      uint32_t pos, uint32_t length) {
-  return source ? source->RequestRange(completion, argument, hint, pos, length) : true;
-}
-
-void QIStreamDataSource::Prefetch(uint32_t length) {
-  if (source) source->Prefetch(TellG(), length);
 }
 
 uint32_t QIStreamDataSource::GetTotalSize() { return source ? source->GetSize() : 0; }
@@ -196,8 +188,5 @@ bool DeleteFile(const char* path) {
 bool DeleteFileIfExists(const char* path) { return !FileExists(path) || DeleteFile(path); }
 
 SharedString ToBackslashes(const char* path) {
-  std::string text = path ? path : "";
-  for (char& c : text)
-    if (c == '/') c = '\\';
-  return SharedString(text);
+  return SharedString(WindowsPath::WithBackslashes(path ? path : ""));
 }

@@ -37,9 +37,6 @@ class QIStreamDataSource : public QIStream {
   IFileBuffer* Source() const { return source.Get(); }
 
   void FetchWindow(StreamWindow& result, RefPtr<QIStreamBuffer>& current, uint32_t pos) override;
-  bool RequestRange(IRequestCompletion* completion, void* argument, int32_t hint, uint32_t pos,
-                    uint32_t length) override;
-  void Prefetch(uint32_t length) override;
   uint32_t GetTotalSize() override;
 
  protected:

@@ -90,16 +90,6 @@ void QIStreamBuffer::Resize(uint32_t newSize, uint32_t keep) {
 // ---------------------------------------------------------------------------
 // QIStream
 
-void QIStream::GetSourceLocation(SharedString& name, int32_t& line) {
-  name = SharedString();
-  line = 1;
-}
-
-void QIStream::SetSourceLocation(const SharedString& name, int32_t line) {
-  (void)name;
-  (void)line;
-}
-
 void QIStream::FetchAtCurrent() {
   const int64_t pos = window.start + readPos;
   StreamWindow result;
@@ -284,16 +274,6 @@ void QIStrStream::FetchWindow(StreamWindow& result, RefPtr<QIStreamBuffer>& curr
   (void)current;
   (void)pos;
   result = window;
-}
-
-bool QIStrStream::RequestRange(IRequestCompletion* completion, void* argument, int32_t hint,
-                               uint32_t pos, uint32_t length) {
-  (void)completion;
-  (void)argument;
-  (void)hint;
-  (void)pos;
-  (void)length;
-  return true;
 }
 
 void QOStrStream::Grow(uint32_t wanted) { buffer->Resize(wanted, total); }

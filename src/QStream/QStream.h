@@ -54,7 +54,7 @@ class QIStreamBuffer : public RefCount {
   uint32_t size = 0;
 
  private:
-  void ReleaseData();  // to the spare or the heap, whichever gave it
+  void ReleaseData();       // to the spare or the heap, whichever gave it
   bool fromSpare_ = false;  // data is a spare block of size bytes
 };
 
@@ -91,12 +91,6 @@ struct StreamWindow {
   bool Contains(int64_t pos) const { return start <= pos && pos < start + size; }
 };
 
-// Told when a requested range has become available (at once, here).
-class IRequestCompletion : public RefCount {
- public:
-  virtual void RequestDone(void* argument, int32_t status) = 0;
-};
-
 class QOStream;
 
 class QIStream {
@@ -108,15 +102,7 @@ class QIStream {
   // stream holds now; an implementation may let go of it first. A result
   // that does not contain pos means the end of the stream.
   virtual void FetchWindow(StreamWindow& result, RefPtr<QIStreamBuffer>& current, uint32_t pos) = 0;
-  // Asks that [pos, pos + length) be made available; true when it is now.
-  virtual bool RequestRange(IRequestCompletion* completion, void* argument, int32_t hint,
-                            uint32_t pos, uint32_t length) = 0;
-  // About length bytes from the current position will be read soon.
-  virtual void Prefetch(uint32_t length) { (void)length; }
   virtual uint32_t GetTotalSize() = 0;
-  // The text source and line the next byte comes from.
-  virtual void GetSourceLocation(SharedString& name, int32_t& line);
-  virtual void SetSourceLocation(const SharedString& name, int32_t line);
 
   // The next byte as 0 ... 255, or -1 at the end of the stream.
   int32_t Get() {
@@ -216,8 +202,6 @@ class QIStrStream : public QIStream {
   void SetFrom(const QOStrStream& out);
 
   void FetchWindow(StreamWindow& result, RefPtr<QIStreamBuffer>& current, uint32_t pos) override;
-  bool RequestRange(IRequestCompletion* completion, void* argument, int32_t hint, uint32_t pos,
-                    uint32_t length) override;
   uint32_t GetTotalSize() override { return window.size; }
 };
 

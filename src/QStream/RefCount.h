@@ -14,8 +14,6 @@ class RefCount {
   RefCount& operator=(const RefCount&) { return *this; }
   virtual ~RefCount() = default;
 
-  // A notification point for derived classes; nothing in the library uses it.
-  virtual void Reserved() {}
   // Called when the last reference goes.
   virtual void Destroy() { delete this; }
   // Bytes of memory the object holds.

@@ -15,6 +15,7 @@
 #include "QStream/GzStream.h"
 #include "QStream/QStream.h"
 #include "Setup/TextHelpers.h"
+#include "Strings/WindowsPath.h"
 
 namespace {
 
@@ -69,7 +70,8 @@ class InOrderStoredStream : public QIStream {
   static constexpr uint32_t kBlockSize = 1u << 18;
 
   explicit InOrderStoredStream(uint32_t totalSize)
-      : totalSize_(totalSize), blockSize_(totalSize > 0 && totalSize < kBlockSize ? totalSize : kBlockSize) {}
+      : totalSize_(totalSize),
+        blockSize_(totalSize > 0 && totalSize < kBlockSize ? totalSize : kBlockSize) {}
 
   void FetchWindow(StreamWindow& result, RefPtr<QIStreamBuffer>& current, uint32_t pos) override {
     if (pos != nextPos_) {
@@ -87,9 +89,6 @@ class InOrderStoredStream : public QIStream {
     }
     nextPos_ = pos + static_cast<uint32_t>(got);
     result = StreamWindow(std::move(block), pos, static_cast<uint32_t>(got));
-  }
-  bool RequestRange(IRequestCompletion*, void*, int32_t, uint32_t, uint32_t) override {
-    return true;
   }
   uint32_t GetTotalSize() override { return totalSize_; }
 
@@ -273,13 +272,15 @@ PassResult CopyPass(ChunkSource& source, FileOps::WrittenFile& out, ICopyReport&
   return pass;
 }
 
-const std::string& Target(const CopyJob& job) { return job.writeTo.empty() ? job.destination : job.writeTo; }
+const std::string& Target(const CopyJob& job) {
+  return job.writeTo.empty() ? job.destination : job.writeTo;
+}
 
 // The first link on the way from job.checkedFrom down to path, path
 // itself included; empty when there is none.
 std::string LinkOnTheWay(const CopyJob& job, const std::string& path) {
   for (size_t at = job.checkedFrom.size() + 1; !job.checkedFrom.empty() && at < path.size(); ++at)
-    if ((path[at] == '\\' || path[at] == '/') && FileOps::IsLink(path.substr(0, at)))
+    if (WindowsPath::IsSeparator(path[at]) && FileOps::IsLink(path.substr(0, at)))
       return path.substr(0, at);
   return FileOps::IsLink(path) ? path : std::string();
 }
@@ -333,7 +334,7 @@ void CopyLoose(const CopyJob& job, ICopyReport& report) {
     if (pass.writeFailed) return report.Fail(m.fileWrite, job.destination);
     if (pass.damaged) return report.Fail(m.fileRead, job.source);
     if (pass.stopped) return;
-    if (!job.hasCrc || pass.crc.Value() == job.crc) return Finish(job, out, report);
+    if (!job.crc || pass.crc.Value() == *job.crc) return Finish(job, out, report);
     // A mismatch may be a bad read of the medium: read the file again.
     report.Advance(-pass.bytes);
     if (report.StopRequested()) return;
@@ -366,14 +367,17 @@ void CopyPacked(const CopyJob& job, PackedFiles* packed, SyncMutex* packageLock,
   if (!stored) return report.Fail(m.fileRead, job.source);
   FileOps::WrittenFile out;
   if (!OpenTarget(job, out, report)) return;
-  PackedSource source(std::move(stored), HasGzExtension(name), job.hasCrc);
+  PackedSource source(std::move(stored), HasGzExtension(name), job.crc.has_value());
   const PassResult pass = CopyPass(source, out, report);
   bool failed = true;
-  if (pass.writeFailed) report.Fail(m.fileWrite, job.destination);
-  else if (pass.damaged) report.Fail(m.fileRead, job.source);
-  else failed = false;
+  if (pass.writeFailed)
+    report.Fail(m.fileWrite, job.destination);
+  else if (pass.damaged)
+    report.Fail(m.fileRead, job.source);
+  else
+    failed = false;
   // A read or write failure is the cause to report, not the CRC it spoils.
-  if (!failed && !pass.stopped && job.hasCrc && pass.crc.Value() != job.crc) {
+  if (!failed && !pass.stopped && job.crc && pass.crc.Value() != *job.crc) {
     report.Advance(-pass.bytes);
     report.Fail(m.fileCrc, job.destination);
     failed = true;
@@ -391,7 +395,8 @@ CopyEngine::WorkerScope::~WorkerScope() { tWorkerKept = outer_; }
 
 void CopyEngine::Copy(const CopyJob& job, PackedFiles* packed, ICopyReport& report,
                       SyncMutex* packageLock) {
-  if (job.volume == -1) CopyLoose(job, report);
+  if (job.volume.IsLoose())
+    CopyLoose(job, report);
   else
     CopyPacked(job, packed, packageLock, report);
 }

@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Os/Sync.h"
+#include "Package/PackageLayout.h"
 #include "QStream/BlockSpare.h"
 
 class PackedFiles;
@@ -32,10 +34,9 @@ struct CopyJob {
   // A folder above destination from which no level is followed if it is a
   // link (see FileOps::WrittenFile::CreateNew); empty: none.
   std::string checkedFrom;
-  std::string sourceName;   // the name the package stores it under
-  int volume = -1;          // -1 loose, 0 data resource, above: a volume
-  uint32_t crc = 0;         // expected CRC-32 of the unpacked bytes
-  bool hasCrc = false;
+  std::string sourceName;  // the name the package stores it under
+  Volume volume;
+  std::optional<uint32_t> crc;  // expected CRC-32 of the unpacked bytes; none: unchecked
   CopyMessages messages;
 };
 

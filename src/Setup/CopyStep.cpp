@@ -5,19 +5,17 @@
 
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
+#include "Package/InstallLogFormat.h"
 #include "Package/PackedFiles.h"
 #include "Setup/CopyEngine.h"
 #include "Setup/CrashPoints.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
+#include "Strings/WindowsPath.h"
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool IsAbsolute(const std::string& path) {
-  return (path.size() >= 2 && path[1] == ':') || (!path.empty() && IsSeparator(path[0]));
-}
+using WindowsPath::IsSeparator;
 
 const char kNewSuffix[] = ".setup-new";
 
@@ -31,14 +29,8 @@ std::string FolderAbove(const std::string& installDir) {
   return folder;
 }
 
-// The form under which names are compared: Windows ignores case, and
-// either separator may stand in a path.
-std::string NameKey(const std::string& path) {
-  std::string key = UpperAscii(path);
-  for (char& c : key)
-    if (c == '/') c = '\\';
-  return key;
-}
+// The form under which names are compared.
+std::string NameKey(const std::string& path) { return WindowsPath::CompareKey(path); }
 
 }  // namespace
 
@@ -46,7 +38,8 @@ bool CSetupObject::CreatePath(const std::string& logName, const std::string& pat
                               bool dropFileName, const std::string& checkedBelow) {
   linkFound_.clear();
   std::string full = path;
-  if (!IsAbsolute(full)) full = SetWithTrailingSlash(services_.system->CurrentDirectory()) + full;
+  if (!WindowsPath::IsRooted(full))
+    full = SetWithTrailingSlash(services_.system->CurrentDirectory()) + full;
   if (dropFileName) {
     const size_t last = full.find_last_of("\\/");
     full = last == std::string::npos ? std::string() : full.substr(0, last);
@@ -99,7 +92,7 @@ bool CSetupObject::CreatePath(const std::string& logName, const std::string& pat
         return false;
       }
     }
-    AddLogEntry(logName, 'D', level);
+    AddLogEntry(logName, InstallLogFormat::kFolder, level);
   }
   return true;
 }
@@ -174,14 +167,14 @@ bool CSetupObject::NextFileCanOverlap() const {
 }
 
 bool CSetupObject::StartCopy(const StringList& logNames, const std::string& destination,
-                             const std::string& sourceName, uint32_t expectedCrc, bool hasCrc,
+                             const std::string& sourceName, std::optional<uint32_t> expectedCrc,
                              CSetupFileItem* item) {
   if (!copies_.HasRoom()) return false;
   CrashPoint("file");
   CopyJob job;
   job.source = currentCd ? cdRoot + currentCd->packageDir + sourceName : sourceDir + sourceName;
-  job.volume = item ? item->volume : -1;
-  if (job.volume == -1 && !FileOps::PathExists(job.source)) {
+  job.volume = item ? item->volume : Volume::Loose();
+  if (job.volume.IsLoose() && !FileOps::PathExists(job.source)) {
     // Names are found as Windows finds them, without regard to case: a
     // script's "Redist\EULA.txt" is the package's "redist\eula.txt".
     std::string found = FileOps::FindIgnoringCase(job.source);
@@ -198,7 +191,6 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
   job.destination = destination;
   job.sourceName = sourceName;
   job.crc = expectedCrc;
-  job.hasCrc = hasCrc;
   job.messages = {WorkerMessage("SETUP_STR_ERR_FILE_READ"),
                   WorkerMessage("SETUP_STR_ERR_CREATE_FILE"),
                   WorkerMessage("SETUP_STR_ERR_FILE_WRITE"),
@@ -252,7 +244,7 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
     ShowMessage("Cannot create Thread.", kMbIconHand);
     return false;
   }
-  for (const auto& log : logNames) AddLogEntry(log, 'F', destination);
+  for (const auto& log : logNames) AddLogEntry(log, InstallLogFormat::kFile, destination);
   return true;
 }
 
@@ -274,7 +266,7 @@ void CSetupObject::CopyFile(const CopyJob& job, ICopyReport& report) {
   }
   if (volumesMissing) return report.Fail(job.messages.binFileNotFound, std::string());
   PackedFiles* packed = nullptr;
-  if (job.volume != -1) {
+  if (!job.volume.IsLoose()) {
     std::lock_guard<SyncMutex> lock(packageLock_);
     packed = &PackageFiles();
   }

@@ -4,6 +4,7 @@
 // it.
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
+#include "Strings/WindowsPath.h"
 
 namespace {
 // The core components with the display and sound drivers.
@@ -24,7 +25,7 @@ std::string CSetupObject::DirectXFolder() {
   // A package that carries its script and no DirectX has none: whatever
   // lies beside it (in a downloads folder, say) is not the publisher's.
   if (CarriesScript()) return std::string();
-  return SetWithTrailingSlash(sourceDir) + "DirectX";
+  return WindowsPath::Join(sourceDir, "DirectX");
 }
 
 void CSetupObject::InstallDirectX() {

@@ -5,7 +5,8 @@
 
 bool CSetupObject::FindDisc(const CCdRom& cd, std::string& root) {
   for (const std::string& drive : services_.drives->DriveRoots()) {
-    if (run.testVolumeLabel && !EqualsNoCase(services_.drives->VolumeLabel(drive), cd.label)) continue;
+    if (run.testVolumeLabel && !EqualsNoCase(services_.drives->VolumeLabel(drive), cd.label))
+      continue;
     if (FileOps::PathExists(drive + cd.checkFile)) {
       root = drive;
       return true;

@@ -19,20 +19,20 @@ void CSetupObject::LoadFileList() {
   fileListLoaded = true;
 }
 
-int CSetupObject::FileListVolume(const std::string& name) {
+Volume CSetupObject::FileListVolume(const std::string& name) {
   // Loaded on first use: an F line must find its volume even when no
   // directory line has needed the list before it.
   LoadFileList();
-  if (!fileListLoaded) return -1;
+  if (!fileListLoaded) return Volume::Loose();
   for (const auto& entry : fileList)
     if (EqualsNoCase(entry.name, name)) return entry.volume;
-  return -1;
+  return Volume::Loose();
 }
 
 bool CSetupObject::AnyFileListVolume() const {
   if (!fileListLoaded) return false;
   for (const auto& entry : fileList)
-    if (entry.volume >= 1) return true;
+    if (entry.volume.IsNumbered()) return true;
   return false;
 }
 
@@ -63,7 +63,8 @@ void CSetupObject::EnumerateDirectory(const StringList& logNames, const std::str
       carried = true;
       auto item = std::make_unique<CSetupFileItem>(logNames);
       item->source = entry.name;
-      item->destination = StripGzExtension(destinationDir + entry.name.substr(sourceDirectory.size()));
+      item->destination =
+          StripGzExtension(destinationDir + entry.name.substr(sourceDirectory.size()));
       item->cd = cd;
       item->volume = entry.volume;
       item->storedSize = entry.storedSize;
@@ -87,7 +88,8 @@ void CSetupObject::EnumerateDirectory(const StringList& logNames, const std::str
   for (const auto& entry : entries) {
     // A link leads somewhere else (a loop, or the system's own folders).
     if (entry.isLink) {
-      GAppFrame()->WarningF("%s\\%s is a link; not followed", sourceDirectory.c_str(), entry.name.c_str());
+      GAppFrame()->WarningF("%s\\%s is a link; not followed", sourceDirectory.c_str(),
+                            entry.name.c_str());
       continue;
     }
     if (entry.isDirectory) {
@@ -116,11 +118,8 @@ void CSetupObject::AttachCrcs(size_t first, size_t end) {
     if (!item.isDirectory) items[LowerAscii(StripGzExtension(item.source))].push_back(&item);
   }
   for (const auto& crc : crcList) {
-    const auto found = items.find(LowerAscii(crc->fileName));
+    const auto found = items.find(LowerAscii(crc.name));
     if (found == items.end()) continue;
-    for (CSetupFileItem* item : found->second) {
-      item->expectedCrc = crc->crc;
-      item->hasCrc = true;
-    }
+    for (CSetupFileItem* item : found->second) item->expectedCrc = crc.crc;
   }
 }

@@ -2,9 +2,10 @@
 // library that the package installs beside it, with its play and support
 // tasks. A failed registration fails the installation; the instance is
 // logged so that the roll-back and the uninstaller remove it.
-#include "Setup/GuidText.h"
+#include "Package/InstallLogFormat.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
+#include "Undo/GuidText.h"
 
 namespace {
 constexpr int32_t kScopeCurrentUser = 2;
@@ -38,7 +39,7 @@ void CSetupObject::RegisterGameExplorer() {
   }
   const std::string dir = SetWithTrailingSlash(installDir);
   const std::string library = dir + "GameuxInstallHelper.dll";
-  const int32_t scope = installForAllUsers != 0 ? kScopeAllUsers : kScopeCurrentUser;
+  const int32_t scope = installForAllUsers ? kScopeAllUsers : kScopeCurrentUser;
   std::vector<IGameExplorer::Task> tasks;
   AddTasks(gePlayTasks, 0, dir, *this, tasks);
   AddTasks(geSupportTasks, 1, dir, *this, tasks);
@@ -52,5 +53,6 @@ void CSetupObject::RegisterGameExplorer() {
   // to remove, and an entry would only be refused by the uninstaller.
   if (guid.IsNull()) return;
   journal_.Registered(guid, library);
-  for (const auto& log : integrationLogs) AddLogEntry(log, 'G', FormatGuid(guid) + ":" + library);
+  for (const auto& log : integrationLogs)
+    AddLogEntry(log, InstallLogFormat::kGameExplorer, FormatGuid(guid) + ":" + library);
 }

@@ -5,10 +5,11 @@
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
 #include "Package/InstallLogFormat.h"
-#include "Setup/SetupObject.h"
 #include "Setup/CrashPoints.h"
+#include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
 #include "Strings/TextUtil.h"
+#include "Strings/WindowsPath.h"
 #include "Undo/UndoEntry.h"
 
 void CSetupObject::AddLogEntry(const std::string& logName, char type, const std::string& path) {
@@ -30,19 +31,19 @@ bool CSetupObject::WriteLogs() {
   };
   for (auto& item : logItems)
     for (const auto& parent : item->parentLogs)
-      AddLogEntry(parent, 'F', SetWithTrailingSlash(installDir) + item->fileName);
+      AddLogEntry(parent, InstallLogFormat::kFile, WindowsPath::Join(installDir, item->fileName));
   if (!BeginJournal()) return false;
   // A product whose files made no folder (none at all, or none beside a
   // log) still gets its log: the folders are made, journaled and logged
   // before any log is written, so that each log names them.
   for (auto& item : logItems) {
-    const std::string path = SetWithTrailingSlash(installDir) + item->fileName;
+    const std::string path = WindowsPath::Join(installDir, item->fileName);
     const size_t folderEnd = path.find_last_of("\\/");
     if (!FileOps::DirectoryExists(path.substr(0, folderEnd)))
       CreatePath(item->fileName, path, true);
   }
   for (auto& item : logItems) {
-    const std::string path = SetWithTrailingSlash(installDir) + item->fileName;
+    const std::string path = WindowsPath::Join(installDir, item->fileName);
     // A log of an earlier installation is kept until this one has succeeded;
     // one that cannot be kept must not be overwritten (the roll-back would
     // then remove it as this run's).
@@ -86,7 +87,8 @@ JournalServices CSetupObject::JournalContext() const {
   context.registry = services_.registry;
   context.gameExplorer = services_.gameExplorer;
   if (services_.shortcutFolders) context.shortcutFolders = services_.shortcutFolders->Folders();
-  context.linkExtension = services_.shellLinks ? services_.shellLinks->LinkExtension() : std::string();
+  context.linkExtension =
+      services_.shellLinks ? services_.shellLinks->LinkExtension() : std::string();
   return context;
 }
 
@@ -107,16 +109,19 @@ std::string CSetupObject::JournalPath() const {
   // One per product, under a name any file system takes.
   std::string name = run.appName;
   for (char& c : name)
-    if (static_cast<unsigned char>(c) < 32 || std::string("<>:\"/\\|?*").find(c) != std::string::npos) c = '_';
+    if (static_cast<unsigned char>(c) < 32 ||
+        std::string("<>:\"/\\|?*").find(c) != std::string::npos)
+      c = '_';
   while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
   if (name.empty()) name = "product";
-  return SetWithTrailingSlash(folder) + name + ".journal";
+  return WindowsPath::Join(folder, name) + ".journal";
 }
 
 bool CSetupObject::HoldRunLock(const std::string& name, const std::string& what) {
   if (!services_.runLocks || services_.runLocks->TryHold(name)) return true;
   std::string text = LocalizedText("SETUP_STR_ANOTHER_RUN");
-  if (text.empty()) text = "Another installation is running: %1. Start this one again once it has ended.";
+  if (text.empty())
+    text = "Another installation is running: %1. Start this one again once it has ended.";
   ReplaceAll(text, "%1", what);
   ShowMessage(text, kMbIconHand);
   return false;
@@ -138,8 +143,10 @@ bool CSetupObject::ReportJournalFailure() {
   journalFailureShown_ = true;
   std::string text = LocalizedText("SETUP_STR_NO_JOURNAL");
   if (text.empty())
-    text = "Setup cannot record its changes in %1, so an interrupted installation could not be undone. "
-           "Nothing more is changed.";
+    text =
+        "Setup cannot record its changes in %1, so an interrupted installation could not be "
+        "undone. "
+        "Nothing more is changed.";
   const std::string path = JournalPath();
   ReplaceAll(text, "%1", path.empty() ? std::string("the system's program data folder") : path);
   ShowMessage(text, kMbIconHand);
@@ -150,8 +157,10 @@ void CSetupObject::RecoverKilledRun() {
   const std::string path = JournalPath();
   std::vector<std::string> problems;
   if (path.empty()) return;
-  const RollbackJournal::Recovery recovery = RollbackJournal::Recover(path, run.appName, JournalContext(), problems);
-  for (const std::string& problem : problems) GAppFrame()->ErrorF("Roll-back: cannot put back %s", problem.c_str());
+  const RollbackJournal::Recovery recovery =
+      RollbackJournal::Recover(path, run.appName, JournalContext(), problems);
+  for (const std::string& problem : problems)
+    GAppFrame()->ErrorF("Roll-back: cannot put back %s", problem.c_str());
   switch (recovery) {
     case RollbackJournal::Recovery::None:
       return;
@@ -159,12 +168,14 @@ void CSetupObject::RecoverKilledRun() {
       // Kept for whoever looks into it, out of the way of this run's journal.
       const std::string aside = RollbackJournal::FreeNameBeside(path, ".refused");
       FileOps::RenamePath(path, aside, false);
-      GAppFrame()->ErrorF("A journal that is not this product's was set aside as %s", aside.c_str());
+      GAppFrame()->ErrorF("A journal that is not this product's was set aside as %s",
+                          aside.c_str());
       return;
     }
     case RollbackJournal::Recovery::Finished:
       // The earlier run had succeeded; only its replaced files were left.
-      GAppFrame()->LogF("Finished the clean-up of a completed installation (journal %s)", path.c_str());
+      GAppFrame()->LogF("Finished the clean-up of a completed installation (journal %s)",
+                        path.c_str());
       CrashPoint("recovered");
       return;
     case RollbackJournal::Recovery::Undone:
@@ -173,7 +184,8 @@ void CSetupObject::RecoverKilledRun() {
   GAppFrame()->LogF("Undid the changes of an interrupted installation (journal %s)", path.c_str());
   std::string text = LocalizedText("SETUP_STR_EARLIER_RUN_UNDONE");
   if (text.empty())
-    text = "An earlier installation of %0 was interrupted. The changes it had made have been undone.";
+    text =
+        "An earlier installation of %0 was interrupted. The changes it had made have been undone.";
   ShowMessage(text, kMbIconExclamation);
   CrashPoint("recovered");
 }

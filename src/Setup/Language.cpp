@@ -2,8 +2,8 @@
 
 namespace {
 const LanguageInfo kLanguages[] = {
-    {5, "Czech", ".czech"},     {7, "German", ".german"}, {10, "Spanish", ".spanish"},
-    {12, "French", ".french"},  {16, "Italian", ".italian"}, {21, "Polish", ".polish"},
+    {5, "Czech", ".czech"},      {7, "German", ".german"},    {10, "Spanish", ".spanish"},
+    {12, "French", ".french"},   {16, "Italian", ".italian"}, {21, "Polish", ".polish"},
     {25, "Russian", ".russian"},
 };
 const LanguageInfo kDefaultLanguage = {0, "English", ""};

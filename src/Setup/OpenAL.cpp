@@ -5,6 +5,7 @@
 #include "Os/FileOps.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
+#include "Strings/WindowsPath.h"
 
 namespace {
 const char kInstallerName[] = "OpenALwEAX.exe";
@@ -14,11 +15,7 @@ void CSetupObject::InstallOpenAL() {
   // The package's own installer (its support files). Only a loose disc
   // layout runs one beside itself: beside a package that carries its
   // script (in a downloads folder, say) anything can lie.
-  ExtractSupportFiles();
-  const std::string tempDir = SupportFolder();
-  std::string path = tempDir.empty() ? std::string() : tempDir + "\\" + kInstallerName;
-  if (path.empty() || !FileOps::FileExists(path))
-    path = CarriesScript() ? std::string() : SetWithTrailingSlash(sourceDir) + kInstallerName;
+  const std::string path = SupportFile(kInstallerName, Beside::LooseDiscOnly);
   uint32_t exitCode = 0;
   const IProcesses::RunOutcome outcome =
       path.empty() ? IProcesses::RunOutcome::NotFound

@@ -10,6 +10,8 @@
 #include "QStream/FileBuffer.h"
 #include "QStream/QBank.h"
 #include "Setup/SetupObject.h"
+#include "Setup/TextHelpers.h"
+#include "Strings/WindowsPath.h"
 
 namespace {
 constexpr size_t kMaxOutputPath = 1023;
@@ -20,7 +22,7 @@ void CreateDirectoriesFor(const std::string& path) {
   const size_t last = path.find_last_of("\\/");
   if (last == std::string::npos) return;
   for (size_t i = 1; i < last; ++i)
-    if (path[i] == '\\' || path[i] == '/') FileOps::MakeDirectory(path.substr(0, i));
+    if (WindowsPath::IsSeparator(path[i])) FileOps::MakeDirectory(path.substr(0, i));
   FileOps::MakeDirectory(path.substr(0, last));
 }
 }  // namespace
@@ -55,6 +57,14 @@ void CSetupObject::RemoveLeftTempDirs() {
   }
 }
 
+std::string CSetupObject::SupportFile(const std::string& name, Beside beside) {
+  ExtractSupportFiles();
+  const std::string folder = SupportFolder();
+  if (!folder.empty() && FileOps::FileExists(folder + "\\" + name)) return folder + "\\" + name;
+  if (beside == Beside::LooseDiscOnly && CarriesScript()) return std::string();
+  return SetWithTrailingSlash(sourceDir) + name;
+}
+
 void CSetupObject::ExtractResourceBank(const std::string& resourceName) {
   const std::string target = SupportFolder();
   const unsigned char* data = nullptr;
@@ -68,7 +78,8 @@ void CSetupObject::ExtractResourceBank(const std::string& resourceName) {
     }
   }
   QFBank bank;
-  if (bank.OpenFromBuffer(RefPtr<IFileBuffer>(new FileBufferFromMemory(data, size))) && bank.LoadHeader()) {
+  if (bank.OpenFromBuffer(RefPtr<IFileBuffer>(new FileBufferFromMemory(data, size))) &&
+      bank.LoadHeader()) {
     std::vector<std::string> names;
     bank.ForEachEntry([&](const BankEntry& entry) { names.push_back(entry.name.Str()); });
     std::vector<char> block(4096);

@@ -12,6 +12,7 @@
 #include "QStream/QStream.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
+#include "Strings/WindowsPath.h"
 
 namespace {
 
@@ -41,18 +42,19 @@ std::string CSetupObject::SourceFolder() {
   // must not take a script, table, list or library that lies there.
   if (commandLineModule.empty() && !CarriesScript()) return SetWithTrailingSlash(current);
   std::string package = PackagePath();
-  const bool absolute = (!package.empty() && (package[0] == '\\' || package[0] == '/')) ||
-                        (package.size() > 1 && package[1] == ':');
-  if (!absolute) package = SetWithTrailingSlash(current) + package;
+  if (!WindowsPath::IsRooted(package)) package = WindowsPath::Join(current, package);
   const size_t cut = package.find_last_of("\\/");
   return SetWithTrailingSlash(cut == std::string::npos ? current : package.substr(0, cut));
 }
 
-std::string CSetupObject::VolumeFileName(int volume) { return PackageLayout::VolumeFileName(volume); }
+std::string CSetupObject::VolumeFileName(int volume) {
+  return PackageLayout::VolumeFileName(volume);
+}
 
-void CSetupObject::SelectVolume(VolumeTable& table, int volume) {
-  if (volume >= 1 && static_cast<size_t>(volume) <= table.extents.size())
-    table.current = table.extents[static_cast<size_t>(volume) - 1];
+void CSetupObject::SelectVolume(VolumeTable& table, Volume volume) {
+  const int number = volume.Number();
+  if (number >= 1 && static_cast<size_t>(number) <= table.extents.size())
+    table.current = table.extents[static_cast<size_t>(number) - 1];
   else
     table.current = VolumeExtent{};
 }

@@ -9,6 +9,7 @@
 #include "Setup/CrashPoints.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
+#include "Strings/WindowsPath.h"
 
 namespace {
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
@@ -71,22 +72,23 @@ bool CSetupObject::CreateLoggedKey(RegistryRoot root, const std::string& key, St
   return opened;
 }
 
-void CSetupObject::JournalValue(RegistryRoot root, const std::string& key, const std::string& valueName) {
+void CSetupObject::JournalValue(RegistryRoot root, const std::string& key,
+                                const std::string& valueName) {
   IRegistry::StoredValue old;
   const bool had = services_.registry->ReadStoredValue(root, key, valueName, old);
   journal_.SettingValue(root, key, valueName, had ? &old : nullptr);
 }
 
-bool CSetupObject::SetJournaledString(RegistryRoot root, const std::string& key, const std::string& valueName,
-                                      const std::string& data) {
+bool CSetupObject::SetJournaledString(RegistryRoot root, const std::string& key,
+                                      const std::string& valueName, const std::string& data) {
   JournalValue(root, key, valueName);
   const bool set = services_.registry->SetStringValue(root, key, valueName, data);
   CrashPoint("registry");
   return set;
 }
 
-bool CSetupObject::SetJournaledNumber(RegistryRoot root, const std::string& key, const std::string& valueName,
-                                      uint32_t data) {
+bool CSetupObject::SetJournaledNumber(RegistryRoot root, const std::string& key,
+                                      const std::string& valueName, uint32_t data) {
   JournalValue(root, key, valueName);
   const bool set = services_.registry->SetNumberValue(root, key, valueName, data);
   CrashPoint("registry");
@@ -99,19 +101,16 @@ void CSetupObject::WriteUninstallEntry(const CSetupLogFileItem& item) {
   StringList entries;
   if (CreateLoggedKey(hklm, key, entries)) {
     const std::string command = item.uninstallerInDestination
-                                    ? SetWithTrailingSlash(installDir) + item.uninstaller
+                                    ? WindowsPath::Join(installDir, item.uninstaller)
                                     : item.uninstaller;
-    SetJournaledString(hklm, key, "UninstallString", command);
+    SetJournaledString(hklm, key, "UninstallString", "\"" + command + "\"");  // blanks in the path
     SetJournaledString(hklm, key, "DisplayName", WithAppName(item.displayName));
     // What players see in the list besides the name, when the script tells it.
     if (!publisher.empty() || !productVersion.empty() || !infoUrl.empty() || !displayIcon.empty()) {
       if (!displayIcon.empty())
-        SetJournaledString(hklm, key, "DisplayIcon",
-                                SetWithTrailingSlash(installDir) + displayIcon);
-      if (!productVersion.empty())
-        SetJournaledString(hklm, key, "DisplayVersion", productVersion);
-      if (!publisher.empty())
-        SetJournaledString(hklm, key, "Publisher", WithAppName(publisher));
+        SetJournaledString(hklm, key, "DisplayIcon", WindowsPath::Join(installDir, displayIcon));
+      if (!productVersion.empty()) SetJournaledString(hklm, key, "DisplayVersion", productVersion);
+      if (!publisher.empty()) SetJournaledString(hklm, key, "Publisher", WithAppName(publisher));
       SetJournaledString(hklm, key, "InstallLocation", SetWithoutTrailingSlash(installDir));
       SetJournaledNumber(hklm, key, "EstimatedSize", SizeInKiB(totalSize));
       SetJournaledNumber(hklm, key, "NoModify", 1);
@@ -119,7 +118,7 @@ void CSetupObject::WriteUninstallEntry(const CSetupLogFileItem& item) {
       if (!infoUrl.empty()) SetJournaledString(hklm, key, "URLInfoAbout", infoUrl);
     }
     for (const auto& log : item.parentLogs)
-      for (const auto& entry : entries) AddLogEntry(log, 'K', entry);
+      for (const auto& entry : entries) AddLogEntry(log, InstallLogFormat::kMachineKey, entry);
   }
 }
 
@@ -146,7 +145,7 @@ void CSetupObject::WriteRegistryEntries() {
   if (CreateLoggedKey(hklm, registryKey, entries)) {
     SetJournaledString(hklm, registryKey, "MAIN", SetWithoutTrailingSlash(installDir));
     for (const auto& log : integrationLogs)
-      for (const auto& entry : entries) AddLogEntry(log, 'K', entry);
+      for (const auto& entry : entries) AddLogEntry(log, InstallLogFormat::kMachineKey, entry);
   }
 
   for (const std::string& text : fileTypes) {
@@ -156,7 +155,7 @@ void CSetupObject::WriteRegistryEntries() {
     if (!SplitPair(rest, className, rest2) || !SplitPair(rest2, program, icon) || key.empty() ||
         className.empty())
       continue;
-    const std::string target = SetWithTrailingSlash(installDir) + program;
+    const std::string target = WindowsPath::Join(installDir, program);
     const std::string command = className + "\\shell\\open\\command";
     const std::string iconKey = className + "\\DefaultIcon";
     StringList typeEntries;
@@ -166,7 +165,7 @@ void CSetupObject::WriteRegistryEntries() {
     if (CreateLoggedKey(hkcr, iconKey, typeEntries))
       SetJournaledString(hkcr, iconKey, "", target + "," + icon);
     for (const auto& log : integrationLogs)
-      for (const auto& entry : typeEntries) AddLogEntry(log, 'C', entry);
+      for (const auto& entry : typeEntries) AddLogEntry(log, InstallLogFormat::kClassesKey, entry);
   }
 
   // Keys this step made for the script's values: a second value in one of
@@ -180,16 +179,20 @@ void CSetupObject::WriteRegistryEntries() {
     // autostart list, another program's settings) is not the product's to
     // remove: the uninstaller is told of the value alone, and only of one
     // this run added.
-    const bool othersKey = !IsInsideKey(entry.key, registryKey) && !madeHere.count(UpperAscii(entry.key)) &&
+    const bool othersKey = !IsInsideKey(entry.key, registryKey) &&
+                           !madeHere.count(UpperAscii(entry.key)) &&
                            registry.KeyExists(hklm, entry.key);
     IRegistry::StoredValue old;
-    const bool valueWasThere = othersKey && registry.ReadStoredValue(hklm, entry.key, entry.valueName, old);
+    const bool valueWasThere =
+        othersKey && registry.ReadStoredValue(hklm, entry.key, entry.valueName, old);
     StringList valueEntries;
     if (CreateLoggedKey(hklm, entry.key, valueEntries))
       SetJournaledString(hklm, entry.key, entry.valueName, data);
     if (othersKey) {
       valueEntries.clear();
-      if (!valueWasThere) valueEntries.push_back(std::string(1, InstallLogFormat::kMachineValue) + entry.key + "\\\\" + entry.valueName);
+      if (!valueWasThere)
+        valueEntries.push_back(std::string(1, InstallLogFormat::kMachineValue) + entry.key +
+                               "\\\\" + entry.valueName);
     } else {
       for (std::string& logged : valueEntries) {
         madeHere.insert(UpperAscii(logged));

@@ -6,9 +6,11 @@
 
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
+#include "Platform/RegistryRootName.h"
 #include "Setup/CrashPoints.h"
 #include "Strings/TabRecord.h"
 #include "Strings/TextUtil.h"
+#include "Strings/WindowsPath.h"
 #include "Undo/GuidText.h"
 
 namespace {
@@ -28,16 +30,8 @@ constexpr char kNoValue[] = "none";
 constexpr char kRegistered[] = "registered";
 constexpr char kComplete[] = "complete";
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-// path lies below folder (compared without regard to ASCII case, either
-// separator), and is not folder itself.
-bool Inside(const std::string& path, const std::string& folder) {
-  if (folder.empty() || path.size() <= folder.size() + 1) return false;
-  if (!StartsWithNoCase(path, folder)) return false;
-  const bool folderEnds = IsSeparator(folder.back());
-  return folderEnds || IsSeparator(path[folder.size()]);
-}
+using WindowsPath::IsInside;
+using WindowsPath::IsSeparator;
 
 // A destination a journal may name: absolute, and not a drive or file
 // system root (a damaged journal must not reach the whole disk).
@@ -52,7 +46,8 @@ bool PlausibleDestination(const std::string& path) {
       ++parts;
     }
   }
-  const bool absolute = (!path.empty() && IsSeparator(path[0])) || (path.size() > 2 && path[1] == ':');
+  // "C:" alone has too few parts below.
+  const bool absolute = WindowsPath::IsRooted(path);
   const bool driveLetter = path.size() > 1 && path[1] == ':';
   return absolute && parts >= (driveLetter ? 2u : 1u) + 1;
 }
@@ -71,18 +66,10 @@ std::string Line(std::initializer_list<std::string> fields) {
   return line;
 }
 
-const char* RootName(RegistryRoot root) {
-  switch (root) {
-    case RegistryRoot::LocalMachine: return "HKLM";
-    case RegistryRoot::ClassesRoot: return "HKCR";
-    case RegistryRoot::CurrentUser: return "HKCU";
-  }
-  return "HKLM";
-}
-
 bool ParseRoot(const std::string& name, RegistryRoot& root) {
-  for (RegistryRoot r : {RegistryRoot::LocalMachine, RegistryRoot::ClassesRoot, RegistryRoot::CurrentUser})
-    if (name == RootName(r)) {
+  for (RegistryRoot r :
+       {RegistryRoot::LocalMachine, RegistryRoot::ClassesRoot, RegistryRoot::CurrentUser})
+    if (name == RegistryRootName(r)) {
       root = r;
       return true;
     }
@@ -152,7 +139,8 @@ class Area {
   bool HoldsFile(const std::string& path) const {
     if (InDestination(path)) return true;
     // Of the shortcut folders, only shortcuts.
-    const std::string extension = services_.linkExtension.empty() ? ".lnk" : services_.linkExtension;
+    const std::string extension =
+        services_.linkExtension.empty() ? ".lnk" : services_.linkExtension;
     return InShortcutFolder(path) && EndsWithNoCase(path, extension);
   }
   // True when something on the way to path, below its folder of the area,
@@ -167,10 +155,10 @@ class Area {
   }
 
  private:
-  bool InDestination(const std::string& path) const { return Inside(path, destination_); }
+  bool InDestination(const std::string& path) const { return IsInside(path, destination_); }
   const std::string* InShortcutFolder(const std::string& path) const {
     for (const std::string& folder : services_.shortcutFolders)
-      if (Inside(path, folder)) return &folder;
+      if (IsInside(path, folder)) return &folder;
     return nullptr;
   }
   const std::string& destination_;
@@ -321,19 +309,21 @@ std::string RollbackJournal::MoveAside(const std::string& path) {
 
 void RollbackJournal::CreatedKey(RegistryRoot root, const std::string& key) {
   // Registry changes are few: each record is on the disk before its change.
-  Write(Line({kKey, RootName(root), key}), Durability::SyncedNow);
+  Write(Line({kKey, RegistryRootName(root), key}), Durability::SyncedNow);
   Record record{Kind::Key, key, std::string()};
   record.root = root;
   records_.push_back(record);
 }
 
-void RollbackJournal::SettingValue(RegistryRoot root, const std::string& key, const std::string& valueName,
+void RollbackJournal::SettingValue(RegistryRoot root, const std::string& key,
+                                   const std::string& valueName,
                                    const IRegistry::StoredValue* old) {
   if (old)
-    Write(Line({kValue, RootName(root), key, valueName, std::to_string(old->type), Hex(old->bytes)}),
+    Write(Line({kValue, RegistryRootName(root), key, valueName, std::to_string(old->type),
+                Hex(old->bytes)}),
           Durability::SyncedNow);
   else
-    Write(Line({kValue, RootName(root), key, valueName, kNoValue}), Durability::SyncedNow);
+    Write(Line({kValue, RegistryRootName(root), key, valueName, kNoValue}), Durability::SyncedNow);
   Record record{Kind::Value, key, valueName};
   record.root = root;
   record.hadValue = old != nullptr;
@@ -346,9 +336,12 @@ void RollbackJournal::Registered(const InstanceGuid& guid, const std::string& li
   records_.push_back({Kind::Registration, library, FormatGuid(guid)});
 }
 
-bool RollbackJournal::OnDisk(Kind kind) { return kind == Kind::File || kind == Kind::Folder || kind == Kind::Moved; }
+bool RollbackJournal::OnDisk(Kind kind) {
+  return kind == Kind::File || kind == Kind::Folder || kind == Kind::Moved;
+}
 
-std::vector<std::string> RollbackJournal::Undo(const std::vector<Record>& records, const std::string& destination,
+std::vector<std::string> RollbackJournal::Undo(const std::vector<Record>& records,
+                                               const std::string& destination,
                                                const JournalServices& services) {
   std::vector<std::string> problems;
   const Area area(destination, services);
@@ -374,7 +367,8 @@ std::vector<std::string> RollbackJournal::Undo(const std::vector<Record>& record
           FileOps::MakeWritable(record->path);
           FileOps::RemoveFile(record->path);
         }
-        if (!FileOps::RenamePath(record->backup, record->path, false)) problems.push_back(record->path);
+        if (!FileOps::RenamePath(record->backup, record->path, false))
+          problems.push_back(record->path);
         break;
       case Kind::Key:
         // Only when nothing else has been put into it since.
@@ -382,12 +376,14 @@ std::vector<std::string> RollbackJournal::Undo(const std::vector<Record>& record
         break;
       case Kind::Value: {
         if (!services.registry) break;
-        const bool done = record->hadValue
-                              ? services.registry->WriteStoredValue(record->root, record->path, record->backup,
-                                                                    record->old)
-                              : services.registry->DeleteValue(record->root, record->path, record->backup);
+        const bool done =
+            record->hadValue
+                ? services.registry->WriteStoredValue(record->root, record->path, record->backup,
+                                                      record->old)
+                : services.registry->DeleteValue(record->root, record->path, record->backup);
         if (!done)
-          problems.push_back(std::string(RootName(record->root)) + "\\" + record->path + " " + record->backup);
+          problems.push_back(std::string(RegistryRootName(record->root)) + "\\" + record->path +
+                             " " + record->backup);
         break;
       }
       case Kind::Registration: {
@@ -402,8 +398,9 @@ std::vector<std::string> RollbackJournal::Undo(const std::vector<Record>& record
   return problems;
 }
 
-void RollbackJournal::DeleteBackups(const std::vector<Record>& records, const std::string& destination,
-                                    const JournalServices& services, std::vector<std::string>* problems) {
+void RollbackJournal::DeleteBackups(const std::vector<Record>& records,
+                                    const std::string& destination, const JournalServices& services,
+                                    std::vector<std::string>* problems) {
   const Area area(destination, services);
   for (const Record& record : records) {
     if (record.kind != Kind::Moved || !FileOps::PathExists(record.backup)) continue;
@@ -414,7 +411,8 @@ void RollbackJournal::DeleteBackups(const std::vector<Record>& records, const st
     if (!FileOps::PathExists(record.path) && !FileOps::IsLink(record.path)) {
       // The new file is not there: the backup is the only copy, so it goes
       // back rather than away.
-      if (!FileOps::RenamePath(record.backup, record.path, false) && problems) problems->push_back(record.path);
+      if (!FileOps::RenamePath(record.backup, record.path, false) && problems)
+        problems->push_back(record.path);
       continue;
     }
     FileOps::MakeWritable(record.backup);
@@ -438,8 +436,9 @@ bool RollbackJournal::Commit(const JournalServices& services) {
   // next start finishes this run instead of undoing it.
   Write(kComplete, Durability::SyncedNow);
   if (failed_) {
-    GAppFrame()->ErrorF("Cannot record the end of the installation in %s; the replaced files are kept",
-                        path_.c_str());
+    GAppFrame()->ErrorF(
+        "Cannot record the end of the installation in %s; the replaced files are kept",
+        path_.c_str());
     return false;
   }
   CrashPoint("complete");
@@ -451,7 +450,8 @@ bool RollbackJournal::Commit(const JournalServices& services) {
   return true;
 }
 
-RollbackJournal::Recovery RollbackJournal::Recover(const std::string& path, const std::string& product,
+RollbackJournal::Recovery RollbackJournal::Recover(const std::string& path,
+                                                   const std::string& product,
                                                    const JournalServices& services,
                                                    std::vector<std::string>& problems) {
   std::string text;
@@ -493,7 +493,8 @@ RollbackJournal::Recovery RollbackJournal::Recover(const std::string& path, cons
       records.push_back({Kind::Folder, f[1], std::string()});
     } else if (kind == kMoved && f.size() == 3) {
       // A backup lies beside its original under the name MoveAside gives it.
-      if (area.HoldsFile(f[1]) && Folder(f[2]) == Folder(f[1]) && StartsWithNoCase(f[2], f[1] + kBackupSuffix))
+      if (area.HoldsFile(f[1]) && Folder(f[2]) == Folder(f[1]) &&
+          StartsWithNoCase(f[2], f[1] + kBackupSuffix))
         records.push_back({Kind::Moved, f[1], f[2]});
     } else if (kind == kKey && f.size() == 3) {
       Record record{Kind::Key, f[2], std::string()};
@@ -509,7 +510,7 @@ RollbackJournal::Recovery RollbackJournal::Recover(const std::string& path, cons
         continue;
       }
       records.push_back(record);
-    } else if (kind == kRegistered && f.size() == 3 && Inside(f[2], destination)) {
+    } else if (kind == kRegistered && f.size() == 3 && IsInside(f[2], destination)) {
       // The library is loaded to remove the registration: only the one
       // the run installed into its destination.
       records.push_back({Kind::Registration, f[2], f[1]});
@@ -517,7 +518,8 @@ RollbackJournal::Recovery RollbackJournal::Recover(const std::string& path, cons
   }
   if (!headerSeen || journalProduct.empty() || !EqualsNoCase(journalProduct, product)) {
     // Not this product's: another installer's to deal with, or damage.
-    GAppFrame()->ErrorF("The journal %s is not one of %s; it is left alone", path.c_str(), product.c_str());
+    GAppFrame()->ErrorF("The journal %s is not one of %s; it is left alone", path.c_str(),
+                        product.c_str());
     return Recovery::Refused;
   }
   if (complete) {

@@ -125,7 +125,8 @@ class RollbackJournal {
   void Write(const std::string& line, Durability durability = Durability::Handed);
   // Nothing is removed or renamed through a folder that has become a link
   // (one planted during the run or since): such records are told, not done.
-  static std::vector<std::string> Undo(const std::vector<Record>& records, const std::string& destination,
+  static std::vector<std::string> Undo(const std::vector<Record>& records,
+                                       const std::string& destination,
                                        const JournalServices& services);
   static void DeleteBackups(const std::vector<Record>& records, const std::string& destination,
                             const JournalServices& services, std::vector<std::string>* problems);

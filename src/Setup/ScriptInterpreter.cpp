@@ -37,24 +37,48 @@ bool CSetupObject::RunScriptLine(const std::string& line) {
       for (const auto& log : logStack) integrationLogs.push_back(log);
       if (application_) ReplaceAll(application_->appTitle, "%0", run.appName);
       return true;
-    case 'C': return ScriptCdLine(argument);
-    case 'D': ScriptDirectoryLine(argument); return true;
+    case 'C':
+      return ScriptCdLine(argument);
+    case 'D':
+      ScriptDirectoryLine(argument);
+      return true;
     case 'E':
     case 'O':
     case 'W':
       if (finishingActions.size() < kMaxFinishingActions) finishingActions.push_back(line);
       return true;
-    case 'F': ScriptFileLine(argument, true); return true;
-    case 'X': ScriptFileLine(argument, false); return true;
-    case 'G': groupName = argument; return true;
-    case 'I': ScriptInstallDirLine(line); return true;
-    case 'J': productFolder = argument; return true;
-    case 'L': return ScriptTotalSizeLine(argument);
-    case 'P': ScriptPictureLine(argument); return true;
-    case 'Q': ScriptOptionLine(argument); return true;
-    case 'R': registryKey = argument; return true;
-    case 'S': ScriptShortcutLine(line); return true;
-    case 'U': ScriptLogLine(line); return true;
+    case 'F':
+      ScriptFileLine(argument, true);
+      return true;
+    case 'X':
+      ScriptFileLine(argument, false);
+      return true;
+    case 'G':
+      groupName = argument;
+      return true;
+    case 'I':
+      ScriptInstallDirLine(line);
+      return true;
+    case 'J':
+      productFolder = argument;
+      return true;
+    case 'L':
+      return ScriptTotalSizeLine(argument);
+    case 'P':
+      ScriptPictureLine(argument);
+      return true;
+    case 'Q':
+      ScriptOptionLine(argument);
+      return true;
+    case 'R':
+      registryKey = argument;
+      return true;
+    case 'S':
+      ScriptShortcutLine(line);
+      return true;
+    case 'U':
+      ScriptLogLine(line);
+      return true;
     default:
       return true;
   }
@@ -96,11 +120,12 @@ void CSetupObject::ScriptFileLine(const std::string& argument, bool logged) {
   if (!parsed.complete) return;
   const std::string& source = parsed.fields[0];
   const std::string& destination = parsed.fields[1];
-  auto item = logged ? std::make_unique<CSetupFileItem>(logStack) : std::make_unique<CSetupFileItem>();
+  auto item =
+      logged ? std::make_unique<CSetupFileItem>(logStack) : std::make_unique<CSetupFileItem>();
   item->source = source;
   item->destination = destination;
   item->cd = currentCd;
-  item->volume = static_cast<int8_t>(FileListVolume(source));
+  item->volume = FileListVolume(source);
   fileQueue.push_back(std::move(item));
 }
 
@@ -120,7 +145,8 @@ void CSetupObject::ScriptInstallDirLine(const std::string& line) {
   }
   const std::string defaultDir = fields.size() > 1 ? fields[1] : std::string();
   if (mode == 'S') {
-    const std::string programFiles = services_.system->ExpandEnvironment("%ProgramFiles%").substr(0, 259);
+    const std::string programFiles =
+        services_.system->ExpandEnvironment("%ProgramFiles%").substr(0, 259);
     installDir = SetWithoutTrailingSlash(SetWithTrailingSlash(programFiles) + defaultDir);
   } else {
     installDir = defaultDir;
@@ -165,11 +191,11 @@ void CSetupObject::ScriptOptionLine(const std::string& argument) {
   switch (option.rule->id) {
     case OptionId::DirectX:
       if (EqualsNoCase(value, "dialog"))
-        directxMode = 0;
+        directxMode = DirectXMode::Dialog;
       else if (EqualsNoCase(value, "silent"))
-        directxMode = 1;
+        directxMode = DirectXMode::Silent;
       else if (EqualsNoCase(value, "no"))
-        directxMode = 2;
+        directxMode = DirectXMode::No;
       break;
     case OptionId::GameExplorer:
       gameExplorerGdf = value;
@@ -221,7 +247,7 @@ bool CSetupObject::ParseRegistryEntry(const std::string& value, RegistryEntry& e
   // name:type:root:key:data
   const std::vector<std::string>& f = option.fields;
   if (!EqualsNoCase(f[1], "string") || !EqualsNoCase(f[2], "hklm")) return false;
-  entry.root = kRegistryRootLocalMachine;
+  entry.root = RegistryRoot::LocalMachine;
   entry.type = kRegTypeString;
   entry.valueName = f[0];
   entry.key = f[3];
@@ -252,7 +278,7 @@ void CSetupObject::ScriptLogLine(const std::string& line) {
   log->uninstaller = parsed.fields[1];
   log->title = parsed.fields[2];
   log->displayName = parsed.fields[3];
-  log->uninstallerInDestination = UpperAscii(parsed.fields[0][0]) == 'D' ? 1 : 0;
+  log->uninstallerInDestination = UpperAscii(parsed.fields[0][0]) == 'D';
   log->fileName = ScriptGrammar::LogNameFor(log->uninstaller);
   logStack.push_back(log->fileName);
   log->parentLogs = logStack;
@@ -271,12 +297,7 @@ void CSetupObject::ReadCrcList() {
     // No CRC list: files are copied unchecked.
     if (!FileOps::ReadWholeFile(sourceDir + PackageLayout::kCrcListName, text)) return;
   }
-  for (auto& entry : CrcList::Parse(text)) {
-    auto crc = std::make_unique<CCrcFile>();
-    crc->fileName = std::move(entry.name);
-    crc->crc = entry.crc;
-    crcList.push_back(std::move(crc));
-  }
+  crcList = CrcList::Parse(text);
 }
 
 void CSetupObject::ComputePictureThresholds() {

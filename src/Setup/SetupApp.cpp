@@ -12,16 +12,14 @@ const char kTableResource[] = "SETUP.CSV";
 CSetupApp::CSetupApp(const SetupServices& services, ISetupWindows* windows)
     : setup(services, windows, this), services_(services) {}
 
-bool CSetupApp::InitInstance(const std::vector<std::string>& arguments) {
+int32_t CSetupApp::Run(const std::vector<std::string>& arguments) {
   if (arguments.size() == 1) setup.commandLineModule = arguments[0];
   LoadLanguageAndStrings();
   appTitle = setup.LocalizedText("SETUP_STR_APP_NAME");
   while (setup.Step()) {
   }
-  return false;
+  return setup.result;
 }
-
-int CSetupApp::ExitInstance() { return 0; }
 
 void CSetupApp::LoadLanguageAndStrings() {
   setup.run.languageName = LanguageFor(services_.system->UserDefaultLanguage()).name;

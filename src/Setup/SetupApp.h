@@ -10,11 +10,10 @@ class CSetupApp {
  public:
   CSetupApp(const SetupServices& services, ISetupWindows* windows);
 
-  // Runs the whole installation. arguments: the command-line arguments after
-  // the program name. Always returns false (no message loop follows).
-  bool InitInstance(const std::vector<std::string>& arguments);
-  // Called once the sequence has ended; the process exit status.
-  int ExitInstance();
+  // Runs the whole installation: the language and its texts, the title,
+  // then every step to the end. arguments: the command-line arguments after
+  // the program name (one names the package module). The run's result.
+  int32_t Run(const std::vector<std::string>& arguments);
 
   // Chooses the run's language from the user's language and loads the string table
   // "global" from setup.csv beside the installer or from the SETUP.CSV

@@ -4,27 +4,30 @@
 // values and the entries of the install file list.
 
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "Package/CrcList.h"
 #include "Package/FileListFormat.h"
+#include "Package/PackageLayout.h"
 #include "Package/PackageTrailer.h"
 #include "Platform/SystemServices.h"
 
 using StringList = std::vector<std::string>;
+
+// The script's DirectX choice: ask on a wizard page, install without
+// asking, or leave DirectX alone.
+enum class DirectXMode : int32_t { Dialog = 0, Silent = 1, No = 2 };
 
 // One disc of a multi-disc product.
 struct CCdRom {
   std::string label;       // volume label the disc must carry (case ignored)
   std::string checkFile;   // file relative to the drive root that identifies the disc
   std::string packageDir;  // package directory on the disc, empty or ending in "\"
-};
-
-// One line of setup.crc.
-struct CCrcFile {
-  std::string fileName;
-  uint32_t crc = 0;
 };
 
 // One file or disc directory to copy, or one shortcut (name in source, target
@@ -39,12 +42,11 @@ class CSetupFileItem {
 
   std::string source;
   std::string destination;
-  uint32_t expectedCrc = 0;
-  bool hasCrc = false;
+  std::optional<uint32_t> expectedCrc;  // none: copied unchecked
   StringList logNames;
   const CCdRom* cd = nullptr;
   bool isDirectory = false;
-  int8_t volume = -1;  // -1: not in the install file list
+  Volume volume;  // loose: not in the install file list
   uint32_t storedSize = 0;
 };
 
@@ -65,7 +67,7 @@ class CSetupLogFileItem {
   StringList parentLogs;  // logStack at the U line, ending with this log's name
   std::string fileName;   // relative to installDir
   StringList entries;     // "F:path", "D:path", "K:key", "C:key", "G:guid:dll"
-  int32_t uninstallerInDestination = 0;
+  bool uninstallerInDestination = false;
   std::string uninstaller;
   std::string title;
   std::string displayName;
@@ -89,11 +91,10 @@ class CSetupLogFileItem {
   size_t indexed_ = 0;
 };
 
-constexpr uint32_t kRegistryRootLocalMachine = 0x80000002u;  // HKEY_LOCAL_MACHINE
-constexpr uint32_t kRegTypeString = 1;                       // REG_SZ
+constexpr uint32_t kRegTypeString = 1;  // REG_SZ
 
 struct RegistryEntry {
-  uint32_t root = kRegistryRootLocalMachine;
+  RegistryRoot root = RegistryRoot::LocalMachine;
   std::string key;
   std::string valueName;
   uint32_t type = kRegTypeString;
@@ -104,4 +105,48 @@ struct VolumeTable {
   std::vector<VolumeExtent> extents;  // index 0 is volume 1
   bool read = false;
   VolumeExtent current;
+};
+
+template <class T>
+using OwnedList = std::deque<std::unique_ptr<T>>;
+
+// What the setup script, the install file list and the CRC list say about
+// the product: filled by the script interpreter, read by every step, page
+// and tool; no behaviour of its own. The installation folder starts as the
+// script's and the player may change it.
+struct SetupModel {
+  static constexpr size_t kMaxFinishingActions = 10;
+
+  std::string installDir = "C:\\Program Files\\Larkspire";
+  StringList scriptLines;
+  OwnedList<CSetupFileItem> fileQueue;
+  OwnedList<CSetupFileItem> menuShortcuts;
+  OwnedList<CSetupFileItem> desktopShortcuts;
+  OwnedList<CPictureItem> pictures;
+  int64_t totalSize = 0;
+  std::string productFolder = "Larkspire";
+  std::string groupName = "Larkspire";
+  std::string registryKey = "Software\\Larkspire";
+  StringList integrationLogs;
+  StringList finishingActions;  // at most kMaxFinishingActions
+  OwnedList<CCdRom> cdList;
+  std::vector<CrcListEntry> crcList;
+  // The list came from the package itself, whose packer names every file.
+  bool crcListComplete = false;
+  DirectXMode directxMode = DirectXMode::Dialog;
+  std::string gameExplorerGdf;
+  StringList gePlayTasks;
+  StringList geSupportTasks;
+  StringList fileTypes;
+  std::vector<RegistryEntry> registryEntries;
+  bool installOpenAL = true;
+  std::vector<FileListEntry> fileList;
+  OwnedList<CSetupLogFileItem> logItems;
+  // What the list of installed programs shows beyond the name (Q lines
+  // "publisher", "version", "url", "displayicon"); none set: nothing more
+  // is written.
+  std::string publisher;
+  std::string productVersion;
+  std::string infoUrl;
+  std::string displayIcon;
 };

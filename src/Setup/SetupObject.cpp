@@ -13,7 +13,6 @@
 #include "Setup/SetupApp.h"
 #include "Strings/TextUtil.h"
 
-
 namespace {
 // Sixteen hex digits no other process can guess.
 std::string NewRunToken() {

@@ -24,7 +24,6 @@
 #include "Setup/StepRunner.h"
 
 class CSetupApp;
-class QIStream;
 class PackedFiles;
 class ISetupWindows;
 
@@ -37,14 +36,12 @@ enum SetupResult : int32_t {
   RESULT_DIRECTX_ERROR = -2,
 };
 
-template <class T>
-using OwnedList = std::deque<std::unique_ptr<T>>;
-
-class CSetupObject : private IFileCopier {
+class CSetupObject : public SetupModel, private IFileCopier {
  public:
   // services: the operating system behind the seam; windows: the wizard, the
   // result dialog and the insert-disc prompt. Neither is owned.
-  CSetupObject(const SetupServices& services, ISetupWindows* windows, CSetupApp* application = nullptr);
+  CSetupObject(const SetupServices& services, ISetupWindows* windows,
+               CSetupApp* application = nullptr);
   ~CSetupObject();
   CSetupObject(const CSetupObject&) = delete;
   CSetupObject& operator=(const CSetupObject&) = delete;
@@ -97,7 +94,7 @@ class CSetupObject : private IFileCopier {
                   const std::string& checkedBelow = std::string());
   const std::string& LinkFound() const { return linkFound_; }
   bool StartCopy(const StringList& logNames, const std::string& destination,
-                 const std::string& sourceName, uint32_t expectedCrc, bool hasCrc,
+                 const std::string& sourceName, std::optional<uint32_t> expectedCrc,
                  CSetupFileItem* item);
   bool FindDisc(const CCdRom& cd, std::string& root);
   // The files of a directory line, queued at position: from the package's
@@ -109,7 +106,7 @@ class CSetupObject : private IFileCopier {
   void AttachCrcs(size_t first, size_t end);
   // The install file list (SETUP_FILE_LIST), loaded once.
   void LoadFileList();
-  int FileListVolume(const std::string& name);
+  Volume FileListVolume(const std::string& name);
   bool AnyFileListVolume() const;
 
   // --- package file and volumes ---
@@ -121,7 +118,7 @@ class CSetupObject : private IFileCopier {
   // True when the package carries its setup script.
   bool CarriesScript();
   void ReadVolumeTable(const std::string& path);
-  static void SelectVolume(VolumeTable& table, int volume);
+  static void SelectVolume(VolumeTable& table, Volume volume);
   bool LocateVolumeFiles();
   static std::string VolumeFileName(int volume);
 
@@ -139,6 +136,16 @@ class CSetupObject : private IFileCopier {
   std::string TempDirFor(const std::string& name) const;
   // This run's: where its support files are unpacked.
   std::string SupportFolder() const { return TempDirFor(run.appName); }
+  // Whether a support file may also come from the package's own folder.
+  enum class Beside {
+    Always,         // harmless files (a sound)
+    LooseDiscOnly,  // programs: beside a package that carries its script
+                    // (in a downloads folder, say) anything can lie
+  };
+  // Where a support file is read: the package's own copy (unpacked on first
+  // use) when it has one, else the name in the package's folder where
+  // beside allows it (whether or not it is there), else "".
+  std::string SupportFile(const std::string& name, Beside beside);
   // Removes the temporary folders that killed runs of this product left:
   // called while this run holds the product's run lock, so no other run of
   // it is going on.
@@ -157,7 +164,8 @@ class CSetupObject : private IFileCopier {
   void WriteRegistryEntries();
   void RegisterGameExplorer();
   // Writes one shortcut; true when it was saved.
-  bool CreateShellLink(const std::string& link, const std::string& target, const std::string& description);
+  bool CreateShellLink(const std::string& link, const std::string& target,
+                       const std::string& description);
   // Registry data with "%(INSTALL_PATH)" made the installation folder.
   std::string ExpandInstallPath(const std::string& text) const;
   // A script text that reaches the system (shortcut, display and task
@@ -196,58 +204,24 @@ class CSetupObject : private IFileCopier {
   // What this run is about: the product's name, the language.
   RunContext run;
 
-  // ---------------- the model, in declaration order ----------------
+  // ---------------- the run's state (the script's model: SetupModel) ----------------
   int32_t result = RESULT_OK;
   std::string sourceDir;
-  std::string installDir = "C:\\Program Files\\Larkspire";
   std::string volumeDir;
   std::string scriptPath;
-  StringList scriptLines;
-  OwnedList<CSetupFileItem> fileQueue;
-  OwnedList<CSetupFileItem> menuShortcuts;
-  OwnedList<CSetupFileItem> desktopShortcuts;
-  OwnedList<CPictureItem> pictures;
-  int64_t totalSize = 0;
-  std::string productFolder = "Larkspire";
-  std::string groupName = "Larkspire";
-  std::string registryKey = "Software\\Larkspire";
-  StringList integrationLogs;
-  StringList finishingActions;  // at most kMaxFinishingActions
   int32_t actionStates[10] = {};
   StringList logStack;
-  OwnedList<CCdRom> cdList;
   const CCdRom* currentCd = nullptr;
   std::string cdRoot;
-  OwnedList<CCrcFile> crcList;
-  // The list came from the package itself, whose packer names every file.
-  bool crcListComplete = false;
-  int32_t directxMode = 0;  // 0 dialog, 1 silent, 2 no
-  std::string gameExplorerGdf;
-  StringList gePlayTasks;
-  StringList geSupportTasks;
-  StringList fileTypes;
-  std::vector<RegistryEntry> registryEntries;
   bool supportFilesExtracted = false;
-  bool installOpenAL = true;
   VolumeTable volumeTable;
   std::string commandLineModule;
 
-  int32_t installForAllUsers = 0;
-  std::vector<FileListEntry> fileList;
+  bool installForAllUsers = false;
   bool fileListLoaded = false;
   uint32_t dxVersion = 0;
   uint32_t dxRevision = 0;
-  int32_t installDirectX = 0;
-  OwnedList<CSetupLogFileItem> logItems;
-  // What the list of installed programs shows beyond the name (Q lines
-  // "publisher", "version", "url", "displayicon"); none set: nothing more
-  // is written.
-  std::string publisher;
-  std::string productVersion;
-  std::string infoUrl;
-  std::string displayIcon;
-
-  static constexpr size_t kMaxFinishingActions = 10;
+  bool installDirectX = false;
 
  private:
   // The steps that are more than a call; the table of StepRunner runs them.
@@ -343,7 +317,8 @@ class CSetupObject : private IFileCopier {
   // Sets a value once the journal holds what it held before.
   bool SetJournaledString(RegistryRoot root, const std::string& key, const std::string& valueName,
                           const std::string& data);
-  bool SetJournaledNumber(RegistryRoot root, const std::string& key, const std::string& valueName, uint32_t data);
+  bool SetJournaledNumber(RegistryRoot root, const std::string& key, const std::string& valueName,
+                          uint32_t data);
   void JournalValue(RegistryRoot root, const std::string& key, const std::string& valueName);
   void WriteUninstallEntry(const CSetupLogFileItem& item);
 

@@ -5,9 +5,11 @@
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
 #include "Package/ContainedPath.h"
+#include "Package/InstallLogFormat.h"
 #include "Setup/CrashPoints.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
+#include "Strings/WindowsPath.h"
 
 bool CSetupObject::CreateShellLink(const std::string& link, const std::string& target,
                                    const std::string& description) {
@@ -15,7 +17,7 @@ bool CSetupObject::CreateShellLink(const std::string& link, const std::string& t
   // second character; without one the whole target serves.
   std::string workingDirectory = target;
   for (size_t i = target.size(); i-- > 1;) {
-    if (target[i] == '\\' || target[i] == '/') {
+    if (WindowsPath::IsSeparator(target[i])) {
       workingDirectory = target.substr(0, i);
       break;
     }
@@ -27,7 +29,7 @@ void CSetupObject::CreateShortcuts() {
   IShellLinks* shell = services_.shellLinks;
   if (!shell || (menuShortcuts.empty() && desktopShortcuts.empty())) return;
   if (!BeginJournal()) return;
-  const bool common = installForAllUsers != 0;
+  const bool common = installForAllUsers;
   const std::string extension = shell->LinkExtension();
 
   // False when a folder level could not be made: the step ends there.
@@ -43,7 +45,7 @@ void CSetupObject::CreateShortcuts() {
         GAppFrame()->ErrorF("Shortcut %s not made: %s", name.c_str(), why.c_str());
         continue;
       }
-      const std::string link = SetWithTrailingSlash(folder) + name + extension;
+      const std::string link = WindowsPath::Join(folder, name) + extension;
       // A link outside every log still needs its folder.
       const StringList pathLogs =
           item->logNames.empty() ? StringList{std::string()} : item->logNames;
@@ -61,18 +63,18 @@ void CSetupObject::CreateShortcuts() {
       } else {
         journal_.Created(link);
       }
-      const std::string target = SetWithTrailingSlash(installDir) + item->destination;
+      const std::string target = WindowsPath::Join(installDir, item->destination);
       if (!CreateShellLink(link, target, name))
         GAppFrame()->WarningF("Shortcut %s could not be saved", link.c_str());
       CrashPoint("shortcut");
-      for (const auto& log : item->logNames) AddLogEntry(log, 'F', link);
+      for (const auto& log : item->logNames) AddLogEntry(log, InstallLogFormat::kFile, link);
     }
     return true;
   };
 
   std::string folder;
   if (shell->SpecialFolder(common ? ShellFolder::CommonPrograms : ShellFolder::Programs, folder)) {
-    if (!makeLinks(menuShortcuts, SetWithTrailingSlash(folder) + WithAppName(groupName), folder))
+    if (!makeLinks(menuShortcuts, WindowsPath::Join(folder, WithAppName(groupName)), folder))
       return;
   }
   if (shell->SpecialFolder(common ? ShellFolder::CommonDesktop : ShellFolder::Desktop, folder))

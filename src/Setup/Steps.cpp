@@ -88,13 +88,13 @@ bool CSetupObject::LoadSetup() {
   RecoverKilledRun();
   RemoveLeftTempDirs();
   dxVersion = dxRevision = 0;
-  installDirectX = 1;
+  installDirectX = true;
   // Only the DirectX page shows the version. A package with its own script
   // reads it from its own copy alone, and only when it asks for DirectX; a
   // loose disc layout reads its DirectX folder as it always has.
   uint32_t version = 0, revision = 0;
   const std::string directX =
-      !CarriesScript() || directxMode == 0 ? DirectXFolder() : std::string();
+      !CarriesScript() || directxMode == DirectXMode::Dialog ? DirectXFolder() : std::string();
   if (!directX.empty() &&
       services_.directx->GetVersion(directX + "\\dsetup.dll", version, revision)) {
     dxVersion = version;
@@ -153,8 +153,9 @@ int32_t CSetupObject::StepCopy() {
   // separators (a directory line with an empty destination) stay inside.
   std::string why;
   const size_t relative = item->destination.find_first_not_of("\\/");
-  if (!ContainedPath::IsContained(relative == std::string::npos ? std::string() : item->destination.substr(relative),
-                                  &why)) {
+  if (!ContainedPath::IsContained(
+          relative == std::string::npos ? std::string() : item->destination.substr(relative),
+          &why)) {
     std::string text = LocalizedText("SETUP_STR_PATH_OUTSIDE");
     if (text.empty()) text = "The package names a file outside the installation folder:\n%1";
     ReplaceAll(text, "%1", item->destination);
@@ -167,7 +168,7 @@ int32_t CSetupObject::StepCopy() {
   // The packer lists every file it packs: one the package's list leaves out
   // is damage, never a file to install unchecked. A disc's own files are
   // not the package's.
-  if (crcListComplete && !item->cd && !item->hasCrc) {
+  if (crcListComplete && !item->cd && !item->expectedCrc) {
     std::string text = WorkerMessage("SETUP_STR_ERR_FILE_CRC");
     ReplaceAll(text, "%1", destination);
     GAppFrame()->ErrorF("%s is missing from the package's CRC list", item->source.c_str());
@@ -175,8 +176,7 @@ int32_t CSetupObject::StepCopy() {
     result = RESULT_ERROR;
     return STEP_RESULT;
   }
-  if (!StartCopy(item->logNames, destination, item->source, item->expectedCrc, item->hasCrc,
-                 item.get())) {
+  if (!StartCopy(item->logNames, destination, item->source, item->expectedCrc, item.get())) {
     result = RESULT_ERROR;
     return STEP_RESULT;
   }
@@ -216,7 +216,8 @@ int32_t CSetupObject::StepResult() {
 
 bool CSetupObject::DirectXWanted() const {
   // Mode 0 asks on the wizard's DirectX page, 1 installs silently, 2 never.
-  return (directxMode == 0 && installDirectX) || directxMode == 1;
+  return (directxMode == DirectXMode::Dialog && installDirectX) ||
+         directxMode == DirectXMode::Silent;
 }
 
 bool CSetupObject::AcceptInstallDir() {

@@ -1,13 +1,15 @@
 #include "Setup/TextHelpers.h"
 
+#include "Strings/WindowsPath.h"
+
 std::string SetWithTrailingSlash(const std::string& path) {
-  if (!path.empty() && (path.back() == '\\' || path.back() == '/')) return path;
+  if (!path.empty() && WindowsPath::IsSeparator(path.back())) return path;
   return path + "\\";
 }
 
 std::string SetWithoutTrailingSlash(const std::string& path) {
   if (path.size() < 4) return path;
-  if (path.back() == '\\' || path.back() == '/') return path.substr(0, path.size() - 1);
+  if (WindowsPath::IsSeparator(path.back())) return path.substr(0, path.size() - 1);
   return path;
 }
 
@@ -18,4 +20,3 @@ bool SplitPair(const std::string& text, std::string& left, std::string& right) {
   right = text.substr(colon + 1);
   return true;
 }
-

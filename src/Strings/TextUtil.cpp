@@ -32,7 +32,8 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
 }
 
 bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() && EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
+  return text.size() >= suffix.size() &&
+         EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {

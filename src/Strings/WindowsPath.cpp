@@ -8,8 +8,6 @@ namespace WindowsPath {
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // CON, PRN, AUX, NUL, COM1-9, LPT1-9, also with an extension ("nul.txt"):
@@ -107,6 +105,37 @@ std::string DriveRoot(const std::string& canonical) {
       canonical[2] == '\\')
     return canonical.substr(0, 3);
   return std::string();
+}
+
+bool IsRooted(const std::string& path) {
+  return (path.size() >= 2 && path[1] == ':') || (!path.empty() && IsSeparator(path[0]));
+}
+
+bool IsFullyQualified(const std::string& path) {
+  const bool drive = path.size() >= 3 && path[1] == ':' && IsSeparator(path[2]);
+  const bool share = path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
+  return drive || share;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && IsSeparator(folder.back())) return folder + name;
+  return folder + "\\" + name;
+}
+
+std::string WithBackslashes(std::string path) {
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+std::string CompareKey(const std::string& path) { return WithBackslashes(UpperAscii(path)); }
+
+bool SameName(const std::string& a, const std::string& b) { return CompareKey(a) == CompareKey(b); }
+
+bool IsInside(const std::string& path, const std::string& folder) {
+  if (folder.empty() || path.size() <= folder.size() + 1) return false;
+  if (!StartsWithNoCase(path, folder)) return false;
+  return IsSeparator(folder.back()) || IsSeparator(path[folder.size()]);
 }
 
 }  // namespace WindowsPath

@@ -4,9 +4,32 @@
 // single separators, no final separator but a drive root's, the drive letter
 // upper-case. Two spellings of one folder must become one text, or the
 // destination lock and the uninstaller's checks can be passed by.
+//
+// Also the rules every layer applies to a Windows path: either separator,
+// names compared without regard to ASCII case.
 #include <string>
 
 namespace WindowsPath {
+
+inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// A drive prefix ("C:", "C:\x") or a leading separator: not relative to the
+// current folder, though "C:x" and "\x" still depend on the current drive's.
+bool IsRooted(const std::string& path);
+// "C:\..." or "\\server\...": names one place whatever the current drive
+// and folder (what a library must be loaded by).
+bool IsFullyQualified(const std::string& path);
+
+// folder and name with one separator between ("\" unless folder ends in one).
+std::string Join(const std::string& folder, const std::string& name);
+// path with every "/" made "\".
+std::string WithBackslashes(std::string path);
+// The form two names are compared under: upper-case ASCII, backslashes.
+std::string CompareKey(const std::string& path);
+bool SameName(const std::string& a, const std::string& b);
+// path lies strictly below folder (case ignored, either separator); folder
+// may end in a separator.
+bool IsInside(const std::string& path, const std::string& folder);
 
 enum class FolderProblem {
   None,

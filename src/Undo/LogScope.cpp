@@ -2,6 +2,7 @@
 
 #include "Os/FileOps.h"
 #include "Strings/TextUtil.h"
+#include "Strings/WindowsPath.h"
 
 namespace LogScope {
 
@@ -16,12 +17,12 @@ bool SameName(const std::string& a, const std::string& b) {
 bool Split(const std::string& path, SplitPath& split) {
   split = SplitPath();
   std::string rest;
-  auto isSep = [](char c) { return c == '\\' || c == '/'; };
-  if (path.size() >= 3 && path[1] == ':' && isSep(path[2]) &&
+  using WindowsPath::IsSeparator;
+  if (path.size() >= 3 && path[1] == ':' && IsSeparator(path[2]) &&
       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
     split.root = std::string(1, UpperAscii(path[0])) + ":";
     rest = path.substr(3);
-  } else if (path.size() >= 2 && isSep(path[0]) && isSep(path[1])) {
+  } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
     split.root = "\\\\";
     rest = path.substr(2);
   } else if (!path.empty() && path[0] == '/') {
@@ -40,7 +41,7 @@ bool Split(const std::string& path, SplitPath& split) {
   for (size_t i = 0; i < rest.size(); ++i) {
     const char c = rest[i];
     if (static_cast<unsigned char>(c) < 0x20 || c == ':' || c == '*' || c == '?') return false;
-    if (isSep(c)) {
+    if (IsSeparator(c)) {
       if (!take()) return false;
     } else {
       part += c;

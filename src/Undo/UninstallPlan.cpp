@@ -306,9 +306,10 @@ class Planner {
     // A key the installer created on the way to the product's command
     // (the type, its "shell", "shell\open"): it goes with the command's key
     // when that leaves it empty.
-    const bool onTheWay = parts.size() == 1 ||
-                          (EqualsNoCase(parts[1], "shell") &&
-                           (parts.size() == 2 || (parts.size() == 3 && EqualsNoCase(parts[2], "open"))));
+    const bool onTheWay =
+        parts.size() == 1 ||
+        (EqualsNoCase(parts[1], "shell") &&
+         (parts.size() == 2 || (parts.size() == 3 && EqualsNoCase(parts[2], "open"))));
     if (onTheWay && productClasses_.count(LowerAscii(parts[0]))) {
       p->action = Action::Skip;
       return;

@@ -110,7 +110,7 @@ HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantor
     NoModify    REG_DWORD    0x1
     NoRepair    REG_DWORD    0x1
     Publisher    REG_SZ    Larkspire
-    UninstallString    REG_SZ    C:\Games\Vantor\UnInstall.exe
+    UninstallString    REG_SZ    "C:\Games\Vantor\UnInstall.exe"
     URLInfoAbout    REG_SZ    https://vantor.example/
 HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantor Editor
     DisplayIcon    REG_SZ    C:\Games\Vantor\vantor.exe,0
@@ -121,7 +121,7 @@ HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantor Ed
     NoModify    REG_DWORD    0x1
     NoRepair    REG_DWORD    0x1
     Publisher    REG_SZ    Larkspire
-    UninstallString    REG_SZ    C:\Games\Vantor\Editor\EditorUninstall.exe
+    UninstallString    REG_SZ    "C:\Games\Vantor\Editor\EditorUninstall.exe"
     URLInfoAbout    REG_SZ    https://vantor.example/
 HKEY_LOCAL_MACHINE\Software\Vantor Games\Vantor
     InstallPath    REG_SZ    C:\Games\Vantor
@@ -305,6 +305,8 @@ grep -qxF "Exec=wine \"$work/native-install/vantor.exe\"" "$launcher" 2>/dev/nul
 store=$XDG_DATA_HOME/game-setup/registry
 grep -qF "$(printf 'value\tHKLM\tSoftware\\\\Vantor Games\\\\Vantor\tMAIN\tsz\t%s' "$work/native-install")" "$store" ||
   fail "native registry store: $(cat "$store" 2>&1)"
+grep -qE $'\tUninstallString\tsz\t".*UnInstall\\.exe"$' "$store" ||
+  fail "native registry store: the uninstall command is not quoted: $(grep UninstallString "$store")"
 grep -q 'not run natively' native.log || fail "native: no diagnostic line for the prerequisites"
 # The product key now tells the next run that it is installed.
 (cd pkg && "$native_setup" /S "/LOG=$work/native2.log" "$work/pkg/setup.exe" "/D=$work/native-install" >/dev/null 2>&1)

@@ -246,7 +246,7 @@ run "$checker" --json starter
 python3 -c "
 import json; d = json.load(open('out.txt'))
 assert d['appName'] == 'Star Game' and d['registryKey'] == 'Software\\\\Tiny Studio\\\\Star Game', d
-assert [l['displayName'] for l in d['logItems']] == ['Uninstall Star Game'], d['logItems']
+assert [l['displayName'] for l in d['logItems']] == ['Star Game'], d['logItems']
 assert [s['source'] for s in d['menuShortcuts']] == ['Play Star Game'], d['menuShortcuts']
 assert d['finishingActions'] == ['E:+|D|game.exe|Play Star Game now'], d['finishingActions']
 " 2>py.txt || fail "init: the starter as setup-check reads it: $(tail -n 1 py.txt)"

@@ -4,13 +4,17 @@
 # signature in `setup-pack inspect`, and installs byte for byte natively and
 # under wine64, in both sizes of file padding a signature needs. A signed
 # package whose volume bytes were altered still fails its check and rolls
-# back. Uses build/native and build/win64; builds nothing itself.
+# back. Packed with `build --sign`, the placed uninstaller is signed after the
+# packer wrote into it and the package carries the script's version
+# information; a failing sign command stops the build. Uses build/native and
+# build/win64; builds nothing itself.
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 pack=$(readlink -f "${SETUP_PACK:-$root/build/native/src/Tools/setup-pack/setup-pack}")
 native=$(readlink -f "${NATIVE_SETUP:-$root/build/native/src/App/setup}")
 stub=$(readlink -f "${WIN64_SETUP:-$root/build/win64/src/App/setup.exe}")
-for f in "$pack" "$native" "$stub"; do
+uninstaller=$(dirname "$stub")/uninstall.exe
+for f in "$pack" "$native" "$stub" "$uninstaller"; do
   [ -f "$f" ] || { echo "signing check: $f is missing (build the native and win64 presets first)"; exit 1; }
 done
 check_name=signing
@@ -75,5 +79,39 @@ dest=$work/native-altered
 status=$?
 [ "$status" = 0 ] && fail "an altered signed package installed (status 0)"
 [ -e "$dest" ] && fail "the altered package left files after the roll-back: $(find "$dest" | head -n 5)"
+# Signed by the build: the uninstaller after its string table went in, then
+# the package. The installed uninstaller verifies, and so does the package.
+rm -rf pkg && mkdir -p pkg
+sign="osslsigncode sign -certs '$work/cert.pem' -key '$work/key.pem' -n Signed -in %1 -out %2"
+crlf 'Q:publisher:Kite Works' 'Q:version:2.5.1' >>setup.dat
+"$pack" build --stub "$stub" --uninstaller "$uninstaller" --script setup.dat --strings setup.csv \
+  --payload product --support support --sign "$sign" --version-info 'LegalCopyright=(c) Kite' \
+  -o pkg/setup.exe >pack.log 2>&1 || { cat pack.log; fail "packing with --sign"; }
+osslsigncode verify -CAfile cert.pem -in pkg/setup.exe >verify.log 2>&1 ||
+  fail "the package signed by the build does not verify: $(tail -n 3 verify.log)"
+dest=$work/native-signed-by-build
+(cd pkg && "$native" /S setup.exe /D="$dest" >/dev/null 2>&1) || fail "native install of the package signed by the build failed"
+osslsigncode verify -CAfile cert.pem -in "$dest/UnInstall.exe" >verify.log 2>&1 ||
+  fail "the installed uninstaller is not the signed one: $(tail -n 3 verify.log)"
+cmp -s "$dest/UnInstall.exe" product/UnInstall.exe && fail "the payload's uninstaller was installed, not the placed one"
+"$pack" inspect pkg/setup.exe >inspect.txt 2>&1 || fail "inspect of the package signed by the build: $(grep PROBLEM inspect.txt)"
+grep -qxF 'version: file 2.5.1.0, product 2.5.1.0' inspect.txt || fail "the package's version numbers: $(grep '^version' inspect.txt)"
+for value in $'CompanyName\tKite Works' $'FileDescription\tSigned Setup' $'ProductName\tSigned' \
+  $'FileVersion\t2.5.1' $'LegalCopyright\t(c) Kite'; do
+  grep -qxF "  $value" inspect.txt || fail "the package's version information lacks \"$value\""
+done
+
+# A sign command that fails stops the build with its output; no package.
+rm -rf pkg && mkdir -p pkg
+"$pack" build --stub "$stub" --uninstaller "$uninstaller" --script setup.dat --strings setup.csv \
+  --payload product --support support --sign 'echo no such key >&2; exit 7; %1 %2' \
+  -o pkg/setup.exe >pack.log 2>&1
+status=$?
+[ "$status" = 0 ] && fail "a failing sign command let the build end with status 0"
+grep -q 'no such key' pack.log || fail "the sign command's output was not shown: $(cat pack.log)"
+[ -e pkg/setup.exe ] && fail "a failing sign command left a package"
+ls -A pkg | grep -q . && fail "a failing sign command left files: $(ls -A pkg)"
+ls -A | grep -q '^\.setup-pack' && fail "a failing sign command left the build's temporary folder"
+
 WINEPREFIX="$prefix" "$(dirname "$WINELOADER")/wineserver" -k >/dev/null 2>&1
 finish_check

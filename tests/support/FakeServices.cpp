@@ -8,22 +8,18 @@
 
 namespace {
 std::string Lower(std::string text) {
-  for (char &c : text)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char &c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
-} // namespace
+}  // namespace
 
 std::string FakeRegistry::Fold(RegistryRoot root, const std::string &key) {
   return std::to_string(static_cast<int>(root)) + ":" + Lower(key);
 }
 
-void FakeRegistry::AddKey(RegistryRoot root, const std::string &key) {
-  keys_[Fold(root, key)];
-}
+void FakeRegistry::AddKey(RegistryRoot root, const std::string &key) { keys_[Fold(root, key)]; }
 
-void FakeRegistry::SetValue(RegistryRoot root, const std::string &key,
-                            const std::string &valueName,
+void FakeRegistry::SetValue(RegistryRoot root, const std::string &key, const std::string &valueName,
                             const std::string &data) {
   keys_[Fold(root, key)][Lower(valueName)] = data;
 }
@@ -34,30 +30,25 @@ bool FakeRegistry::KeyExists(RegistryRoot root, const std::string &key) {
 }
 
 bool FakeRegistry::ReadValue(RegistryRoot root, const std::string &key,
-                             const std::string &valueName, std::string &data,
-                             uint32_t maxBytes) {
+                             const std::string &valueName, std::string &data, uint32_t maxBytes) {
   valueQueries.push_back({root, key, valueName});
   auto k = keys_.find(Fold(root, key));
-  if (k == keys_.end())
-    return false;
+  if (k == keys_.end()) return false;
   auto v = k->second.find(Lower(valueName));
-  if (v == k->second.end() || v->second.size() + 1 > maxBytes)
-    return false;
+  if (v == k->second.end() || v->second.size() + 1 > maxBytes) return false;
   data = v->second;
   return true;
 }
 
 bool FakeSystemInfo::TempPath(std::string &path) {
-  if (!hasTempPath)
-    return false;
+  if (!hasTempPath) return false;
   path = tempPath;
   return true;
 }
 
 bool FakeSystemInfo::ChangeCurrentDirectory(const std::string &path) {
   directoryChanges.push_back(path);
-  if (!changeDirectoryResult)
-    return false;
+  if (!changeDirectoryResult) return false;
   currentDirectory = path;
   return true;
 }
@@ -65,19 +56,17 @@ bool FakeSystemInfo::ChangeCurrentDirectory(const std::string &path) {
 std::string FakeSystemInfo::ExpandEnvironment(const std::string &text) {
   expandedTexts.push_back(text);
   // Environment names compare without case on Windows.
-  return ExpandPercentVariables(
-      text, [this](const std::string &name, std::string &value) {
-        for (const auto &entry : environment)
-          if (Lower(entry.first) == Lower(name)) {
-            value = entry.second;
-            return true;
-          }
-        return false;
-      });
+  return ExpandPercentVariables(text, [this](const std::string &name, std::string &value) {
+    for (const auto &entry : environment)
+      if (Lower(entry.first) == Lower(name)) {
+        value = entry.second;
+        return true;
+      }
+    return false;
+  });
 }
 
-int FakeMessageBoxes::Show(const std::string &text, const std::string &caption,
-                            unsigned type) {
+int FakeMessageBoxes::Show(const std::string &text, const std::string &caption, unsigned type) {
   shown.push_back({text, caption, type});
   if (!answers.empty()) {
     int answer = answers.front();
@@ -94,8 +83,7 @@ void FakeMessageBoxes::BeginWaitCursor() {
 
 void FakeMessageBoxes::EndWaitCursor() {
   ++waitEnds;
-  if (waitDepth > 0)
-    --waitDepth;
+  if (waitDepth > 0) --waitDepth;
 }
 
 void FakeResources::Add(const std::string &name, const std::string &bytes,
@@ -108,24 +96,20 @@ void FakeResources::SelectModule(const std::string &path) {
   current_ = path;
 }
 
-bool FakeResources::Find(const std::string &name, const unsigned char *&data,
-                         uint32_t &size) {
+bool FakeResources::Find(const std::string &name, const unsigned char *&data, uint32_t &size) {
   lookups.push_back(name);
   data = nullptr;
   size = 0;
-  if (std::find(unopenable_.begin(), unopenable_.end(), current_) !=
-      unopenable_.end())
+  if (std::find(unopenable_.begin(), unopenable_.end(), current_) != unopenable_.end())
     return false;
   auto found = resources_.find({current_, name});
-  if (found == resources_.end())
-    return false;
+  if (found == resources_.end()) return false;
   data = reinterpret_cast<const unsigned char *>(found->second.data());
   size = static_cast<uint32_t>(found->second.size());
   return true;
 }
 
-bool FakeDirectX::GetVersion(const std::string &dllPath, uint32_t &v,
-                             uint32_t &r) {
+bool FakeDirectX::GetVersion(const std::string &dllPath, uint32_t &v, uint32_t &r) {
   libraryPaths.push_back(dllPath);
   v = available ? version : 0;
   r = available ? revision : 0;
@@ -188,7 +172,8 @@ bool FakeRegistry::DeleteKeyIfLeaf(RegistryRoot root, const std::string &key) {
   const std::string folded = Fold(root, key);
   if (!keys_.count(folded)) return false;
   for (const auto &entry : keys_)
-    if (entry.first.size() > folded.size() && entry.first.compare(0, folded.size() + 1, folded + "\\") == 0)
+    if (entry.first.size() > folded.size() &&
+        entry.first.compare(0, folded.size() + 1, folded + "\\") == 0)
       return false;
   keys_.erase(folded);
   return true;
@@ -200,61 +185,51 @@ bool FakeRegistry::DeleteKeyIfEmpty(RegistryRoot root, const std::string &key) {
   return DeleteKeyIfLeaf(root, key);
 }
 
-
 bool FakeDiskSpace::FreeBytes(const std::string &directory, uint64_t &bytes) {
   queries.push_back(directory);
   size_t best = 0;
   bool found = false;
   for (const auto &entry : freeByPrefix) {
     const std::string &prefix = entry.first;
-    if (prefix.size() > directory.size() || (found && prefix.size() < best))
-      continue;
+    if (prefix.size() > directory.size() || (found && prefix.size() < best)) continue;
     bool same = true;
     for (size_t i = 0; i < prefix.size() && same; ++i)
       same = std::tolower(static_cast<unsigned char>(prefix[i])) ==
              std::tolower(static_cast<unsigned char>(directory[i]));
-    if (!same)
-      continue;
+    if (!same) continue;
     best = prefix.size();
     bytes = entry.second;
     found = true;
   }
-  if (found)
-    return true;
-  if (!answersOthers)
-    return false;
+  if (found) return true;
+  if (!answersOthers) return false;
   bytes = otherBytes;
   return true;
 }
 
-bool FakeProcesses::Record(char how, const std::string &path,
-                           const std::string &directory) {
+bool FakeProcesses::Record(char how, const std::string &path, const std::string &directory) {
   for (const auto &bad : failing)
-    if (bad == path)
-      return false;
+    if (bad == path) return false;
   started.push_back({how, path, directory});
   return true;
 }
 
 bool FakeProcesses::StartCommand(const std::string &commandLine) {
-  return Record('E', commandLine,
-                system ? system->CurrentDirectory() : std::string());
+  return Record('E', commandLine, system ? system->CurrentDirectory() : std::string());
 }
 
-bool FakeProcesses::OpenDocument(const std::string &path,
-                                 const std::string &workingDirectory) {
+bool FakeProcesses::OpenDocument(const std::string &path, const std::string &workingDirectory) {
   return Record('O', path, workingDirectory);
 }
 
-bool FakeProcesses::RunAndWait(const std::string &path) {
-  return Record('W', path, std::string());
-}
+bool FakeProcesses::RunAndWait(const std::string &path) { return Record('W', path, std::string()); }
 
 bool FakeRegistry::Fails(const std::string &key) const {
   for (const auto &bad : failingKeys) {
     const std::string lowered = Lower(bad);
     const std::string k = Lower(key);
-    if (k == lowered || (k.size() > lowered.size() && k.compare(0, lowered.size() + 1, lowered + "\\") == 0))
+    if (k == lowered ||
+        (k.size() > lowered.size() && k.compare(0, lowered.size() + 1, lowered + "\\") == 0))
       return true;
   }
   return false;
@@ -295,17 +270,18 @@ std::map<std::string, std::map<std::string, std::string>> FakeRegistry::Dump() c
     const size_t colon = entry.first.find(':');
     const int root = std::stoi(entry.first.substr(0, colon));
     const auto name = names_.find(entry.first);
-    out[std::string(kRoots[root]) + "\\" + (name != names_.end() ? name->second : entry.first.substr(colon + 1))] =
-        entry.second;
+    out[std::string(kRoots[root]) + "\\" +
+        (name != names_.end() ? name->second : entry.first.substr(colon + 1))] = entry.second;
   }
   return out;
 }
 
-bool FakeDirectX::RunSetup(const std::string &dllPath, const std::string &root,
-                           uint32_t flags, int32_t &code) {
+bool FakeDirectX::RunSetup(const std::string &dllPath, const std::string &root, uint32_t flags,
+                           int32_t &code) {
   setupAttempts.push_back(dllPath);
   code = -1;
-  if (!loadsAnyLibrary && std::find(loadable.begin(), loadable.end(), dllPath) == loadable.end()) return false;
+  if (!loadsAnyLibrary && std::find(loadable.begin(), loadable.end(), dllPath) == loadable.end())
+    return false;
   setupCalls.push_back({dllPath, root, flags});
   code = setupCode;
   return true;

@@ -18,13 +18,12 @@ bool Stat(const std::string &path, struct stat &info) {
   return !path.empty() && stat(NativePath(path).c_str(), &info) == 0;
 }
 
-} // namespace
+}  // namespace
 
 std::string NativePath(const std::string &path) {
   std::string native = path;
   for (char &c : native)
-    if (c == '\\')
-      c = '/';
+    if (c == '\\') c = '/';
   return native;
 }
 
@@ -43,20 +42,15 @@ bool PathExists(const std::string &path) {
   return Stat(path, info);
 }
 
-bool MakeDirectory(const std::string &path) {
-  return mkdir(NativePath(path).c_str(), 0777) == 0;
-}
+bool MakeDirectory(const std::string &path) { return mkdir(NativePath(path).c_str(), 0777) == 0; }
 
-bool RemoveEmptyDirectory(const std::string &path) {
-  return rmdir(NativePath(path).c_str()) == 0;
-}
+bool RemoveEmptyDirectory(const std::string &path) { return rmdir(NativePath(path).c_str()) == 0; }
 
 bool RemoveFile(const std::string &path) {
   // A directory is never removed as a file (as on Windows); a link is
   // removed itself, not what it points to.
   struct stat info;
-  if (lstat(NativePath(path).c_str(), &info) != 0 || S_ISDIR(info.st_mode))
-    return false;
+  if (lstat(NativePath(path).c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
   return unlink(NativePath(path).c_str()) == 0;
 }
 
@@ -65,8 +59,7 @@ bool RemoveFile(const std::string &path) {
 bool MakeWritable(const std::string &path) {
   struct stat info;
   if (lstat(NativePath(path).c_str(), &info) != 0 || S_ISLNK(info.st_mode)) return false;
-  if (info.st_mode & S_IWUSR)
-    return true;
+  if (info.st_mode & S_IWUSR) return true;
   return chmod(NativePath(path).c_str(), (info.st_mode & 07777) | S_IWUSR) == 0;
 }
 
@@ -74,18 +67,14 @@ bool ChangeDirectory(const std::string &path) {
   return !path.empty() && chdir(NativePath(path).c_str()) == 0;
 }
 
-bool RenamePath(const std::string &from, const std::string &to,
-                bool replaceExisting) {
+bool RenamePath(const std::string &from, const std::string &to, bool replaceExisting) {
   const std::string target = NativePath(to);
   struct stat info;
-  if (!replaceExisting && lstat(target.c_str(), &info) == 0)
-    return false;
+  if (!replaceExisting && lstat(target.c_str(), &info) == 0) return false;
   return rename(NativePath(from).c_str(), target.c_str()) == 0;
 }
 
-bool FlushToDisk(std::FILE *file) {
-  return std::fflush(file) == 0 && fsync(fileno(file)) == 0;
-}
+bool FlushToDisk(std::FILE *file) { return std::fflush(file) == 0 && fsync(fileno(file)) == 0; }
 
 bool IsLink(const std::string &path) {
   struct stat info;
@@ -97,8 +86,7 @@ WrittenFile::~WrittenFile() { Close(); }
 bool WrittenFile::Create(const std::string &path) {
   Close();
   const int fd = open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0)
-    return false;
+  if (fd < 0) return false;
   handle_ = fd;
   path_ = path;
   return true;
@@ -164,10 +152,8 @@ bool WrittenFile::Write(const void *data, size_t n) {
   const char *bytes = static_cast<const char *>(data);
   while (n > 0) {
     const ssize_t written = write(static_cast<int>(handle_), bytes, n);
-    if (written < 0 && errno == EINTR)
-      continue;
-    if (written <= 0)
-      return false;
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
     bytes += written;
     n -= static_cast<size_t>(written);
   }
@@ -203,8 +189,7 @@ bool WrittenFile::CloseAs(const std::string &to) {
 bool WrittenFile::Close() {
   if (folder_ != kClosed) close(static_cast<int>(folder_));
   folder_ = kClosed;
-  if (handle_ == kClosed)
-    return true;
+  if (handle_ == kClosed) return true;
   const bool closed = close(static_cast<int>(handle_)) == 0;
   handle_ = kClosed;
   return closed;
@@ -271,13 +256,11 @@ bool MakePrivateDirectory(const std::string &path) {
 }
 
 std::FILE *CreateNewFile(const std::string &path) {
-  const int fd = open(NativePath(path).c_str(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0)
-    return nullptr;
+  const int fd =
+      open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
   std::FILE *file = fdopen(fd, "wb");
-  if (!file)
-    close(fd);
+  if (!file) close(fd);
   return file;
 }
 
@@ -310,8 +293,7 @@ bool RemoveLink(const std::string &path) {
 std::string CurrentDirectory() {
   std::vector<char> buffer(256);
   while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE)
-      return std::string();
+    if (errno != ERANGE) return std::string();
     buffer.resize(buffer.size() * 2);
   }
   return std::string(buffer.data());
@@ -321,14 +303,11 @@ bool ListDirectory(const std::string &path, std::vector<DirEntry> &entries) {
   entries.clear();
   std::string dir = NativePath(path.empty() ? std::string(".") : path);
   DIR *handle = opendir(dir.c_str());
-  if (!handle)
-    return false;
-  if (dir.back() != '/')
-    dir += '/';
+  if (!handle) return false;
+  if (dir.back() != '/') dir += '/';
   while (dirent *entry = readdir(handle)) {
     std::string name = entry->d_name;
-    if (name == "." || name == "..")
-      continue;
+    if (name == "." || name == "..") continue;
     bool isDirectory = false;
     bool isLink = entry->d_type == DT_LNK;
     if (entry->d_type == DT_DIR) {
@@ -338,8 +317,7 @@ bool ListDirectory(const std::string &path, std::vector<DirEntry> &entries) {
       struct stat info;
       if (entry->d_type == DT_UNKNOWN)
         isLink = lstat((dir + name).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-      isDirectory =
-          stat((dir + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+      isDirectory = stat((dir + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     }
     entries.push_back({name, isDirectory, isLink});
   }
@@ -348,8 +326,7 @@ bool ListDirectory(const std::string &path, std::vector<DirEntry> &entries) {
 }
 
 std::string FindIgnoringCase(const std::string &path) {
-  if (PathExists(path))
-    return path;
+  if (PathExists(path)) return path;
   const std::string native = NativePath(path);
   // The longest prefix that exists as written, then each further component
   // looked up in its folder.
@@ -359,29 +336,26 @@ std::string FindIgnoringCase(const std::string &path) {
     const size_t slash = native.find('/', start);
     const size_t end = slash == std::string::npos ? native.size() : slash;
     components.push_back(native.substr(start, end - start));
-    if (slash == std::string::npos)
-      break;
+    if (slash == std::string::npos) break;
     start = slash + 1;
   }
   std::string found = native.empty() || native[0] != '/' ? std::string() : std::string("/");
   for (size_t i = 0; i < components.size(); ++i) {
     const std::string &name = components[i];
-    if (name.empty() || name == ".")
-      continue;
+    if (name.empty() || name == ".") continue;
     const std::string folder = found.empty() ? std::string(".") : found;
-    const std::string joined = found.empty() || found.back() == '/' ? found + name : found + "/" + name;
+    const std::string joined =
+        found.empty() || found.back() == '/' ? found + name : found + "/" + name;
     if (name == ".." || PathExists(joined)) {
       found = joined;
       continue;
     }
     DIR *handle = opendir(folder.c_str());
-    if (!handle)
-      return std::string();
+    if (!handle) return std::string();
     std::string match;
     while (dirent *entry = readdir(handle)) {
       const std::string candidate = entry->d_name;
-      if (candidate.size() != name.size())
-        continue;
+      if (candidate.size() != name.size()) continue;
       bool same = true;
       for (size_t k = 0; k < name.size() && same; ++k)
         same = std::tolower(static_cast<unsigned char>(candidate[k])) ==
@@ -392,11 +366,10 @@ std::string FindIgnoringCase(const std::string &path) {
       }
     }
     closedir(handle);
-    if (match.empty())
-      return std::string();
+    if (match.empty()) return std::string();
     found = found.empty() || found.back() == '/' ? found + match : found + "/" + match;
   }
   return found;
 }
 
-} // namespace FileOps
+}  // namespace FileOps

@@ -51,7 +51,7 @@ bool IsProcessOwner(PSID sid) {
   CloseHandle(token);
   return same;
 }
-} // namespace
+}  // namespace
 
 std::string NativePath(const std::string &path) { return path; }
 
@@ -65,9 +65,7 @@ bool DirectoryExists(const std::string &path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool PathExists(const std::string &path) {
-  return Attributes(path) != INVALID_FILE_ATTRIBUTES;
-}
+bool PathExists(const std::string &path) { return Attributes(path) != INVALID_FILE_ATTRIBUTES; }
 
 bool MakeDirectory(const std::string &path) {
   return CreateDirectoryW(W(path).c_str(), nullptr) != 0;
@@ -77,17 +75,13 @@ bool RemoveEmptyDirectory(const std::string &path) {
   return RemoveDirectoryW(W(path).c_str()) != 0;
 }
 
-bool RemoveFile(const std::string &path) {
-  return DeleteFileW(W(path).c_str()) != 0;
-}
+bool RemoveFile(const std::string &path) { return DeleteFileW(W(path).c_str()) != 0; }
 
 bool MakeWritable(const std::string &path) {
   DWORD a = Attributes(path);
-  if (a == INVALID_FILE_ATTRIBUTES)
-    return false;
+  if (a == INVALID_FILE_ATTRIBUTES) return false;
   if (a & FILE_ATTRIBUTE_REPARSE_POINT) return false;  // a link's target is never changed
-  if (!(a & FILE_ATTRIBUTE_READONLY))
-    return true;
+  if (!(a & FILE_ATTRIBUTE_READONLY)) return true;
   return SetFileAttributesW(W(path).c_str(), a & ~FILE_ATTRIBUTE_READONLY) != 0;
 }
 
@@ -95,15 +89,12 @@ bool ChangeDirectory(const std::string &path) {
   return SetCurrentDirectoryW(WidePath::FromUtf8(path).c_str()) != 0;
 }
 
-bool RenamePath(const std::string &from, const std::string &to,
-                bool replaceExisting) {
+bool RenamePath(const std::string &from, const std::string &to, bool replaceExisting) {
   return MoveFileExW(W(from).c_str(), W(to).c_str(),
                      replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0) != 0;
 }
 
-bool FlushToDisk(std::FILE *file) {
-  return std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
-}
+bool FlushToDisk(std::FILE *file) { return std::fflush(file) == 0 && _commit(_fileno(file)) == 0; }
 
 bool IsLink(const std::string &path) {
   DWORD a = Attributes(path);
@@ -200,9 +191,8 @@ RemoveOutcome RemoveBelow(const std::string &folder, const std::vector<std::stri
 bool MakePrivateDirectory(const std::string &path) {
   // Protected from inherited entries: full access for the owner alone.
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(
-          "D:P(A;OICI;FA;;;OW)(A;OICI;FA;;;SY)", SDDL_REVISION_1, &descriptor,
-          nullptr))
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;OICI;FA;;;OW)(A;OICI;FA;;;SY)",
+                                                            SDDL_REVISION_1, &descriptor, nullptr))
     return false;
   SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
   const bool made = CreateDirectoryW(W(path).c_str(), &attributes) != 0;
@@ -211,18 +201,16 @@ bool MakePrivateDirectory(const std::string &path) {
 }
 
 std::FILE *CreateNewFile(const std::string &path) {
-  HANDLE handle = CreateFileW(W(path).c_str(), GENERIC_WRITE, 0, nullptr,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE)
-    return nullptr;
+  HANDLE handle = CreateFileW(W(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), 0);
   if (fd < 0) {
     CloseHandle(handle);
     return nullptr;
   }
   std::FILE *file = _fdopen(fd, "wb");
-  if (!file)
-    _close(fd);
+  if (!file) _close(fd);
   return file;
 }
 
@@ -268,8 +256,7 @@ void HeldFolders::ReleaseAll() {
 
 bool RemoveLink(const std::string &path) {
   const DWORD a = Attributes(path);
-  if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_REPARSE_POINT))
-    return false;
+  if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
   // A junction or a link to a directory is removed as a directory; the
   // folder it points to is not entered.
   return (a & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(W(path).c_str()) != 0
@@ -288,21 +275,17 @@ void CloseDescriptor(int descriptor) { _close(descriptor); }
 
 std::string CurrentDirectory() {
   DWORD length = GetCurrentDirectoryW(0, nullptr);
-  if (length == 0)
-    return std::string();
+  if (length == 0) return std::string();
   std::vector<wchar_t> buffer(length + 1);
-  DWORD written =
-      GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
-  if (written == 0 || written >= buffer.size())
-    return std::string();
+  DWORD written = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+  if (written == 0 || written >= buffer.size()) return std::string();
   return WidePath::ToUtf8(std::wstring(buffer.data(), written));
 }
 
 bool ListDirectory(const std::string &path, std::vector<DirEntry> &entries) {
   entries.clear();
   std::string pattern = path;
-  if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/')
-    pattern += '\\';
+  if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
   pattern += '*';
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW(W(pattern).c_str(), &found);
@@ -312,8 +295,7 @@ bool ListDirectory(const std::string &path, std::vector<DirEntry> &entries) {
   }
   do {
     std::string name = WidePath::ToUtf8(found.cFileName);
-    if (name == "." || name == "..")
-      continue;
+    if (name == "." || name == "..") continue;
     entries.push_back({name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
                        (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
   } while (FindNextFileW(search, &found));
@@ -327,11 +309,10 @@ WrittenFile::~WrittenFile() { Close(); }
 bool WrittenFile::Create(const std::string &path) {
   Close();
   // DELETE access lets the handle rename the file; sharing as fopen does.
-  HANDLE handle = CreateFileW(W(path).c_str(), GENERIC_WRITE | DELETE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE)
-    return false;
+  HANDLE handle =
+      CreateFileW(W(path).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
   handle_ = reinterpret_cast<intptr_t>(handle);
   path_ = path;
   return true;
@@ -362,8 +343,7 @@ bool WrittenFile::Write(const void *data, size_t n) {
   while (n > 0) {
     const DWORD piece = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
     DWORD written = 0;
-    if (!WriteFile(reinterpret_cast<HANDLE>(handle_), bytes, piece, &written,
-                   nullptr) ||
+    if (!WriteFile(reinterpret_cast<HANDLE>(handle_), bytes, piece, &written, nullptr) ||
         written == 0)
       return false;
     bytes += written;
@@ -379,52 +359,44 @@ namespace {
 std::wstring SystemPathForRename(const std::string &path) {
   const std::wstring wide = W(path);
   const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (length == 0)
-    return std::wstring();
+  if (length == 0) return std::wstring();
   std::vector<wchar_t> full(length + 1);
-  const DWORD got = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()),
-                                     full.data(), nullptr);
-  if (got == 0 || got >= full.size())
-    return std::wstring();
+  const DWORD got =
+      GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (got == 0 || got >= full.size()) return std::wstring();
   std::wstring result(full.data(), got);
-  if (result.compare(0, 4, L"\\\\?\\") == 0)
-    result.erase(0, 4);
-  if (result.size() < 3 || result[1] != L':' || result[2] != L'\\')
-    return std::wstring();
+  if (result.compare(0, 4, L"\\\\?\\") == 0) result.erase(0, 4);
+  if (result.size() < 3 || result[1] != L':' || result[2] != L'\\') return std::wstring();
   return L"\\??\\" + result;
 }
-} // namespace
+}  // namespace
 
 bool WrittenFile::CloseAs(const std::string &to) {
-  if (handle_ == kClosed)
-    return false;
+  if (handle_ == kClosed) return false;
   if (IsLink(to)) {
     Close();
     return false;
   }
   const std::wstring target = SystemPathForRename(to);
   if (!target.empty()) {
-    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) +
-                                      target.size() * sizeof(wchar_t));
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
     FILE_RENAME_INFO *rename = reinterpret_cast<FILE_RENAME_INFO *>(buffer.data());
     rename->ReplaceIfExists = TRUE;
     rename->RootDirectory = nullptr;
     rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
     std::copy(target.begin(), target.end(), rename->FileName);
     rename->FileName[target.size()] = L'\0';
-    if (SetFileInformationByHandle(reinterpret_cast<HANDLE>(handle_), FileRenameInfo,
-                                   rename, static_cast<DWORD>(buffer.size())))
+    if (SetFileInformationByHandle(reinterpret_cast<HANDLE>(handle_), FileRenameInfo, rename,
+                                   static_cast<DWORD>(buffer.size())))
       return Close();
   }
   // A system that does not rename through a handle: by name, once closed.
-  if (!Close())
-    return false;
+  if (!Close()) return false;
   return RenamePath(path_, to, true);
 }
 
 bool WrittenFile::Close() {
-  if (handle_ == kClosed)
-    return true;
+  if (handle_ == kClosed) return true;
   const bool closed = CloseHandle(reinterpret_cast<HANDLE>(handle_)) != 0;
   handle_ = kClosed;
   return closed;
@@ -435,4 +407,4 @@ std::string FindIgnoringCase(const std::string &path) {
   return PathExists(path) ? path : std::string();
 }
 
-} // namespace FileOps
+}  // namespace FileOps

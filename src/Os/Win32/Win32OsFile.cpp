@@ -24,18 +24,18 @@ bool MoveTo(HANDLE h, uint32_t pos) {
 }  // namespace
 
 FileHandle OpenForRead(const char* path) {
-  return F(CreateFileW(WidePath::ForSystem(path ? path : "").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr));
+  return F(CreateFileW(WidePath::ForSystem(path ? path : "").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 FileHandle OpenForWrite(const char* path) {
-  return F(
-      CreateFileW(WidePath::ForSystem(path ? path : "").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return F(CreateFileW(WidePath::ForSystem(path ? path : "").c_str(), GENERIC_WRITE, 0, nullptr,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 FileHandle OpenForAppend(const char* path) {
-  HANDLE h =
-      CreateFileW(WidePath::ForSystem(path ? path : "").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(WidePath::ForSystem(path ? path : "").c_str(), GENERIC_WRITE, 0, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h != INVALID_HANDLE_VALUE) SetFilePointer(h, 0, nullptr, FILE_END);
   return F(h);
 }

@@ -27,6 +27,7 @@ void SyncCondition::notify_all() { WakeAllConditionVariable(Condition(&condition
 
 void SyncCondition::wait(std::unique_lock<SyncMutex>& lock) { WaitMilliseconds(lock, INFINITE); }
 
-void SyncCondition::WaitMilliseconds(std::unique_lock<SyncMutex>& lock, unsigned long milliseconds) {
+void SyncCondition::WaitMilliseconds(std::unique_lock<SyncMutex>& lock,
+                                     unsigned long milliseconds) {
   SleepConditionVariableSRW(Condition(&condition_), Slim(&lock.mutex()->slim_), milliseconds, 0);
 }

@@ -7,7 +7,7 @@ namespace {
 // store: "/opt" for add-on programs and "/etc" for machine-wide settings.
 constexpr const char *kProgramFolder = "/opt";
 constexpr const char *kSettingsStore = "/etc";
-} // namespace
+}  // namespace
 
 bool PosixAccessCheck::MayInstallForMachine() {
   return access(kProgramFolder, W_OK) == 0 && access(kSettingsStore, W_OK) == 0;

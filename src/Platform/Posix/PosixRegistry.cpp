@@ -18,23 +18,12 @@
 #include "Os/FileOps.h"
 #include "Platform/Posix/PosixServices.h"
 #include "Platform/Posix/XdgFolders.h"
+#include "Platform/RegistryRootName.h"
 #include "Strings/TabRecord.h"
 #include "Strings/TextUtil.h"
 
 namespace {
 const char kHeader[] = "game-setup-registry 1";
-
-const char* RootName(RegistryRoot root) {
-  switch (root) {
-    case RegistryRoot::LocalMachine:
-      return "HKLM";
-    case RegistryRoot::ClassesRoot:
-      return "HKCR";
-    case RegistryRoot::CurrentUser:
-      return "HKCU";
-  }
-  return "HKLM";
-}
 
 // Backslashes separate levels; doubled or trailing ones name no level.
 std::string CleanKey(const std::string& key) {
@@ -96,8 +85,9 @@ bool PosixRegistry::Save(const Store& store) const {
     const Key& key = entry.second;
     text += "key\t" + root + "\t" + EscapeField(key.name) + "\n";
     for (const auto& value : key.values)
-      text += "value\t" + root + "\t" + EscapeField(key.name) + "\t" + EscapeField(value.second.name) + "\t" +
-              (value.second.number ? "dword" : "sz") + "\t" + EscapeField(value.second.data) + "\n";
+      text += "value\t" + root + "\t" + EscapeField(key.name) + "\t" +
+              EscapeField(value.second.name) + "\t" + (value.second.number ? "dword" : "sz") +
+              "\t" + EscapeField(value.second.data) + "\n";
   }
   const std::string temporary = path + ".new";
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
@@ -112,7 +102,8 @@ bool PosixRegistry::Save(const Store& store) const {
 
 bool PosixRegistry::KeyExists(RegistryRoot root, const std::string& key) {
   const Store store = Load();
-  return store.keys.count(std::string(RootName(root)) + ":" + UpperAscii(CleanKey(key))) != 0;
+  return store.keys.count(std::string(RegistryRootName(root)) + ":" + UpperAscii(CleanKey(key))) !=
+         0;
 }
 
 bool PosixRegistry::ReadValue(RegistryRoot root, const std::string& key,
@@ -128,7 +119,7 @@ bool PosixRegistry::ReadValue(RegistryRoot root, const std::string& key,
 
 bool PosixRegistry::DeleteKeyIfLeaf(RegistryRoot root, const std::string& key) {
   Store store = Load();
-  const std::string name = std::string(RootName(root)) + ":" + UpperAscii(CleanKey(key));
+  const std::string name = std::string(RegistryRootName(root)) + ":" + UpperAscii(CleanKey(key));
   if (!store.valid || !store.keys.count(name)) return false;
   for (const auto& entry : store.keys)
     if (entry.first.size() > name.size() &&
@@ -149,7 +140,7 @@ bool PosixRegistry::CreateKey(RegistryRoot root, const std::string& key,
   for (size_t at = 0; at <= clean.size(); ++at) {
     if (at != clean.size() && clean[at] != '\\') continue;
     const std::string level = clean.substr(0, at);
-    const std::string name = std::string(RootName(root)) + ":" + UpperAscii(level);
+    const std::string name = std::string(RegistryRootName(root)) + ":" + UpperAscii(level);
     if (store.keys.count(name)) continue;
     store.keys[name].name = level;
     if (created) created->push_back(level);
@@ -162,7 +153,7 @@ bool PosixRegistry::SetValue(RegistryRoot root, const std::string& key,
                              const std::string& valueName, bool number, const std::string& data) {
   if (!CreateKey(root, key, nullptr)) return false;
   Store store = Load();
-  Key& k = store.keys[std::string(RootName(root)) + ":" + UpperAscii(CleanKey(key))];
+  Key& k = store.keys[std::string(RegistryRootName(root)) + ":" + UpperAscii(CleanKey(key))];
   k.values[UpperAscii(valueName)] = Value{valueName, number, data};
   return Save(store);
 }
@@ -179,29 +170,33 @@ bool PosixRegistry::SetNumberValue(RegistryRoot root, const std::string& key,
 
 bool PosixRegistry::DeleteKeyIfEmpty(RegistryRoot root, const std::string& key) {
   Store store = Load();
-  const std::string name = std::string(RootName(root)) + ":" + UpperAscii(CleanKey(key));
+  const std::string name = std::string(RegistryRootName(root)) + ":" + UpperAscii(CleanKey(key));
   const auto k = store.keys.find(name);
   if (!store.valid || k == store.keys.end() || !k->second.values.empty()) return false;
   for (const auto& entry : store.keys)
-    if (entry.first.size() > name.size() && entry.first.compare(0, name.size() + 1, name + "\\") == 0)
+    if (entry.first.size() > name.size() &&
+        entry.first.compare(0, name.size() + 1, name + "\\") == 0)
       return false;
   store.keys.erase(k);
   return Save(store);
 }
 
 // The store knows text and 32-bit numbers, with the system's type numbers.
-bool PosixRegistry::ReadStoredValue(RegistryRoot root, const std::string& key, const std::string& valueName,
-                                    StoredValue& value) {
+bool PosixRegistry::ReadStoredValue(RegistryRoot root, const std::string& key,
+                                    const std::string& valueName, StoredValue& value) {
   const Store store = Load();
-  const auto k = store.keys.find(std::string(RootName(root)) + ":" + UpperAscii(CleanKey(key)));
+  const auto k =
+      store.keys.find(std::string(RegistryRootName(root)) + ":" + UpperAscii(CleanKey(key)));
   if (k == store.keys.end()) return false;
   const auto v = k->second.values.find(UpperAscii(valueName));
   if (v == k->second.values.end()) return false;
   if (v->second.number) {
-    const uint32_t number = static_cast<uint32_t>(std::strtoul(v->second.data.c_str(), nullptr, 10));
+    const uint32_t number =
+        static_cast<uint32_t>(std::strtoul(v->second.data.c_str(), nullptr, 10));
     value.type = kStoredNumber;
     value.bytes.clear();
-    for (int shift = 0; shift < 32; shift += 8) value.bytes += static_cast<char>((number >> shift) & 0xFF);
+    for (int shift = 0; shift < 32; shift += 8)
+      value.bytes += static_cast<char>((number >> shift) & 0xFF);
   } else {
     value.type = kStoredText;
     value.bytes = v->second.data;
@@ -209,20 +204,23 @@ bool PosixRegistry::ReadStoredValue(RegistryRoot root, const std::string& key, c
   return true;
 }
 
-bool PosixRegistry::WriteStoredValue(RegistryRoot root, const std::string& key, const std::string& valueName,
-                                     const StoredValue& value) {
+bool PosixRegistry::WriteStoredValue(RegistryRoot root, const std::string& key,
+                                     const std::string& valueName, const StoredValue& value) {
   if (value.type == kStoredNumber && value.bytes.size() == 4) {
     uint32_t number = 0;
-    for (int i = 3; i >= 0; --i) number = (number << 8) | static_cast<unsigned char>(value.bytes[i]);
+    for (int i = 3; i >= 0; --i)
+      number = (number << 8) | static_cast<unsigned char>(value.bytes[i]);
     return SetNumberValue(root, key, valueName, number);
   }
   if (value.type == kStoredText) return SetStringValue(root, key, valueName, value.bytes);
   return false;
 }
 
-bool PosixRegistry::DeleteValue(RegistryRoot root, const std::string& key, const std::string& valueName) {
+bool PosixRegistry::DeleteValue(RegistryRoot root, const std::string& key,
+                                const std::string& valueName) {
   Store store = Load();
-  const auto k = store.keys.find(std::string(RootName(root)) + ":" + UpperAscii(CleanKey(key)));
+  const auto k =
+      store.keys.find(std::string(RegistryRootName(root)) + ":" + UpperAscii(CleanKey(key)));
   if (!store.valid) return false;
   if (k == store.keys.end() || !k->second.values.erase(UpperAscii(valueName))) return true;
   return Save(store);

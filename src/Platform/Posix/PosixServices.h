@@ -15,30 +15,30 @@
 // A registry store file under the user's XDG data folder (the format is
 // told in PosixRegistry.cpp).
 class PosixRegistry : public IRegistry {
-public:
+ public:
   bool KeyExists(RegistryRoot root, const std::string &key) override;
   bool DeleteKeyIfLeaf(RegistryRoot root, const std::string &key) override;
-  bool ReadValue(RegistryRoot root, const std::string &key,
-                 const std::string &valueName, std::string &data,
-                 uint32_t maxBytes) override;
+  bool ReadValue(RegistryRoot root, const std::string &key, const std::string &valueName,
+                 std::string &data, uint32_t maxBytes) override;
   bool CreateKey(RegistryRoot root, const std::string &key,
                  std::vector<std::string> *created) override;
-  bool SetStringValue(RegistryRoot root, const std::string &key,
-                      const std::string &valueName, const std::string &data) override;
-  bool SetNumberValue(RegistryRoot root, const std::string &key,
-                      const std::string &valueName, uint32_t data) override;
+  bool SetStringValue(RegistryRoot root, const std::string &key, const std::string &valueName,
+                      const std::string &data) override;
+  bool SetNumberValue(RegistryRoot root, const std::string &key, const std::string &valueName,
+                      uint32_t data) override;
   bool DeleteKeyIfEmpty(RegistryRoot root, const std::string &key) override;
   bool ReadStoredValue(RegistryRoot root, const std::string &key, const std::string &valueName,
                        StoredValue &value) override;
   bool WriteStoredValue(RegistryRoot root, const std::string &key, const std::string &valueName,
                         const StoredValue &value) override;
-  bool DeleteValue(RegistryRoot root, const std::string &key, const std::string &valueName) override;
+  bool DeleteValue(RegistryRoot root, const std::string &key,
+                   const std::string &valueName) override;
   // Where the store lies; empty when neither XDG_DATA_HOME nor HOME is set.
   std::string StorePath() const;
   static constexpr uint32_t kStoredText = 1;    // REG_SZ
   static constexpr uint32_t kStoredNumber = 4;  // REG_DWORD
 
-private:
+ private:
   struct Value {
     std::string name;
     bool number = false;
@@ -49,8 +49,8 @@ private:
     std::map<std::string, Value> values;  // by upper-cased name
   };
   struct Store {
-    bool valid = false;                 // read from a file of ours (or none)
-    std::map<std::string, Key> keys;    // "<root>:<upper-cased key>"
+    bool valid = false;               // read from a file of ours (or none)
+    std::map<std::string, Key> keys;  // "<root>:<upper-cased key>"
   };
   Store Load() const;
   bool Save(const Store &store) const;
@@ -59,7 +59,7 @@ private:
 };
 
 class PosixSystemInfo : public ISystemInfo {
-public:
+ public:
   uint64_t TotalPhysicalMemory() override;
   uint16_t UserDefaultLanguage() override;
   bool TempPath(std::string &path) override;
@@ -72,20 +72,19 @@ public:
 };
 
 class PosixAccessCheck : public IAccessCheck {
-public:
+ public:
   bool MayInstallForMachine() override;
 };
 
 class PosixMessageBoxes : public IMessageBoxes {
-public:
-  int Show(const std::string &text, const std::string &caption,
-                 unsigned type) override;
+ public:
+  int Show(const std::string &text, const std::string &caption, unsigned type) override;
   void BeginWaitCursor() override {}
   void EndWaitCursor() override {}
 };
 
 class PosixSession : public ISessionControl {
-public:
+ public:
   bool RequestRestart() override;
 };
 
@@ -95,13 +94,12 @@ class PeModuleResources;
 // program is no Windows executable natively, so without a selected module
 // nothing is found.
 class PosixResources : public IPackageResources {
-public:
+ public:
   void SelectModule(const std::string &path) override;
-  bool Find(const std::string &name, const unsigned char *&data,
-            uint32_t &size) override;
+  bool Find(const std::string &name, const unsigned char *&data, uint32_t &size) override;
   const std::string &SelectedModule() const { return path_; }
 
-private:
+ private:
   std::string path_;
   bool opened_ = false;
   std::shared_ptr<PeModuleResources> module_;
@@ -110,24 +108,23 @@ private:
 };
 
 class PosixDirectX : public IDirectXLibrary {
-public:
-  bool GetVersion(const std::string &dllPath, uint32_t &version,
-                  uint32_t &revision) override;
+ public:
+  bool GetVersion(const std::string &dllPath, uint32_t &version, uint32_t &revision) override;
   // The redistributable is a Windows program: not run natively, a success.
-  bool RunSetup(const std::string &dllPath, const std::string &root,
-                uint32_t flags, int32_t &code) override;
+  bool RunSetup(const std::string &dllPath, const std::string &root, uint32_t flags,
+                int32_t &code) override;
 };
 
 // Linux has no drive letters: no drive holds a disc natively.
 class PosixDrives : public IDrives {
-public:
+ public:
   std::vector<std::string> DriveRoots() override { return {}; }
   std::string VolumeLabel(const std::string &) override { return {}; }
 };
 
 // No bitmaps natively: the headless user interface shows no pictures.
 class PosixBitmaps : public IBitmaps {
-public:
+ public:
   BitmapHandle LoadBitmapFile(const std::string &) override { return nullptr; }
   void FreeBitmap(BitmapHandle) override {}
 };
@@ -136,11 +133,11 @@ public:
 // library was installed (its absence still fails the installation), and
 // nothing is there to remove.
 class PosixGameExplorer : public IGameExplorer {
-public:
+ public:
   bool Remove(const std::string &, const InstanceGuid &) override { return false; }
   bool Register(const std::string &dllPath, const std::string &gdfPath,
-                const std::string &installPath, int32_t scope,
-                const std::vector<Task> &tasks, InstanceGuid &guid) override;
+                const std::string &installPath, int32_t scope, const std::vector<Task> &tasks,
+                InstanceGuid &guid) override;
 };
 
 // Shortcuts as freedesktop launchers (.desktop files) in the user's
@@ -148,33 +145,30 @@ public:
 // show as the group) and on the desktop. There is no machine-wide folder a
 // user may write, so the all-users folders are the user's own.
 class PosixShellLinks : public IShellLinks {
-public:
+ public:
   bool SpecialFolder(ShellFolder folder, std::string &path) override;
   std::string LinkExtension() override { return ".desktop"; }
   bool CreateLink(const std::string &linkPath, const std::string &target,
-                  const std::string &description,
-                  const std::string &workingDirectory) override;
+                  const std::string &description, const std::string &workingDirectory) override;
   bool ReadLink(const std::string &linkPath, std::string &target) override;
 };
 
 // Free space of the file system that holds the directory (or its nearest
 // existing parent).
 class PosixDiskSpace : public IDiskSpace {
-public:
+ public:
   bool FreeBytes(const std::string &directory, uint64_t &bytes) override;
 };
 
 // The installed product is a Windows program: natively its finishing actions
 // are only reported as a diagnostic line, never started.
 class PosixProcesses : public IProcesses {
-public:
+ public:
   bool StartCommand(const std::string &commandLine) override;
-  bool OpenDocument(const std::string &path,
-                    const std::string &workingDirectory) override;
+  bool OpenDocument(const std::string &path, const std::string &workingDirectory) override;
   bool RunAndWait(const std::string &path) override;
   // Not run natively (a Windows program): a diagnostic line and exit code 0.
-  RunOutcome RunWithArguments(const std::string &program,
-                              const std::vector<std::string> &arguments,
+  RunOutcome RunWithArguments(const std::string &program, const std::vector<std::string> &arguments,
                               uint32_t &exitCode) override;
 };
 

@@ -4,21 +4,19 @@
 #include <cstring>
 
 namespace {
-using RemoveEntry = HRESULT(WINAPI*)(GUID*);
+using RemoveEntry = HRESULT(WINAPI *)(GUID *);
 }
 
 bool Win32GameExplorer::Remove(const std::string &dllPath, const InstanceGuid &guid) {
   // By full path only: never a library of that name found elsewhere.
   HMODULE library = Win32Library::LoadFullPath(dllPath);
-  if (!library)
-    return false;
+  if (!library) return false;
   GUID id;
   static_assert(sizeof(GUID) == sizeof(InstanceGuid), "same layout");
   std::memcpy(&id, &guid, sizeof id);
   for (const char *entry : {"RemoveFromGameExplorer", "RemoveTasks"}) {
     auto call = Win32Library::Entry<RemoveEntry>(library, entry);
-    if (call)
-      call(&id);
+    if (call) call(&id);
   }
   FreeLibrary(library);
   return true;

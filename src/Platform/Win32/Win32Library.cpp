@@ -3,27 +3,19 @@
 #include <vector>
 
 #include "Platform/Win32/WideText.h"
-
-namespace {
-bool IsAbsolute(const std::string &path) {
-  const bool drive = path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
-  const bool share = path.size() >= 2 && (path[0] == '\\' || path[0] == '/') &&
-                     (path[1] == '\\' || path[1] == '/');
-  return drive || share;
-}
-}  // namespace
+#include "Strings/WindowsPath.h"
 
 HMODULE Win32Library::LoadFullPath(const std::string &path) {
   // A bare or relative name would be looked up along the search path,
   // where anyone may have left a library of that name.
-  if (!IsAbsolute(path)) return nullptr;
+  if (!WindowsPath::IsFullyQualified(path)) return nullptr;
   const std::wstring wide = WideFromUtf8(path);
   // No "insert disc" or "missing file" box from the system for a library
   // that is not there.
   const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   // What the library needs comes from its own folder and the system's.
-  HMODULE library =
-      LoadLibraryExW(wide.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  HMODULE library = LoadLibraryExW(wide.c_str(), nullptr,
+                                   LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (!library && GetLastError() == ERROR_INVALID_PARAMETER)  // a system without those flags
     library = LoadLibraryExW(wide.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   SetErrorMode(previous);

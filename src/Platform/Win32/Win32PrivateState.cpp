@@ -19,7 +19,8 @@ const wchar_t kRights[] = L"O:BAG:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 
 bool MakeAdministratorsFolder(const std::wstring &path) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kRights, SDDL_REVISION_1, &descriptor, nullptr))
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kRights, SDDL_REVISION_1, &descriptor,
+                                                            nullptr))
     return false;
   SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
   CreateDirectoryW(path.c_str(), &attributes);
@@ -33,13 +34,15 @@ bool MakeAdministratorsFolder(const std::wstring &path) {
   }
   // Looked at through a handle of the folder itself, never what a link
   // would lead to, and the rights set through the same handle.
-  HANDLE folder = CreateFileW(path.c_str(), READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE folder =
+      CreateFileW(path.c_str(), READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   bool ok = false;
   if (folder != INVALID_HANDLE_VALUE) {
     BY_HANDLE_FILE_INFORMATION info = {};
-    if (GetFileInformationByHandle(folder, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+    if (GetFileInformationByHandle(folder, &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
         !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       PSID owner = nullptr;
       PACL dacl = nullptr;
@@ -61,7 +64,8 @@ bool MakeAdministratorsFolder(const std::wstring &path) {
 
 bool Win32SystemInfo::PrivateStateFolder(std::string &path) {
   wchar_t data[MAX_PATH] = {};
-  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, data))) return false;
+  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, data)))
+    return false;
   const std::wstring base = std::wstring(data) + L"\\Game Setup";
   const std::wstring state = base + L"\\State";
   if (!MakeAdministratorsFolder(base) || !MakeAdministratorsFolder(state)) return false;

@@ -60,15 +60,16 @@ bool Win32Registry::SetNumberValue(RegistryRoot root, const std::string &key,
   return status == ERROR_SUCCESS;
 }
 
-bool Win32Registry::ReadStoredValue(RegistryRoot root, const std::string &key, const std::string &valueName,
-                                    StoredValue &value) {
+bool Win32Registry::ReadStoredValue(RegistryRoot root, const std::string &key,
+                                    const std::string &valueName, StoredValue &value) {
   HKEY handle = nullptr;
-  if (RegOpenKeyExW(RegistryRootKey(root), WideFromUtf8(key).c_str(), 0, KEY_QUERY_VALUE, &handle) !=
-      ERROR_SUCCESS)
+  if (RegOpenKeyExW(RegistryRootKey(root), WideFromUtf8(key).c_str(), 0, KEY_QUERY_VALUE,
+                    &handle) != ERROR_SUCCESS)
     return false;
   const std::wstring name = WideFromUtf8(valueName);
   DWORD type = 0, size = 0;
-  LONG status = RegQueryValueExW(handle, name.empty() ? nullptr : name.c_str(), nullptr, &type, nullptr, &size);
+  LONG status = RegQueryValueExW(handle, name.empty() ? nullptr : name.c_str(), nullptr, &type,
+                                 nullptr, &size);
   std::string bytes(size, '\0');
   if (status == ERROR_SUCCESS && size > 0)
     status = RegQueryValueExW(handle, name.empty() ? nullptr : name.c_str(), nullptr, &type,
@@ -81,8 +82,8 @@ bool Win32Registry::ReadStoredValue(RegistryRoot root, const std::string &key, c
   return true;
 }
 
-bool Win32Registry::WriteStoredValue(RegistryRoot root, const std::string &key, const std::string &valueName,
-                                     const StoredValue &value) {
+bool Win32Registry::WriteStoredValue(RegistryRoot root, const std::string &key,
+                                     const std::string &valueName, const StoredValue &value) {
   HKEY handle = OpenForWriting(root, key);
   if (!handle) return false;
   const std::wstring name = WideFromUtf8(valueName);
@@ -93,7 +94,8 @@ bool Win32Registry::WriteStoredValue(RegistryRoot root, const std::string &key, 
   return status == ERROR_SUCCESS;
 }
 
-bool Win32Registry::DeleteValue(RegistryRoot root, const std::string &key, const std::string &valueName) {
+bool Win32Registry::DeleteValue(RegistryRoot root, const std::string &key,
+                                const std::string &valueName) {
   HKEY handle = nullptr;
   const LONG opened =
       RegOpenKeyExW(RegistryRootKey(root), WideFromUtf8(key).c_str(), 0, KEY_SET_VALUE, &handle);

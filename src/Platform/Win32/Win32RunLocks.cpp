@@ -11,8 +11,7 @@ bool Win32RunLocks::TryHold(const std::string &name) {
   // session's own namespace still keeps two runs of one user apart.
   HANDLE mutex = CreateMutexA(nullptr, FALSE, ("Global\\" + key).c_str());
   if (!mutex) mutex = CreateMutexA(nullptr, FALSE, ("Local\\" + key).c_str());
-  if (!mutex)
-    return true; // no lock to be had is no reason to refuse the install
+  if (!mutex) return true;  // no lock to be had is no reason to refuse the install
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     CloseHandle(mutex);
     return false;

@@ -9,34 +9,28 @@ namespace {
 // The installer's own buffer sizes for these calls.
 constexpr DWORD kExpandBufferSize = 260;
 constexpr DWORD kModulePathSize = 1024;
-} // namespace
+}  // namespace
 
 uint64_t Win32SystemInfo::TotalPhysicalMemory() {
   // GlobalMemoryStatus caps the total at 2 or 4 GiB in a 32-bit process.
   MEMORYSTATUSEX status = {};
   status.dwLength = sizeof(status);
-  if (GlobalMemoryStatusEx(&status))
-    return status.ullTotalPhys;
+  if (GlobalMemoryStatusEx(&status)) return status.ullTotalPhys;
   MEMORYSTATUS old = {};
   old.dwLength = sizeof(old);
   GlobalMemoryStatus(&old);
   return old.dwTotalPhys;
 }
 
-uint16_t Win32SystemInfo::UserDefaultLanguage() {
-  return GetUserDefaultLangID();
-}
+uint16_t Win32SystemInfo::UserDefaultLanguage() { return GetUserDefaultLangID(); }
 
 bool Win32SystemInfo::TempPath(std::string &path) {
   // Wide: a user name in any language is part of the path.
   DWORD length = GetTempPathW(0, nullptr);
-  if (length == 0)
-    return false;
+  if (length == 0) return false;
   std::vector<wchar_t> buffer(length + 1);
-  DWORD written =
-      GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
-  if (written == 0 || written >= buffer.size())
-    return false;
+  DWORD written = GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
+  if (written == 0 || written >= buffer.size()) return false;
   path = WidePath::ToUtf8(std::wstring(buffer.data(), written));
   return true;
 }
@@ -50,16 +44,13 @@ bool Win32SystemInfo::ChangeCurrentDirectory(const std::string &path) {
 std::string Win32SystemInfo::ExpandEnvironment(const std::string &text) {
   const std::wstring wide = WidePath::FromUtf8(text);
   std::vector<wchar_t> buffer(kExpandBufferSize);
-  DWORD needed =
-      ExpandEnvironmentStringsW(wide.c_str(), buffer.data(), kExpandBufferSize);
-  if (needed == 0)
-    return text;
+  DWORD needed = ExpandEnvironmentStringsW(wide.c_str(), buffer.data(), kExpandBufferSize);
+  if (needed == 0) return text;
   if (needed > buffer.size()) {
     // A cut-off expansion would name the wrong folder; take the whole one.
     buffer.resize(needed);
     needed = ExpandEnvironmentStringsW(wide.c_str(), buffer.data(), needed);
-    if (needed == 0 || needed > buffer.size())
-      return text;
+    if (needed == 0 || needed > buffer.size()) return text;
   }
   return WidePath::ToUtf8(std::wstring(buffer.data()));
 }
@@ -67,7 +58,6 @@ std::string Win32SystemInfo::ExpandEnvironment(const std::string &text) {
 std::string Win32SystemInfo::ModulePath() {
   wchar_t buffer[kModulePathSize];
   DWORD length = GetModuleFileNameW(nullptr, buffer, kModulePathSize);
-  if (length == 0 || length >= kModulePathSize)
-    return std::string();
+  if (length == 0 || length >= kModulePathSize) return std::string();
   return WidePath::ToUtf8(std::wstring(buffer, length));
 }

@@ -18,10 +18,7 @@ void CopyPageLogic::Init() {
   view_.SetDestinationText(std::string());
   // A sound that is not there is silence; asking the sound system to play
   // it would only wake it up for nothing.
-  // The package's support files first, then beside the package.
-  setup_.ExtractSupportFiles();
-  std::string sound = setup_.SupportFolder() + "\\" + kSoundFile;
-  if (!FileOps::FileExists(sound)) sound = setup_.sourceDir + kSoundFile;
+  const std::string sound = setup_.SupportFile(kSoundFile, CSetupObject::Beside::Always);
   if (FileOps::FileExists(sound)) {
     view_.PlaySound(sound);
     soundPlaying_ = true;

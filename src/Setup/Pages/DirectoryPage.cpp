@@ -3,13 +3,14 @@
 #include "Setup/InstallFolder.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
+#include "Strings/WindowsPath.h"
 
 namespace {
 constexpr int64_t kSpareBytes = 10 * 1024 * 1024;
 }
 
 std::string AppendProductFolder(const CSetupObject& setup, const std::string& path) {
-  return SetWithTrailingSlash(path) + setup.productFolder;
+  return WindowsPath::Join(path, setup.productFolder);
 }
 
 int64_t NeededSpace(int64_t totalSize) {

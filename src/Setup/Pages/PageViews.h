@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Platform/SystemServices.h"
+#include "Setup/Pages/DialogIds.h"
 
 // A dialog and the windows below it, walked for their texts.
 class IWindowTree {
@@ -72,30 +73,31 @@ class ICopyPageView {
 
 // The ids of the dialog controls the logic addresses.
 namespace ControlId {
+// The system's own button ids (IDOK, IDCANCEL).
 constexpr int kOk = 1;
 constexpr int kCancel = 2;
-constexpr int kDirectXVersion = 1003;
-constexpr int kDirectXCheck = 1004;
-constexpr int kBrowse = 1006;
-constexpr int kProgress = 1008;
-constexpr int kCopySource = 1009;
-constexpr int kCopyDestination = 1010;
-constexpr int kDirectoryEdit = 1011;
-constexpr int kSlide = 1014;
-constexpr int kPagePicture = 1015;
-constexpr int kPictureFrame = 1017;
-constexpr int kSlideFrame = 1018;
-constexpr int kResultMessage = 1033;
-constexpr int kDiscPrompt = 1035;
-constexpr int kAllUsersCheck = 1036;
+constexpr int kDirectXVersion = IDC_DIRECTX_VERSION;
+constexpr int kDirectXCheck = IDC_DIRECTX_CHECK;
+constexpr int kBrowse = IDC_BROWSE;
+constexpr int kProgress = IDC_PROGRESS;
+constexpr int kCopySource = IDC_COPY_SOURCE;
+constexpr int kCopyDestination = IDC_COPY_DESTINATION;
+constexpr int kDirectoryEdit = IDC_DIRECTORY_EDIT;
+constexpr int kSlide = IDC_SLIDE;
+constexpr int kPagePicture = IDC_PAGE_PICTURE;
+constexpr int kPictureFrame = IDC_PICTURE_FRAME;
+constexpr int kSlideFrame = IDC_SLIDE_FRAME;
+constexpr int kResultMessage = IDC_RESULT_MESSAGE;
+constexpr int kDiscPrompt = IDC_DISC_PROMPT;
+constexpr int kAllUsersCheck = IDC_ALL_USERS_CHECK;
 }  // namespace ControlId
 
 // Dialog templates by resource id.
 namespace TemplateId {
-constexpr int kDirectoryPage = 106;
-constexpr int kDirectXPage = 108;
-constexpr int kCopyPage = 110;
-constexpr int kResultDialog = 137;
-constexpr int kDiscPrompt = 140;
-constexpr int kAllUsersPage = 141;
+constexpr int kDirectoryPage = IDD_DIRECTORY_PAGE;
+constexpr int kDirectXPage = IDD_DIRECTX_PAGE;
+constexpr int kCopyPage = IDD_COPY_PAGE;
+constexpr int kResultDialog = IDD_RESULT;
+constexpr int kDiscPrompt = IDD_INSERT_DISC;
+constexpr int kAllUsersPage = IDD_ALL_USERS_PAGE;
 }  // namespace TemplateId

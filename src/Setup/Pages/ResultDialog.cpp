@@ -11,8 +11,9 @@ constexpr size_t kMarkIndex = 2;
 constexpr size_t kFileIndex = 6;
 }  // namespace
 
-const int ResultDialogLogic::kActionBoxes[kBoxCount] = {1023, 1024, 1025, 1026, 1027,
-                                                        1028, 1029, 1030, 1032, 1031};
+const int ResultDialogLogic::kActionBoxes[kBoxCount] = {
+    IDC_ACTION_0, IDC_ACTION_1, IDC_ACTION_2, IDC_ACTION_3, IDC_ACTION_4,
+    IDC_ACTION_5, IDC_ACTION_6, IDC_ACTION_7, IDC_ACTION_8, IDC_ACTION_9};
 
 ResultDialogLogic::ResultDialogLogic(CSetupObject& setup, IResultDialogView& view,
                                      IWindowTree& tree, IWindowTree::Node dialog)

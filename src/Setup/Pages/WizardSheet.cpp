@@ -15,7 +15,7 @@ bool ConfirmCancel(CSetupObject& setup) {
 WizardSheetLogic::WizardSheetLogic(CSetupObject& setup) : setup_(setup) {
   pages_.push_back(WizardPage::AllUsers);
   pages_.push_back(WizardPage::Directory);
-  if (setup.directxMode == 0) pages_.push_back(WizardPage::DirectX);
+  if (setup.directxMode == DirectXMode::Dialog) pages_.push_back(WizardPage::DirectX);
   pages_.push_back(WizardPage::Copy);
 }
 

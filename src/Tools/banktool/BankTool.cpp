@@ -11,6 +11,7 @@
 #include "QStream/QBank.h"
 #include "QStream/QFileStream.h"
 #include "Strings/TextUtil.h"
+#include "Strings/WindowsPath.h"
 
 namespace BankTool {
 
@@ -26,7 +27,7 @@ constexpr int32_t kCopyChunk = 1 << 16;
 // Deeper directories are not entered (a link loop would never end).
 constexpr int kMaxDepth = 64;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+using WindowsPath::IsSeparator;
 
 // A bank name as a path below directory on this system.
 std::string Below(const std::string& directory, const std::string& name) {
@@ -46,15 +47,11 @@ void MakePath(const std::string& path) {
   }
 }
 
-bool IsAbsolute(const std::string& path) {
-  if (!path.empty() && IsSeparator(path[0])) return true;
-  return path.size() >= 2 && path[1] == ':';
-}
-
 // The absolute path with "." and ".." worked out and one separator kind, for
 // telling whether two paths name the same place.
 std::string Canonical(const std::string& path) {
-  std::string full = IsAbsolute(path) ? path : FileOps::CurrentDirectory() + kSeparator + path;
+  std::string full =
+      WindowsPath::IsRooted(path) ? path : FileOps::CurrentDirectory() + kSeparator + path;
   std::vector<std::string> parts;
   std::string part;
   std::string root;

@@ -11,8 +11,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const char* RootName(uint32_t root) {
-  return root == kRegistryRootLocalMachine ? "HKEY_LOCAL_MACHINE" : nullptr;
+const char* RootName(RegistryRoot root) {
+  return root == RegistryRoot::LocalMachine ? "HKEY_LOCAL_MACHINE" : nullptr;
 }
 const char* TypeName(uint32_t type) { return type == kRegTypeString ? "REG_SZ" : nullptr; }
 
@@ -47,10 +47,10 @@ Json ItemsJson(const OwnedList<CSetupFileItem>& items,
                     {"logNames", item->logNames},
                     {"cd", cd},
                     {"isDirectory", item->isDirectory},
-                    {"volume", item->volume},
+                    {"volume", item->volume.Number()},
                     {"storedSize", item->storedSize},
-                    {"hasCrc", item->hasCrc},
-                    {"expectedCrc", item->expectedCrc}});
+                    {"hasCrc", item->expectedCrc.has_value()},
+                    {"expectedCrc", item->expectedCrc.value_or(0)}});
   }
   return list;
 }
@@ -58,7 +58,8 @@ Json ItemsJson(const OwnedList<CSetupFileItem>& items,
 Json RegistryJson(const std::vector<RegistryEntry>& entries) {
   Json list = Json::array();
   for (const auto& entry : entries) {
-    Json root = RootName(entry.root) ? Json(RootName(entry.root)) : Json(entry.root);
+    Json root =
+        RootName(entry.root) ? Json(RootName(entry.root)) : Json(static_cast<int>(entry.root));
     Json type = TypeName(entry.type) ? Json(TypeName(entry.type)) : Json(entry.type);
     list.push_back({{"root", root},
                     {"key", entry.key},
@@ -82,10 +83,10 @@ void ItemsSummary(std::string& out, const char* title, const OwnedList<CSetupFil
   for (const auto& item : items) {
     std::string line = "  " + item->source + (files ? " -> " : " -> target ") + item->destination;
     if (item->isDirectory) line += "  [directory, expanded from the disc]";
-    if (files && item->volume != -1)
-      line += "  [volume " + std::to_string(item->volume) + ", " +
+    if (files && !item->volume.IsLoose())
+      line += "  [volume " + std::to_string(item->volume.Number()) + ", " +
               std::to_string(item->storedSize) + " bytes stored]";
-    if (item->hasCrc) line += "  [crc " + Hex(item->expectedCrc) + "]";
+    if (item->expectedCrc) line += "  [crc " + Hex(*item->expectedCrc) + "]";
     if (item->cd) line += "  [disc " + std::to_string(discs.at(item->cd) + 1) + "]";
     line += item->logNames.empty() ? "  [no log]" : "  [logs: " + Join(item->logNames, ", ") + "]";
     out += line + "\n";
@@ -123,7 +124,7 @@ std::string ModelJson(ProductCheck& check, bool valid, const std::vector<LintWar
   model["groupName"] = setup.groupName;
   model["registryKey"] = setup.registryKey;
   model["totalSize"] = setup.totalSize;
-  model["directxMode"] = setup.directxMode;
+  model["directxMode"] = static_cast<int>(setup.directxMode);
   model["installOpenAL"] = setup.installOpenAL;
   model["testVolumeLabel"] = setup.run.testVolumeLabel;
   model["gameExplorerGdf"] = setup.gameExplorerGdf;
@@ -153,8 +154,7 @@ std::string ModelJson(ProductCheck& check, bool valid, const std::vector<LintWar
         {{"label", cd->label}, {"checkFile", cd->checkFile}, {"packageDir", cd->packageDir}});
   model["cdList"] = cds;
   Json crcs = Json::array();
-  for (const auto& crc : setup.crcList)
-    crcs.push_back({{"name", crc->fileName}, {"crc", crc->crc}});
+  for (const auto& crc : setup.crcList) crcs.push_back({{"name", crc.name}, {"crc", crc.crc}});
   model["crcList"] = crcs;
   Json pictures = Json::array();
   for (const auto& picture : setup.pictures)
@@ -198,9 +198,7 @@ std::string ModelSummary(ProductCheck& check, bool valid,
   Row(out, "program group", setup.groupName);
   Row(out, "registry key", setup.registryKey);
   Row(out, "total size", std::to_string(setup.totalSize) + " bytes");
-  Row(out, "DirectX",
-      setup.directxMode >= 0 && setup.directxMode <= 2 ? kDirectx[setup.directxMode]
-                                                       : std::to_string(setup.directxMode));
+  Row(out, "DirectX", kDirectx[static_cast<int>(setup.directxMode)]);
   Row(out, "OpenAL", setup.installOpenAL ? "install" : "no");
   Row(out, "disc label test", setup.run.testVolumeLabel ? "yes" : "no");
   Row(out, "Game Explorer",

@@ -84,7 +84,7 @@ bool PackageContents::CrcOf(const FileListEntry& entry, uint32_t& crc, std::stri
   std::unique_ptr<QIStream> stream = files_->OpenPackedFile(entry.volume, entry.name);
   if (!stream) {
     problem = entry.name + " cannot be read from the package (volume " +
-              std::to_string(entry.volume) + ")";
+              std::to_string(entry.volume.Number()) + ")";
     return false;
   }
   QIGzStream* gz = nullptr;

@@ -14,6 +14,7 @@
 #include "Setup/Language.h"
 #include "Setup/Localization.h"
 #include "Setup/TextHelpers.h"
+#include "Strings/WindowsPath.h"
 
 namespace SetupCheck {
 
@@ -127,10 +128,9 @@ void ProductCheck::ListPayload() {
   std::vector<FileListEntry> entries;
   for (fs::recursive_directory_iterator it(payload, ec), end; !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
-    std::string name = it->path().lexically_relative(payload).generic_string();
-    for (char& c : name)
-      if (c == '/') c = '\\';
-    entries.push_back({name, static_cast<uint32_t>(it->file_size(ec)), 1});
+    const std::string name =
+        WindowsPath::WithBackslashes(it->path().lexically_relative(payload).generic_string());
+    entries.push_back({name, static_cast<uint32_t>(it->file_size(ec)), Volume(1)});
   }
   std::sort(entries.begin(), entries.end(), [](const FileListEntry& a, const FileListEntry& b) {
     return LowerAscii(a.name) < LowerAscii(b.name);

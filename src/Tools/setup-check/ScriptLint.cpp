@@ -14,6 +14,7 @@
 #include "Setup/Localization.h"
 #include "Setup/TextHelpers.h"
 #include "Tools/setup-pack/ScriptCheck.h"
+#include "Strings/WindowsPath.h"
 
 namespace SetupCheck {
 namespace {
@@ -269,7 +270,7 @@ class Linter {
       }
       case OptionId::DisplayIcon:
         if (!value.empty() &&
-            (value[0] == '\\' || value[0] == '/' || value.find(':') != std::string::npos))
+            (WindowsPath::IsSeparator(value[0]) || value.find(':') != std::string::npos))
           Error("the display icon " + value +
                 " is a file of the installation folder, named relative to it");
         return;
@@ -319,7 +320,8 @@ class Linter {
     const std::string support = setup_.sourceDir + "support";
     if (!check_.Package()) ListSupport(support, "", input.support);
     std::string table;
-    if (check_.StringTableFileFound() && FileOps::ReadWholeFile(setup_.sourceDir + "setup.csv", table))
+    if (check_.StringTableFileFound() &&
+        FileOps::ReadWholeFile(setup_.sourceDir + "setup.csv", table))
       input.table = &table;
     input.haveTable = check_.HasStringTable();
     input.findText = FindLoadedText;
@@ -328,9 +330,9 @@ class Linter {
         return w.file == f.file && w.line == f.line && (f.line != 0 || w.text == f.text);
       });
       if (said || (f.line == 0 && f.file == "setup.dat" && input.payload.empty())) continue;
-      warnings_.push_back({f.line, f.text,
-                           f.level == SetupPack::Finding::Level::Error ? Level::Error : Level::Warning,
-                           f.file});
+      warnings_.push_back(
+          {f.line, f.text,
+           f.level == SetupPack::Finding::Level::Error ? Level::Error : Level::Warning, f.file});
     }
   }
 
@@ -352,17 +354,17 @@ class Linter {
     for (const auto& entry : setup_.crcList) {
       uint32_t crc = 0;
       std::string problem;
-      if (!CrcOfNamed(entry->fileName, crc, problem)) {
+      if (!CrcOfNamed(entry.name, crc, problem)) {
         if (!problem.empty())
-          warnings_.push_back({0, entry->fileName + ": " + problem, Level::Error, "setup.crc"});
+          warnings_.push_back({0, entry.name + ": " + problem, Level::Error, "setup.crc"});
         continue;
       }
-      if (crc == entry->crc) continue;
+      if (crc == entry.crc) continue;
       char text[96];
-      std::snprintf(text, sizeof text, ": listed as %08x, the file's CRC-32 is %08x", entry->crc,
+      std::snprintf(text, sizeof text, ": listed as %08x, the file's CRC-32 is %08x", entry.crc,
                     crc);
       warnings_.push_back(
-          {0, entry->fileName + text + " (the installer stops at it)", Level::Error, "setup.crc"});
+          {0, entry.name + text + " (the installer stops at it)", Level::Error, "setup.crc"});
     }
   }
 

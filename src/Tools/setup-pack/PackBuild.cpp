@@ -33,6 +33,7 @@
 #include "QStream/SerializeBin.h"
 #include "Setup/BuiltInTexts.h"
 #include "Strings/TextUtil.h"
+#include "Strings/WindowsPath.h"
 #include "Stringtable/Stringtable.h"
 #include "Tools/setup-pack/ScriptCheck.h"
 #include "Tools/setup-pack/SetupPack.h"
@@ -107,7 +108,7 @@ std::vector<std::pair<std::string, fs::path>> ListTree(const std::string& dir, c
     if (it->is_directory(ec)) continue;
     if (!it->is_regular_file(ec)) Throw(path.string() + " is not a regular file");
     std::string name = path.lexically_relative(dir).generic_string();
-    std::replace(name.begin(), name.end(), '/', '\\');
+    name = WindowsPath::WithBackslashes(std::move(name));
     files.emplace_back(name, path);
   }
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
@@ -127,8 +128,7 @@ void CheckName(const std::string& name) {
 std::string FileListBytes(const std::vector<PackFile>& files) {
   std::vector<FileListEntry> entries;
   entries.reserve(files.size());
-  for (const PackFile& f : files)
-    entries.push_back({f.name, f.storedSize, static_cast<int8_t>(f.volume)});
+  for (const PackFile& f : files) entries.push_back({f.name, f.storedSize, Volume(f.volume)});
   return FileListFormat::Write(entries);
 }
 
@@ -365,7 +365,8 @@ std::string BankOfTree(const std::string& dir, const char* what, const std::stri
       CheckName(file.first);
       if (crcList && EqualsNoCase(file.first, PackageLayout::kCrcListName))
         Throw("the support directory holds a setup.crc; setup-pack makes that file itself");
-      if (!bank.AddFile((prefix + file.first).c_str(), file.second.string().c_str())) Throw(bank.Error());
+      if (!bank.AddFile((prefix + file.first).c_str(), file.second.string().c_str()))
+        Throw(bank.Error());
     }
   }
   std::string bytes;
@@ -423,6 +424,20 @@ class Builder {
   }
   void CheckInputs();
   void MakeExecutable(const std::string& path) const;
+  // The signed copy of file (written to target), or the build stops.
+  std::string Signed(const std::string& file, const std::string& target, const std::string& what) {
+    std::string error;
+    if (!RunSignCommand(o_.signCommand, file, target, error)) Throw(error);
+    Say("signed " + what);
+    return target;
+  }
+  // The package's temporary file, signed when a command is given.
+  std::string SignedPackage(const std::string& temp) {
+    if (o_.signCommand.empty()) return temp;
+    const std::string target = TempName(o_.output);
+    cleanup_.files.push_back(target);
+    return Signed(temp, target, o_.output);
+  }
 
   const BuildOptions& o_;
   Cleanup cleanup_;
@@ -474,7 +489,7 @@ std::vector<std::string> UninstallerNames(const std::string& script) {
     const size_t c1 = line.find(':', 4);
     if (c1 == std::string::npos || line.find(':', c1 + 1) == std::string::npos) continue;
     std::string name = line.substr(4, c1 - 4);
-    std::replace(name.begin(), name.end(), '/', '\\');
+    name = WindowsPath::WithBackslashes(std::move(name));
     if (!ContainedPath::IsContained(name)) {
       Complain("warning: the uninstaller " + name + " of line " +
                std::to_string(scriptLine.number) + " is not a path inside the installation " +
@@ -502,16 +517,21 @@ void Builder::PlaceUninstallers(const std::string& tempDir) {
     writer.SetRcData(PackageLayout::kStringTableResource, strings);
     writer.SetRcData(PackageLayout::kUninstallerNameResource, names[i]);
     std::string image;
-    if (!writer.Build(image)) Throw("cannot add the resources to the uninstaller: " + writer.Error());
-    const std::string copy = tempDir + "/uninstaller-" + std::to_string(i) + ".exe";
+    if (!writer.Build(image))
+      Throw("cannot add the resources to the uninstaller: " + writer.Error());
+    std::string copy = tempDir + "/uninstaller-" + std::to_string(i) + ".exe";
     WriteNew(copy, image);
+    // Signed once the packer has written into it: it reaches the player so.
+    if (!o_.signCommand.empty())
+      copy = Signed(copy, tempDir + "/signed-" + std::to_string(i) + ".exe", names[i]);
     std::error_code ec;
     fs::last_write_time(copy, fs::last_write_time(o_.uninstaller, ec), ec);
     PackFile f;
     f.name = f.crcName = names[i];
     CheckName(f.name);
     f.source = f.data = copy;
-    f.size = image.size();
+    f.size = fs::file_size(copy, ec);
+    if (ec) Throw("cannot read " + copy);
     f.mtime = FileTime(o_.uninstaller);
     const auto same = std::find_if(files_.begin(), files_.end(), [&](const PackFile& other) {
       return EqualsNoCase(PackageLayout::StripGzExtension(other.name), f.name);
@@ -651,8 +671,8 @@ void Builder::CheckInputs() {
       if (f.file != "setup.dat" && f.level == Finding::Level::Error)
         Throw("--strings " + o_.strings + " is no string table: " + f.text +
               (f.line ? " (line " + std::to_string(f.line) + ")" : ""));
-    Throw("--strings " + o_.strings + " is no string table: " +
-          (tableProblem.empty() ? diagnostics.Take() : tableProblem));
+    Throw("--strings " + o_.strings +
+          " is no string table: " + (tableProblem.empty() ? diagnostics.Take() : tableProblem));
   }
   int errors = 0;
   for (const Finding& f : result.findings) {
@@ -691,6 +711,14 @@ std::string Builder::VolumeDirectory(int disc) const {
 void Builder::PrepareResources() {
   std::string stub = ReadWhole(o_.stub, "stub");
   if (!writer_.LoadStub(stub)) Throw("the stub " + o_.stub + " cannot be used: " + writer_.Error());
+  SharedString titleFormat;
+  TryFindLocalizedString("SETUP_STR_APP_NAME", titleFormat);
+  PeVersionInfo version;
+  std::string error;
+  if (!PackageVersionInfo(script_, UnescapeTableText(titleFormat.Str()),
+                          fs::path(o_.output).filename().string(), o_.versionInfo, version, error))
+    Throw(error);
+  writer_.SetVersionInfo(WritePeVersionResource(version));
   // The publisher's icon in place of the stub's.
   if (!o_.icon.empty() && !writer_.SetIcon(ReadWhole(o_.icon, "icon")))
     Throw("the icon " + o_.icon + " cannot be used: " + writer_.Error());
@@ -762,9 +790,10 @@ void Builder::WriteEmbedded() {
   const std::string final = Image();
   if (final.size() != image.size()) Throw("internal error: the image changed its size");
   WriteAt(temp, 0, final);
+  const std::string finished = SignedPackage(temp);
   std::error_code ec;
-  fs::rename(temp, o_.output, ec);
-  if (ec) Throw("cannot rename " + temp + " to " + o_.output + ": " + ec.message());
+  fs::rename(finished, o_.output, ec);
+  if (ec) Throw("cannot rename " + finished + " to " + o_.output + ": " + ec.message());
   MakeExecutable(o_.output);
   Say(o_.output + ": " + std::to_string(fs::file_size(o_.output, ec)) + " bytes, " +
       std::to_string(volumes_) + " embedded volume(s), " + std::to_string(files_.size()) +
@@ -793,7 +822,7 @@ void Builder::WriteVolumeFiles() {
   const std::string temp = TempName(o_.output);
   cleanup_.files.push_back(temp);
   WriteNew(temp, Image());
-  renames.emplace_back(temp, o_.output);
+  renames.emplace_back(SignedPackage(temp), o_.output);
   for (const auto& r : renames) {
     std::error_code ec;
     fs::rename(r.first, r.second, ec);

@@ -10,6 +10,17 @@ void Complain(const std::string& message) {
   std::fprintf(stderr, "setup-pack: %s\n", message.c_str());
 }
 
+std::string ShellQuote(const std::string& text) {
+#ifdef _WIN32
+  // Windows paths hold no double quote.
+  return "\"" + text + "\"";
+#else
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+#endif
+}
+
 namespace {
 
 char Fold(char c) {

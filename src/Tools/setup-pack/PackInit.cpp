@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Platform/SystemServices.h"
 #include "Setup/BuiltInTexts.h"
 #include "Tools/setup-pack/SetupPack.h"
 
@@ -34,18 +35,22 @@ std::string Script(const std::string& name, const std::string& publisher) {
       "G:" /* folder */,
       "; The payload's unpacked size: setup-pack build writes it in.",
       "L:auto",
-      "; The installation log for your uninstaller: it records every file and",
-      "; folder of the lines below. Put your Uninstall.exe into payload/.",
+      "; The installation log for the uninstaller: it records every file and",
+      "; folder of the lines below. setup-pack build --uninstaller places the",
+      "; project's uninstall.exe into the payload as Uninstall.exe.",
       "U:D:Uninstall.exe:" /* name */,
       "A:" /* name */,
+      "; The maker shown in the list of installed programs.",
+      "Q:publisher:" /* publisher */,
       "Q:directx:no",
       "Q:openAL:no",
+      "; Once the build places the uninstaller (--uninstaller), install it:",
+      ";   F:Uninstall.exe:Uninstall.exe",
       "",
       "; Your files: put them into payload/ and name them here, one D line per",
       "; folder and one F line per file at its top, for example",
       ";   D:Data\\:Data\\",
       ";   F:game.exe:game.exe",
-      ";   F:Uninstall.exe:Uninstall.exe",
       "",
       "; A Start-menu shortcut and the launch offered at the end.",
       "S:$PRODUCT_PLAY:game.exe",
@@ -57,7 +62,9 @@ std::string Script(const std::string& name, const std::string& publisher) {
     if (text == "; The setup script of ") text += name + ".";
     if (text == "R:Software\\" || text == "I:S:" || text == "G:") text += folder;
     if (text == "J:" || text == "A:") text += name;
-    if (text == "U:D:Uninstall.exe:") text += name + ":$PRODUCT_UNINSTALL";
+    // The uninstall entry is listed under the product's own name.
+    if (text == "U:D:Uninstall.exe:") text += name + ":" + name;
+    if (text == "Q:publisher:") text += publisher;
     script += text + "\r\n";
   }
   return script;
@@ -73,8 +80,13 @@ std::string Table(const std::string& name) {
   table += "COMMENT," + Quoted("The texts of the script: no colon and no bar in them") + "\n";
   table += "PRODUCT_PLAY," + Quoted("Play " + name) + "\n";
   table += "PRODUCT_PLAY_NOW," + Quoted("Play " + name + " now") + "\n";
-  table += "PRODUCT_UNINSTALL," + Quoted("Uninstall " + name) + "\n";
   return table;
+}
+
+// A path as one word of a shell command line.
+std::string Word(const std::string& path) {
+  return path.find_first_of(" \t'\"$&;|<>()*?[]#~`\\!{}") == std::string::npos ? path
+                                                                               : ShellQuote(path);
 }
 
 bool WriteFile(const fs::path& path, const std::string& bytes) {
@@ -114,13 +126,42 @@ int Init(const InitOptions& options) {
     Complain("cannot write into " + dir.string());
     return 1;
   }
+  PlatformServices platform;
+  const std::string programs = FindBuiltPrograms(platform.Services().system->ModulePath());
+  const std::string stub = programs.empty() ? kStubName : (fs::path(programs) / kStubName).string();
+  const std::string uninstaller =
+      programs.empty() ? kUninstallerName : (fs::path(programs) / kUninstallerName).string();
   std::printf(
       "%s: a starter product \"%s\": setup.dat, setup.csv and an empty payload/.\n"
       "Put your files into payload/, name them in setup.dat, then run\n"
-      "  setup-pack build --stub setup.exe --script %s --strings %s --payload %s -o setup.exe\n",
-      dir.string().c_str(), name.c_str(), (dir / "setup.dat").string().c_str(),
-      (dir / "setup.csv").string().c_str(), (dir / "payload").string().c_str());
+      "  setup-pack build --stub %s --uninstaller %s --script %s --strings %s --payload %s -o %s\n",
+      dir.string().c_str(), name.c_str(), Word(stub).c_str(), Word(uninstaller).c_str(),
+      Word((dir / "setup.dat").string()).c_str(), Word((dir / "setup.csv").string()).c_str(),
+      Word((dir / "payload").string()).c_str(), Word((dir / "setup.exe").string()).c_str());
+  if (programs.empty())
+    std::printf(
+        "with the paths of the project's installer (%s) and uninstaller (%s), which are built\n"
+        "side by side; none was found beside setup-pack.\n",
+        kStubName, kUninstallerName);
   return 0;
+}
+
+std::string FindBuiltPrograms(const std::string& toolPath) {
+  if (toolPath.empty()) return std::string();
+  const fs::path tools = fs::path(toolPath).parent_path();
+  // Beside the tool (a folder of the tools and the programs), then in a
+  // build tree: <build>/src/Tools/setup-pack/ holds the tool and
+  // <build>/src/App/ the programs of a Windows build; a native tool takes
+  // the shipping build's, else the 64-bit one's.
+  const fs::path build = tools.parent_path().parent_path().parent_path();
+  const fs::path candidates[] = {tools, build / "src" / "App",
+                                 build.parent_path() / "win32" / "src" / "App",
+                                 build.parent_path() / "win64" / "src" / "App"};
+  std::error_code ec;
+  for (const fs::path& dir : candidates)
+    if (fs::is_regular_file(dir / kStubName, ec) && fs::is_regular_file(dir / kUninstallerName, ec))
+      return fs::absolute(dir, ec).lexically_normal().string();
+  return std::string();
 }
 
 }  // namespace SetupPack

@@ -102,7 +102,8 @@ void Inspector::ReadTrailer(uint64_t imageEnd) {
   if (in.Fail()) return;
   const PackageTrailer::Contents trailer = PackageTrailer::Read(in, in.GetTotalSize());
   if (trailer.signatureSize > 0)
-    std::printf("signature: %lld bytes at offset %lld\n", static_cast<long long>(trailer.signatureSize),
+    std::printf("signature: %lld bytes at offset %lld\n",
+                static_cast<long long>(trailer.signatureSize),
                 static_cast<long long>(trailer.signatureOffset));
   else
     std::printf("signature: none\n");
@@ -209,24 +210,24 @@ void Inspector::Check(const FileListEntry& record) {
   std::unique_ptr<QIStream> stream;
   std::string resource;
   Diagnostics diagnostics;
-  if (record.volume == 0) {
+  if (record.volume.IsResource()) {
     if (!Resource(name.c_str(), resource)) {
       Problem(name + ": no data resource of that name");
       return;
     }
     stream = std::make_unique<QIStrStream>(resource.data(), static_cast<uint32_t>(resource.size()));
-  } else if (record.volume < 0) {
-    Problem(name + ": volume number " + std::to_string(record.volume));
+  } else if (!record.volume.IsNumbered()) {
+    Problem(name + ": volume number " + std::to_string(record.volume.Number()));
     return;
   } else {
-    QFBank* bank = Bank(record.volume);
+    QFBank* bank = Bank(record.volume.Number());
     if (!bank) {
       Problem(name + ": its volume cannot be read");
       return;
     }
     const BankEntry entry = bank->FindEntry(name.c_str());
     if (entry.Empty()) {
-      Problem(name + ": not in volume " + std::to_string(record.volume));
+      Problem(name + ": not in volume " + std::to_string(record.volume.Number()));
       return;
     }
     if (entry.storedSize != record.storedSize)
@@ -297,14 +298,34 @@ int Inspector::Run() {
   for (const PeResourceEntry& r : resources)
     std::printf("  %s\t%s\tlanguage %s\t%u bytes\n", TypeName(r.type).c_str(),
                 r.name.Text().c_str(), r.language.Text().c_str(), r.size);
+  // What Windows shows in the file's properties.
+  for (const PeResourceEntry& r : resources) {
+    if (!r.type.Matches(PeResourceId::Number(kPeResourceTypeVersion))) continue;
+    std::string bytes;
+    PeVersionInfo version;
+    if (!reader_->ReadData(r, bytes) || !ReadPeVersionResource(bytes, version)) {
+      Problem("the version resource cannot be read");
+      break;
+    }
+    std::printf("version: file %u.%u.%u.%u, product %u.%u.%u.%u\n", version.fileVersion[0],
+                version.fileVersion[1], version.fileVersion[2], version.fileVersion[3],
+                version.productVersion[0], version.productVersion[1], version.productVersion[2],
+                version.productVersion[3]);
+    for (const auto& value : version.strings)
+      std::printf("  %s\t%s\n", value.first.c_str(), value.second.c_str());
+    break;
+  }
 
   std::string script, strings, list, support;
   using namespace PackageLayout;
-  if (!Resource(kScriptResource, script)) Problem(std::string("no ") + kScriptResource + " resource");
+  if (!Resource(kScriptResource, script))
+    Problem(std::string("no ") + kScriptResource + " resource");
   if (!Resource(kStringTableResource, strings))
     Problem(std::string("no ") + kStringTableResource + " resource");
-  if (!Resource(kFileListResource, list)) Problem(std::string("no ") + kFileListResource + " resource");
-  if (!Resource(kSupportResource, support)) Problem(std::string("no ") + kSupportResource + " resource");
+  if (!Resource(kFileListResource, list))
+    Problem(std::string("no ") + kFileListResource + " resource");
+  if (!Resource(kSupportResource, support))
+    Problem(std::string("no ") + kSupportResource + " resource");
 
   // The image ends with the last section's data (or the symbol table).
   uint64_t imageEnd = reader_->Headers().sizeOfHeaders;
@@ -313,10 +334,11 @@ int Inspector::Run() {
   ReadTrailer(imageEnd);
 
   std::vector<FileListEntry> records;
-  if (!FileListFormat::Read(list.data(), list.size(), records) || FileListFormat::Write(records) != list)
+  if (!FileListFormat::Read(list.data(), list.size(), records) ||
+      FileListFormat::Write(records) != list)
     Problem("the file list is damaged");
   int highest = 0;
-  for (const auto& r : records) highest = std::max<int>(highest, r.volume);
+  for (const auto& r : records) highest = std::max<int>(highest, r.volume.Number());
   if (!extents_.empty()) {
     std::printf("volumes: %zu embedded\n", extents_.size());
     for (size_t i = 0; i < extents_.size(); ++i)
@@ -341,7 +363,7 @@ int Inspector::Run() {
   }
   std::printf("file list: %zu entries\n", records.size());
   for (const auto& r : records)
-    std::printf("  %s\t%u\tvolume %d\n", r.name.c_str(), r.storedSize, r.volume);
+    std::printf("  %s\t%u\tvolume %d\n", r.name.c_str(), r.storedSize, r.volume.Number());
 
   if (!support.empty()) ReadCrcList(support);
   std::printf("check:\n");

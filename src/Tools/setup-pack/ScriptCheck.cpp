@@ -14,6 +14,7 @@
 #include "Setup/BuiltInTexts.h"
 #include "Strings/TextUtil.h"
 #include "Tools/setup-pack/TableCheck.h"
+#include "Strings/WindowsPath.h"
 
 namespace SetupPack {
 
@@ -186,7 +187,8 @@ class Checker {
       if (kind != ScriptGrammar::FieldKind::Name && kind != ScriptGrammar::FieldKind::Path)
         continue;
       const std::string& f = fields[i];
-      if (f.empty() || (f.front() != ' ' && f.front() != '\t' && f.back() != ' ' && f.back() != '\t'))
+      if (f.empty() ||
+          (f.front() != ' ' && f.front() != '\t' && f.back() != ' ' && f.back() != '\t'))
         continue;
       Error(std::string("the ") + kinds[i].name + " \"" + f +
             "\" has blanks at its start or end, which the installer keeps: remove them");
@@ -271,11 +273,10 @@ class Checker {
       const std::string file = LowerAscii(value.substr(0, value.rfind(',')));
       bool found = false;
       for (const auto& entry : in_.payload) {
-        std::string name = LowerAscii(entry.name);
-        for (char& c : name)
-          if (c == '/') c = '\\';
-        found = found || name == file || (name.size() > file.size() && name.compare(name.size() - file.size() - 1,
-                                                                                    std::string::npos, "\\" + file) == 0);
+        const std::string name = WindowsPath::WithBackslashes(LowerAscii(entry.name));
+        found = found || name == file ||
+                (name.size() > file.size() &&
+                 name.compare(name.size() - file.size() - 1, std::string::npos, "\\" + file) == 0);
       }
       if (!found && !in_.payload.empty())
         Warn("the display icon " + value + " names no file of the payload");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Common/AppFrame.h"
+#include "PeFile/PeVersionInfo.h"
 
 namespace SetupPack {
 
@@ -41,11 +42,34 @@ struct BuildOptions {
   int gzipLevel = 9;
   int threads = 0;  // 0: one per processor
   std::vector<DiscOption> discs;
+  // Run on the placed uninstallers and on the package once written: "%1"
+  // is the file to sign, "%2" the signed file the command writes.
+  std::string signCommand;
+  std::vector<std::string> versionInfo;  // KEY=VALUE, over the script's values
   std::string output;
   bool quiet = false;
 };
 
 int Build(const BuildOptions& options);
+
+// The package's version resource: its versions from Q:version (1.0.0.0
+// without), CompanyName from Q:publisher, ProductName from the A line,
+// FileDescription the title (titleFormat with "%0" for the product's name),
+// OriginalFilename packageName; then each KEY=VALUE of overrides (an empty
+// value removes the key; FileVersion and ProductVersion set the numbers
+// too). False, with error, when an override cannot be used.
+bool PackageVersionInfo(const std::string& script, const std::string& titleFormat,
+                        const std::string& packageName, const std::vector<std::string>& overrides,
+                        PeVersionInfo& info, std::string& error);
+
+// command with "%1" and "%2" replaced by the two paths, each quoted as one
+// word of the shell's command line; the rest as the publisher wrote it.
+std::string SignCommandLine(const std::string& command, const std::string& unsignedFile,
+                            const std::string& signedFile);
+// Runs the command line through the shell. False, with the status and the
+// command's output in error, when it fails or writes no signedFile.
+bool RunSignCommand(const std::string& command, const std::string& unsignedFile,
+                    const std::string& signedFile, std::string& error);
 
 // Lists the package's resources, volumes and file list, and checks every
 // packed file against the CRC list. extraVolumeDirs are searched for volume
@@ -62,6 +86,15 @@ struct InitOptions {
 // Refuses to overwrite a script or table that is there.
 int Init(const InitOptions& options);
 
+// The project's installer and uninstaller programs, as setup-pack build
+// takes them for --stub and --uninstaller.
+constexpr const char* kStubName = "setup.exe";
+constexpr const char* kUninstallerName = "uninstall.exe";
+
+// The folder that holds both programs built with the tool at toolPath:
+// beside it, or where a build tree puts them; empty when there is none.
+std::string FindBuiltPrograms(const std::string& toolPath);
+
 // Prints the CRC list of every file below dir on standard output.
 int PrintCrcList(const std::string& dir);
 
@@ -73,6 +106,10 @@ void Complain(const std::string& message);
 
 // The library's last warning or error line, for one-line failure reports.
 using Diagnostics = LastDiagnostic;
+
+// text as one word of the shell's command line (POSIX sh; cmd.exe on
+// Windows), whatever characters it holds.
+std::string ShellQuote(const std::string& text);
 
 // Shell-style wildcard match ("*", "?", "[set]", "[!set]") of a relative path;
 // "/" and "\" are the same character, letters match in either case, and "*"

@@ -17,15 +17,19 @@ const char kUsage[] =
     "                        [--gzip PATTERN...] [--lzss PATTERN...] [--level 1-9]\n"
     "                        [--volumes embedded|files] [--volume-size BYTES]\n"
     "                        [--disc LABEL:CHECKFILE:DIR ...] [--threads N] [--quiet]\n"
+    "                        [--sign \"COMMAND %1 %2\"] [--version-info KEY=VALUE ...]\n"
     "                        -o OUT.exe\n"
     "       setup-pack inspect OUT.exe [--volume-dir DIR ...]\n"
     "       setup-pack crc DIR\n"
     "       setup-pack --help | --version\n"
     "\n"
     "init writes a starter product into DIR: setup.dat, setup.csv (every text the\n"
-    "installer shows, in English) and an empty payload/. build packs it as it is:\n"
-    "  setup-pack build --stub setup.exe --script DIR/setup.dat\n"
-    "                   --strings DIR/setup.csv --payload DIR/payload -o OUT.exe\n"
+    "installer shows, in English) and an empty payload/, and prints the command\n"
+    "that packs it as it is (with the paths of setup.exe and uninstall.exe when\n"
+    "it finds them beside setup-pack or in the build folders):\n"
+    "  setup-pack build --stub setup.exe --uninstaller uninstall.exe\n"
+    "                   --script DIR/setup.dat --strings DIR/setup.csv\n"
+    "                   --payload DIR/payload -o OUT.exe\n"
     "\n"
     "build checks the script against the payload, the support folder and the\n"
     "string table before it writes anything, and stops (status 1) on errors,\n"
@@ -36,6 +40,14 @@ const char kUsage[] =
     "--uninstaller places the program into the payload under the name of each\n"
     "U line (replacing a payload file of that name), with the string table\n"
     "inside it so that it speaks the player's language.\n"
+    "\n"
+    "--sign runs COMMAND through the shell on each placed uninstaller and on the\n"
+    "finished package: %1 is the file to sign, %2 the signed file it must write\n"
+    "(both quoted for the shell). A failing command stops the build (status 1).\n"
+    "\n"
+    "The package's version information (file and product version, ProductName,\n"
+    "CompanyName, FileDescription) comes from Q:version, Q:publisher and the A\n"
+    "line; --version-info KEY=VALUE (repeated) sets a value, an empty one removes it.\n"
     "\n"
     "crc prints the CRC list (setup.crc) of every file below DIR, as build\n"
     "writes it into the package.\n"
@@ -145,6 +157,14 @@ int BuildCommand(const std::vector<std::string>& args) {
       if (b == std::string::npos || a == 0 || b == a + 1 || b + 1 == v.size())
         return Usage("--disc needs LABEL:CHECKFILE:DIR");
       o.discs.push_back({v.substr(0, a), v.substr(a + 1, b - a - 1), v.substr(b + 1)});
+    } else if (arg == "--sign") {
+      if (!value(o.signCommand) || o.signCommand.find("%1") == std::string::npos ||
+          o.signCommand.find("%2") == std::string::npos)
+        return Usage("--sign needs a command with %1 (the file to sign) and %2 (the signed file)");
+    } else if (arg == "--version-info") {
+      if (!value(v) || v.find('=') == std::string::npos || v[0] == '=')
+        return Usage("--version-info needs KEY=VALUE");
+      o.versionInfo.push_back(v);
     } else if (arg == "-o" || arg == "--output") {
       if (!value(o.output)) return Usage("-o needs a file");
     } else if (arg == "--quiet" || arg == "-q") {

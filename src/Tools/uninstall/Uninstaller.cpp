@@ -14,6 +14,7 @@
 #include "Setup/BuiltInTexts.h"
 #include "Setup/Language.h"
 #include "Strings/TextUtil.h"
+#include "Strings/WindowsPath.h"
 #include "Stringtable/Stringtable.h"
 #include "Undo/UninstallPlan.h"
 
@@ -34,7 +35,7 @@ void Replace(std::string& text, const std::string& from, const std::string& to) 
 }
 
 // The text of key in the package's string table, the built-in English one
-// otherwise; "%s" becomes the product's title and "%1" the path.
+// otherwise; "%0" becomes the product's title and "%1" the path.
 std::string Text(const char* key, const std::string& title,
                  const std::string& path = std::string()) {
   SharedString found;
@@ -43,12 +44,12 @@ std::string Text(const char* key, const std::string& title,
     text = found.Str();
   else
     FindBuiltInText(key, text);
-  Replace(text, "%s", title);
+  Replace(text, "%0", title);
+  Replace(text, "%s", title);  // the tables of earlier releases
   Replace(text, "%1", path);
   while (!text.empty() && text.back() == ' ') text.pop_back();  // no title to show
   return text;
 }
-
 
 // The package's string table: setup.csv beside the uninstaller, else the
 // copy setup-pack put into it, in the user's language.
@@ -155,7 +156,7 @@ std::string LogBeside(const std::string& programPath) {
 std::string InstallFolderOf(const std::string& logPath, const std::string& nameInFolder) {
   std::string folder = FolderOf(logPath);
   for (char c : nameInFolder)
-    if (c == '\\' || c == '/') folder = FolderOf(folder);
+    if (WindowsPath::IsSeparator(c)) folder = FolderOf(folder);
   return folder;
 }
 

@@ -32,9 +32,9 @@ bool Cancelled(CSetupObject& setup, bool running) {
 // Each page as the wizard shows it: created, localized, left with Next.
 bool AllUsersPage(CSetupObject& setup) {
   MemoryDialog page = MemoryTemplates::AllUsersPage();
-  page.SetChecked(ControlId::kAllUsersCheck, setup.installForAllUsers != 0);
+  page.SetChecked(ControlId::kAllUsersCheck, setup.installForAllUsers);
   LocalizeWindowTree(setup, page, page.Root());
-  setup.installForAllUsers = page.Checked(ControlId::kAllUsersCheck) ? 1 : 0;
+  setup.installForAllUsers = page.Checked(ControlId::kAllUsersCheck);
   return true;
 }
 
@@ -54,10 +54,10 @@ bool DirectoryPage(CSetupObject& setup, const std::string* typed) {
 
 bool DirectXPage(CSetupObject& setup) {
   MemoryDialog page = MemoryTemplates::DirectXPage();
-  page.SetChecked(ControlId::kDirectXCheck, setup.installDirectX != 0);
+  page.SetChecked(ControlId::kDirectXCheck, setup.installDirectX);
   page.SetControlText(ControlId::kDirectXVersion, DirectXVersionText(setup));
   LocalizeWindowTree(setup, page, page.Root());
-  setup.installDirectX = page.Checked(ControlId::kDirectXCheck) ? 1 : 0;
+  setup.installDirectX = page.Checked(ControlId::kDirectXCheck);
   return true;
 }
 
@@ -95,7 +95,8 @@ bool RunPages(CSetupObject& setup, const std::string* typedDirectory) {
       case WizardPage::DirectX:
         if (!DirectXPage(setup)) return false;
         break;
-      case WizardPage::Copy: return CopyPage(setup);
+      case WizardPage::Copy:
+        return CopyPage(setup);
     }
   }
   return true;

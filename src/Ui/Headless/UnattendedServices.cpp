@@ -2,8 +2,9 @@
 
 int SilentMessageBoxes::Show(const std::string& text, const std::string& caption, unsigned type) {
   const bool question = (type & 0xF) == kMbYesNo;
-  if (log_) log_->Write("Message" + (caption.empty() ? std::string() : " [" + caption + "]") + ": " + text +
-                        (question ? " -> Yes" : ""));
+  if (log_)
+    log_->Write("Message" + (caption.empty() ? std::string() : " [" + caption + "]") + ": " + text +
+                (question ? " -> Yes" : ""));
   return question ? kIdYes : kIdOk;
 }
 

@@ -3,10 +3,10 @@
 // After <windows.h>:
 #include <commctrl.h>
 
+#include "Setup/Pages/DialogIds.h"
 #include "Setup/Pages/DiscPrompt.h"
 #include "Setup/Pages/ResultDialog.h"
 #include "Setup/SetupObject.h"
-#include "Ui/Win32/ResourceIds.h"
 #include "Ui/Win32/Win32SetupWindows.h"
 #include "Ui/Win32/Win32Views.h"
 #include "Ui/Win32/Win32Wizard.h"

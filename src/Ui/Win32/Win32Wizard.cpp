@@ -13,12 +13,12 @@
 #include "Platform/Win32/SystemLibrary.h"
 #include "Platform/Win32/WideText.h"
 #include "Setup/Pages/CopyPage.h"
+#include "Setup/Pages/DialogIds.h"
 #include "Setup/Pages/DirectXPage.h"
 #include "Setup/Pages/DirectoryPage.h"
 #include "Setup/Pages/WindowTree.h"
 #include "Setup/Pages/WizardSheet.h"
 #include "Setup/SetupObject.h"
-#include "Ui/Win32/ResourceIds.h"
 #include "Ui/Win32/Win32Views.h"
 
 namespace {
@@ -339,9 +339,10 @@ class Wizard {
   }
   void StoreChecks(Page& page) {
     if (page.kind == WizardPage::AllUsers)
-      setup_.installForAllUsers = IsDlgButtonChecked(page.window, IDC_ALL_USERS_CHECK) ? 1 : 0;
+      setup_.installForAllUsers =
+          IsDlgButtonChecked(page.window, IDC_ALL_USERS_CHECK) == BST_CHECKED;
     if (page.kind == WizardPage::DirectX)
-      setup_.installDirectX = IsDlgButtonChecked(page.window, IDC_DIRECTX_CHECK) ? 1 : 0;
+      setup_.installDirectX = IsDlgButtonChecked(page.window, IDC_DIRECTX_CHECK) == BST_CHECKED;
   }
 
   static std::string PathOf(PCIDLIST_ABSOLUTE item) {

@@ -37,7 +37,7 @@ bool FakeTextSource::LoadGlobalTable(const std::string& path, const std::string&
 }
 
 bool FakeTextSource::LoadGlobalTableFromMemory(const unsigned char* data, uint32_t size,
-                                                const std::string&) {
+                                               const std::string&) {
   loadedTables.push_back("<package>");
   loadedContents.push_back(std::string(reinterpret_cast<const char*>(data), size));
   return true;

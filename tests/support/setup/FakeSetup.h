@@ -11,9 +11,9 @@
 
 class FakeSetupWindows : public ISetupWindows {
  public:
-  bool wizardFinishes = true;      // what RunWizard returns
-  int insertDiscAnswer = 2;        // IDCANCEL unless a test says otherwise
-  std::string insertDiscRoot;      // root reported with an IDOK answer
+  bool wizardFinishes = true;  // what RunWizard returns
+  int insertDiscAnswer = 2;    // IDCANCEL unless a test says otherwise
+  std::string insertDiscRoot;  // root reported with an IDOK answer
   int wizardRuns = 0;
   int resultDialogs = 0;
   std::vector<std::string> discPrompts;  // labels of the discs asked for

@@ -33,7 +33,8 @@ uint32_t InstallerCrc(const std::string& bytes) {
   uint32_t reg = 0xFFFFFFFFu;
   for (unsigned char byte : bytes) {
     reg ^= static_cast<uint32_t>(byte) << 24;
-    for (int bit = 0; bit < 8; ++bit) reg = (reg & 0x80000000u) ? (reg << 1) ^ 0x04C11DB7u : reg << 1;
+    for (int bit = 0; bit < 8; ++bit)
+      reg = (reg & 0x80000000u) ? (reg << 1) ^ 0x04C11DB7u : reg << 1;
   }
   return ~reg;
 }

@@ -24,9 +24,7 @@ class SetupFixture : public ::testing::Test {
 #endif
     setup = std::make_unique<CSetupObject>(fakes.Services(), &ui);
   }
-  void TearDown() override {
-    setup.reset();
-  }
+  void TearDown() override { setup.reset(); }
 
   // Waits until no worker copies, at most limit; false when it did not end
   // (a hung worker fails the test instead of hanging the suite).

@@ -55,7 +55,8 @@ TEST(PackageTrailer, AbsentAndDamagedAreToldApart) {
     const auto trailer = ReadTrailer(c.bytes);
     EXPECT_EQ(trailer.status, c.status) << c.name;
     EXPECT_TRUE(trailer.volumes.empty()) << c.name;
-    EXPECT_NE(trailer.problem.find(c.problem), std::string::npos) << c.name << ": " << trailer.problem;
+    EXPECT_NE(trailer.problem.find(c.problem), std::string::npos)
+        << c.name << ": " << trailer.problem;
   }
 }
 
@@ -65,10 +66,10 @@ TEST(PackageTrailer, FoundInFrontOfASignatureInEveryLayout) {
   const struct {
     const char* name;
     bool is64;
-    size_t payload;   // bytes of volume, which decide the padding needed
-    bool slotAtEnd;   // the slot points at the end of the file
+    size_t payload;  // bytes of volume, which decide the padding needed
+    bool slotAtEnd;  // the slot points at the end of the file
   } cases[] = {
-      {"32-bit, no padding", false, 3, true},   // image, 3, 13-byte record: 8-aligned
+      {"32-bit, no padding", false, 3, true},  // image, 3, 13-byte record: 8-aligned
       {"32-bit, 7 bytes of padding", false, 4, true},
       {"64-bit, 5 bytes of padding", true, 6, true},
       {"64-bit, a signed stub packed later", true, 6, false},
@@ -106,15 +107,18 @@ TEST(PackageTrailer, FoundInFrontOfASignatureInEveryLayout) {
 }
 
 TEST(FileListFormat, RoundTripAndDamage) {
-  const std::vector<FileListEntry> entries = {{"Levels\\a.pak.gz", 100, 1}, {"readme.txt", 7, 0}, {"", 0, -1}};
+  const std::vector<FileListEntry> entries = {{"Levels\\a.pak.gz", 100, Volume(1)},
+                                              {"readme.txt", 7, Volume::Resource()},
+                                              {"", 0, Volume::Loose()}};
   const std::string bytes = FileListFormat::Write(entries);
   std::vector<FileListEntry> back;
   ASSERT_TRUE(FileListFormat::Read(bytes.data(), bytes.size(), back));
   ASSERT_EQ(back.size(), 3u);
   EXPECT_EQ(back[0].name, "Levels\\a.pak.gz");
   EXPECT_EQ(back[0].storedSize, 100u);
-  EXPECT_EQ(back[1].volume, 0);
-  EXPECT_EQ(back[2].volume, -1);
+  EXPECT_EQ(back[0].volume, Volume(1));
+  EXPECT_EQ(back[1].volume, Volume::Resource());
+  EXPECT_EQ(back[2].volume, Volume::Loose());
   EXPECT_FALSE(FileListFormat::Read(bytes.data(), bytes.size() - 3, back)) << "cut short";
   const std::string hugeCount = std::string("\xff\xff\xff\x7f", 4);
   EXPECT_FALSE(FileListFormat::Read(hugeCount.data(), hugeCount.size(), back));
@@ -122,7 +126,8 @@ TEST(FileListFormat, RoundTripAndDamage) {
 }
 
 TEST(CrcList, LinesAsTheInstallerReadsThem) {
-  const auto entries = CrcList::Parse("Data\\a.pak fc891918\r\nno-blank-line\nb.txt 0x1A\nc.txt  ff trailing\n");
+  const auto entries =
+      CrcList::Parse("Data\\a.pak fc891918\r\nno-blank-line\nb.txt 0x1A\nc.txt  ff trailing\n");
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].name, "Data\\a.pak");
   EXPECT_EQ(entries[0].crc, 0xfc891918u) << "the CR is no digit";
@@ -165,6 +170,32 @@ TEST(ScriptLines, OnlyCrLfEndsALine) {
   EXPECT_EQ(lines[2].number, 3) << "empty lines are counted";
   EXPECT_EQ(lines[3].text, "rest");
   EXPECT_FALSE(lines[3].endedByCrLf);
+}
+
+// A damaged list's other negative numbers must not pass for loose files
+// (which would be looked for beside the package) nor for a bank.
+TEST(PackageLayout, VolumeKindsByNumber) {
+  const struct {
+    int number;
+    bool loose, resource, numbered;
+  } cases[] = {
+      {-1, true, false, false},  {0, false, true, false},   {1, false, false, true},
+      {127, false, false, true}, {-5, false, false, false}, {-128, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    const Volume volume(c.number);
+    EXPECT_EQ(volume.IsLoose(), c.loose);
+    EXPECT_EQ(volume.IsResource(), c.resource);
+    EXPECT_EQ(volume.IsNumbered(), c.numbered);
+    std::vector<FileListEntry> back;
+    const std::string bytes = FileListFormat::Write({{"a", 1, volume}});
+    ASSERT_TRUE(FileListFormat::Read(bytes.data(), bytes.size(), back));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].volume.Number(), c.number) << "the list keeps the number as stored";
+  }
+  EXPECT_EQ(Volume(), Volume::Loose());
+  EXPECT_NE(Volume::Loose(), Volume::Resource());
 }
 
 TEST(PackageLayout, VolumeNamesAndTheGzRule) {

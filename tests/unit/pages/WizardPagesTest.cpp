@@ -31,7 +31,7 @@ TEST_F(WizardSheetTest, PagesAndButtonsByDirectXMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
-    setup->directxMode = c.mode;
+    setup->directxMode = static_cast<DirectXMode>(c.mode);
     WizardSheetLogic sheet(*setup);
     EXPECT_EQ(sheet.Pages(), c.pages);
     for (size_t i = 0; i < c.buttons.size(); ++i)

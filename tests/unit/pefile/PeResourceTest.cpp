@@ -26,7 +26,8 @@ uint32_t ReferencePeChecksum(const std::string& image, uint32_t checkSumOffset) 
   uint64_t sum = 0;
   for (size_t i = 0; i < image.size(); i += 2) {
     uint32_t word = static_cast<unsigned char>(image[i]);
-    if (i + 1 < image.size()) word |= static_cast<uint32_t>(static_cast<unsigned char>(image[i + 1])) << 8;
+    if (i + 1 < image.size())
+      word |= static_cast<uint32_t>(static_cast<unsigned char>(image[i + 1])) << 8;
     if (i >= checkSumOffset && i < checkSumOffset + 4) word = 0;
     sum += word;
     sum = (sum & 0xFFFF) + (sum >> 16);
@@ -113,8 +114,8 @@ TEST_P(BothKinds, WrittenResourcesAreFoundWithTheirBytesAndTheHeadersAgree) {
 #ifdef _WIN32
   // And as the system computes it.
   DWORD headerSum = 0, computed = 0;
-  ASSERT_NE(CheckSumMappedFile(const_cast<char*>(image.data()), static_cast<DWORD>(image.size()), &headerSum,
-                               &computed),
+  ASSERT_NE(CheckSumMappedFile(const_cast<char*>(image.data()), static_cast<DWORD>(image.size()),
+                               &headerSum, &computed),
             nullptr);
   EXPECT_EQ(h.checkSum, computed);
   EXPECT_EQ(headerSum, computed);
@@ -621,7 +622,12 @@ TEST(PeResourceWriter, WhatIsNoIconFileIsRefusedAndChangesNothing) {
   std::string farOffset = IconFile({10});
   Put32(farOffset, 6 + 12, 0xFFFFFFF0u);
   const std::string cases[] = {
-      "", "BM not an icon", IconFile({100}, 2) /* a cursor */, IconFile({}), truncated, farOffset,
+      "",
+      "BM not an icon",
+      IconFile({100}, 2) /* a cursor */,
+      IconFile({}),
+      truncated,
+      farOffset,
       std::string("\0\0\1\0\xFF\xFF", 6) /* more images than entries */,
   };
   for (const std::string& bad : cases) {

@@ -8,12 +8,9 @@ TEST(FakeServices, MessageBoxesAnswerFromTheScriptThenByBoxType) {
   FakeServices fake;
   IMessageBoxes *boxes = fake.Services().messageBoxes;
   fake.messageBoxes.answers = {kIdNo};
-  EXPECT_EQ(boxes->Show("Again?", "Setup", kMbYesNo | kMbIconQuestion),
-            kIdNo);
-  EXPECT_EQ(boxes->Show("Again?", "Setup", kMbYesNo | kMbIconQuestion),
-            kIdYes);
-  EXPECT_EQ(boxes->Show("Done", "Setup", kMbOk | kMbIconExclamation),
-            kIdOk);
+  EXPECT_EQ(boxes->Show("Again?", "Setup", kMbYesNo | kMbIconQuestion), kIdNo);
+  EXPECT_EQ(boxes->Show("Again?", "Setup", kMbYesNo | kMbIconQuestion), kIdYes);
+  EXPECT_EQ(boxes->Show("Done", "Setup", kMbOk | kMbIconExclamation), kIdOk);
   ASSERT_EQ(fake.messageBoxes.shown.size(), 3u);
   EXPECT_EQ(fake.messageBoxes.shown[2].text, "Done");
   EXPECT_EQ(fake.messageBoxes.shown[2].type, kMbOk | kMbIconExclamation);
@@ -32,24 +29,18 @@ TEST(FakeServices, MessageBoxesAnswerFromTheScriptThenByBoxType) {
 TEST(FakeServices, RegistryComparesWithoutCaseAndHonoursTheBufferSize) {
   FakeServices fake;
   IRegistry *registry = fake.Services().registry;
-  fake.registry.SetValue(RegistryRoot::LocalMachine,
-                         "Software\\Larkspire\\Vantor", "Path",
-                         "C:\\Games\\Vantor"); // 15 characters
-  EXPECT_TRUE(registry->KeyExists(RegistryRoot::LocalMachine,
-                                  "SOFTWARE\\larkspire\\vantor"));
-  EXPECT_FALSE(registry->KeyExists(RegistryRoot::CurrentUser,
-                                   "Software\\Larkspire\\Vantor"));
+  fake.registry.SetValue(RegistryRoot::LocalMachine, "Software\\Larkspire\\Vantor", "Path",
+                         "C:\\Games\\Vantor");  // 15 characters
+  EXPECT_TRUE(registry->KeyExists(RegistryRoot::LocalMachine, "SOFTWARE\\larkspire\\vantor"));
+  EXPECT_FALSE(registry->KeyExists(RegistryRoot::CurrentUser, "Software\\Larkspire\\Vantor"));
   std::string data;
-  EXPECT_FALSE(registry->ReadValue(RegistryRoot::LocalMachine,
-                                   "Software\\Larkspire\\Vantor", "PATH", data,
-                                   15));
-  EXPECT_TRUE(registry->ReadValue(RegistryRoot::LocalMachine,
-                                  "Software\\Larkspire\\Vantor", "PATH", data,
-                                  16));
+  EXPECT_FALSE(registry->ReadValue(RegistryRoot::LocalMachine, "Software\\Larkspire\\Vantor",
+                                   "PATH", data, 15));
+  EXPECT_TRUE(registry->ReadValue(RegistryRoot::LocalMachine, "Software\\Larkspire\\Vantor", "PATH",
+                                  data, 16));
   EXPECT_EQ(data, "C:\\Games\\Vantor");
-  EXPECT_FALSE(registry->ReadValue(RegistryRoot::LocalMachine,
-                                   "Software\\Larkspire\\Vantor", "Other",
-                                   data));
+  EXPECT_FALSE(registry->ReadValue(RegistryRoot::LocalMachine, "Software\\Larkspire\\Vantor",
+                                   "Other", data));
   EXPECT_EQ(fake.registry.keyQueries.size(), 2u);
   EXPECT_EQ(fake.registry.valueQueries.size(), 3u);
 }
@@ -65,8 +56,7 @@ TEST(FakeServices, ResourcesComeFromTheSelectedModule) {
   uint32_t size = 0;
   ASSERT_TRUE(resources->Find("SETUP.DAT", data, size));
   EXPECT_EQ(std::string(reinterpret_cast<const char *>(data), size), "own");
-  EXPECT_FALSE(resources->Find("setup.dat", data, size))
-      << "names are upper-cased by the caller";
+  EXPECT_FALSE(resources->Find("setup.dat", data, size)) << "names are upper-cased by the caller";
   resources->SelectModule("D:\\package.exe");
   ASSERT_TRUE(resources->Find("SETUP.DAT", data, size));
   EXPECT_EQ(std::string(reinterpret_cast<const char *>(data), size), "other");
@@ -79,11 +69,9 @@ TEST(FakeServices, ResourcesComeFromTheSelectedModule) {
 TEST(FakeServices, SystemExpandsItsOwnEnvironment) {
   FakeServices fake;
   fake.system.environment["ProgramFiles"] = "E:\\Apps";
-  EXPECT_EQ(
-      fake.Services().system->ExpandEnvironment("%PROGRAMFILES%\\Larkspire"),
-      "E:\\Apps\\Larkspire");
-  EXPECT_EQ(fake.Services().system->ExpandEnvironment("%Missing%"),
-            "%Missing%");
+  EXPECT_EQ(fake.Services().system->ExpandEnvironment("%PROGRAMFILES%\\Larkspire"),
+            "E:\\Apps\\Larkspire");
+  EXPECT_EQ(fake.Services().system->ExpandEnvironment("%Missing%"), "%Missing%");
   fake.system.hasTempPath = false;
   std::string path;
   EXPECT_FALSE(fake.Services().system->TempPath(path));

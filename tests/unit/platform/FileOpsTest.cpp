@@ -13,22 +13,18 @@ namespace {
 
 // The installer builds its paths with backslashes on every platform.
 class FileOpsTest : public ::testing::Test {
-protected:
-  std::string Path(const std::string &relative) const {
-    return temp.Path() + "\\" + relative;
-  }
+ protected:
+  std::string Path(const std::string &relative) const { return temp.Path() + "\\" + relative; }
   TempDir temp;
 };
 
 std::vector<FileOps::DirEntry> Sorted(std::vector<FileOps::DirEntry> entries) {
   std::sort(entries.begin(), entries.end(),
-            [](const FileOps::DirEntry &a, const FileOps::DirEntry &b) {
-              return a.name < b.name;
-            });
+            [](const FileOps::DirEntry &a, const FileOps::DirEntry &b) { return a.name < b.name; });
   return entries;
 }
 
-} // namespace
+}  // namespace
 
 TEST(FileOpsPath, NativePathTakesBackslashAsSeparator) {
 #ifdef _WIN32
@@ -77,8 +73,7 @@ TEST_F(FileOpsTest, RemoveEmptyDirectoryRemovesOnlyEmptyOnes) {
   EXPECT_TRUE(FileOps::RemoveEmptyDirectory(Path("empty")));
   EXPECT_FALSE(fs::exists(temp.File("empty")));
   EXPECT_FALSE(FileOps::RemoveEmptyDirectory(Path("empty")));
-  EXPECT_FALSE(FileOps::RemoveEmptyDirectory(Path("full\\file.txt")))
-      << "a file is no directory";
+  EXPECT_FALSE(FileOps::RemoveEmptyDirectory(Path("full\\file.txt"))) << "a file is no directory";
   EXPECT_TRUE(fs::exists(temp.File("full/file.txt")));
 }
 
@@ -95,19 +90,15 @@ TEST_F(FileOpsTest, RemoveFileLeavesDirectoriesAlone) {
 TEST_F(FileOpsTest, ReadOnlyFileIsRemovedAfterMakeWritable) {
   temp.Write("sub/locked.txt", "x");
   fs::permissions(temp.File("sub/locked.txt"),
-                  fs::perms::owner_write | fs::perms::group_write |
-                      fs::perms::others_write,
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
 #ifdef _WIN32
-  EXPECT_FALSE(FileOps::RemoveFile(Path("sub\\locked.txt")))
-      << "read-only blocks deletion";
+  EXPECT_FALSE(FileOps::RemoveFile(Path("sub\\locked.txt"))) << "read-only blocks deletion";
 #endif
   EXPECT_TRUE(FileOps::MakeWritable(Path("sub\\locked.txt")));
-  EXPECT_NE(fs::status(temp.File("sub/locked.txt")).permissions() &
-                fs::perms::owner_write,
+  EXPECT_NE(fs::status(temp.File("sub/locked.txt")).permissions() & fs::perms::owner_write,
             fs::perms::none);
-  EXPECT_TRUE(FileOps::MakeWritable(Path("sub\\locked.txt")))
-      << "already writable";
+  EXPECT_TRUE(FileOps::MakeWritable(Path("sub\\locked.txt"))) << "already writable";
   EXPECT_TRUE(FileOps::RemoveFile(Path("sub\\locked.txt")));
   EXPECT_FALSE(FileOps::PathExists(Path("sub\\locked.txt")));
   EXPECT_FALSE(FileOps::MakeWritable(Path("sub\\locked.txt")));
@@ -191,8 +182,11 @@ TEST_F(FileOpsTest, WrittenFileIsClosedUnderItsFinalNameWhole) {
     std::string stored;  // where the bytes must be found, "/" separated
   } cases[] = {
       {"Data\\new.dat", "Data/new.dat"},
-      {"Data\\old.dat", "Data/old.dat"},               // replaces an existing file
-      {"Data\\Gr\xC3\xB6\xC3\x9F" "e.dat", "Data/Gr\xC3\xB6\xC3\x9F" "e.dat"},  // any language
+      {"Data\\old.dat", "Data/old.dat"},  // replaces an existing file
+      {"Data\\Gr\xC3\xB6\xC3\x9F"
+       "e.dat",
+       "Data/Gr\xC3\xB6\xC3\x9F"
+       "e.dat"},                                         // any language
       {"Data\\sub\\..\\dotted.dat", "Data/dotted.dat"},  // ".." is resolved, not a name
       {"Data/slashed.dat", "Data/slashed.dat"},
   };

@@ -19,12 +19,12 @@ namespace {
 
 // Sets environment variables for one test and puts the old values back.
 class EnvironmentGuard {
-public:
+ public:
   void Set(const char *name, const char *value) {
     if (!saved_.count(name)) {
       const char *old = std::getenv(name);
-      saved_[name] = old ? std::make_pair(true, std::string(old))
-                         : std::make_pair(false, std::string());
+      saved_[name] =
+          old ? std::make_pair(true, std::string(old)) : std::make_pair(false, std::string());
     }
     if (value)
       setenv(name, value, 1);
@@ -39,18 +39,18 @@ public:
         unsetenv(s.first.c_str());
   }
 
-private:
+ private:
   std::map<std::string, std::pair<bool, std::string>> saved_;
 };
 
 class PosixServicesTest : public ::testing::Test {
-protected:
+ protected:
   PlatformServices platform;
   const SetupServices &services = platform.Services();
   EnvironmentGuard env;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(PosixServicesTest, LanguageComesFromTheLocaleEnvironment) {
   struct Case {
@@ -71,7 +71,7 @@ TEST_F(PosixServicesTest, LanguageComesFromTheLocaleEnvironment) {
       {nullptr, nullptr, "C", 9},
       {nullptr, nullptr, "POSIX", 9},
       {nullptr, nullptr, "DE_de", 7},
-      {nullptr, nullptr, "csb_PL", 9}, // Kashubian, not Czech
+      {nullptr, nullptr, "csb_PL", 9},  // Kashubian, not Czech
       {nullptr, nullptr, nullptr, 9},
       {"fr_FR.UTF-8", nullptr, "de_DE.UTF-8", 12},
       {"", nullptr, "de_DE.UTF-8", 7},
@@ -83,9 +83,8 @@ TEST_F(PosixServicesTest, LanguageComesFromTheLocaleEnvironment) {
     env.Set("LC_MESSAGES", c.lcMessages);
     env.Set("LANG", c.lang);
     uint16_t id = services.system->UserDefaultLanguage();
-    SCOPED_TRACE(std::string(c.lcAll ? c.lcAll : "-") + " " +
-                 (c.lcMessages ? c.lcMessages : "-") + " " +
-                 (c.lang ? c.lang : "-"));
+    SCOPED_TRACE(std::string(c.lcAll ? c.lcAll : "-") + " " + (c.lcMessages ? c.lcMessages : "-") +
+                 " " + (c.lang ? c.lang : "-"));
     EXPECT_EQ(id & 0x3FF, c.primary);
     EXPECT_EQ(id >> 10, 1) << "default sublanguage";
   }
@@ -95,18 +94,15 @@ TEST_F(PosixServicesTest, ExpandEnvironmentUsesTheProcessEnvironment) {
   env.Set("GS_TEST_GAMES", "/srv/games");
   env.Set("GS_TEST_UNSET", nullptr);
   env.Set("ProgramFiles", nullptr);
-  EXPECT_EQ(services.system->ExpandEnvironment("%GS_TEST_GAMES%\\Vantor"),
-            "/srv/games\\Vantor");
-  EXPECT_EQ(services.system->ExpandEnvironment("%GS_TEST_UNSET%\\x"),
-            "%GS_TEST_UNSET%\\x");
+  EXPECT_EQ(services.system->ExpandEnvironment("%GS_TEST_GAMES%\\Vantor"), "/srv/games\\Vantor");
+  EXPECT_EQ(services.system->ExpandEnvironment("%GS_TEST_UNSET%\\x"), "%GS_TEST_UNSET%\\x");
   // Without the variable the user's games folder stands in for Program
   // Files; never a literal "%ProgramFiles%" folder.
   env.Set("HOME", "/home/player");
   EXPECT_EQ(services.system->ExpandEnvironment("%ProgramFiles%\\Larkspire"),
             "/home/player/Games\\Larkspire");
   env.Set("HOME", nullptr);
-  EXPECT_EQ(services.system->ExpandEnvironment("%PROGRAMFILES%\\Larkspire"),
-            "/opt\\Larkspire");
+  EXPECT_EQ(services.system->ExpandEnvironment("%PROGRAMFILES%\\Larkspire"), "/opt\\Larkspire");
   env.Set("ProgramFiles", "/srv/programs");
   EXPECT_EQ(services.system->ExpandEnvironment("%ProgramFiles%\\Larkspire"),
             "/srv/programs\\Larkspire");
@@ -141,8 +137,7 @@ TEST_F(PosixServicesTest, MessageBoxIsOneLineOnStandardErrorAndAnsweredAtOnce) {
   };
   for (const auto &c : cases) {
     ::testing::internal::CaptureStderr();
-    int answer =
-        services.messageBoxes->Show("first\nsecond", "Vantor Setup", c.type);
+    int answer = services.messageBoxes->Show("first\nsecond", "Vantor Setup", c.type);
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(answer, c.answer) << c.type;
     EXPECT_EQ(err, "[Vantor Setup] first second\n");
@@ -160,10 +155,8 @@ TEST_F(PosixServicesTest, NoRegistryResourcesOrDirectX) {
   TempDir data_home;  // an empty registry store
   env.Set("XDG_DATA_HOME", data_home.Path().c_str());
   std::string data = "unchanged";
-  EXPECT_FALSE(
-      services.registry->KeyExists(RegistryRoot::LocalMachine, "SOFTWARE"));
-  EXPECT_FALSE(services.registry->ReadValue(RegistryRoot::CurrentUser,
-                                            "Software", "x", data));
+  EXPECT_FALSE(services.registry->KeyExists(RegistryRoot::LocalMachine, "SOFTWARE"));
+  EXPECT_FALSE(services.registry->ReadValue(RegistryRoot::CurrentUser, "Software", "x", data));
   services.resources->SelectModule("");
   const unsigned char *bytes = reinterpret_cast<const unsigned char *>("x");
   uint32_t size = 7;
@@ -171,8 +164,7 @@ TEST_F(PosixServicesTest, NoRegistryResourcesOrDirectX) {
   EXPECT_EQ(bytes, nullptr);
   EXPECT_EQ(size, 0u);
   uint32_t version = 7, revision = 7;
-  EXPECT_FALSE(
-      services.directx->GetVersion("./DirectX\\dsetup.dll", version, revision));
+  EXPECT_FALSE(services.directx->GetVersion("./DirectX\\dsetup.dll", version, revision));
   EXPECT_EQ(version, 0u);
   EXPECT_EQ(revision, 0u);
 }
@@ -188,7 +180,8 @@ TEST_F(PosixServicesTest, RunLocksKeepTwoHoldersOfOneNameApart) {
   auto other = std::make_unique<PlatformServices>();
   ASSERT_TRUE(services.runLocks->TryHold(name));
   EXPECT_FALSE(other->Services().runLocks->TryHold(name)) << "held by another holder";
-  EXPECT_FALSE(other->Services().runLocks->TryHold("DESTINATION:/GAMES/VANTOR-" + std::to_string(getpid())))
+  EXPECT_FALSE(
+      other->Services().runLocks->TryHold("DESTINATION:/GAMES/VANTOR-" + std::to_string(getpid())))
       << "names compare without regard to case";
   EXPECT_TRUE(other->Services().runLocks->TryHold(name + "-other"));
   PlatformServices third;
@@ -227,8 +220,8 @@ TEST_F(PosixServicesTest, RegistryStoreKeepsKeysAndValuesAcrossRuns) {
   EXPECT_FALSE(registry.KeyExists(hklm, "Software\\Vantor Games\\Vantor"));
   std::vector<std::string> created;
   ASSERT_TRUE(registry.CreateKey(hklm, "Software\\Vantor Games\\Vantor", &created));
-  EXPECT_EQ(created, std::vector<std::string>({"Software", "Software\\Vantor Games",
-                                               "Software\\Vantor Games\\Vantor"}));
+  EXPECT_EQ(created, std::vector<std::string>(
+                         {"Software", "Software\\Vantor Games", "Software\\Vantor Games\\Vantor"}));
   created.clear();
   ASSERT_TRUE(registry.CreateKey(hklm, "software\\vantor games\\Vantor\\Sub", &created));
   EXPECT_EQ(created, std::vector<std::string>({"software\\vantor games\\Vantor\\Sub"}))
@@ -245,7 +238,8 @@ TEST_F(PosixServicesTest, RegistryStoreKeepsKeysAndValuesAcrossRuns) {
   EXPECT_TRUE(next.KeyExists(hklm, "SOFTWARE\\vantor games\\vantor"));
   ASSERT_TRUE(next.ReadValue(hklm, "Software\\Vantor Games\\Vantor", "main", value, 256));
   EXPECT_EQ(value, odd);
-  EXPECT_FALSE(next.ReadValue(hklm, "Software\\Vantor Games\\Vantor", "main", value, 8)) << "does not fit";
+  EXPECT_FALSE(next.ReadValue(hklm, "Software\\Vantor Games\\Vantor", "main", value, 8))
+      << "does not fit";
   ASSERT_TRUE(next.ReadValue(hklm, "Software\\Vantor Games\\Vantor", "Size", value, 4));
   EXPECT_EQ(value, std::string("\x06\0\0\0", 4));
   ASSERT_TRUE(next.ReadValue(RegistryRoot::ClassesRoot, ".vtm", "", value, 256));
@@ -263,7 +257,8 @@ TEST_F(PosixServicesTest, RegistryStoreKeepsKeysAndValuesAcrossRuns) {
   EXPECT_FALSE(next.DeleteKeyIfLeaf(hklm, "Software\\Vantor Games\\Vantor")) << "it has a subkey";
   EXPECT_TRUE(next.DeleteKeyIfLeaf(hklm, "Software\\Vantor Games\\Vantor\\Sub"));
   EXPECT_TRUE(next.DeleteKeyIfLeaf(hklm, "Software\\Vantor Games\\Vantor"));
-  EXPECT_FALSE(next.ReadValue(hklm, "Software\\Vantor Games\\Vantor", "MAIN", value, 256)) << "values go with it";
+  EXPECT_FALSE(next.ReadValue(hklm, "Software\\Vantor Games\\Vantor", "MAIN", value, 256))
+      << "values go with it";
   EXPECT_TRUE(next.KeyExists(hklm, "Software\\Vantor Games"));
 }
 
@@ -297,14 +292,17 @@ TEST_F(PosixServicesTest, ShortcutsAreDesktopLaunchersInTheXdgFolders) {
   EXPECT_EQ(shell.LinkExtension(), ".desktop");
 
   const std::string link = home.Path() + "\\Play.desktop";
-  ASSERT_TRUE(shell.CreateLink(link, home.Path() + "/Games/Va\"n $tor\\vantor.exe", "Play 100% Vantor",
-                               home.Path() + "/Games/Va\"n $tor"));
+  ASSERT_TRUE(shell.CreateLink(link, home.Path() + "/Games/Va\"n $tor\\vantor.exe",
+                               "Play 100% Vantor", home.Path() + "/Games/Va\"n $tor"));
   const std::string text = home.Read("Play.desktop");
-  EXPECT_EQ(text, "[Desktop Entry]\nType=Application\nName=Play 100% Vantor\nComment=Play 100% Vantor\n"
-                  "Exec=wine \"" + home.Path() + "/Games/Va\\\\\"n \\\\$tor/vantor.exe\"\nPath=" +
-                  home.Path() + "/Games/Va\"n $tor\nTerminal=false\n");
+  EXPECT_EQ(text,
+            "[Desktop Entry]\nType=Application\nName=Play 100% Vantor\nComment=Play 100% Vantor\n"
+            "Exec=wine \"" +
+                home.Path() + "/Games/Va\\\\\"n \\\\$tor/vantor.exe\"\nPath=" + home.Path() +
+                "/Games/Va\"n $tor\nTerminal=false\n");
   ASSERT_TRUE(shell.CreateLink(link, "/opt/readme.txt", "Readme", "/opt"));
-  EXPECT_NE(home.Read("Play.desktop").find("Exec=xdg-open \"/opt/readme.txt\"\n"), std::string::npos);
+  EXPECT_NE(home.Read("Play.desktop").find("Exec=xdg-open \"/opt/readme.txt\"\n"),
+            std::string::npos);
   EXPECT_EQ(access(link.substr(0, link.rfind('\\')).append("/Play.desktop").c_str(), X_OK), 0);
   env.Set("HOME", nullptr);
   env.Set("XDG_DATA_HOME", nullptr);
@@ -317,8 +315,8 @@ TEST_F(PosixServicesTest, ALaunchersProgramReadsBackAsItWasWritten) {
   IShellLinks &shell = *services.shellLinks;
   const std::string link = home.Path() + "/Play.desktop";
   std::string target;
-  for (const std::string& program : {home.Path() + "/Games/Va\"n $tor 100%/vantor.exe",
-                                    std::string("/opt/a\\b `x`/readme.txt")}) {
+  for (const std::string &program : {home.Path() + "/Games/Va\"n $tor 100%/vantor.exe",
+                                     std::string("/opt/a\\b `x`/readme.txt")}) {
     SCOPED_TRACE(program);
     ASSERT_TRUE(shell.CreateLink(link, program, "Play", "/opt"));
     ASSERT_TRUE(shell.ReadLink(link, target));
@@ -348,17 +346,21 @@ TEST_F(PosixServicesTest, ALaunchersProgramReadsBackAsItWasWritten) {
 TEST_F(PosixServicesTest, WindowsPrerequisitesAreNotRunNatively) {
   TempDir dir;
   int32_t code = 5;
-  EXPECT_TRUE(services.directx->RunSetup(dir.Path() + "/DirectX/dsetup.dll", dir.Path() + "/DirectX", 0x10018, code));
+  EXPECT_TRUE(services.directx->RunSetup(dir.Path() + "/DirectX/dsetup.dll",
+                                         dir.Path() + "/DirectX", 0x10018, code));
   EXPECT_EQ(code, 0);
   uint32_t exitCode = 9;
-  EXPECT_EQ(services.processes->RunWithArguments(dir.Path() + "/OpenALwEAX.exe", {"x", "/s"}, exitCode),
-            IProcesses::RunOutcome::Exited);
+  EXPECT_EQ(
+      services.processes->RunWithArguments(dir.Path() + "/OpenALwEAX.exe", {"x", "/s"}, exitCode),
+      IProcesses::RunOutcome::Exited);
   EXPECT_EQ(exitCode, 0u);
   InstanceGuid guid;
-  EXPECT_FALSE(services.gameExplorer->Register(dir.Path() + "/GameuxInstallHelper.dll", "a.gdf", dir.Path(), 2, {}, guid))
+  EXPECT_FALSE(services.gameExplorer->Register(dir.Path() + "/GameuxInstallHelper.dll", "a.gdf",
+                                               dir.Path(), 2, {}, guid))
       << "a helper library that was not installed still fails";
   dir.Write("GameuxInstallHelper.dll", "MZ");
-  EXPECT_TRUE(services.gameExplorer->Register(dir.Path() + "/GameuxInstallHelper.dll", "a.gdf", dir.Path(), 2, {}, guid));
+  EXPECT_TRUE(services.gameExplorer->Register(dir.Path() + "/GameuxInstallHelper.dll", "a.gdf",
+                                              dir.Path(), 2, {}, guid));
 }
 
-#endif // _WIN32
+#endif  // _WIN32

@@ -11,10 +11,14 @@ TEST(BlockSpareTest, CapacityClasses) {
   struct Case {
     size_t n, capacity;
   } cases[] = {
-      {0, BlockSpare::kSmallest},           {1, BlockSpare::kSmallest},
-      {4096, 4096},                         {4097, 8192},
-      {65536, 65536},                       {65537, 131072},
-      {BlockSpare::kLargest, BlockSpare::kLargest}, {BlockSpare::kLargest + 1, BlockSpare::kLargest + 1},
+      {0, BlockSpare::kSmallest},
+      {1, BlockSpare::kSmallest},
+      {4096, 4096},
+      {4097, 8192},
+      {65536, 65536},
+      {65537, 131072},
+      {BlockSpare::kLargest, BlockSpare::kLargest},
+      {BlockSpare::kLargest + 1, BlockSpare::kLargest + 1},
   };
   for (const Case& c : cases) EXPECT_EQ(BlockSpare::CapacityFor(c.n), c.capacity) << c.n;
 }

@@ -88,39 +88,6 @@ TEST_F(FileBufferTest, LoadingHasNoDataInMemory) {
   EXPECT_EQ(capture.lines, (std::vector<std::string>{"QStream/qstream(329) : Cannot return data"}));
 }
 
-TEST_F(FileBufferTest, PrefetchAsksInChunksOfAtLeast32K) {
-  const std::string big = PatternBytes(80000);
-  const std::string bigPath = dir.Write("big.bin", big);
-  RecordingFileServer server;
-  RefPtr<IFileBuffer> file(new FileBufferLoading(bigPath.c_str()));
-  file->Prefetch(1000, 100000);
-  const std::vector<RecordingFileServer::Range> expected = {
-      {1000, 32768, 1}, {33768, 32768, 1}, {66536, 13464, 1}};
-  EXPECT_EQ(server.requests, expected);
-  server.requests.clear();
-  file->Prefetch(90000, 10);  // past the end: nothing left to ask for
-  EXPECT_TRUE(server.requests.empty());
-  // RequestRange cuts the range to the file.
-  EXPECT_TRUE(file->RequestRange(nullptr, nullptr, 0, 70000, 50000));
-  EXPECT_EQ(server.requests, (std::vector<RecordingFileServer::Range>{{70000, 10000, 0}}));
-}
-
-class Completion : public IRequestCompletion {
- public:
-  void RequestDone(void* argument, int32_t status) override { calls.push_back({argument, status}); }
-  std::vector<std::pair<void*, int32_t>> calls;
-};
-
-TEST(FileServerTest, RequestRangeCompletesAtOnce) {
-  RefPtr<Completion> done(new Completion());
-  int token = 0;
-  EXPECT_TRUE(GFileServer()->RequestRange(done.Get(), &token, 0, kNullFileHandle, 0, 10));
-  ASSERT_EQ(done->calls.size(), 1u);
-  EXPECT_EQ(done->calls[0].first, &token);
-  EXPECT_EQ(done->calls[0].second, 0);
-  EXPECT_TRUE(GFileServer()->RequestRange(nullptr, nullptr, 1, kNullFileHandle, 0, 10));
-}
-
 TEST_F(FileBufferTest, SubRangeWindowsStartBeforeTheRange) {
   RefPtr<IFileBuffer> file(new FileBufferLoading(path.c_str()));
   RefPtr<IFileBuffer> sub(new FileBufferSub(file, 100, 50));
@@ -209,7 +176,6 @@ TEST(FileBufferMemoryTest, ErrorBufferHasNothing) {
   error->FetchWindow(w, current, 5);
   EXPECT_EQ(w.start, 0);
   EXPECT_EQ(w.size, 0u);
-  EXPECT_TRUE(error->RequestRange(nullptr, nullptr, 0, 0, 1));
 }
 
 TEST(FileBufferMemoryTest, BufferInitReplacesTheBlock) {

@@ -118,24 +118,17 @@ TEST_F(FileStreamTest, SetSourceKeepsThePosition) {
   EXPECT_EQ(s.Get(), static_cast<unsigned char>(other[41]));
 }
 
-TEST_F(FileStreamTest, PrefetchAsksFromTheCurrentPosition) {
+TEST_F(FileStreamTest, ABufferKeepsTheServerThatOpenedItsHandle) {
   QIFStream early;
   early.Open(path.c_str());
   RecordingFileServer server;
   QIFStream in;
   in.Open(path.c_str());
   in.SeekG(5000u);
-  in.Prefetch(100);
-  EXPECT_EQ(server.requests, (std::vector<RecordingFileServer::Range>{{5000, 100, 1}}));
-  // A buffer keeps talking to the server that opened its handle.
-  early.Prefetch(100);
-  EXPECT_EQ(server.requests.size(), 1u);
-  // Sub-ranges forward requests with their offset, cut to the range.
-  server.requests.clear();
-  QIFStream sub;
-  sub.Open(path.c_str(), 1000, 500);
-  EXPECT_TRUE(sub.RequestRange(nullptr, nullptr, 2, 10, 1000));
-  EXPECT_EQ(server.requests, (std::vector<RecordingFileServer::Range>{{1010, 490, 2}}));
+  in.Get();
+  ASSERT_EQ(server.pages.size(), 1u);
+  early.Get();
+  EXPECT_EQ(server.pages.size(), 1u) << "read through the server that opened it";
 }
 
 TEST_F(FileStreamTest, LargeWriteLeavesInBufferSizedPieces) {

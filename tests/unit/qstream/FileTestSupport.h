@@ -48,11 +48,6 @@ class RecordingFileServer : public QIFileServerFunctions {
     pages.push_back({pos, length, 0});
     QIFileServerFunctions::ReadPage(result, handle, pos, length);
   }
-  bool RequestRange(IRequestCompletion* completion, void* argument, int32_t hint, FileHandle handle,
-                    uint32_t pos, uint32_t length) override {
-    requests.push_back({pos, length, hint});
-    return QIFileServerFunctions::RequestRange(completion, argument, hint, handle, pos, length);
-  }
   uint32_t ReadAt(FileHandle handle, uint32_t pos, void* dst, uint32_t n) override {
     const uint32_t got = QIFileServerFunctions::ReadAt(handle, pos, dst, n);
     return shortReads ? got / 2 : got;
@@ -73,7 +68,6 @@ class RecordingFileServer : public QIFileServerFunctions {
   std::vector<std::string> openedForWrite;
   std::vector<std::string> released;
   std::vector<Range> pages;
-  std::vector<Range> requests;
   std::vector<uint32_t> writes;
   std::vector<uint32_t> positions;
   bool shortReads = false;

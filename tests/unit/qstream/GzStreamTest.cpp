@@ -373,7 +373,8 @@ TEST(GzStreamTest, EndOfDataIsFinal) {
   {
     QIGzStream gz(new QIStrStream(bytes, sizeof bytes));
     char buffer[64];
-    for (int32_t got; (got = gz.Read(buffer, 3)) > 0;) byRead.append(buffer, static_cast<size_t>(got));
+    for (int32_t got; (got = gz.Read(buffer, 3)) > 0;)
+      byRead.append(buffer, static_cast<size_t>(got));
     EXPECT_TRUE(gz.Eof());
     EXPECT_EQ(gz.Get(), -1) << "nothing follows the end";
   }

@@ -88,9 +88,6 @@ class ChunkedStream : public QIStream {
     std::memcpy(b->data, bytes_.data() + s, n);
     result = StreamWindow(b, s, n);
   }
-  bool RequestRange(IRequestCompletion*, void*, int32_t, uint32_t, uint32_t) override {
-    return true;
-  }
   uint32_t GetTotalSize() override { return static_cast<uint32_t>(bytes_.size()); }
 
   int fetches = 0;

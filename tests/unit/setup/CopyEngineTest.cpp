@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
@@ -39,8 +40,10 @@ TEST(Crc32, CheckValueEmptyInputAndPieces) {
   std::string data;
   for (int i = 0; i < 5000; ++i) data.push_back(static_cast<char>(i * 131 + i / 7));
   Crc32 pieces;
-  for (size_t at = 0; at < data.size(); at += 777) pieces.Update(data.data() + at, std::min<size_t>(777, data.size() - at));
-  EXPECT_EQ(pieces.Value(), InstallerCrc(data)) << "fed in pieces, as the copy feeds 256 KiB chunks";
+  for (size_t at = 0; at < data.size(); at += 777)
+    pieces.Update(data.data() + at, std::min<size_t>(777, data.size() - at));
+  EXPECT_EQ(pieces.Value(), InstallerCrc(data))
+      << "fed in pieces, as the copy feeds 256 KiB chunks";
   // Eight bytes at a time and the rest one by one: every length of the tail.
   for (size_t n = 0; n <= 40; ++n)
     EXPECT_EQ(Crc32::Of(data.data() + 3, n), InstallerCrc(data.substr(3, n))) << n << " bytes";
@@ -64,13 +67,13 @@ class CopyEngineTest : public SetupFixture {
   }
 
   // Copies one item the way step 11 does and waits for the worker.
-  bool Copy(const std::string& source, const std::string& destination, int8_t volume = -1,
-            bool hasCrc = false, uint32_t crc = 0) {
+  bool Copy(const std::string& source, const std::string& destination, int volume = -1,
+            std::optional<uint32_t> crc = std::nullopt) {
     CSetupFileItem item({"UnInstall.log"});
     item.source = source;
-    item.volume = volume;
+    item.volume = Volume(volume);
     const std::string target = setup->installDir + "\\" + destination;
-    if (!setup->StartCopy(item.logNames, target, source, crc, hasCrc, &item)) return false;
+    if (!setup->StartCopy(item.logNames, target, source, crc, &item)) return false;
     EXPECT_TRUE(WaitForIdle()) << "the worker did not end";
     return true;
   }
@@ -86,9 +89,9 @@ TEST_F(CopyEngineTest, LooseFilesPlainAndGzip) {
   const std::string data = Noise(600000, 1);
   temp.Write("src/plain.bin", data);
   temp.Write("src/packed.dat", GzipBytes(data));  // unpacked whatever its name
-  ASSERT_TRUE(Copy("plain.bin", "Data\\plain.bin", -1, true, InstallerCrc(data)));
+  ASSERT_TRUE(Copy("plain.bin", "Data\\plain.bin", -1, InstallerCrc(data)));
   EXPECT_EQ(Error(), "");
-  ASSERT_TRUE(Copy("packed.dat", "Data\\packed.dat", -1, true, InstallerCrc(data)));
+  ASSERT_TRUE(Copy("packed.dat", "Data\\packed.dat", -1, InstallerCrc(data)));
   EXPECT_EQ(Error(), "");
   EXPECT_EQ(Dest("Data/plain.bin"), data);
   EXPECT_EQ(Dest("Data/packed.dat"), data);
@@ -96,7 +99,8 @@ TEST_F(CopyEngineTest, LooseFilesPlainAndGzip) {
   const auto& entries = setup->logItems[0]->entries;
   const std::string dest = setup->installDir + "\\Data\\plain.bin";
   EXPECT_NE(std::find(entries.begin(), entries.end(), "F:" + dest), entries.end());
-  EXPECT_NE(std::find(entries.begin(), entries.end(), "D:" + setup->installDir + "\\Data"), entries.end());
+  EXPECT_NE(std::find(entries.begin(), entries.end(), "D:" + setup->installDir + "\\Data"),
+            entries.end());
 }
 
 TEST_F(CopyEngineTest, LooseCrcMismatchIsReportedWithTheProgressTakenBack) {
@@ -104,7 +108,7 @@ TEST_F(CopyEngineTest, LooseCrcMismatchIsReportedWithTheProgressTakenBack) {
   temp.Write("src/ok.bin", "12345");
   ASSERT_TRUE(Copy("ok.bin", "ok.bin"));
   ASSERT_EQ(setup->Copies().BytesDone(), 5);
-  ASSERT_TRUE(Copy("a.pak", "a.pak", -1, true, 0x12345678));
+  ASSERT_TRUE(Copy("a.pak", "a.pak", -1, 0x12345678));
   EXPECT_EQ(Error(), "CRC does not match.\n" + setup->installDir + "\\a.pak");
   EXPECT_EQ(setup->Copies().BytesDone(), 5) << "restored to where it was before the first attempt";
 }
@@ -122,7 +126,8 @@ TEST_F(CopyEngineTest, DamagedOrCutLooseGzipFails) {
     temp.Write("src/broken.gz", bytes);
     ASSERT_TRUE(Copy("broken.gz", "broken", -1)) << name;
     EXPECT_EQ(Error(), "File read error:\n" + setup->sourceDir + "broken.gz") << name;
-    EXPECT_FALSE(FileOps::PathExists(setup->installDir + "/broken")) << name << ": no partial file under the final name";
+    EXPECT_FALSE(FileOps::PathExists(setup->installDir + "/broken"))
+        << name << ": no partial file under the final name";
   }
 }
 
@@ -133,7 +138,8 @@ TEST_F(CopyEngineTest, MissingSourceFallsBackToTheSupportFiles) {
 
   EXPECT_FALSE(Copy("nowhere.bin", "nowhere.bin"));
   ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
-  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "File not found:\n" + setup->TempDirFor("") + "\\nowhere.bin");
+  EXPECT_EQ(fakes.messageBoxes.shown[0].text,
+            "File not found:\n" + setup->TempDirFor("") + "\\nowhere.bin");
   EXPECT_EQ(setup->result, RESULT_INTERERR);
 }
 
@@ -141,16 +147,17 @@ TEST_F(CopyEngineTest, PackedFromADataResource) {
   const std::string data = "resource payload";
   fakes.resources.Add("DATA\\A.TXT.GZ", GzipBytes(data));
   fakes.resources.Add("DATA\\B.BIN", data);
-  ASSERT_TRUE(Copy("data\\a.txt.gz", "a.txt", 0, true, InstallerCrc(data)));
+  ASSERT_TRUE(Copy("data\\a.txt.gz", "a.txt", 0, InstallerCrc(data)));
   EXPECT_EQ(Error(), "");
   ASSERT_TRUE(Copy("Data\\b.bin", "b.bin", 0));
   EXPECT_EQ(Dest("a.txt"), data);
   EXPECT_EQ(Dest("b.bin"), data);
 
   const int64_t before = setup->Copies().BytesDone();
-  ASSERT_TRUE(Copy("Data\\b.bin", "c.bin", 0, true, 1));
+  ASSERT_TRUE(Copy("Data\\b.bin", "c.bin", 0, 1));
   EXPECT_EQ(Error(), "CRC does not match.\n" + setup->installDir + "\\c.bin");
-  EXPECT_EQ(setup->Copies().BytesDone(), before) << "a packed CRC failure takes the file's bytes back";
+  EXPECT_EQ(setup->Copies().BytesDone(), before)
+      << "a packed CRC failure takes the file's bytes back";
 
   ASSERT_TRUE(Copy("Data\\missing.bin", "m.bin", 0));
   EXPECT_EQ(Error(), "File read error:\n" + setup->sourceDir + "Data\\missing.bin");
@@ -176,10 +183,10 @@ TEST_F(CopyEngineTest, PackedGzipWithACrcEntryIsCheckedOnceByThatCrc) {
   body[body.size() / 2] ^= 0x10;
   fakes.resources.Add("TRAILER.GZ", trailer);
   fakes.resources.Add("BODY.GZ", body);
-  ASSERT_TRUE(Copy("trailer.gz", "trailer", 0, true, InstallerCrc(data)));
+  ASSERT_TRUE(Copy("trailer.gz", "trailer", 0, InstallerCrc(data)));
   EXPECT_EQ(Error(), "");
   EXPECT_EQ(Dest("trailer"), data);
-  ASSERT_TRUE(Copy("body.gz", "body", 0, true, InstallerCrc(data)));
+  ASSERT_TRUE(Copy("body.gz", "body", 0, InstallerCrc(data)));
   EXPECT_EQ(Error(), "CRC does not match.\n" + setup->installDir + "\\body");
   EXPECT_FALSE(FileOps::PathExists(setup->installDir + "/body"));
 }
@@ -192,11 +199,14 @@ TEST_F(CopyEngineTest, AFailureNotYetReportedIsReportedBeforeTheNextFileStarts) 
   temp.Write("src/b.bin", "bbb");
   temp.Write("dest/Blocked", "a file where a folder should be");
   CSetupFileItem first({"UnInstall.log"});
-  ASSERT_TRUE(setup->StartCopy(first.logNames, setup->installDir + "\\Blocked\\a.bin", "a.bin", 0, false, &first));
+  ASSERT_TRUE(setup->StartCopy(first.logNames, setup->installDir + "\\Blocked\\a.bin", "a.bin",
+                               std::nullopt, &first));
   ASSERT_TRUE(WaitForIdle());
   CSetupFileItem next({"UnInstall.log"});
-  EXPECT_FALSE(setup->StartCopy(next.logNames, setup->installDir + "\\b.bin", "b.bin", 0, false, &next));
-  EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Cannot create file.\n" + setup->installDir + "\\Blocked\\a.bin"});
+  EXPECT_FALSE(
+      setup->StartCopy(next.logNames, setup->installDir + "\\b.bin", "b.bin", std::nullopt, &next));
+  EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Cannot create file.\n" + setup->installDir +
+                                                   "\\Blocked\\a.bin"});
   EXPECT_FALSE(FileOps::PathExists(setup->installDir + "/b.bin"));
   // Reported, it is over: the next file starts.
   ASSERT_TRUE(Copy("b.bin", "b.bin"));
@@ -207,7 +217,8 @@ TEST_F(CopyEngineTest, AFailureNotYetReportedIsReportedBeforeTheNextFileStarts) 
 TEST_F(CopyEngineTest, StopWorkerJoinsARunningCopy) {
   temp.Write("src/big.bin", std::string(40 << 20, 'x'));
   CSetupFileItem item({"UnInstall.log"});
-  ASSERT_TRUE(setup->StartCopy(item.logNames, setup->installDir + "\\big.bin", "big.bin", 0, false, &item));
+  ASSERT_TRUE(setup->StartCopy(item.logNames, setup->installDir + "\\big.bin", "big.bin",
+                               std::nullopt, &item));
   setup->Copies().Stop();
   EXPECT_FALSE(setup->IsWorkerBusy());
   EXPECT_FALSE(setup->Copies().WorkersRunning()) << "joined, not left running";
@@ -225,7 +236,9 @@ struct RecordingReport : ICopyReport {
     return stopAfterAdvances >= 0 && static_cast<int>(advances.size()) >= stopAfterAdvances;
   }
   bool StopRequested() override { return false; }
-  void Fail(const std::string& text, const std::string& path) override { failures.push_back(text + path); }
+  void Fail(const std::string& text, const std::string& path) override {
+    failures.push_back(text + path);
+  }
 };
 
 TEST_F(CopyEngineTest, EngineStopsAfterTheChunkInWhichTheStopWasAsked) {
@@ -245,7 +258,6 @@ TEST_F(CopyEngineTest, EngineReadsALooseFileTenTimesBeforeReportingAMismatch) {
   CopyJob job;
   job.source = temp.Write("src/a.pak", "payload");
   job.destination = temp.File("dest-a.pak");
-  job.hasCrc = true;
   job.crc = InstallerCrc("payload") ^ 1;
   job.messages.fileCrc = "crc:";
   RecordingReport report;
@@ -270,12 +282,14 @@ TEST_F(CopyEngineTest, DestinationFolders) {
   temp.Write("dest/blocker", "a file where a directory should be");
   ASSERT_FALSE(Copy("a.bin", "blocker\\sub\\a.bin"));
   ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
-  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "Cannot create directory.\n" + setup->installDir + "\\blocker\\sub\\a.bin");
+  EXPECT_EQ(fakes.messageBoxes.shown[0].text,
+            "Cannot create directory.\n" + setup->installDir + "\\blocker\\sub\\a.bin");
 
   // A file of no log gets its folders too; no log records them.
   const size_t entries = setup->logItems[0]->entries.size();
   CSetupFileItem item;
-  ASSERT_TRUE(setup->StartCopy({}, setup->installDir + "\\nodir\\a.bin", "a.bin", 0, false, &item));
+  ASSERT_TRUE(
+      setup->StartCopy({}, setup->installDir + "\\nodir\\a.bin", "a.bin", std::nullopt, &item));
   ASSERT_TRUE(WaitForIdle());
   EXPECT_EQ(Error(), "");
   EXPECT_EQ(temp.Read("dest/nodir/a.bin"), "x");
@@ -289,7 +303,8 @@ TEST_F(CopyEngineTest, CreatePathRecordsEveryLevelOnceInOrder) {
   const auto& entries = setup->logItems[0]->entries;
   ASSERT_GE(entries.size(), 3u);
   const StringList last(entries.end() - 3, entries.end());
-  EXPECT_EQ(last, StringList({"D:" + base, "D:" + base + "\\Vantor", "D:" + base + "\\Vantor\\Data"}));
+  EXPECT_EQ(last,
+            StringList({"D:" + base, "D:" + base + "\\Vantor", "D:" + base + "\\Vantor\\Data"}));
   EXPECT_TRUE(FileOps::DirectoryExists(base + "\\Vantor\\Data"));
   // The levels above (existing ones) are recorded too, each once.
   std::set<std::string> unique(entries.begin(), entries.end());

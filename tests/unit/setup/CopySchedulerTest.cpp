@@ -46,7 +46,8 @@ TEST_F(CopySchedulerTest, AStopEndsTheFilesBeingCopiedAndBeginsNoOther) {
   EXPECT_TRUE(scheduler.MustWait(true)) << "a stop is waited for";
   ASSERT_TRUE(scheduler.WaitForIdle(kLimit));
   EXPECT_EQ(copier.Stopped(), CopyScheduler::kWorkers);
-  EXPECT_EQ(copier.Entered(), CopyScheduler::kWorkers) << "the files waiting their turn were not begun";
+  EXPECT_EQ(copier.Entered(), CopyScheduler::kWorkers)
+      << "the files waiting their turn were not begun";
   // Over once nothing is in hand: the next file is copied.
   EXPECT_FALSE(scheduler.SettleBeforeNextFile());
   copier.Open();

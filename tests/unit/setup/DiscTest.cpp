@@ -11,8 +11,10 @@ class DiscTest : public SetupFixture {
   // A drive whose root is a directory of the test; the disc's check file may
   // be put on it.
   std::string AddDrive(const std::string& name, const std::string& label, bool withCheckFile) {
-    if (withCheckFile) temp.Write(name + "/game/disc2.id", "2");
-    else temp.Write(name + "/other.txt", "");
+    if (withCheckFile)
+      temp.Write(name + "/game/disc2.id", "2");
+    else
+      temp.Write(name + "/other.txt", "");
     const std::string root = temp.Path() + kSep + name + kSep;
     fakes.drives.drives.push_back({root, label});
     return root;
@@ -34,8 +36,8 @@ class DiscTest : public SetupFixture {
 };
 
 TEST_F(DiscTest, LabelAndCheckFileBothDecide) {
-  AddDrive("c", "SYSTEM", true);                       // right file, wrong label
-  AddDrive("d", "VANTOR_2", false);                    // right label, no file
+  AddDrive("c", "SYSTEM", true);                          // right file, wrong label
+  AddDrive("d", "VANTOR_2", false);                       // right label, no file
   const std::string e = AddDrive("e", "vantor_2", true);  // label in other case
   AddDrive("f", "VANTOR_2", true);
   std::string root;

@@ -11,7 +11,9 @@ class FileListTest : public SetupFixture {
  protected:
   void SetUp() override {
     SetupFixture::SetUp();
-    setup->fileList = {{"Levels\\a.pak.gz", 10, 1}, {"Levels\\b.txt", 20, 0}, {"Other\\c.dat", 30, 2}};
+    setup->fileList = {{"Levels\\a.pak.gz", 10, Volume(1)},
+                       {"Levels\\b.txt", 20, Volume(0)},
+                       {"Other\\c.dat", 30, Volume(2)}};
     setup->fileListLoaded = true;
   }
   std::vector<std::pair<std::string, std::string>> Queue() const {
@@ -23,31 +25,32 @@ class FileListTest : public SetupFixture {
 };
 
 TEST_F(FileListTest, VolumeLookupIgnoresCaseButNotTheGzEnding) {
-  EXPECT_EQ(setup->FileListVolume("levels\\A.PAK.GZ"), 1);
-  EXPECT_EQ(setup->FileListVolume("Levels\\a.pak"), -1);
-  EXPECT_EQ(setup->FileListVolume("Levels\\b.txt"), 0);
+  EXPECT_EQ(setup->FileListVolume("levels\\A.PAK.GZ"), Volume(1));
+  EXPECT_EQ(setup->FileListVolume("Levels\\a.pak"), Volume::Loose());
+  EXPECT_EQ(setup->FileListVolume("Levels\\b.txt"), Volume(0));
   EXPECT_TRUE(setup->AnyFileListVolume());
-  setup->fileList = {{"x", 1, 0}, {"y", 1, -1}};
+  setup->fileList = {{"x", 1, Volume(0)}, {"y", 1, Volume::Loose()}};
   EXPECT_FALSE(setup->AnyFileListVolume());
   setup->fileListLoaded = false;
-  EXPECT_EQ(setup->FileListVolume("x"), -1);
+  EXPECT_EQ(setup->FileListVolume("x"), Volume::Loose());
 }
 
 TEST_F(FileListTest, DirectoryNotOnDiskComesFromTheListByPlainPrefix) {
   size_t position = 0;
-  setup->EnumerateDirectory({"UnInstall.log"}, temp.Path() + kSep, "LeVels", "Game\\LeVels", nullptr,
-                            position);
+  setup->EnumerateDirectory({"UnInstall.log"}, temp.Path() + kSep, "LeVels", "Game\\LeVels",
+                            nullptr, position);
   EXPECT_EQ(Queue(), (Pairs{{"Levels\\a.pak.gz", "Game\\LeVels\\a.pak"},
                             {"Levels\\b.txt", "Game\\LeVels\\b.txt"}}));
   EXPECT_EQ(position, 2u);
-  EXPECT_EQ(setup->fileQueue[0]->volume, 1);
+  EXPECT_EQ(setup->fileQueue[0]->volume, Volume(1));
   EXPECT_EQ(setup->fileQueue[0]->storedSize, 10u);
   EXPECT_EQ(setup->fileQueue[1]->logNames, StringList({"UnInstall.log"}));
 
   setup->fileQueue.clear();
   position = 0;
   setup->EnumerateDirectory({}, temp.Path() + kSep, "Lev", "Dest", nullptr, position);
-  EXPECT_EQ(Queue(), (Pairs{{"Levels\\a.pak.gz", "Destels\\a.pak"}, {"Levels\\b.txt", "Destels\\b.txt"}}));
+  EXPECT_EQ(Queue(),
+            (Pairs{{"Levels\\a.pak.gz", "Destels\\a.pak"}, {"Levels\\b.txt", "Destels\\b.txt"}}));
 }
 
 TEST_F(FileListTest, DiskDirectoryDepthFirstSkippingDotDirectories) {
@@ -56,13 +59,14 @@ TEST_F(FileListTest, DiskDirectoryDepthFirstSkippingDotDirectories) {
   temp.Write("pkg/Data/top.txt", "2");
   temp.Write("pkg/Data/sub/deeper/y.bin", "3");
   size_t position = 0;
-  setup->EnumerateDirectory({}, temp.Path() + kSep + "pkg" + kSep, "Data", "Game", nullptr, position);
+  setup->EnumerateDirectory({}, temp.Path() + kSep + "pkg" + kSep, "Data", "Game", nullptr,
+                            position);
   Pairs items = Queue();
   std::sort(items.begin(), items.end());  // the file system decides the order
   EXPECT_EQ(items, (Pairs{{"Data\\sub\\deeper\\y.bin", "Game\\sub\\deeper\\y.bin"},
                           {"Data\\sub\\x.gz", "Game\\sub\\x"},
                           {"Data\\top.txt", "Game\\top.txt"}}));
-  for (const auto& item : setup->fileQueue) EXPECT_EQ(item->volume, -1);
+  for (const auto& item : setup->fileQueue) EXPECT_EQ(item->volume, Volume::Loose());
   // Subdirectories come at the point where they are found, whole.
   std::vector<size_t> subPositions;
   for (size_t i = 0; i < setup->fileQueue.size(); ++i)
@@ -76,8 +80,10 @@ TEST_F(FileListTest, DiskDirectoryDepthFirstSkippingDotDirectories) {
 TEST_F(FileListTest, TheListWinsOverAFolderOfTheSameNameOnDisk) {
   temp.Write("pkg/Levels/planted.dat", "x");
   size_t position = 0;
-  setup->EnumerateDirectory({}, temp.Path() + kSep + "pkg" + kSep, "Levels", "Game", nullptr, position);
-  EXPECT_EQ(Queue(), (Pairs{{"Levels\\a.pak.gz", "Game\\a.pak"}, {"Levels\\b.txt", "Game\\b.txt"}}));
+  setup->EnumerateDirectory({}, temp.Path() + kSep + "pkg" + kSep, "Levels", "Game", nullptr,
+                            position);
+  EXPECT_EQ(Queue(),
+            (Pairs{{"Levels\\a.pak.gz", "Game\\a.pak"}, {"Levels\\b.txt", "Game\\b.txt"}}));
 }
 
 #ifndef _WIN32
@@ -91,10 +97,12 @@ TEST_F(FileListTest, DiskWalkPassesOverLinks) {
   ASSERT_EQ(symlink("/etc", (loose + "system").c_str()), 0);
   ASSERT_EQ(symlink((loose + "a.txt").c_str(), (loose + "alias.txt").c_str()), 0);
   size_t position = 0;
-  setup->EnumerateDirectory({}, temp.Path() + kSep + "pkg" + kSep, "Loose", "Game", nullptr, position);
+  setup->EnumerateDirectory({}, temp.Path() + kSep + "pkg" + kSep, "Loose", "Game", nullptr,
+                            position);
   Pairs items = Queue();
   std::sort(items.begin(), items.end());
-  EXPECT_EQ(items, (Pairs{{"Loose\\a.txt", "Game\\a.txt"}, {"Loose\\sub\\b.txt", "Game\\sub\\b.txt"}}));
+  EXPECT_EQ(items,
+            (Pairs{{"Loose\\a.txt", "Game\\a.txt"}, {"Loose\\sub\\b.txt", "Game\\sub\\b.txt"}}));
 }
 #endif
 
@@ -120,22 +128,17 @@ TEST_F(FileListTest, CrcEntriesAttachToEveryItemOfTheirNameAndSkipDirectoryItems
   add("levels\\A.PAK", false);
   add("x.gz", false);
   auto crc = [&](const std::string& name, uint32_t value) {
-    auto entry = std::make_unique<CCrcFile>();
-    entry->fileName = name;
-    entry->crc = value;
-    setup->crcList.push_back(std::move(entry));
+    setup->crcList.push_back({name, value});
   };
   crc("Levels\\a.pak", 1);
   crc("LEVELS\\a.pak", 2);
   crc("x.gz", 3);  // written with the .gz ending: attaches to nothing
   setup->AttachCrcs(0, setup->fileQueue.size());
-  EXPECT_FALSE(setup->fileQueue[0]->hasCrc);
-  EXPECT_TRUE(setup->fileQueue[1]->hasCrc);
+  EXPECT_FALSE(setup->fileQueue[0]->expectedCrc);
   EXPECT_EQ(setup->fileQueue[1]->expectedCrc, 2u) << "a later entry wins";
   // Every copy of a listed file is checked, a second line of it too.
-  EXPECT_TRUE(setup->fileQueue[2]->hasCrc);
   EXPECT_EQ(setup->fileQueue[2]->expectedCrc, 2u);
-  EXPECT_FALSE(setup->fileQueue[3]->hasCrc);
+  EXPECT_FALSE(setup->fileQueue[3]->expectedCrc);
 }
 
 TEST_F(FileListTest, LoadedFromTheResourceOnceItIsThere) {
@@ -144,15 +147,16 @@ TEST_F(FileListTest, LoadedFromTheResourceOnceItIsThere) {
   setup->LoadFileList();
   EXPECT_FALSE(setup->fileListLoaded) << "no resource: tried again next time";
   // Two entries: count, then name, stored size and volume of each.
-  const std::string bytes = std::string("\x02\0\0\0", 4) + "Levels\\a.pak.gz" + std::string("\0\x10\0\0\0\x01", 6) +
-                            "b.txt" + std::string("\0\x05\0\0\0\xff", 6);
+  const std::string bytes = std::string("\x02\0\0\0", 4) + "Levels\\a.pak.gz" +
+                            std::string("\0\x10\0\0\0\x01", 6) + "b.txt" +
+                            std::string("\0\x05\0\0\0\xff", 6);
   fakes.resources.Add("SETUP_FILE_LIST", bytes);
   setup->LoadFileList();
   ASSERT_TRUE(setup->fileListLoaded);
   ASSERT_EQ(setup->fileList.size(), 2u);
   EXPECT_EQ(setup->fileList[0].name, "Levels\\a.pak.gz");
   EXPECT_EQ(setup->fileList[0].storedSize, 16u);
-  EXPECT_EQ(setup->fileList[0].volume, 1);
-  EXPECT_EQ(setup->fileList[1].volume, -1);
-  EXPECT_EQ(setup->FileListVolume("LEVELS\\A.PAK.GZ"), 1);
+  EXPECT_EQ(setup->fileList[0].volume, Volume(1));
+  EXPECT_EQ(setup->fileList[1].volume, Volume::Loose());
+  EXPECT_EQ(setup->FileListVolume("LEVELS\\A.PAK.GZ"), Volume(1));
 }

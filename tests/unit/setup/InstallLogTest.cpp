@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "Os/FileOps.h"
-#include "Setup/GuidText.h"
+#include "Undo/GuidText.h"
 #include "support/setup/SetupFixture.h"
 
 class InstallLogTest : public SetupFixture {
  protected:
-  CSetupLogFileItem& AddLog(const std::string& name, const std::string& title,
-                            StringList parents) {
+  CSetupLogFileItem& AddLog(const std::string& name, const std::string& title, StringList parents) {
     auto log = std::make_unique<CSetupLogFileItem>();
     log->fileName = name;
     log->title = title;
@@ -65,7 +64,8 @@ TEST_F(InstallLogTest, UndoingEntriesNewestFirstDeletesTheFileBeforeItsEmptyDire
   auto& log = AddLog("UnInstall.log", "Vantor", {});
   log.entries = {"D:" + games, "D:" + vantor, "D:" + data, "F:" + file, "X", "F"};
   // As the product's uninstaller reads a log.
-  for (auto entry = log.entries.rbegin(); entry != log.entries.rend(); ++entry) setup->UndoEntry(*entry);
+  for (auto entry = log.entries.rbegin(); entry != log.entries.rend(); ++entry)
+    setup->UndoEntry(*entry);
   EXPECT_FALSE(FileOps::PathExists(file));
   EXPECT_FALSE(FileOps::PathExists(data));
   EXPECT_FALSE(FileOps::PathExists(vantor));
@@ -91,8 +91,12 @@ TEST_F(InstallLogTest, RollbackRemovesOnlyWhatThisRunCreatedAndPutsBackWhatItRep
   // The log names everything, the player's save too (a file the copy never
   // opened: a failed run must not take it).
   auto& log = AddLog("UnInstall.log", "Vantor", {});
-  log.entries = {"D:" + games, "D:" + vantor, "D:" + fresh, "F:" + fresh + "\\a.pak",
-                 "F:" + vantor + "\\game.cfg", "F:" + vantor + "\\save.dat"};
+  log.entries = {"D:" + games,
+                 "D:" + vantor,
+                 "D:" + fresh,
+                 "F:" + fresh + "\\a.pak",
+                 "F:" + vantor + "\\game.cfg",
+                 "F:" + vantor + "\\save.dat"};
   setup->Rollback();
   EXPECT_FALSE(FileOps::PathExists(fresh)) << "the run's own folder goes with its file";
   EXPECT_EQ(temp.Read("Games/Vantor/save.dat"), "the player's save");
@@ -115,8 +119,9 @@ TEST(GuidText, BlankFilledFieldsBothWays) {
   EXPECT_EQ(FormatGuid(back), text);
   ASSERT_TRUE(ParseGuid("{0000ABCD-0012-BEEF-0123-00FF0A0B0C0D}", back));
   EXPECT_EQ(FormatGuid(back), text);
-  for (const char* bad : {"", "{}", "{    ABCD-  12-BEEF- 123- 0FF A B C D", "{    ABCX-  12-BEEF- 123- 0FF A B C D}",
-                          "{        -  12-BEEF- 123- 0FF A B C D}"})
+  for (const char* bad :
+       {"", "{}", "{    ABCD-  12-BEEF- 123- 0FF A B C D", "{    ABCX-  12-BEEF- 123- 0FF A B C D}",
+        "{        -  12-BEEF- 123- 0FF A B C D}"})
     EXPECT_FALSE(ParseGuid(bad, back)) << bad;
 }
 
@@ -126,12 +131,14 @@ TEST_F(InstallLogTest, UndoOfRegistryKeysAndGameExplorer) {
   fakes.registry.AddKey(RegistryRoot::LocalMachine, "Software\\Larkspire\\Solo");
   fakes.registry.AddKey(RegistryRoot::ClassesRoot, ".vsg");
   auto& log = AddLog("UnInstall.log", "Vantor", {});
-  log.entries = {"K:Software\\Larkspire\\Vantor", "K:Software\\Larkspire\\Solo", "c:.vsg",
-                 "G:{    ABCD-  12-BEEF- 123- 0FF A B C D}:C:\\Games\\Vantor\\GameuxInstallHelper.dll",
-                 "G:not a guid:C:\\x.dll"};
+  log.entries = {
+      "K:Software\\Larkspire\\Vantor", "K:Software\\Larkspire\\Solo", "c:.vsg",
+      "G:{    ABCD-  12-BEEF- 123- 0FF A B C D}:C:\\Games\\Vantor\\GameuxInstallHelper.dll",
+      "G:not a guid:C:\\x.dll"};
   // Newest first, as the uninstaller reads a log (a roll-back touches only
   // the keys its own run created: SystemIntegrationTest).
-  for (auto entry = log.entries.rbegin(); entry != log.entries.rend(); ++entry) setup->UndoEntry(*entry);
+  for (auto entry = log.entries.rbegin(); entry != log.entries.rend(); ++entry)
+    setup->UndoEntry(*entry);
   EXPECT_TRUE(fakes.registry.HasKey(RegistryRoot::LocalMachine, "Software\\Larkspire\\Vantor"))
       << "a key with a subkey left by another product stays";
   EXPECT_FALSE(fakes.registry.HasKey(RegistryRoot::LocalMachine, "Software\\Larkspire\\Solo"));

@@ -46,7 +46,8 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
   std::map<std::string, std::string> tree;
   std::error_code ec;
   if (!fs::exists(root, ec)) return tree;
-  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it); it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
     const std::string relative = fs::relative(it->path(), root).generic_string();
     if (it->is_directory()) {
       tree[relative] = "<dir>";
@@ -80,7 +81,7 @@ class InstallRunTest : public SetupFixture {
     HeadlessWindows headless(std::chrono::milliseconds(50), std::chrono::milliseconds(10));
     headless.SetInstallDir(dest);
     CSetupApp app(fakes.Services(), windows ? windows : &headless);
-    app.InitInstance(arguments);
+    app.Run(arguments);
     files = app.setup.Copies().FilesStarted();
     bytes = app.setup.Copies().BytesDone();
     installedTo = app.setup.installDir;
@@ -97,20 +98,27 @@ class InstallRunTest : public SetupFixture {
     temp.Write("pkg/Data/sub/more.pak", "more data");
     temp.Write("pkg/redist/vcredist.exe", "redistributable");
     const std::string volume1 = BankBytes({{"Levels\\level1.pak.gz", GzipBytes(level)}});
-    const std::string record = std::string("BANK\0", 5) + Int32Bytes(1) + Int32Bytes(static_cast<uint32_t>(volume1.size()));
-    const std::string package = temp.Write("pkg/package.exe", "MZ stub" + volume1 + record + Int32Bytes(static_cast<uint32_t>(record.size())));
+    const std::string record = std::string("BANK\0", 5) + Int32Bytes(1) +
+                               Int32Bytes(static_cast<uint32_t>(volume1.size()));
+    const std::string package =
+        temp.Write("pkg/package.exe",
+                   "MZ stub" + volume1 + record + Int32Bytes(static_cast<uint32_t>(record.size())));
     temp.Write("pkg/setup02.bin", BankBytes({{"Movies\\intro.bik", movie}}));
     // (The X line comes after a logged file: nothing creates directories for it.)
     // The file list is a resource of the package module.
-    const std::string list = Int32Bytes(2) + "Levels\\level1.pak.gz" + std::string(1, '\0') + Int32Bytes(10) + "\x01" +
-                             "Movies\\intro.bik" + std::string(1, '\0') + Int32Bytes(70000) + "\x02";
+    const std::string list = Int32Bytes(2) + "Levels\\level1.pak.gz" + std::string(1, '\0') +
+                             Int32Bytes(10) + "\x01" + "Movies\\intro.bik" + std::string(1, '\0') +
+                             Int32Bytes(70000) + "\x02";
     fakes.resources.Add("SETUP_FILE_LIST", list, package);
-    temp.Write("pkg/setup.crc", "vantor.exe " + Hex(InstallerCrc("MZ game")) + "\nLevels\\level1.pak " + Hex(InstallerCrc(level)) +
+    temp.Write("pkg/setup.crc", "vantor.exe " + Hex(InstallerCrc("MZ game")) +
+                                    "\nLevels\\level1.pak " + Hex(InstallerCrc(level)) +
                                     "\nMovies\\intro.bik " + Hex(InstallerCrc(movie)) + "\n");
-    temp.Write("pkg/setup.dat", "A:Vantor\r\nL:380000\r\nR:Software\\Vantor\r\nU:D:UnInstall.exe:Vantor:Vantor\r\n"
-                                "F:vantor.exe:vantor.exe\r\nX:redist\\vcredist.exe:vcredist.exe\r\nD:Data:Data\r\n"
-                                "F:Levels\\level1.pak.gz:Levels\\level1.pak\r\nF:Movies\\intro.bik:Movies\\intro.bik\r\n" +
-                                    extraLines);
+    temp.Write(
+        "pkg/setup.dat",
+        "A:Vantor\r\nL:380000\r\nR:Software\\Vantor\r\nU:D:UnInstall.exe:Vantor:Vantor\r\n"
+        "F:vantor.exe:vantor.exe\r\nX:redist\\vcredist.exe:vcredist.exe\r\nD:Data:Data\r\n"
+        "F:Levels\\level1.pak.gz:Levels\\level1.pak\r\nF:Movies\\intro.bik:Movies\\intro.bik\r\n" +
+            extraLines);
     arguments = {package};
   }
 
@@ -132,7 +140,9 @@ class InstallRunTest : public SetupFixture {
 
 TEST_F(InstallRunTest, InstallsLooseBankAndVolumeFileFiles) {
   MakePackage();
-  ASSERT_EQ(Install(), RESULT_OK) << (fakes.messageBoxes.shown.empty() ? "" : fakes.messageBoxes.shown[0].text);
+  ASSERT_EQ(Install(), RESULT_OK) << (fakes.messageBoxes.shown.empty()
+                                          ? ""
+                                          : fakes.messageBoxes.shown[0].text);
   auto tree = Snapshot(dest);
   EXPECT_EQ(tree["vantor.exe"], "MZ game");
   EXPECT_EQ(tree["Data/core.pak"], "core data");
@@ -165,7 +175,8 @@ TEST_F(InstallRunTest, FullDiskFailsWithTheWriteErrorAndRollsBack) {
   setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_EQ(result, RESULT_ERROR);
   ASSERT_FALSE(fakes.messageBoxes.shown.empty());
-  EXPECT_EQ(fakes.messageBoxes.shown[0].text, "Cannot write file.\n" + dest + "\\Levels\\level1.pak");
+  EXPECT_EQ(fakes.messageBoxes.shown[0].text,
+            "Cannot write file.\n" + dest + "\\Levels\\level1.pak");
   auto after = Snapshot(temp.Path() + kSep + "games");
   after.erase("Vantor/vcredist.exe");
   after.erase("Vantor");
@@ -367,15 +378,17 @@ TEST_F(InstallRunTest, DestinationsOutsideTheFolderAreRefused) {
     SCOPED_TRACE(c.name);
     MakeFreshPackage(c.lines);
     if (c.listed) {
-      const std::string list = Int32Bytes(3) + "Levels\\level1.pak.gz" + std::string(1, '\0') + Int32Bytes(10) + "\x01" +
-                               "Movies\\intro.bik" + std::string(1, '\0') + Int32Bytes(70000) + "\x02" + c.listed +
+      const std::string list = Int32Bytes(3) + "Levels\\level1.pak.gz" + std::string(1, '\0') +
+                               Int32Bytes(10) + "\x01" + "Movies\\intro.bik" +
+                               std::string(1, '\0') + Int32Bytes(70000) + "\x02" + c.listed +
                                std::string(1, '\0') + Int32Bytes(3) + "\x01";
       fakes.resources.Add("SETUP_FILE_LIST", list, arguments[0]);
     }
     const auto before = Snapshot(temp.Path() + kSep + "games");
     EXPECT_EQ(Install(), RESULT_ERROR);
     ASSERT_FALSE(fakes.messageBoxes.shown.empty());
-    EXPECT_NE(fakes.messageBoxes.shown[0].text.find("outside the installation folder"), std::string::npos)
+    EXPECT_NE(fakes.messageBoxes.shown[0].text.find("outside the installation folder"),
+              std::string::npos)
         << fakes.messageBoxes.shown[0].text;
     auto after = Snapshot(temp.Path() + kSep + "games");
     if (after.count("Vantor/vcredist.exe")) {
@@ -394,7 +407,8 @@ std::string Marks(const std::string& path) {
 #ifdef _WIN32
   const DWORD a = GetFileAttributesA(path.c_str());
   if (a == INVALID_FILE_ATTRIBUTES) return "missing";
-  return std::string(a & FILE_ATTRIBUTE_READONLY ? "r" : "-") + (a & FILE_ATTRIBUTE_HIDDEN ? "h" : "-");
+  return std::string(a & FILE_ATTRIBUTE_READONLY ? "r" : "-") +
+         (a & FILE_ATTRIBUTE_HIDDEN ? "h" : "-");
 #else
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return "missing";
@@ -436,7 +450,8 @@ TEST_F(InstallRunTest, ReplacedFilesComeBackWithTheirMarks) {
     after.erase("Vantor/vcredist.exe");
     EXPECT_EQ(after, before);
     EXPECT_EQ(Marks(temp.File("games/Vantor/vantor.exe")), marks);
-    FileOps::MakeWritable(temp.File("games/Vantor/vantor.exe"));  // so the next row can clear the folder
+    FileOps::MakeWritable(
+        temp.File("games/Vantor/vantor.exe"));  // so the next row can clear the folder
   }
 }
 

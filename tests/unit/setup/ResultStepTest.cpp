@@ -15,7 +15,7 @@ struct ResultCase {
   unsigned type;
   bool rolledBack;
   bool resultDialog;
-  int answer;             // answer to the first box
+  int answer;  // answer to the first box
   int restartRequests;
   int32_t finalResult;
 };
@@ -87,7 +87,8 @@ TEST_F(TemporaryDirectoryTest, NamedAfterTheApplicationAndTheRun) {
   ASSERT_EQ(name.substr(0, prefix.size()), prefix);
   EXPECT_EQ(name.size(), prefix.size() + 16) << "sixteen hex digits of this run";
   EXPECT_EQ(setup->TempDirFor("Vantor"), name) << "the same for the whole run";
-  EXPECT_EQ(setup->TempDirFor("").substr(0, temp.Path().size() + 14), temp.Path() + kSep + " - Installer.");
+  EXPECT_EQ(setup->TempDirFor("").substr(0, temp.Path().size() + 14),
+            temp.Path() + kSep + " - Installer.");
   CSetupObject other(fakes.Services(), &ui);
   EXPECT_NE(other.TempDirFor("Vantor"), name) << "another run cannot guess it";
   fakes.system.hasTempPath = false;

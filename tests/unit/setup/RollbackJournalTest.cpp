@@ -45,9 +45,13 @@ class RollbackJournalTest : public ::testing::Test {
     SetCrashPointHook(nullptr);
     gKillAt = nullptr;
   }
-  std::string Game(const std::string& relative) const { return temp.File("Games/Vantor/" + relative); }
-  std::string JournalText(const std::vector<std::string>& lines, const std::string& product = "Vantor") const {
-    std::string text = "setup-journal 2\nproduct\t" + product + "\ndestination\t" + Escaped(temp.File("Games/Vantor")) + "\n";
+  std::string Game(const std::string& relative) const {
+    return temp.File("Games/Vantor/" + relative);
+  }
+  std::string JournalText(const std::vector<std::string>& lines,
+                          const std::string& product = "Vantor") const {
+    std::string text = "setup-journal 2\nproduct\t" + product + "\ndestination\t" +
+                       Escaped(temp.File("Games/Vantor")) + "\n";
     for (const auto& line : lines) text += line + "\n";
     return text;
   }
@@ -92,9 +96,11 @@ TEST_F(RollbackJournalTest, AKilledRunIsUndoneFromItsFileAlone) {
     temp.Write("Menu/Vantor/Play.lnk", "this run's link");
     // The registry: an earlier installation's value overwritten, a new key.
     IRegistry::StoredValue old;
-    ASSERT_TRUE(registry.ReadStoredValue(RegistryRoot::LocalMachine, "Software\\Vantor", "MAIN", old));
+    ASSERT_TRUE(
+        registry.ReadStoredValue(RegistryRoot::LocalMachine, "Software\\Vantor", "MAIN", old));
     journal.SettingValue(RegistryRoot::LocalMachine, "Software\\Vantor", "MAIN", &old);
-    registry.SetStringValue(RegistryRoot::LocalMachine, "Software\\Vantor", "MAIN", "C:\\Games\\New");
+    registry.SetStringValue(RegistryRoot::LocalMachine, "Software\\Vantor", "MAIN",
+                            "C:\\Games\\New");
     journal.CreatedKey(RegistryRoot::ClassesRoot, ".vsav");
     journal.SettingValue(RegistryRoot::ClassesRoot, ".vsav", "", nullptr);
     registry.SetStringValue(RegistryRoot::ClassesRoot, ".vsav", "", "Vantor.Save");
@@ -138,7 +144,8 @@ TEST_F(RollbackJournalTest, AKillDuringTheCommitNeverLosesAnInstallation) {
   };
   for (const auto& kill : kills) {
     const std::string label = std::string(kill.point) + ":" + std::to_string(kill.count);
-    for (const char* name : {"a.pak", "b.pak", "c.pak"}) temp.Write(std::string("Games/Vantor/") + name, "old");
+    for (const char* name : {"a.pak", "b.pak", "c.pak"})
+      temp.Write(std::string("Games/Vantor/") + name, "old");
     {
       RollbackJournal journal;
       ASSERT_TRUE(journal.Begin(JournalPath(), "Vantor", temp.File("Games/Vantor")));
@@ -158,7 +165,8 @@ TEST_F(RollbackJournalTest, AKillDuringTheCommitNeverLosesAnInstallation) {
     EXPECT_TRUE(problems.empty()) << label;
     for (const char* name : {"a.pak", "b.pak", "c.pak"}) {
       EXPECT_EQ(temp.Read(std::string("Games/Vantor/") + name), "new") << label << " " << name;
-      EXPECT_FALSE(FileOps::PathExists(Game(std::string(name) + ".setup-backup"))) << label << " " << name;
+      EXPECT_FALSE(FileOps::PathExists(Game(std::string(name) + ".setup-backup")))
+          << label << " " << name;
     }
     EXPECT_FALSE(FileOps::PathExists(JournalPath())) << label;
   }
@@ -215,7 +223,8 @@ TEST_F(RollbackJournalTest, HostileOrDamagedRecordsTouchNothing) {
     const char* name;
     std::string text;
   } cases[] = {
-      {"a created file outside the destination", JournalText({"created\t" + Escaped(temp.File("elsewhere/precious.txt"))})},
+      {"a created file outside the destination",
+       JournalText({"created\t" + Escaped(temp.File("elsewhere/precious.txt"))})},
       {"a folder outside", JournalText({"folder\t" + Escaped(temp.File("elsewhere"))})},
       {"the destination itself", JournalText({"created\t" + Escaped(temp.File("Games/Vantor"))})},
       {"a look-alike prefix", JournalText({"created\t" + Escaped(temp.File("Games/Vantor2/x"))})},
@@ -223,13 +232,14 @@ TEST_F(RollbackJournalTest, HostileOrDamagedRecordsTouchNothing) {
        JournalText({"created\t" + Escaped(temp.File("Menu/Other/readme.txt"))})},
       {"a backup not named as the installer names it",
        JournalText({"moved\t" + Escaped(Game("game.cfg")) + "\t" + Escaped(Game("other.txt"))})},
-      {"a backup in another folder",
-       JournalText({"moved\t" + Escaped(Game("game.cfg")) + "\t" + Escaped(temp.File("elsewhere/precious.txt"))})},
-      {"a root as destination",
-       "setup-journal 2\nproduct\tVantor\ndestination\t/\ncreated\t" + Escaped(temp.File("elsewhere/precious.txt")) + "\n"},
+      {"a backup in another folder", JournalText({"moved\t" + Escaped(Game("game.cfg")) + "\t" +
+                                                  Escaped(temp.File("elsewhere/precious.txt"))})},
+      {"a root as destination", "setup-journal 2\nproduct\tVantor\ndestination\t/\ncreated\t" +
+                                    Escaped(temp.File("elsewhere/precious.txt")) + "\n"},
       {"a record before the destination",
        "setup-journal 2\nproduct\tVantor\ncreated\t" + Escaped(Game("game.cfg")) + "\n"},
-      {"a last record cut by the crash", JournalText({}) + "created\t" + Escaped(Game("Data/mine.txt"))},
+      {"a last record cut by the crash",
+       JournalText({}) + "created\t" + Escaped(Game("Data/mine.txt"))},
   };
   for (const auto& c : cases) {
     temp.Write("Vantor.journal", c.text);
@@ -239,7 +249,8 @@ TEST_F(RollbackJournalTest, HostileOrDamagedRecordsTouchNothing) {
     EXPECT_EQ(temp.Read("Games/Vantor/game.cfg"), "current") << c.name;
     EXPECT_EQ(temp.Read("Games/Vantor/other.txt"), "taken for a backup?") << c.name;
     EXPECT_EQ(temp.Read("Games/Vantor/Data/mine.txt"), "cut record") << c.name;
-    EXPECT_EQ(temp.Read("Menu/Other/readme.txt"), "another product's file among the shortcuts") << c.name;
+    EXPECT_EQ(temp.Read("Menu/Other/readme.txt"), "another product's file among the shortcuts")
+        << c.name;
     EXPECT_FALSE(FileOps::PathExists(JournalPath())) << c.name;
   }
 }
@@ -253,12 +264,12 @@ TEST_F(RollbackJournalTest, AJournalOfAnotherProductIsLeftAlone) {
     std::string text;
   } cases[] = {
       {"another product", JournalText({"created\t" + Escaped(Game("game.cfg"))}, "Starfall")},
-      {"no product", "setup-journal 2\ndestination\t" + Escaped(temp.File("Games/Vantor")) + "\ncreated\t" +
-                         Escaped(Game("game.cfg")) + "\n"},
-      {"no header", "product\tVantor\ndestination\t" + Escaped(temp.File("Games/Vantor")) + "\ncreated\t" +
-                        Escaped(Game("game.cfg")) + "\n"},
-      {"the older format", "setup-journal 1\ndestination\t" + temp.File("Games/Vantor") + "\ncreated\t" +
-                               Game("game.cfg") + "\n"},
+      {"no product", "setup-journal 2\ndestination\t" + Escaped(temp.File("Games/Vantor")) +
+                         "\ncreated\t" + Escaped(Game("game.cfg")) + "\n"},
+      {"no header", "product\tVantor\ndestination\t" + Escaped(temp.File("Games/Vantor")) +
+                        "\ncreated\t" + Escaped(Game("game.cfg")) + "\n"},
+      {"the older format", "setup-journal 1\ndestination\t" + temp.File("Games/Vantor") +
+                               "\ncreated\t" + Game("game.cfg") + "\n"},
   };
   for (const auto& c : cases) {
     temp.Write("Vantor.journal", c.text);
@@ -330,7 +341,8 @@ TEST_F(RollbackJournalTest, TheDestinationTheRunMadeGoesWithIt) {
 
 TEST_F(RollbackJournalTest, AJournalThatCannotBeWrittenSaysSo) {
   RollbackJournal journal;
-  EXPECT_FALSE(journal.Begin(temp.File("missing folder/Vantor.journal"), "Vantor", temp.File("Games/Vantor")));
+  EXPECT_FALSE(journal.Begin(temp.File("missing folder/Vantor.journal"), "Vantor",
+                             temp.File("Games/Vantor")));
   EXPECT_FALSE(journal.Healthy());
 }
 
@@ -350,8 +362,10 @@ TEST_F(RollbackJournalTest, CommitDeletesTheBackupsAndKeepsTheNewFiles) {
 TEST_F(RollbackJournalTest, FreeNamesNeverTakeAnExistingFile) {
   temp.Write("a.pak.setup-new", "someone's");
   temp.Write("a.pak.setup-new2", "someone else's");
-  EXPECT_EQ(RollbackJournal::FreeNameBeside(temp.File("a.pak"), ".setup-new"), temp.File("a.pak.setup-new3"));
-  EXPECT_EQ(RollbackJournal::FreeNameBeside(temp.File("b.pak"), ".setup-new"), temp.File("b.pak.setup-new"));
+  EXPECT_EQ(RollbackJournal::FreeNameBeside(temp.File("a.pak"), ".setup-new"),
+            temp.File("a.pak.setup-new3"));
+  EXPECT_EQ(RollbackJournal::FreeNameBeside(temp.File("b.pak"), ".setup-new"),
+            temp.File("b.pak.setup-new"));
 }
 
 }  // namespace

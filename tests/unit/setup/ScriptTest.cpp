@@ -36,8 +36,8 @@ TEST(TextHelpers, SplitPairAndSlashes) {
 
 TEST(TextHelpers, StripGzExtensionLooksAtTheLastExtensionOnly) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Levels\\a.pak.gz", "Levels\\a.pak"}, {"A.GZ", "A"},          {"data.gz.bak", "data.gz.bak"},
-      {"dir.gz\\file", "dir.gz\\file"},       {"plain", "plain"},     {".gz", ""},
+      {"Levels\\a.pak.gz", "Levels\\a.pak"}, {"A.GZ", "A"},      {"data.gz.bak", "data.gz.bak"},
+      {"dir.gz\\file", "dir.gz\\file"},      {"plain", "plain"}, {".gz", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(StripGzExtension(in), out) << in;
 }
@@ -74,8 +74,10 @@ TEST_F(ScriptTest, TotalSizeReadsAnyBase) {
     bool valid;
     int64_t size;
   } cases[] = {
-      {"L:0x10", true, 16}, {"L:010", true, 8},   {"L: +42abc", true, 42}, {"L:-5", true, -5},
-      {"L:abc", false, 0},  {"L:0", false, 0},    {"L:", false, 0},       {"L:8589934592", true, 8589934592},
+      {"L:0x10", true, 16},    {"L:010", true, 8},
+      {"L: +42abc", true, 42}, {"L:-5", true, -5},
+      {"L:abc", false, 0},     {"L:0", false, 0},
+      {"L:", false, 0},        {"L:8589934592", true, 8589934592},
   };
   for (const auto& c : cases) {
     setup->totalSize = 123;
@@ -96,7 +98,7 @@ TEST_F(ScriptTest, InvalidLineStopsAtOnce) {
 }
 
 TEST_F(ScriptTest, FileLinesCarryOpenLogsDiscAndVolume) {
-  setup->fileList = {{"Data\\core.pak", 100, 2}};
+  setup->fileList = {{"Data\\core.pak", 100, Volume(2)}};
   setup->fileListLoaded = true;
   ASSERT_TRUE(Run({"U:D:UnInstall.exe:Vantor:Vantor", "U:D:Addon.exe:Addon:Addon",
                    "F:data\\CORE.pak:Data\\core.pak", "X:readme.txt:readme.txt", "F:no colon",
@@ -106,11 +108,11 @@ TEST_F(ScriptTest, FileLinesCarryOpenLogsDiscAndVolume) {
   EXPECT_EQ(f.source, "data\\CORE.pak");
   EXPECT_EQ(f.destination, "Data\\core.pak");
   EXPECT_EQ(f.logNames, StringList({"UnInstall.log", "Addon.log"}));
-  EXPECT_EQ(f.volume, 2);
+  EXPECT_EQ(f.volume, Volume(2));
   EXPECT_EQ(f.cd, nullptr);
   const auto& x = *setup->fileQueue[1];
   EXPECT_TRUE(x.logNames.empty());
-  EXPECT_EQ(x.volume, -1);
+  EXPECT_EQ(x.volume, Volume::Loose());
   const auto& onDisc = *setup->fileQueue[2];
   ASSERT_EQ(setup->cdList.size(), 1u);
   EXPECT_EQ(onDisc.cd, setup->cdList[0].get());
@@ -121,20 +123,20 @@ TEST_F(ScriptTest, FileLinesCarryOpenLogsDiscAndVolume) {
 }
 
 TEST_F(ScriptTest, LogLinesNestCloseAndNameTheirLogs) {
-  ASSERT_TRUE(Run({"U:D:UnInstall.exe:Vantor:Vantor Game", "U:X:setup:Tools:Vantor Tools",
-                   "U:N", "U:D:.hidden:Hidden:Hidden", "U:N", "U:N", "U:N", "U:n",
-                   "U:D:NoFields", "L:1"}));
+  ASSERT_TRUE(
+      Run({"U:D:UnInstall.exe:Vantor:Vantor Game", "U:X:setup:Tools:Vantor Tools", "U:N",
+           "U:D:.hidden:Hidden:Hidden", "U:N", "U:N", "U:N", "U:n", "U:D:NoFields", "L:1"}));
   ASSERT_EQ(setup->logItems.size(), 3u);
   const auto& first = *setup->logItems[0];
   EXPECT_EQ(first.fileName, "UnInstall.log");
   EXPECT_EQ(first.uninstaller, "UnInstall.exe");
   EXPECT_EQ(first.title, "Vantor");
   EXPECT_EQ(first.displayName, "Vantor Game");
-  EXPECT_EQ(first.uninstallerInDestination, 1);
+  EXPECT_TRUE(first.uninstallerInDestination);
   EXPECT_EQ(first.parentLogs, StringList({"UnInstall.log"}));
   const auto& second = *setup->logItems[1];
   EXPECT_EQ(second.fileName, "setup.log");
-  EXPECT_EQ(second.uninstallerInDestination, 0);
+  EXPECT_FALSE(second.uninstallerInDestination);
   EXPECT_EQ(second.parentLogs, StringList({"UnInstall.log", "setup.log"}));
   EXPECT_EQ(setup->logItems[2]->fileName, ".hidden.log");
   EXPECT_EQ(setup->logItems[2]->parentLogs, StringList({"UnInstall.log", ".hidden.log"}));
@@ -154,14 +156,15 @@ TEST_F(ScriptTest, ShortcutLines) {
 
 TEST_F(ScriptTest, OptionsCompareWithoutCase) {
   ASSERT_TRUE(Run({"Q:DirectX:Silent", "L:1"}));
-  EXPECT_EQ(setup->directxMode, 1);
+  EXPECT_EQ(setup->directxMode, DirectXMode::Silent);
   ASSERT_TRUE(Run({"Q:directx:no", "Q:directx:sometimes", "Q:openAL:NO", "Q:testVolumeLabel:No",
                    "Q:gameexplorer:Vantor.gdf", "Q:geplaytask:Play:vantor.exe:-fullscreen",
-                   "Q:gesupporttask:Site:http://example.invalid/", "Q:filetype:.vsg:Vantor.Save:vantor.exe:1",
+                   "Q:gesupporttask:Site:http://example.invalid/",
+                   "Q:filetype:.vsg:Vantor.Save:vantor.exe:1",
                    "Q:registry:Path:string:hklm:Software\\Vantor:C:\\Games\\Vantor",
                    "Q:registry:Bad:dword:hklm:Software\\Vantor:1", "Q:registry:Bad:string:hkcu:K:v",
                    "Q:unknown:value", "Q:nocolon", "L:1"}));
-  EXPECT_EQ(setup->directxMode, 2);
+  EXPECT_EQ(setup->directxMode, DirectXMode::No);
   EXPECT_FALSE(setup->installOpenAL);
   EXPECT_FALSE(setup->run.testVolumeLabel);
   EXPECT_EQ(setup->gameExplorerGdf, "Vantor.gdf");
@@ -177,7 +180,8 @@ TEST_F(ScriptTest, OptionsCompareWithoutCase) {
 
 TEST_F(ScriptTest, InstallDirectoryModesAndRegistryOverride) {
   fakes.system.environment["ProgramFiles"] = "C:\\Program Files";
-  fakes.registry.SetValue(RegistryRoot::LocalMachine, "Software\\Vantor", "Path", "D:\\Old\\Vantor\\");
+  fakes.registry.SetValue(RegistryRoot::LocalMachine, "Software\\Vantor", "Path",
+                          "D:\\Old\\Vantor\\");
   const std::pair<const char*, const char*> cases[] = {
       {"I:N:C:\\Games\\Vantor", "C:\\Games\\Vantor"},
       {"I:S:Larkspire\\Vantor", "C:\\Program Files\\Larkspire\\Vantor"},
@@ -232,27 +236,28 @@ TEST_F(ScriptTest, PictureThresholdsFollowTheWeights) {
 
 TEST_F(ScriptTest, CrcListBesideTheInstaller) {
   temp.Write("setup.crc", "Data\\core.pak 8390be0b\nLevels\\a.pak 0x1\r\nnoblank\n  \nx  fF\n");
-  setup->fileList = {{"Levels\\a.pak.gz", 10, 1}};
+  setup->fileList = {{"Levels\\a.pak.gz", 10, Volume(1)}};
   setup->fileListLoaded = true;
   ASSERT_TRUE(Run({"F:Data\\core.pak:Data\\core.pak", "F:Levels\\a.pak.gz:Levels\\a.pak",
                    "F:Levels\\a.pak.gz:Levels\\copy.pak", "L:1"}));
   ASSERT_EQ(setup->crcList.size(), 4u);
-  EXPECT_EQ(setup->crcList[0]->fileName, "Data\\core.pak");
-  EXPECT_EQ(setup->crcList[0]->crc, 0x8390BE0Bu);
-  EXPECT_EQ(setup->crcList[1]->crc, 1u);
-  EXPECT_EQ(setup->crcList[2]->fileName, "");
-  EXPECT_EQ(setup->crcList[3]->crc, 0xFFu);
-  EXPECT_TRUE(setup->fileQueue[0]->hasCrc);
+  EXPECT_EQ(setup->crcList[0].name, "Data\\core.pak");
+  EXPECT_EQ(setup->crcList[0].crc, 0x8390BE0Bu);
+  EXPECT_EQ(setup->crcList[1].crc, 1u);
+  EXPECT_EQ(setup->crcList[2].name, "");
+  EXPECT_EQ(setup->crcList[3].crc, 0xFFu);
   EXPECT_EQ(setup->fileQueue[0]->expectedCrc, 0x8390BE0Bu);
-  EXPECT_TRUE(setup->fileQueue[1]->hasCrc) << "the entry without .gz attaches to the .gz source";
-  EXPECT_TRUE(setup->fileQueue[2]->hasCrc) << "a second line of the same source is checked too";
+  EXPECT_TRUE(setup->fileQueue[1]->expectedCrc)
+      << "the entry without .gz attaches to the .gz source";
+  EXPECT_TRUE(setup->fileQueue[2]->expectedCrc)
+      << "a second line of the same source is checked too";
   EXPECT_EQ(setup->fileQueue[2]->expectedCrc, 1u);
 }
 
 TEST_F(ScriptTest, MissingCrcListIsNoError) {
   ASSERT_TRUE(Run({"F:a:b", "L:1"}));
   EXPECT_TRUE(setup->crcList.empty());
-  EXPECT_FALSE(setup->fileQueue[0]->hasCrc);
+  EXPECT_FALSE(setup->fileQueue[0]->expectedCrc);
 }
 
 TEST_F(ScriptTest, LoadScriptSplitsOnCrLfOnly) {

@@ -17,10 +17,12 @@ TEST(Language, PrimaryLanguageChoosesNameAndSuffix) {
     const char* name;
     const char* suffix;
   } cases[] = {
-      {0x0405, "Czech", ".czech"},    {0x0407, "German", ".german"},  {0x0807, "German", ".german"},
-      {0x0c0a, "Spanish", ".spanish"}, {0x040c, "French", ".french"}, {0x0410, "Italian", ".italian"},
-      {0x0415, "Polish", ".polish"},  {0x0419, "Russian", ".russian"}, {0x0409, "English", ""},
-      {0x0411, "English", ""},        {0x0000, "English", ""},
+      {0x0405, "Czech", ".czech"},   {0x0407, "German", ".german"},
+      {0x0807, "German", ".german"}, {0x0c0a, "Spanish", ".spanish"},
+      {0x040c, "French", ".french"}, {0x0410, "Italian", ".italian"},
+      {0x0415, "Polish", ".polish"}, {0x0419, "Russian", ".russian"},
+      {0x0409, "English", ""},       {0x0411, "English", ""},
+      {0x0000, "English", ""},
   };
   for (const auto& c : cases) {
     EXPECT_STREQ(LanguageFor(c.id).name, c.name) << std::hex << c.id;
@@ -80,7 +82,8 @@ TEST_F(StartupTest, TheResourceTableIsReadWithoutACopy) {
   EXPECT_EQ(texts.loadedContents[0], "LANGUAGE,English\r\nKEY,text\r\n");
   std::vector<FileOps::DirEntry> entries;
   ASSERT_TRUE(FileOps::ListDirectory(temp.Path(), entries));
-  for (const auto& entry : entries) EXPECT_EQ(entry.name.find("csv"), std::string::npos) << entry.name;
+  for (const auto& entry : entries)
+    EXPECT_EQ(entry.name.find("csv"), std::string::npos) << entry.name;
   // Nor does it need a temporary folder at all.
   fakes.system.hasTempPath = false;
   app.LoadLanguageAndStrings();
@@ -97,7 +100,7 @@ TEST_F(StartupTest, OneArgumentNamesThePackageModule) {
   texts.texts["SETUP_STR_APP_NAME"] = "%0 Setup";
   {
     CSetupApp app(fakes.Services(), &ui);
-    EXPECT_FALSE(app.InitInstance({"D:\\other\\package.exe"}));
+    EXPECT_EQ(app.Run({"D:\\other\\package.exe"}), RESULT_INTERERR);
     EXPECT_EQ(app.setup.commandLineModule, "D:\\other\\package.exe");
     EXPECT_EQ(app.appTitle, "%0 Setup");
     // The script is missing: the run went through step 100 to the end.
@@ -107,14 +110,14 @@ TEST_F(StartupTest, OneArgumentNamesThePackageModule) {
     EXPECT_EQ(fakes.resources.selectedModules[0], "D:\\other\\package.exe");
   }
   CSetupApp two(fakes.Services(), &ui);
-  two.InitInstance({"a", "b"});
+  two.Run({"a", "b"});
   EXPECT_EQ(two.setup.commandLineModule, "");
 }
 
 TEST_F(StartupTest, MessagesCarryTheApplicationTitle) {
   texts.texts["SETUP_STR_APP_NAME"] = "Installer";
   CSetupApp app(fakes.Services(), &ui);
-  app.InitInstance({});
+  app.Run({});
   ASSERT_EQ(fakes.messageBoxes.shown.size(), 2u);  // read error, then the result
   EXPECT_EQ(fakes.messageBoxes.shown[0].caption, "Installer");
   EXPECT_EQ(fakes.messageBoxes.shown[1].text, "interr");

@@ -28,17 +28,18 @@ TEST_F(StepsTest, StepIsFalseOnlyWhenTheEndIsReached) {
   std::vector<int32_t> visited{setup->CurrentStep()};
   while (setup->Step()) visited.push_back(setup->CurrentStep());
   visited.push_back(setup->CurrentStep());
-  EXPECT_EQ(visited, (std::vector<int32_t>{STEP_COPY_BEGIN, STEP_COPY, STEP_COPY_END, STEP_DIRECTX,
-                                           STEP_OPENAL, STEP_SHORTCUTS, STEP_REGISTRY,
-                                           STEP_GAME_EXPLORER, STEP_WRITE_LOGS, STEP_RESULT,
-                                           STEP_END}));
+  EXPECT_EQ(visited,
+            (std::vector<int32_t>{STEP_COPY_BEGIN, STEP_COPY, STEP_COPY_END, STEP_DIRECTX,
+                                  STEP_OPENAL, STEP_SHORTCUTS, STEP_REGISTRY, STEP_GAME_EXPLORER,
+                                  STEP_WRITE_LOGS, STEP_RESULT, STEP_END}));
   EXPECT_EQ(setup->result, RESULT_OK);
 }
 
 TEST_F(StepsTest, SystemIntegrationStepsRunInOrder) {
   const std::pair<int32_t, int32_t> chain[] = {
-      {STEP_COPY_BEGIN, STEP_COPY}, {STEP_COPY, STEP_COPY_END},       {STEP_COPY_END, STEP_DIRECTX},
-      {STEP_DIRECTX, STEP_OPENAL},  {STEP_OPENAL, STEP_SHORTCUTS},    {STEP_SHORTCUTS, STEP_REGISTRY},
+      {STEP_COPY_BEGIN, STEP_COPY},        {STEP_COPY, STEP_COPY_END},
+      {STEP_COPY_END, STEP_DIRECTX},       {STEP_DIRECTX, STEP_OPENAL},
+      {STEP_OPENAL, STEP_SHORTCUTS},       {STEP_SHORTCUTS, STEP_REGISTRY},
       {STEP_REGISTRY, STEP_GAME_EXPLORER}, {STEP_GAME_EXPLORER, STEP_WRITE_LOGS},
       {STEP_WRITE_LOGS, STEP_RESULT},
   };
@@ -75,7 +76,8 @@ TEST_P(MemoryQuestionTest, AsksOnlyBelow64MiBRoundedUp) {
   fakes.messageBoxes.answers = {kIdNo};
   setup->run.appName = "Vantor";
   const int32_t next = setup->RunStep(STEP_CHECKS);
-  const bool asked = !fakes.messageBoxes.shown.empty() && fakes.messageBoxes.shown[0].type == kQuestion;
+  const bool asked =
+      !fakes.messageBoxes.shown.empty() && fakes.messageBoxes.shown[0].type == kQuestion;
   EXPECT_EQ(asked, GetParam().asks);
   EXPECT_EQ(next, STEP_RESULT);
   if (GetParam().asks) {
@@ -144,7 +146,7 @@ TEST_F(StepsTest, LoadSetupSetsDirectoriesLanguageAndDirectXVersion) {
   EXPECT_EQ(fakes.directx.libraryPaths[0], setup->SupportFolder() + "\\DirectX\\dsetup.dll");
   EXPECT_EQ(setup->dxVersion, 0x40009u);
   EXPECT_EQ(setup->dxRevision, 0x904u);
-  EXPECT_EQ(setup->installDirectX, 1);
+  EXPECT_TRUE(setup->installDirectX);
   EXPECT_EQ(fakes.messageBoxes.waitBegins, 1);
   EXPECT_EQ(fakes.messageBoxes.waitEnds, 1);
 
@@ -265,12 +267,12 @@ TEST_F(StepsTest, DirectXStepFollowsModeAndChoice) {
     int chosen;
     bool installs;
   } cases[] = {
-      {0, 1, true}, {0, 0, false},  // dialog: the user's choice
-      {1, 1, true}, {1, 0, true},   // silent: always
-      {2, 1, false}, {2, 0, false}, // no: never
+      {0, 1, true},  {0, 0, false},  // dialog: the user's choice
+      {1, 1, true},  {1, 0, true},   // silent: always
+      {2, 1, false}, {2, 0, false},  // no: never
   };
   for (const auto& c : cases) {
-    setup->directxMode = c.mode;
+    setup->directxMode = static_cast<DirectXMode>(c.mode);
     setup->installDirectX = c.chosen;
     EXPECT_EQ(setup->DirectXWanted(), c.installs) << "mode " << c.mode << ", chosen " << c.chosen;
     EXPECT_EQ(setup->RunStep(STEP_DIRECTX), STEP_OPENAL);
@@ -335,7 +337,8 @@ TEST_F(StepsTest, AnotherRunOfTheProductStopsThisOneAndKeepsItsJournal) {
   EXPECT_FALSE(setup->LoadSetup());
   EXPECT_EQ(setup->result, RESULT_ERROR);
   ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
-  EXPECT_NE(fakes.messageBoxes.shown[0].text.find("Another installation is running: Vantor"), std::string::npos);
+  EXPECT_NE(fakes.messageBoxes.shown[0].text.find("Another installation is running: Vantor"),
+            std::string::npos);
   EXPECT_TRUE(FileOps::FileExists(journal));
 }
 
@@ -343,10 +346,12 @@ TEST_F(StepsTest, AnotherRunIntoTheSameFolderStopsTheCopy) {
   setup->installDir = temp.Path() + kSep + "Games" + kSep + "Vantor" + kSep;
   setup->sourceDir = temp.Path() + kSep;
   temp.Write("a.bin", "x");
-  fakes.runLocks.heldElsewhere.insert("destination:" + temp.Path() + kSep + "Games" + kSep + "Vantor");
+  fakes.runLocks.heldElsewhere.insert("destination:" + temp.Path() + kSep + "Games" + kSep +
+                                      "Vantor");
   CSetupFileItem item;
-  EXPECT_FALSE(setup->StartCopy({}, setup->installDir + "a.bin", "a.bin", 0, false, &item));
+  EXPECT_FALSE(setup->StartCopy({}, setup->installDir + "a.bin", "a.bin", std::nullopt, &item));
   ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
-  EXPECT_NE(fakes.messageBoxes.shown[0].text.find("Another installation is running"), std::string::npos);
+  EXPECT_NE(fakes.messageBoxes.shown[0].text.find("Another installation is running"),
+            std::string::npos);
   EXPECT_FALSE(FileOps::PathExists(temp.File("Games"))) << "nothing was touched";
 }

@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <fstream>
 
 #include "Os/FileOps.h"
-#include "Setup/GuidText.h"
+#include "Undo/GuidText.h"
 #include "support/setup/SetupFixture.h"
 
 namespace {
@@ -24,7 +23,7 @@ class SystemIntegrationTest : public SetupFixture {
     log->title = title;
     log->displayName = title + " Uninstall";
     log->uninstaller = "UnInstall.exe";
-    log->uninstallerInDestination = 1;
+    log->uninstallerInDestination = true;
     log->parentLogs = std::move(parents);
     setup->logItems.push_back(std::move(log));
     return *setup->logItems.back();
@@ -75,7 +74,7 @@ TEST_F(SystemIntegrationTest, UninstallEntriesProductKeyAndValues) {
   setup->run.appName = "Vantor";
   AddLog("UnInstall.log", "Vantor", {"UnInstall.log"});
   auto& addon = AddLog("Addon.log", "Vantor Addon", {"UnInstall.log", "Addon.log"});
-  addon.uninstallerInDestination = 0;
+  addon.uninstallerInDestination = false;
   addon.uninstaller = "AddonUninstall.exe";
   addon.displayName = "Remove %0 Addon";
   setup->integrationLogs = {"UnInstall.log"};
@@ -91,9 +90,10 @@ TEST_F(SystemIntegrationTest, UninstallEntriesProductKeyAndValues) {
 
   const std::string main = std::string(kUninstall) + "Vantor";
   const std::string second = std::string(kUninstall) + "Vantor Addon";
-  EXPECT_EQ(Value(kHklm, main, "UninstallString"), "C:\\Games\\Vantor\\UnInstall.exe");
+  EXPECT_EQ(Value(kHklm, main, "UninstallString"), "\"C:\\Games\\Vantor\\UnInstall.exe\"")
+      << "quoted: the folder may hold blanks";
   EXPECT_EQ(Value(kHklm, main, "DisplayName"), "Vantor Uninstall");
-  EXPECT_EQ(Value(kHklm, second, "UninstallString"), "AddonUninstall.exe")
+  EXPECT_EQ(Value(kHklm, second, "UninstallString"), "\"AddonUninstall.exe\"")
       << "mode letter other than D";
   EXPECT_EQ(Value(kHklm, second, "DisplayName"), "Remove Vantor Addon")
       << "%0 never reaches the system";
@@ -126,7 +126,8 @@ TEST_F(SystemIntegrationTest, ValuesInKeysOfOthersAreLoggedAsValues) {
     const char* name;
   } values[] = {
       {"Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Vantor"},
-      {"Software\\Microsoft\\Windows\\CurrentVersion\\Run", "VantorTray"},  // there before: not logged
+      {"Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+       "VantorTray"},  // there before: not logged
       {"Software\\Larkspire\\Tools", "Editor"},
       {"Software\\Larkspire\\Tools", "Viewer"},
   };
@@ -143,7 +144,8 @@ TEST_F(SystemIntegrationTest, ValuesInKeysOfOthersAreLoggedAsValues) {
     return std::find(entries.begin(), entries.end(), entry) != entries.end();
   };
   EXPECT_TRUE(logged("V:" + run + "\\\\Vantor"));
-  EXPECT_FALSE(logged("V:" + run + "\\\\VantorTray")) << "a value that was there before is not the run's";
+  EXPECT_FALSE(logged("V:" + run + "\\\\VantorTray"))
+      << "a value that was there before is not the run's";
   EXPECT_FALSE(logged("K:" + run)) << "the autostart list is not the product's";
   EXPECT_TRUE(logged("K:Software\\Larkspire\\Tools"));
   EXPECT_FALSE(logged("V:Software\\Larkspire\\Tools\\\\Viewer")) << "its key goes with it";
@@ -518,7 +520,7 @@ TEST_F(SystemIntegrationTest, DirectXModeAndOutcomeGiveTheResult) {
     fresh.directx.loadsAnyLibrary = false;
     CSetupObject object(fresh.Services(), &ui);
     object.sourceDir = "E:\\";
-    object.directxMode = c.mode;
+    object.directxMode = static_cast<DirectXMode>(c.mode);
     object.installDirectX = c.boxTicked;
     object.result = c.before;
     if (c.beside) fresh.directx.loadable.push_back("E:\\DirectX\\dsetup.dll");
@@ -554,7 +556,7 @@ TEST_F(SystemIntegrationTest, APackageWithItsScriptNeverRunsWhatLiesBesideIt) {
     fresh.processes.runOutcome = IProcesses::RunOutcome::Exited;
     CSetupObject object(fresh.Services(), &ui);
     object.sourceDir = dir.Path() + kSep;
-    object.directxMode = 1;
+    object.directxMode = DirectXMode::Silent;
     dir.Write("OpenALwEAX.exe", "planted");
     dir.Write("DirectX/dsetup.dll", "planted");
     fresh.directx.loadable.push_back(object.sourceDir + "DirectX\\dsetup.dll");
@@ -590,7 +592,7 @@ TEST_F(SystemIntegrationTest, OpenALOutcomeGivesTheMessage) {
     bool local;
     IProcesses::RunOutcome outcome;
     uint32_t code;
-    const char* message;  // nullptr: none
+    const char* message;   // nullptr: none
     bool carried = false;  // the package's support files hold the installer too
   };
   using R = IProcesses::RunOutcome;

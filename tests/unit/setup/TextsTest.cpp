@@ -11,7 +11,7 @@ TEST_F(TextsTest, LocalizedTextReplacesItsEscapes) {
       {"it\\'s", "it's"},
       {"a\\\\b", "a\\b"},
       {"one\\ntwo\\rthree\\tfour", "one\ntwo\rthree\tfour"},
-      {"last\\", "last\\"},           // a backslash standing last stays
+      {"last\\", "last\\"},            // a backslash standing last stays
       {"\\q and \\0", "\\q and \\0"},  // unknown escapes stay
       {"\\\\n", "\\n"},                // an escaped backslash before n
       {"", ""},
@@ -34,7 +34,7 @@ TEST_F(TextsTest, TheInstallersOwnTextsStandInForMissingOnes) {
   EXPECT_EQ(setup->LocalizedText("SETUP_STR_RESULT_ERROR"), error);  // not in the table
   EXPECT_EQ(setup->LocalizedText("setup_str_result_error"), error);  // keys in any case
   EXPECT_EQ(setup->LocalizedText("SETUP_STR_RESULT_CANCELUSER"), "Setup canceled.");  // empty
-  EXPECT_EQ(setup->LocalizedText("SETUP_STR_APP_NAME"), "Installation von %0");  // the table's
+  EXPECT_EQ(setup->LocalizedText("SETUP_STR_APP_NAME"), "Installation von %0");       // the table's
   EXPECT_EQ(setup->LocalizedText("MYGAME_PLAY"), "");
   ITextSource* previous = SetTextSource(nullptr);
   EXPECT_EQ(setup->LocalizedText("SETUP_STR_RESULT_ERROR"), error);
@@ -81,20 +81,16 @@ struct ExpandCase {
 };
 
 TEST_F(TextsTest, ExpandLineReplacesReferences) {
-  texts.texts = {{"NAME", "Vantor"},  {"", "<empty>"}, {"NESTED", "[$NAME]"},
-                 {"FIELD", "a:b"},   {"K_1", "k1"}};
+  texts.texts = {
+      {"NAME", "Vantor"}, {"", "<empty>"}, {"NESTED", "[$NAME]"}, {"FIELD", "a:b"}, {"K_1", "k1"}};
   setup->run.appName = "Game";
   const ExpandCase cases[] = {
-      {"A:$NAME", false, "A:Vantor", true},
-      {"A:$NESTED!", false, "A:[Vantor]!", true},
-      {"S:$FIELD", false, "S:a:b", true},
-      {"x$K_1.y", false, "xk1.y", true},
+      {"A:$NAME", false, "A:Vantor", true},   {"A:$NESTED!", false, "A:[Vantor]!", true},
+      {"S:$FIELD", false, "S:a:b", true},     {"x$K_1.y", false, "xk1.y", true},
       {"cost 5$", false, "cost 5$", false},  // "$" last is never expanded
       {"$ x", false, "<empty> x", true},     // the empty key's text
-      {"%0 Setup", false, "%0 Setup", false},
-      {"%0 Setup", true, "Game Setup", true},
-      {"50% off", true, "50% off", false},
-      {"%", true, "%", false},
+      {"%0 Setup", false, "%0 Setup", false}, {"%0 Setup", true, "Game Setup", true},
+      {"50% off", true, "50% off", false},    {"%", true, "%", false},
   };
   for (const auto& c : cases) {
     std::string text = c.in;

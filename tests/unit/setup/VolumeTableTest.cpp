@@ -9,7 +9,8 @@
 using VolumeTableTest = SetupFixture;
 
 TEST_F(VolumeTableTest, OneVolumeBeforeTheTrailer) {
-  const std::string path = temp.Write("p.exe", PackageBytes(std::string(1000, 'M'), {std::string(300, 'v')}));
+  const std::string path =
+      temp.Write("p.exe", PackageBytes(std::string(1000, 'M'), {std::string(300, 'v')}));
   CapturingAppFrame capture;
   setup->ReadVolumeTable(path);
   ASSERT_EQ(setup->volumeTable.extents.size(), 1u);
@@ -20,15 +21,16 @@ TEST_F(VolumeTableTest, OneVolumeBeforeTheTrailer) {
 }
 
 TEST_F(VolumeTableTest, TwoVolumesCountBackFromTheTrailer) {
-  const std::string path = temp.Write("p.exe", PackageBytes("MZ", {std::string(7, 'a'), std::string(11, 'b')}));
+  const std::string path =
+      temp.Write("p.exe", PackageBytes("MZ", {std::string(7, 'a'), std::string(11, 'b')}));
   setup->ReadVolumeTable(path);
   ASSERT_EQ(setup->volumeTable.extents.size(), 2u);
   EXPECT_EQ(setup->volumeTable.extents[0].start, 2);
   EXPECT_EQ(setup->volumeTable.extents[1].start, 9);
   EXPECT_EQ(setup->volumeTable.extents[1].size, 11);
-  CSetupObject::SelectVolume(setup->volumeTable, 2);
+  CSetupObject::SelectVolume(setup->volumeTable, Volume(2));
   EXPECT_EQ(setup->volumeTable.current.start, 9);
-  CSetupObject::SelectVolume(setup->volumeTable, 3);
+  CSetupObject::SelectVolume(setup->volumeTable, Volume(3));
   EXPECT_EQ(setup->volumeTable.current.size, 0) << "volume 3 is a volume file";
 }
 

@@ -127,3 +127,69 @@ TEST(WindowsPath, DriveRootOfACanonicalFolder) {
   EXPECT_EQ(WindowsPath::DriveRoot("/tmp/games"), "");
   EXPECT_EQ(WindowsPath::DriveRoot(""), "");
 }
+
+TEST(WindowsPath, RootedAndFullyQualifiedPaths) {
+  const struct {
+    std::string path;
+    bool rooted, qualified;
+  } cases[] = {
+      {"C:\\Games", true, true},
+      {"c:/Games", true, true},
+      {"C:", true, false},
+      {"C:Games", true, false},
+      {"\\Games", true, false},
+      {"/Games", true, false},
+      {"\\\\server\\share", true, true},
+      {"//server/share", true, true},
+      {"\\/x", true, true},
+      {"Games", false, false},
+      {"Games\\C:", false, false},
+      {"", false, false},
+      {"x", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(WindowsPath::IsRooted(c.path), c.rooted);
+    EXPECT_EQ(WindowsPath::IsFullyQualified(c.path), c.qualified);
+  }
+  EXPECT_TRUE(WindowsPath::IsSeparator('\\'));
+  EXPECT_TRUE(WindowsPath::IsSeparator('/'));
+  EXPECT_FALSE(WindowsPath::IsSeparator(':'));
+}
+
+TEST(WindowsPath, JoinAndSeparatorsAndNamesComparedWithoutCase) {
+  const struct {
+    std::string folder, name, joined;
+  } joins[] = {
+      {"C:\\Games", "a.txt", "C:\\Games\\a.txt"},
+      {"C:\\Games\\", "a.txt", "C:\\Games\\a.txt"},
+      {"C:/Games/", "a.txt", "C:/Games/a.txt"},
+      {"", "a.txt", "\\a.txt"},
+  };
+  for (const auto& c : joins) EXPECT_EQ(WindowsPath::Join(c.folder, c.name), c.joined) << c.folder;
+
+  EXPECT_EQ(WindowsPath::WithBackslashes("a/b\\c//d"), "a\\b\\c\\\\d");
+  EXPECT_EQ(WindowsPath::CompareKey("c:/Games/Vantör"), "C:\\GAMES\\VANTöR") << "ASCII only";
+  EXPECT_TRUE(WindowsPath::SameName("C:\\Games\\A.TXT", "c:/games/a.txt"));
+  EXPECT_FALSE(WindowsPath::SameName("C:\\Games\\a.txt", "C:\\Games\\a.txt."));
+}
+
+TEST(WindowsPath, InsideMeansStrictlyBelowTheFolder) {
+  const struct {
+    std::string path, folder;
+    bool inside;
+  } cases[] = {
+      {"C:\\Games\\Vantor\\a.pak", "C:\\Games\\Vantor", true},
+      {"c:\\games\\vantor\\a.pak", "C:\\Games\\Vantor", true},
+      {"C:\\Games\\Vantor/a.pak", "C:\\Games\\Vantor", true},
+      {"C:\\Games\\Vantor\\a\\b", "C:\\Games\\Vantor\\", true},
+      {"C:\\Games\\Vantor", "C:\\Games\\Vantor", false},
+      {"C:\\Games\\Vantor\\", "C:\\Games\\Vantor", false},
+      {"C:\\Games\\VantorX\\a", "C:\\Games\\Vantor", false},
+      {"C:\\Games\\Vantor2", "C:\\Games\\Vantor", false},
+      {"D:\\Games\\Vantor\\a", "C:\\Games\\Vantor", false},
+      {"C:\\a", "", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(WindowsPath::IsInside(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
+}

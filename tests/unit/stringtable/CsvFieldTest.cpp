@@ -23,9 +23,6 @@ class ChunkedStream : public QIStream {
     uint32_t size = std::min<uint32_t>(chunk_, static_cast<uint32_t>(bytes_.size()) - start);
     result = StreamWindow(new QIStreamBufferTemp(bytes_.data() + start, size), start, size);
   }
-  bool RequestRange(IRequestCompletion*, void*, int32_t, uint32_t, uint32_t) override {
-    return true;
-  }
   uint32_t GetTotalSize() override { return static_cast<uint32_t>(bytes_.size()); }
 
  private:

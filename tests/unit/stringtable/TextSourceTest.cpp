@@ -21,7 +21,8 @@ class StringtableTextSourceTest : public ::testing::Test {
 };
 
 TEST_F(StringtableTextSourceTest, TheTableInMemoryReadsAsTheSameFileWould) {
-  static const char kTable[] = "LANGUAGE,English,German\nSETUP_STR_APP_NAME,%0 Setup,Installation von %0\n";
+  static const char kTable[] =
+      "LANGUAGE,English,German\nSETUP_STR_APP_NAME,%0 Setup,Installation von %0\n";
   StringtableTextSource source;
   EXPECT_TRUE(source.LoadGlobalTableFromMemory(reinterpret_cast<const unsigned char*>(kTable),
                                                sizeof kTable - 1, "German"));

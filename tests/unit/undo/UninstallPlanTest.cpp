@@ -187,8 +187,9 @@ TEST_F(UninstallPlanTest, NothingIsRemovedThroughALinkInTheFolder) {
 #endif
 
 TEST_F(UninstallPlanTest, KeysOfTheProductGoWithTheVendorKeyLeftEmpty) {
+  // Quoted, as the installer writes it (the folder may hold blanks).
   registry.SetValue(RegistryRoot::LocalMachine, kUninstallKey, "UninstallString",
-                    folder + "\\UnInstall.exe");
+                    "\"" + folder + "\\UnInstall.exe\"");
   registry.AddKey(RegistryRoot::LocalMachine, "Software\\Vantor Games");
   registry.SetValue(RegistryRoot::LocalMachine, kProductKey, "MAIN", folder);
   registry.SetValue(RegistryRoot::LocalMachine, kProductKey, "Language", "de");
@@ -197,6 +198,15 @@ TEST_F(UninstallPlanTest, KeysOfTheProductGoWithTheVendorKeyLeftEmpty) {
   EXPECT_FALSE(registry.HasKey(RegistryRoot::LocalMachine, kUninstallKey));
   EXPECT_FALSE(registry.HasKey(RegistryRoot::LocalMachine, kProductKey));
   EXPECT_FALSE(registry.HasKey(RegistryRoot::LocalMachine, "Software\\Vantor Games"));
+}
+
+TEST_F(UninstallPlanTest, AnUnquotedEntryOfAnEarlierInstallationIsTheProductsToo) {
+  registry.SetValue(RegistryRoot::LocalMachine, kUninstallKey, "UninstallString",
+                    folder + "\\UnInstall.exe");
+  EXPECT_EQ(ActionOf(std::string("K:") + kUninstallKey), Action::Undo);
+  registry.SetValue(RegistryRoot::LocalMachine, kUninstallKey, "UninstallString",
+                    "\"C:\\Other\\UnInstall.exe\"");
+  EXPECT_EQ(ActionOf(std::string("K:") + kUninstallKey), Action::Refuse);
 }
 
 TEST_F(UninstallPlanTest, AKeyWithASubkeyOrAVendorKeyWithValuesStays) {

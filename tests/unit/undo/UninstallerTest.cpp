@@ -207,6 +207,21 @@ TEST_F(UninstallerTest, TheQuestionInThePlayersLanguageFromTheTableBesideIt) {
   EXPECT_EQ(view.questions[0], "Vantor und alle seine Komponenten entfernen?");
 }
 
+TEST_F(UninstallerTest, TheTitleGoesInForPercentZeroAndForTheOlderPercentS) {
+  for (const char* text : {"Remove %0 now?", "Remove %s now?"}) {
+    SCOPED_TRACE(text);
+    ClearStringtables();
+    view.questions.clear();
+    Install();
+    temp.Write("Vantor/setup.csv",
+               std::string("LANGUAGE,English\r\nSETUP_STR_UNINSTALL_ASK,\"") + text + "\"\r\n");
+    view.answer = false;
+    Run({});
+    ASSERT_EQ(view.questions.size(), 1u);
+    EXPECT_EQ(view.questions[0], "Remove Vantor now?");
+  }
+}
+
 TEST_F(UninstallerTest, AMissingLogOrAWrongCommandLineRemovesNothing) {
   EXPECT_EQ(Run({}), kUninstallFailed);
   ASSERT_EQ(view.told.size(), 1u);

@@ -17,9 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "Setup/Pages/DialogIds.h"
+
 namespace {
 constexpr int kNext = 0x3024;
-constexpr int kSlideSource = 1009;
 
 std::wstring shotDirectory;
 DWORD deadline = 0;
@@ -54,7 +55,8 @@ BOOL CALLBACK FindTop(HWND window, LPARAM data) {
   if (process == GetCurrentProcessId()) return TRUE;
   if (process != setupProcess) return TRUE;
   if (found->anyButton) {
-    if (GetDlgItem(window, kNext) || GetDlgItem(window, 1033) || GetDlgItem(window, 1035))
+    if (GetDlgItem(window, kNext) || GetDlgItem(window, IDC_RESULT_MESSAGE) ||
+        GetDlgItem(window, IDC_DISC_PROMPT))
       return TRUE;
     if (!GetDlgItem(window, IDOK) && !GetDlgItem(window, IDYES)) return TRUE;
   } else if (!GetDlgItem(window, found->childId)) {
@@ -114,10 +116,10 @@ bool SetupRunning(HANDLE process) {
 }
 
 const wchar_t* PageName(HWND page) {
-  if (GetDlgItem(page, 1036)) return L"all-users";
-  if (GetDlgItem(page, 1011)) return L"directory";
-  if (GetDlgItem(page, 1004)) return L"directx";
-  if (GetDlgItem(page, 1008)) return L"copy";
+  if (GetDlgItem(page, IDC_ALL_USERS_CHECK)) return L"all-users";
+  if (GetDlgItem(page, IDC_DIRECTORY_EDIT)) return L"directory";
+  if (GetDlgItem(page, IDC_DIRECTX_CHECK)) return L"directx";
+  if (GetDlgItem(page, IDC_PROGRESS)) return L"copy";
   return L"page";
 }
 
@@ -204,7 +206,7 @@ int Drive(std::wstring commandLine, int timeoutSeconds) {
   while (IsWindow(sheet) && !TimedOut()) {
     page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
     if (!page) break;
-    if (GetDlgItem(page, 1008)) break;
+    if (GetDlgItem(page, IDC_PROGRESS)) break;
     Shot(sheet, PageName(page));
     PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
     while (!TimedOut() && IsWindow(sheet) &&
@@ -217,7 +219,8 @@ int Drive(std::wstring commandLine, int timeoutSeconds) {
          GetTickCount() - pagesStart);
   // The copy page: one picture while it copies, the installer held still.
   if (page && IsWindow(sheet) && !shotDirectory.empty()) {
-    while (!TimedOut() && IsWindow(page) && Text(GetDlgItem(page, kSlideSource)).empty()) Sleep(1);
+    while (!TimedOut() && IsWindow(page) && Text(GetDlgItem(page, IDC_COPY_SOURCE)).empty())
+      Sleep(1);
     // Painted first, then held still for the picture.
     RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     HANDLE ui = OpenUiThread(sheet);
@@ -231,11 +234,12 @@ int Drive(std::wstring commandLine, int timeoutSeconds) {
   // Whatever comes next: message boxes, the result dialog, the end.
   while (SetupRunning(process) && !TimedOut()) {
     if (HWND box = MessageBoxWindow()) AnswerBox(box);
-    if (HWND result = TopWithChild(1033)) {
+    if (HWND result = TopWithChild(IDC_RESULT_MESSAGE)) {
       printf("result dialog after %lu ms\n", GetTickCount() - start);
       Shot(result, L"result");
       // A player who only wanted the install: nothing launched.
-      for (int id = 1023; id <= 1032; ++id)
+      for (int id : {IDC_ACTION_0, IDC_ACTION_1, IDC_ACTION_2, IDC_ACTION_3, IDC_ACTION_4,
+                     IDC_ACTION_5, IDC_ACTION_6, IDC_ACTION_7, IDC_ACTION_8, IDC_ACTION_9})
         SendMessageW(GetDlgItem(result, id), BM_SETCHECK, BST_UNCHECKED, 0);
       Press(result, IDOK);
       while (IsWindow(result) && !TimedOut()) Sleep(5);

@@ -106,7 +106,8 @@ TEST_F(IntegrationTest, RegistryKeysAreCreatedLevelByLevelAndValuesWrittenWide) 
 
   // One value goes, the others stay; the default value by its empty name.
   EXPECT_TRUE(registry.DeleteValue(RegistryRoot::CurrentUser, key, "Size"));
-  EXPECT_TRUE(registry.DeleteValue(RegistryRoot::CurrentUser, key, "Size")) << "gone already is no failure";
+  EXPECT_TRUE(registry.DeleteValue(RegistryRoot::CurrentUser, key, "Size"))
+      << "gone already is no failure";
   EXPECT_TRUE(registry.DeleteValue(RegistryRoot::CurrentUser, key, ""));
   std::string read;
   EXPECT_FALSE(registry.ReadValue(RegistryRoot::CurrentUser, key, "", read, 256));

@@ -18,9 +18,8 @@ namespace {
 const char kTestKey[] = "Software\\GameSetupPlatformTest";
 
 std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) {
-    return static_cast<char>(std::tolower(c));
-  });
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
 }
 
@@ -32,7 +31,7 @@ std::string ModuleDirectory() {
 }
 
 class Win32ServicesTest : public ::testing::Test {
-protected:
+ protected:
   PlatformServices platform;
   const SetupServices &services = platform.Services();
 };
@@ -41,7 +40,7 @@ protected:
 
 // Creates the test key below a root with a few values and removes it again.
 class RegistryFixture : public Win32ServicesTest {
-protected:
+ protected:
   struct Value {
     const char *name;
     DWORD type;
@@ -50,15 +49,12 @@ protected:
 
   bool Create(HKEY root) {
     HKEY key = nullptr;
-    if (RegCreateKeyA(root, kTestKey, &key) != ERROR_SUCCESS)
-      return false;
+    if (RegCreateKeyA(root, kTestKey, &key) != ERROR_SUCCESS) return false;
     created_.push_back(root);
     HKEY sub = nullptr;
-    if (RegCreateKeyA(key, "Nested", &sub) == ERROR_SUCCESS)
-      RegCloseKey(sub);
+    if (RegCreateKeyA(key, "Nested", &sub) == ERROR_SUCCESS) RegCloseKey(sub);
     for (const Value &v : Values())
-      RegSetValueExA(key, v.name, 0, v.type,
-                     reinterpret_cast<const BYTE *>(v.bytes.data()),
+      RegSetValueExA(key, v.name, 0, v.type, reinterpret_cast<const BYTE *>(v.bytes.data()),
                      static_cast<DWORD>(v.bytes.size()));
     RegCloseKey(key);
     return true;
@@ -91,10 +87,8 @@ TEST_F(RegistryFixture, KeyExistsForCreatedKeysOnly) {
   ASSERT_TRUE(Create(HKEY_CURRENT_USER));
   IRegistry &registry = *services.registry;
   EXPECT_TRUE(registry.KeyExists(RegistryRoot::CurrentUser, kTestKey));
-  EXPECT_TRUE(registry.KeyExists(RegistryRoot::CurrentUser,
-                                 Lower(kTestKey) + "\\NESTED"));
-  EXPECT_FALSE(registry.KeyExists(RegistryRoot::CurrentUser,
-                                  std::string(kTestKey) + "\\Missing"));
+  EXPECT_TRUE(registry.KeyExists(RegistryRoot::CurrentUser, Lower(kTestKey) + "\\NESTED"));
+  EXPECT_FALSE(registry.KeyExists(RegistryRoot::CurrentUser, std::string(kTestKey) + "\\Missing"));
   EXPECT_FALSE(registry.KeyExists(RegistryRoot::LocalMachine, kTestKey));
   EXPECT_TRUE(registry.KeyExists(RegistryRoot::LocalMachine, "SOFTWARE"));
   EXPECT_TRUE(registry.KeyExists(RegistryRoot::ClassesRoot, ".exe"));
@@ -111,7 +105,8 @@ TEST_F(RegistryFixture, DeleteKeyIfLeafKeepsKeysWithSubkeys) {
   EXPECT_FALSE(registry.DeleteKeyIfLeaf(RegistryRoot::LocalMachine, kTestKey));
   EXPECT_TRUE(registry.KeyExists(RegistryRoot::LocalMachine, kTestKey));
   EXPECT_TRUE(registry.DeleteKeyIfLeaf(RegistryRoot::LocalMachine, nested));
-  EXPECT_TRUE(registry.DeleteKeyIfLeaf(RegistryRoot::LocalMachine, kTestKey)) << "values go with it";
+  EXPECT_TRUE(registry.DeleteKeyIfLeaf(RegistryRoot::LocalMachine, kTestKey))
+      << "values go with it";
   EXPECT_FALSE(registry.KeyExists(RegistryRoot::LocalMachine, kTestKey));
   EXPECT_FALSE(registry.DeleteKeyIfLeaf(RegistryRoot::LocalMachine, kTestKey));
 }
@@ -136,8 +131,7 @@ TEST_F(RegistryFixture, DeleteKeyIfEmptyKeepsKeysWithSubkeysOrValues) {
 
 TEST_F(RegistryFixture, ReadValueGivesTheBytesWithoutTheStringTerminator) {
   ASSERT_TRUE(Create(HKEY_CURRENT_USER));
-  ASSERT_TRUE(Create(HKEY_LOCAL_MACHINE))
-      << "the tests run as an administrator-like user";
+  ASSERT_TRUE(Create(HKEY_LOCAL_MACHINE)) << "the tests run as an administrator-like user";
   struct Case {
     RegistryRoot root;
     std::string key;
@@ -146,34 +140,25 @@ TEST_F(RegistryFixture, ReadValueGivesTheBytesWithoutTheStringTerminator) {
     bool ok;
     std::string data;
   } cases[] = {
-      {RegistryRoot::CurrentUser, kTestKey, "Path", 256, true,
-       "C:\\Games\\Vantor"},
-      {RegistryRoot::LocalMachine, kTestKey, "Path", 256, true,
-       "C:\\Games\\Vantor"},
-      {RegistryRoot::CurrentUser, Lower(kTestKey), "PATH", 16, true,
-       "C:\\Games\\Vantor"},
+      {RegistryRoot::CurrentUser, kTestKey, "Path", 256, true, "C:\\Games\\Vantor"},
+      {RegistryRoot::LocalMachine, kTestKey, "Path", 256, true, "C:\\Games\\Vantor"},
+      {RegistryRoot::CurrentUser, Lower(kTestKey), "PATH", 16, true, "C:\\Games\\Vantor"},
       {RegistryRoot::CurrentUser, kTestKey, "Path", 15, false, ""},
-      {RegistryRoot::CurrentUser, kTestKey, "Unterminated", 256, true,
-       "C:\\Games"},
+      {RegistryRoot::CurrentUser, kTestKey, "Unterminated", 256, true, "C:\\Games"},
       {RegistryRoot::CurrentUser, kTestKey, "Empty", 256, true, ""},
-      {RegistryRoot::CurrentUser, kTestKey, "Expand", 256, true,
-       "%ProgramFiles%\\Vantor"},
+      {RegistryRoot::CurrentUser, kTestKey, "Expand", 256, true, "%ProgramFiles%\\Vantor"},
       {RegistryRoot::CurrentUser, kTestKey, "Number", 256, true,
        std::string("\x33\x22\x11\x00", 4)},
-      {RegistryRoot::CurrentUser, kTestKey, "Blob", 4, true,
-       std::string("\x01\x00\x02\x00", 4)},
+      {RegistryRoot::CurrentUser, kTestKey, "Blob", 4, true, std::string("\x01\x00\x02\x00", 4)},
       {RegistryRoot::CurrentUser, kTestKey, "", 256, true, "default"},
       {RegistryRoot::CurrentUser, kTestKey, "Missing", 256, false, ""},
-      {RegistryRoot::CurrentUser, std::string(kTestKey) + "\\Missing", "Path",
-       256, false, ""},
+      {RegistryRoot::CurrentUser, std::string(kTestKey) + "\\Missing", "Path", 256, false, ""},
       {RegistryRoot::ClassesRoot, kTestKey, "Path", 256, false, ""},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.key + " / " + c.value + " / " + std::to_string(c.maxBytes));
     std::string data = "before";
-    EXPECT_EQ(
-        services.registry->ReadValue(c.root, c.key, c.value, data, c.maxBytes),
-        c.ok);
+    EXPECT_EQ(services.registry->ReadValue(c.root, c.key, c.value, data, c.maxBytes), c.ok);
     EXPECT_EQ(data, c.ok ? c.data : std::string("before"));
   }
 }
@@ -187,21 +172,25 @@ TEST_F(RegistryFixture, ValuesAndKeysInAnyLanguage) {
   const std::wstring folder = L"C:\\Spiele\\Gr\u00f6\u00dfe Edition \u0418\u0433\u0440\u0430";
   HKEY handle = nullptr;
   ASSERT_EQ(RegOpenKeyW(HKEY_CURRENT_USER, key.c_str(), &handle), ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueExW(handle, L"Ordner \u00e4", 0, REG_SZ, reinterpret_cast<const BYTE *>(folder.c_str()),
+  ASSERT_EQ(RegSetValueExW(handle, L"Ordner \u00e4", 0, REG_SZ,
+                           reinterpret_cast<const BYTE *>(folder.c_str()),
                            static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t))),
             ERROR_SUCCESS);
   RegCloseKey(handle);
   const std::string expected = Utf8FromWide(folder);
   std::string data;
-  EXPECT_TRUE(services.registry->ReadValue(RegistryRoot::CurrentUser, kTestKey, "Ordner \xC3\xA4", data, 256));
+  EXPECT_TRUE(services.registry->ReadValue(RegistryRoot::CurrentUser, kTestKey, "Ordner \xC3\xA4",
+                                           data, 256));
   EXPECT_EQ(data, expected);
-  EXPECT_FALSE(services.registry->ReadValue(RegistryRoot::CurrentUser, kTestKey, "Ordner \xC3\xA4", data,
-                                            static_cast<uint32_t>(expected.size())))
+  EXPECT_FALSE(services.registry->ReadValue(RegistryRoot::CurrentUser, kTestKey, "Ordner \xC3\xA4",
+                                            data, static_cast<uint32_t>(expected.size())))
       << "the limit counts the UTF-8 bytes and the terminator";
-  EXPECT_TRUE(services.registry->ReadValue(RegistryRoot::CurrentUser, kTestKey, "Ordner \xC3\xA4", data,
-                                           static_cast<uint32_t>(expected.size() + 1)));
+  EXPECT_TRUE(services.registry->ReadValue(RegistryRoot::CurrentUser, kTestKey, "Ordner \xC3\xA4",
+                                           data, static_cast<uint32_t>(expected.size() + 1)));
 
-  const std::string nested = std::string(kTestKey) + "\\Gr\xC3\xB6\xC3\x9F" "e";
+  const std::string nested = std::string(kTestKey) +
+                             "\\Gr\xC3\xB6\xC3\x9F"
+                             "e";
   HKEY made = nullptr;
   ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, WideFromUtf8(nested).c_str(), &made), ERROR_SUCCESS);
   RegCloseKey(made);
@@ -216,12 +205,16 @@ TEST_F(RegistryFixture, StoredValuesComeBackExactly) {
   IRegistry &registry = *services.registry;
   for (const Value &v : Values()) {
     IRegistry::StoredValue stored;
-    ASSERT_TRUE(registry.ReadStoredValue(RegistryRoot::CurrentUser, kTestKey, v.name, stored)) << v.name;
+    ASSERT_TRUE(registry.ReadStoredValue(RegistryRoot::CurrentUser, kTestKey, v.name, stored))
+        << v.name;
     EXPECT_EQ(stored.type, v.type) << v.name;
     std::string text;
-    ASSERT_TRUE(registry.ReadValue(RegistryRoot::CurrentUser, kTestKey, v.name, text, 4096)) << v.name;
-    ASSERT_TRUE(registry.SetStringValue(RegistryRoot::CurrentUser, kTestKey, v.name, "overwritten"));
-    ASSERT_TRUE(registry.WriteStoredValue(RegistryRoot::CurrentUser, kTestKey, v.name, stored)) << v.name;
+    ASSERT_TRUE(registry.ReadValue(RegistryRoot::CurrentUser, kTestKey, v.name, text, 4096))
+        << v.name;
+    ASSERT_TRUE(
+        registry.SetStringValue(RegistryRoot::CurrentUser, kTestKey, v.name, "overwritten"));
+    ASSERT_TRUE(registry.WriteStoredValue(RegistryRoot::CurrentUser, kTestKey, v.name, stored))
+        << v.name;
     IRegistry::StoredValue back;
     ASSERT_TRUE(registry.ReadStoredValue(RegistryRoot::CurrentUser, kTestKey, v.name, back));
     EXPECT_EQ(back.type, v.type) << v.name;
@@ -236,7 +229,8 @@ TEST_F(RegistryFixture, StoredValuesComeBackExactly) {
   EXPECT_TRUE(registry.DeleteValue(RegistryRoot::CurrentUser, kTestKey, "New"));
   EXPECT_FALSE(registry.ReadStoredValue(RegistryRoot::CurrentUser, kTestKey, "New", none));
   EXPECT_TRUE(registry.DeleteValue(RegistryRoot::CurrentUser, kTestKey, "New")) << "already gone";
-  EXPECT_TRUE(registry.DeleteValue(RegistryRoot::CurrentUser, std::string(kTestKey) + "\\Missing", "New"));
+  EXPECT_TRUE(
+      registry.DeleteValue(RegistryRoot::CurrentUser, std::string(kTestKey) + "\\Missing", "New"));
 }
 
 // --- the private state folder -------------------------------------------------
@@ -264,7 +258,7 @@ TEST_F(Win32ServicesTest, RunLocksKeepTwoHoldersOfOneNameApart) {
   ASSERT_TRUE(services.runLocks->TryHold(name));
   EXPECT_FALSE(other->Services().runLocks->TryHold(name)) << "held by another holder";
   EXPECT_FALSE(other->Services().runLocks->TryHold("DESTINATION:c:\\games\\vantor-" +
-                                                    std::to_string(GetCurrentProcessId())));
+                                                   std::to_string(GetCurrentProcessId())));
   EXPECT_TRUE(other->Services().runLocks->TryHold(name + "-other"));
   PlatformServices third;
   EXPECT_FALSE(third.Services().runLocks->TryHold(name + "-other"));
@@ -283,20 +277,17 @@ TEST_F(Win32ServicesTest, TempPathIsAnExistingDirectoryEndingInABackslash) {
 }
 
 TEST_F(Win32ServicesTest, ExpandEnvironmentReplacesVariables) {
-  std::string programFiles =
-      services.system->ExpandEnvironment("%ProgramFiles%");
+  std::string programFiles = services.system->ExpandEnvironment("%ProgramFiles%");
   EXPECT_EQ(programFiles.find('%'), std::string::npos) << programFiles;
   EXPECT_TRUE(FileOps::DirectoryExists(programFiles)) << programFiles;
-  EXPECT_EQ(
-      services.system->ExpandEnvironment("%ProgramFiles%\\Larkspire\\Vantor"),
-      programFiles + "\\Larkspire\\Vantor");
+  EXPECT_EQ(services.system->ExpandEnvironment("%ProgramFiles%\\Larkspire\\Vantor"),
+            programFiles + "\\Larkspire\\Vantor");
   EXPECT_EQ(services.system->ExpandEnvironment("%GS_SURELY_UNSET_VARIABLE%\\x"),
             "%GS_SURELY_UNSET_VARIABLE%\\x");
   // Longer than the usual 260-byte buffer: the whole expansion, never a cut.
   std::string longValue(300, 'v');
   ASSERT_TRUE(SetEnvironmentVariableA("GS_LONG_VALUE", longValue.c_str()));
-  EXPECT_EQ(services.system->ExpandEnvironment("%GS_LONG_VALUE%\\end"),
-            longValue + "\\end");
+  EXPECT_EQ(services.system->ExpandEnvironment("%GS_LONG_VALUE%\\end"), longValue + "\\end");
   SetEnvironmentVariableA("GS_LONG_VALUE", nullptr);
 }
 
@@ -317,8 +308,7 @@ TEST_F(Win32ServicesTest, CurrentDirectoryChanges) {
   std::string now = services.system->CurrentDirectory();
   EXPECT_TRUE(services.system->ChangeCurrentDirectory(before));
   EXPECT_EQ(Lower(now + "\\"), Lower(temp));
-  EXPECT_FALSE(
-      services.system->ChangeCurrentDirectory(temp + "gs-surely-missing-dir"));
+  EXPECT_FALSE(services.system->ChangeCurrentDirectory(temp + "gs-surely-missing-dir"));
   EXPECT_EQ(services.system->CurrentDirectory(), before);
 }
 
@@ -327,30 +317,24 @@ TEST_F(Win32ServicesTest, CurrentDirectoryChanges) {
 // Whether this user can really write there, found out by trying.
 bool CanWriteProgramFiles() {
   char folder[MAX_PATH];
-  if (SHGetFolderPathA(nullptr, CSIDL_PROGRAM_FILES, nullptr,
-                       SHGFP_TYPE_CURRENT, folder) != S_OK)
+  if (SHGetFolderPathA(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK)
     return false;
   std::string probe = std::string(folder) + "\\gs-access-probe.tmp";
-  HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr,
-                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE)
-    return false;
+  HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
   CloseHandle(file);
   return DeleteFileA(probe.c_str()) != 0;
 }
 
 bool CanWriteMachineSoftwareKey() {
   HKEY software = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_WRITE, &software) !=
-      ERROR_SUCCESS)
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_WRITE, &software) != ERROR_SUCCESS)
     return false;
   HKEY probe = nullptr;
-  bool created =
-      RegCreateKeyA(software, "GameSetupAccessProbe", &probe) == ERROR_SUCCESS;
-  if (created)
-    RegCloseKey(probe);
-  bool deleted = created && RegDeleteKeyA(software, "GameSetupAccessProbe") ==
-                                ERROR_SUCCESS;
+  bool created = RegCreateKeyA(software, "GameSetupAccessProbe", &probe) == ERROR_SUCCESS;
+  if (created) RegCloseKey(probe);
+  bool deleted = created && RegDeleteKeyA(software, "GameSetupAccessProbe") == ERROR_SUCCESS;
   RegCloseKey(software);
   return deleted;
 }
@@ -376,7 +360,7 @@ TEST_F(Win32ServicesTest, WaitCursorNestsAndRestoresThePreviousCursor) {
   EXPECT_EQ(GetCursor(), wait) << "the outer wait is still on";
   services.messageBoxes->EndWaitCursor();
   EXPECT_EQ(GetCursor(), arrow);
-  services.messageBoxes->EndWaitCursor(); // unbalanced: ignored
+  services.messageBoxes->EndWaitCursor();  // unbalanced: ignored
   EXPECT_EQ(GetCursor(), arrow);
 }
 
@@ -387,8 +371,7 @@ const std::string kTestData("GS resource\0\001\376 end\n", 19);
 std::string Found(IPackageResources &resources, const std::string &name) {
   const unsigned char *data = nullptr;
   uint32_t size = 0;
-  if (!resources.Find(name, data, size))
-    return "<none>";
+  if (!resources.Find(name, data, size)) return "<none>";
   return std::string(reinterpret_cast<const char *>(data), size);
 }
 
@@ -450,11 +433,10 @@ TEST_F(Win32ServicesTest, DirectXVersionFromTheSetupLibrary) {
   };
   for (const auto &c : failures) {
     version = revision = 7;
-    EXPECT_FALSE(services.directx->GetVersion(c.path, version, revision))
-        << c.why;
+    EXPECT_FALSE(services.directx->GetVersion(c.path, version, revision)) << c.why;
     EXPECT_EQ(version, 0u) << c.why;
     EXPECT_EQ(revision, 0u) << c.why;
   }
 }
 
-} // namespace
+}  // namespace

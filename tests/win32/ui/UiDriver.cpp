@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "Setup/Pages/DialogIds.h"
+
 namespace {
 struct Search {
   DWORD thread;
@@ -78,8 +80,8 @@ HWND UiDriver::CurrentPage(HWND sheet) {
 
 HWND UiDriver::MessageBoxWindow() {
   for (HWND window : TopWindows(uiThread_)) {
-    if (!IsDialog(window) || GetDlgItem(window, 0x3024) || GetDlgItem(window, 1033) ||
-        GetDlgItem(window, 1035))
+    if (!IsDialog(window) || GetDlgItem(window, 0x3024) || GetDlgItem(window, IDC_RESULT_MESSAGE) ||
+        GetDlgItem(window, IDC_DISC_PROMPT))
       continue;
     if (GetDlgItem(window, IDOK) || GetDlgItem(window, IDYES) || GetDlgItem(window, IDNO))
       return window;

@@ -13,6 +13,7 @@
 
 #include "Os/FileOps.h"
 #include "Platform/Win32/Win32Services.h"
+#include "Setup/Pages/DialogIds.h"
 #include "Setup/SetupObject.h"
 #include "Setup/StringtableTextSource.h"
 #include "Ui/Win32/Win32SetupWindows.h"
@@ -44,10 +45,10 @@ std::string ModuleDirectory() {
 
 enum class Kind { AllUsers, Directory, DirectX, Copy, Unknown };
 Kind KindOf(HWND page) {
-  if (GetDlgItem(page, 1036)) return Kind::AllUsers;
-  if (GetDlgItem(page, 1011)) return Kind::Directory;
-  if (GetDlgItem(page, 1004)) return Kind::DirectX;
-  if (GetDlgItem(page, 1008)) return Kind::Copy;
+  if (GetDlgItem(page, IDC_ALL_USERS_CHECK)) return Kind::AllUsers;
+  if (GetDlgItem(page, IDC_DIRECTORY_EDIT)) return Kind::Directory;
+  if (GetDlgItem(page, IDC_DIRECTX_CHECK)) return Kind::DirectX;
+  if (GetDlgItem(page, IDC_PROGRESS)) return Kind::Copy;
   return Kind::Unknown;
 }
 
@@ -93,7 +94,7 @@ class WizardWindowsTest : public ::testing::Test {
     setup->sourceDir = source.Path() + "\\";
     setup->productFolder = "Vantor";
     setup->installDir = destination + "\\";
-    setup->directxMode = 2;
+    setup->directxMode = DirectXMode::No;
     setup->totalSize = 1;
     auto log = std::make_unique<CSetupLogFileItem>();
     log->fileName = "UnInstall.log";
@@ -180,7 +181,7 @@ TEST_F(WizardWindowsTest, PagesAndButtonsInEachDirectXMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     NewSetup();
-    setup->directxMode = c.mode;
+    setup->directxMode = static_cast<DirectXMode>(c.mode);
     QueueItemOfMissingDisc();
     std::vector<PageSeen> seen;
     UiDriver driver([&](UiDriver& d) {
@@ -203,7 +204,8 @@ TEST_F(WizardWindowsTest, PagesAndButtonsInEachDirectXMode) {
         if (!d.WaitUntil([&] { return d.CurrentPage(sheet) != page; }, "the next page")) return;
       }
       // The copy page holds at the disc prompt: its buttons, then give up.
-      HWND prompt = d.WaitFor([&] { return d.TopWindowWithChild(1035); }, "the disc prompt");
+      HWND prompt =
+          d.WaitFor([&] { return d.TopWindowWithChild(IDC_DISC_PROMPT); }, "the disc prompt");
       seen.push_back(buttons(Kind::Copy));
       if (prompt) d.Press(prompt, IDCANCEL);
     });
@@ -248,7 +250,8 @@ TEST_F(WizardWindowsTest, CancelOnTheCopyPageAnsweredNoOrYes) {
       HWND page = sheet ? GoTo(d, sheet, Kind::Copy) : nullptr;
       if (!page) return;
       // As soon as the first file is being copied.
-      if (!d.WaitUntil([&] { return !d.ChildText(page, 1009).empty(); }, "the copy to start"))
+      if (!d.WaitUntil([&] { return !d.ChildText(page, IDC_COPY_SOURCE).empty(); },
+                       "the copy to start"))
         return;
       d.PressSheetButton(sheet, PSBTN_CANCEL);
       question = d.AnswerMessageBox(answer);
@@ -284,7 +287,8 @@ TEST_F(WizardWindowsTest, EndOfTheSessionDuringTheCopyUndoesTheRunBeforeItReturn
     HWND sheet = d.WaitFor([&] { return d.Sheet(); }, "the wizard");
     HWND page = sheet ? GoTo(d, sheet, Kind::Copy) : nullptr;
     if (!page) return;
-    if (!d.WaitUntil([&] { return !d.ChildText(page, 1009).empty(); }, "the copy to start"))
+    if (!d.WaitUntil([&] { return !d.ChildText(page, IDC_COPY_SOURCE).empty(); },
+                     "the copy to start"))
       return;
     query = SendMessageW(sheet, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
     SendMessageW(sheet, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
@@ -310,7 +314,7 @@ TEST_F(WizardWindowsTest, DirectoryPageRefusesAnEmptyBoxAndTooLittleSpace) {
     HWND sheet = d.WaitFor([&] { return d.Sheet(); }, "the wizard");
     HWND page = sheet ? GoTo(d, sheet, Kind::Directory) : nullptr;
     if (!page) return;
-    HWND edit = GetDlgItem(page, 1011);
+    HWND edit = GetDlgItem(page, IDC_DIRECTORY_EDIT);
     shown = d.Text(edit);
     SetWindowTextW(edit, L"");
     d.PressSheetButton(sheet, PSBTN_NEXT);
@@ -366,7 +370,7 @@ TEST_F(WizardWindowsTest, TextsReadBackInGermanAndRussian) {
       if (!page) return;
       d.WaitUntil([&] { return d.Text(sheet) == c.title; }, "the localized title", 3000);
       title = d.Text(sheet);
-      allUsers = d.ChildText(page, 1036);
+      allUsers = d.ChildText(page, IDC_ALL_USERS_CHECK);
       // The close box asks on every page.
       PostMessageW(sheet, WM_SYSCOMMAND, SC_CLOSE, 0);
       question = d.AnswerMessageBox(IDYES);
@@ -395,7 +399,8 @@ RECT ClientRectOfChild(HWND dialog, int id) {
   return rect;
 }
 
-const int kBoxes[] = {1023, 1024, 1025, 1026, 1027, 1028, 1029, 1030, 1032, 1031};
+const int kBoxes[] = {IDC_ACTION_0, IDC_ACTION_1, IDC_ACTION_2, IDC_ACTION_3, IDC_ACTION_4,
+                      IDC_ACTION_5, IDC_ACTION_6, IDC_ACTION_7, IDC_ACTION_8, IDC_ACTION_9};
 }  // namespace
 
 TEST_F(WizardWindowsTest, ResultDialogWithZeroTwoAndTenActions) {
@@ -410,7 +415,8 @@ TEST_F(WizardWindowsTest, ResultDialogWithZeroTwoAndTenActions) {
                                  "O:-|D|readme.txt|$SETUP_ACTION_SHOW_README"};
     ResultSeen seen;
     UiDriver driver([&](UiDriver& d) {
-      HWND dialog = d.WaitFor([&] { return d.TopWindowWithChild(1033); }, "the result dialog");
+      HWND dialog =
+          d.WaitFor([&] { return d.TopWindowWithChild(IDC_RESULT_MESSAGE); }, "the result dialog");
       if (!dialog) return;
       for (int box : kBoxes) {
         if (IsWindowVisible(GetDlgItem(dialog, box))) {
@@ -421,7 +427,7 @@ TEST_F(WizardWindowsTest, ResultDialogWithZeroTwoAndTenActions) {
           seen.tickedBoxes.push_back(box);
       }
       seen.ok = ClientRectOfChild(dialog, IDOK);
-      seen.above = ClientRectOfChild(dialog, count ? kBoxes[count - 1] : 1033);
+      seen.above = ClientRectOfChild(dialog, count ? kBoxes[count - 1] : IDC_RESULT_MESSAGE);
       GetClientRect(dialog, &seen.client);
       d.Press(dialog, IDOK);
       d.WaitUntil([&] { return !IsWindow(dialog); }, "the dialog to close");
@@ -437,7 +443,7 @@ TEST_F(WizardWindowsTest, ResultDialogWithZeroTwoAndTenActions) {
       EXPECT_EQ(seen.captions[1], L"Show the readme file");
     }
     if (count == 10) {
-      EXPECT_EQ(seen.captions[8], L"Action 8");  // box 1032 above 1031
+      EXPECT_EQ(seen.captions[8], L"Action 8");  // the ninth box from the top
     }
     EXPECT_EQ(seen.ok.top, seen.above.bottom + 7);
     EXPECT_EQ(seen.client.bottom, seen.ok.bottom + 7);
@@ -449,7 +455,8 @@ TEST_F(WizardWindowsTest, ResultDialogClosedWithItsCloseBoxRunsNothing) {
   setup->installDir = "C:\\Games\\Vantor\\";
   setup->finishingActions = {"E:+|D|Vantor.exe|Play", "O:+|D|readme.txt|Readme"};
   UiDriver driver([&](UiDriver& d) {
-    HWND dialog = d.WaitFor([&] { return d.TopWindowWithChild(1033); }, "the result dialog");
+    HWND dialog =
+        d.WaitFor([&] { return d.TopWindowWithChild(IDC_RESULT_MESSAGE); }, "the result dialog");
     if (!dialog) return;
     PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
     d.WaitUntil([&] { return !IsWindow(dialog); }, "the dialog to close");
@@ -471,9 +478,10 @@ TEST_F(WizardWindowsTest, DiscPromptClosesWhenTheDiscAppears) {
   std::string root;
   std::wstring prompt;
   UiDriver driver([&](UiDriver& d) {
-    HWND dialog = d.WaitFor([&] { return d.TopWindowWithChild(1035); }, "the disc prompt");
+    HWND dialog =
+        d.WaitFor([&] { return d.TopWindowWithChild(IDC_DISC_PROMPT); }, "the disc prompt");
     if (!dialog) return;
-    prompt = d.ChildText(dialog, 1035);
+    prompt = d.ChildText(dialog, IDC_DISC_PROMPT);
     std::ofstream(drive + "disc2.id") << "2";
     // Found on the next two-second look.
     d.WaitUntil([&] { return !IsWindow(dialog); }, "the prompt to close", 5000);

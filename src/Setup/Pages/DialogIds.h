@@ -1,5 +1,6 @@
-// Resource ids of the installer's dialogs; shared by the resource scripts
-// and the C++ views (plain defines, so the resource compiler reads them).
+// Resource ids of the installer's dialogs and their controls, the one list
+// for the resource scripts, the page logic, the windows and the test driver.
+// Only #define lines: the resource compiler reads this file too.
 #pragma once
 
 #define IDD_DIRECTORY_PAGE 106
@@ -28,8 +29,10 @@
 #define IDC_ACTION_5 1028
 #define IDC_ACTION_6 1029
 #define IDC_ACTION_7 1030
-#define IDC_ACTION_9 1031
+// The template numbers its last two boxes out of order: the ninth box from
+// the top is 1032, the tenth 1031.
 #define IDC_ACTION_8 1032
+#define IDC_ACTION_9 1031
 #define IDC_RESULT_MESSAGE 1033
 #define IDC_DISC_PROMPT 1035
 #define IDC_ALL_USERS_CHECK 1036

@@ -1,3 +1,0 @@
-#pragma once
-// The GUID text of G entries lives with the other entries' meanings.
-#include "Undo/GuidText.h"

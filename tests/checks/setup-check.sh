@@ -300,7 +300,7 @@ run --file-list missing.bin "$product"
 # --- loose files beside the script: the D lines expand from the disk ---
 mkdir loose
 cp -r "$product"/payload/* loose/
-cp "$examples"/setup.dat "$examples"/setup.csv "$examples"/setup.crc loose/
+cp "$product"/setup.dat "$product"/setup.csv "$product"/setup.crc loose/
 run --json loose
 [ "$rc" = 0 ] || fail "loose layout: status $rc"
 check_json "file queue from the disk" "
@@ -351,14 +351,17 @@ run --lang Klingon "$examples"
 # --- line warnings name the ignored lines, and only those ---
 mkdir lint
 cp "$examples/setup.csv" lint/
+# The F line's file lies beside the script, the L total its size, and the
+# actions run files beside the package: only the ignored lines speak.
+head -c 100 /dev/zero >lint/a.txt
 write_script lint \
   'A:Lint' \
   'L:100' \
   'Q:colour:blue' \
   'F:readme.txt' \
   'F:a.txt:a.txt' \
-  'O:+|D|a1|one' 'O:+|D|a2|two' 'O:+|D|a3|three' 'O:+|D|a4|four' 'O:+|D|a5|five' \
-  'O:+|D|a6|six' 'O:+|D|a7|seven' 'O:+|D|a8|eight' 'O:+|D|a9|nine' 'W:+|D|a10|ten' \
+  'O:+|S|a1|one' 'O:+|S|a2|two' 'O:+|S|a3|three' 'O:+|S|a4|four' 'O:+|S|a5|five' \
+  'O:+|S|a6|six' 'O:+|S|a7|seven' 'O:+|S|a8|eight' 'O:+|S|a9|nine' 'W:+|S|a10|ten' \
   'E:+|D|a11|eleven' \
   'Q:directx:maybe' \
   'Q:registry:Name:dword:hklm:Software\Lint:1' \
@@ -379,11 +382,15 @@ want = {3: (E, 'unknown Q option colour'), 4: (E, 'F line without'), 16: (E, 'fi
         17: (E, 'not dialog, silent or no'), 18: (E, 'registry value'), 19: (E, 'unknown line code B'),
         20: (W, 'fewer than two characters'), 22: (E, 'upper-case U:N'), 23: (E, 'U line needs'),
         24: (E, 'shortcut line without'), 25: (W, 'not a number'), 26: (E, 'no key NO_SUCH_KEY')}
-got = {w['line']: (w['level'], w['text']) for w in d['warnings']}
+got = {}
+for w in d['warnings']:
+    got.setdefault(w['line'], []).append((w['level'], w['text']))
 assert sorted(got) == sorted(want), sorted(got.items())
 for line, (level, text) in want.items():
-    assert got[line][0] == level and text in got[line][1], (line, got[line])
-assert d['errors'] == 10 and len(d['finishingActions']) == 10
+    assert any(l == level and text in t for l, t in got[line]), (line, got[line])
+# setup-pack build stops at the line of one character: setup-check says so too.
+assert (E, 'unknown line code Z: the installer ignores the line') in got[20], got[20]
+assert d['errors'] == 11 and len(d['finishingActions']) == 10
 "
 # The same findings in the summary, with their line numbers and levels.
 run lint

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "Os/FileOps.h"
 #include "Package/Crc32.h"
@@ -304,19 +305,35 @@ class Linter {
   }
 
   // The checks setup-pack build makes, so that both tools pass and refuse
-  // the same products. A line the lines above already spoke of keeps their
-  // words.
+  // the same products. A line the lines above already spoke of at the same
+  // level keeps their words.
   void AddProductFindings() {
     SetupPack::ScriptCheckInput input;
     input.script = check_.ScriptBytes();
     // A package's list names what build turned the sources into; its
     // support files are not listed, so its sources are build's to check.
+    input.sourcesKnown = !check_.Package();
+    input.uninstallersPlacedLater = true;
     if (!check_.Package())
       for (const ListedFile& file : check_.FileList()) {
         const bool gzip = HasGzExtension(file.name);
         input.payload.push_back(
             {gzip ? StripGzExtension(file.name) : file.name, file.storedSize, gzip});
       }
+    // Without payload/ or a file list the folder is the payload, as the
+    // installer reads loose files beside the script: a source that is not
+    // there is missing for both.
+    if (!check_.Package() && !check_.HasFileList()) {
+      std::vector<std::string> loose;
+      ListSupport(setup_.sourceDir, "", loose);
+      for (const std::string& name : loose) {
+        if (IsProductFile(name)) continue;
+        std::error_code ec;
+        const uintmax_t size = std::filesystem::file_size(
+            std::filesystem::u8path(FileOps::NativePath(setup_.sourceDir + name)), ec);
+        input.payload.push_back({name, ec ? 0 : static_cast<uint64_t>(size), false});
+      }
+    }
     const std::string support = setup_.sourceDir + "support";
     if (!check_.Package()) ListSupport(support, "", input.support);
     std::string table;
@@ -326,14 +343,27 @@ class Linter {
     input.haveTable = check_.HasStringTable();
     input.findText = FindLoadedText;
     for (const SetupPack::Finding& f : SetupPack::CheckProduct(input).findings) {
+      const Level level =
+          f.level == SetupPack::Finding::Level::Error ? Level::Error : Level::Warning;
+      // Said already means said as gravely: a warning there must not hide
+      // an error that build stops at.
       const bool said = std::any_of(warnings_.begin(), warnings_.end(), [&](const LintWarning& w) {
-        return w.file == f.file && w.line == f.line && (f.line != 0 || w.text == f.text);
+        return w.file == f.file && w.line == f.line && (f.line != 0 || w.text == f.text) &&
+               (w.level == Level::Error || level == Level::Warning);
       });
       if (said || (f.line == 0 && f.file == "setup.dat" && input.payload.empty())) continue;
       warnings_.push_back(
           {f.line, f.text,
            f.level == SetupPack::Finding::Level::Error ? Level::Error : Level::Warning, f.file});
     }
+  }
+
+  // The product's own files beside the script, and its support folder: not
+  // loose payload.
+  static bool IsProductFile(const std::string& name) {
+    for (const char* own : {"setup.dat", "setup.csv", "setup.crc"})
+      if (EqualsNoCase(name, own)) return true;
+    return StartsWithNoCase(name, "support\\");
   }
 
   static void ListSupport(const std::string& dir, const std::string& prefix,

@@ -7,14 +7,15 @@
 #include <map>
 #include <set>
 
+#include "Package/ContainedPath.h"
 #include "Package/PackageLayout.h"
 #include "Package/ScriptGrammar.h"
 #include "Package/ScriptLines.h"
 #include "Package/ScriptReach.h"
 #include "Setup/BuiltInTexts.h"
 #include "Strings/TextUtil.h"
-#include "Tools/setup-pack/TableCheck.h"
 #include "Strings/WindowsPath.h"
+#include "Tools/setup-pack/TableCheck.h"
 
 namespace SetupPack {
 
@@ -25,6 +26,37 @@ bool IsKeyChar(char c) {
 }
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool BlankAtAnEnd(const std::string& f) {
+  return !f.empty() &&
+         (f.front() == ' ' || f.front() == '\t' || f.back() == ' ' || f.back() == '\t');
+}
+
+// A path below the destination as the file system compares it: any case,
+// either slash, empty and "." levels dropped.
+std::string Normal(const std::string& path) {
+  std::string normal, part;
+  const std::string lower = LowerAscii(WindowsPath::WithBackslashes(path));
+  for (size_t i = 0; i <= lower.size(); ++i) {
+    if (i < lower.size() && lower[i] != '\\') {
+      part += lower[i];
+      continue;
+    }
+    if (!part.empty() && part != ".") normal += (normal.empty() ? "" : "\\") + part;
+    part.clear();
+  }
+  return normal;
+}
+
+// The U line's uninstaller as the installer reads it: from index 4 to the
+// next ":"; empty for U:N, another mode than D, or a short line.
+std::string UninstallerOf(const std::string& line) {
+  if (line.size() <= 4 || UpperAscii(line[2]) != 'D') return std::string();
+  const size_t colon = line.find(':', 4);
+  return colon == std::string::npos ? std::string() : line.substr(4, colon - 4);
+}
+
+const char kInstallIt[] = "install it with an F, X or D line, or name a file that one installs";
 
 class Checker {
  public:
@@ -37,6 +69,10 @@ class Checker {
     }
     for (const std::string& s : in_.support) support_.insert(LowerAscii(s));
     installed_.assign(in_.payload.size(), false);
+    if (in_.uninstallersPlacedLater)
+      for (const ScriptLine& line : ReadScriptLines(in_.script))
+        if (!line.text.empty() && UpperAscii(line.text[0]) == 'U')
+          placedLater_.insert(LowerAscii(UninstallerOf(line.text)));
     if (in_.table) {
       table_ = ReadTable(*in_.table);
       for (const TableProblem& p : table_.problems)
@@ -66,6 +102,7 @@ class Checker {
       // The installer needs a total; the payload's is the right one.
       packed.insert(packed.begin(), "L:" + std::to_string(PackedTotal()));
     }
+    CheckPointers();
     if (in_.payload.empty())
       Warn("the payload is empty: the package installs no files");
     else if (total_ == 0)
@@ -187,9 +224,7 @@ class Checker {
       if (kind != ScriptGrammar::FieldKind::Name && kind != ScriptGrammar::FieldKind::Path)
         continue;
       const std::string& f = fields[i];
-      if (f.empty() ||
-          (f.front() != ' ' && f.front() != '\t' && f.back() != ' ' && f.back() != '\t'))
-        continue;
+      if (!BlankAtAnEnd(f)) continue;
       Error(std::string("the ") + kinds[i].name + " \"" + f +
             "\" has blanks at its start or end, which the installer keeps: remove them");
     }
@@ -223,9 +258,15 @@ class Checker {
       case 'L':
         return TotalLine(line.fields[0]);
       case 'Q':
-        return OptionLine(line.fields);
+        return OptionLine(line.fields, text);
       case 'U':
-        return LogLine(line);
+        return LogLine(line, text);
+      case 'S':
+        return ShortcutLine(text);
+      case 'E':
+      case 'O':
+      case 'W':
+        return ActionLine(text);
       default:
         return;
     }
@@ -265,8 +306,15 @@ class Checker {
   }
 
   // option:value, the option known to the grammar (or warned about).
-  void OptionLine(const std::vector<std::string>& fields) {
+  void OptionLine(const std::vector<std::string>& fields, const std::string& text) {
     const ScriptGrammar::OptionRule* rule = ScriptGrammar::FindOption(fields[0]);
+    if (rule && rule->id == ScriptGrammar::OptionId::FileType) {
+      // extension:class:program:icon after "Q:filetype:"; the program is
+      // below the destination, and without it the installer writes nothing.
+      const std::vector<std::string> type = Split(Expanded(text), text.find(':', 2) + 1, ':', 4);
+      if (type.size() == 4 && !type[2].empty())
+        Points("the file type \"" + type[0] + "\" opens with", type[2]);
+    }
     if (rule && rule->id == ScriptGrammar::OptionId::DisplayIcon) {
       // The icon is a file the package installs (its index after a comma).
       const std::string& value = fields[1];
@@ -283,14 +331,96 @@ class Checker {
     }
   }
 
-  // mode:uninstaller:title:display name, or N.
-  void LogLine(const ScriptGrammar::Line& line) {
+  // mode:uninstaller:title:display name, or N. The entry's uninstaller is
+  // the file a line installs there (--uninstaller only puts it into the
+  // payload).
+  void LogLine(const ScriptGrammar::Line& line, const std::string& text) {
     if (line.closesLog) return;
-    const std::vector<std::string>& fields = line.fields;
-    if (UpperAscii(fields[0][0]) != 'D' || in_.payload.empty()) return;
-    const std::string& uninstaller = fields[1];
-    if (!byName_.count(LowerAscii(uninstaller)))
-      Error("the uninstaller " + uninstaller + " is not in the payload");
+    const std::string expanded = Expanded(text);
+    const std::string uninstaller = UninstallerOf(expanded);
+    if (uninstaller.empty()) return;
+    const std::vector<std::string> fields = Split(expanded, 4, ':', 3);
+    const std::string title = fields.size() > 1 ? fields[1] : std::string();
+    Points("the uninstall entry \"" + title + "\" names the uninstaller", uninstaller,
+           "add F:" + uninstaller + ":" + uninstaller +
+               " (setup-pack build --uninstaller puts the file into the payload; a line must "
+               "still install it)");
+  }
+
+  // S:name:target and SD:name:target, the target below the destination.
+  void ShortcutLine(const std::string& text) {
+    const std::string expanded = Expanded(text);
+    const bool desktop = expanded.size() > 1 && UpperAscii(expanded[1]) == 'D';
+    const size_t start = desktop ? 3 : 2;
+    const size_t colon = expanded.find(':', start);
+    if (colon == std::string::npos) return;
+    Points(std::string(desktop ? "the desktop shortcut \"" : "the shortcut \"") +
+               expanded.substr(start, colon - start) + "\" points to",
+           expanded.substr(colon + 1));
+  }
+
+  // mark|base|file|caption: an offered action (one of the first ten, with a
+  // caption) of base D starts a file below the destination. Base S runs a
+  // file beside the package, which the tools do not see.
+  void ActionLine(const std::string& text) {
+    const std::string expanded = Expanded(text);
+    const std::vector<std::string> parts = Split(expanded, 2, '|', 4);
+    if (parts.size() < 4 || ++actions_ > 10) return;
+    if (parts[1].size() != 1 || UpperAscii(parts[1][0]) != 'D') return;
+    const std::string& file = parts[2];
+    const size_t mark = file.find("%L");
+    if (mark == std::string::npos)
+      return Points("the finishing action \"" + parts[3] + "\" names", file);
+    // "%L" falls back to the name without it, which players whose language
+    // has no file of its own (English among them) get.
+    std::string plain = file;
+    for (size_t at = plain.find("%L"); at != std::string::npos; at = plain.find("%L", at))
+      plain.erase(at, 2);
+    Points("the finishing action \"" + parts[3] + "\" names \"" + file + "\", whose fallback",
+           plain);
+  }
+
+  // The fields of text from start on, split at sep: at most count, the last
+  // one taking the rest.
+  static std::vector<std::string> Split(const std::string& text, size_t start, char sep,
+                                        size_t count) {
+    std::vector<std::string> parts;
+    while (start <= text.size() && parts.size() + 1 < count) {
+      const size_t at = text.find(sep, start);
+      if (at == std::string::npos) break;
+      parts.push_back(text.substr(start, at - start));
+      start = at + 1;
+    }
+    if (start <= text.size()) parts.push_back(text.substr(start));
+    return parts;
+  }
+
+  // A line that points at a file below the destination; checked once every
+  // line has said what it installs. A target outside the destination or
+  // with blanks at its ends is told by other rules.
+  void Points(const std::string& what, const std::string& target,
+              const std::string& todo = kInstallIt) {
+    if (Normal(target).empty() || BlankAtAnEnd(target) || !ContainedPath::IsContained(target))
+      return;
+    pointers_.push_back(
+        {line_, what + " \"" + target + "\", which no line installs: " + todo, Normal(target)});
+  }
+
+  bool Installs(const std::string& path) const {
+    if (installedPaths_.count(path)) return true;
+    // A folder that holds an installed file.
+    const auto next = installedPaths_.upper_bound(path + "\\");
+    if (next != installedPaths_.end() && next->compare(0, path.size() + 1, path + "\\") == 0)
+      return true;
+    return std::any_of(openFolders_.begin(), openFolders_.end(), [&](const std::string& folder) {
+      return folder.empty() || path == folder ||
+             path.compare(0, folder.size() + 1, folder + "\\") == 0;
+    });
+  }
+
+  void CheckPointers() {
+    for (const Pointer& p : pointers_)
+      if (!Installs(p.path)) findings_.push_back({Finding::Level::Error, p.line, p.text});
   }
 
   // D, F and X: source:destination, the source a payload or support file.
@@ -305,10 +435,18 @@ class Checker {
       Error(std::string(rule.spoken) + " needs a source and a destination");
       return;
     }
-    if (source.find('$') != std::string::npos) return;  // known only on the player's machine
-    if (source.find_first_of(" \t") == 0 || source.find_last_of(" \t") == source.size() - 1)
-      return;  // told as blanks at its ends
-    if (code == 'D') return DirectoryLine(source);
+    const std::string to = Normal(Expanded(destination));
+    // A source known only on the player's machine, or told as blanks at its
+    // ends: what it installs is taken on trust.
+    if (source.find('$') != std::string::npos || BlankAtAnEnd(source)) {
+      if (code == 'D')
+        openFolders_.push_back(to);
+      else
+        installedPaths_.insert(to);
+      return;
+    }
+    if (code == 'D') return DirectoryLine(source, to);
+    installedPaths_.insert(to);
     const std::string key = LowerAscii(source);
     const auto found = byName_.find(key);
     if (found != byName_.end()) {
@@ -320,21 +458,32 @@ class Checker {
         text = text.substr(0, 2) + source + ".gz" + text.substr(2 + source.size());
       return;
     }
-    if (in_.payload.empty()) return;
-    if (support_.count(key)) return;
+    if (support_.count(key) || !in_.sourcesKnown) return;
+    if (placedLater_.count(key)) {
+      Warn("the uninstaller " + source +
+           " is not in the payload: setup-pack build puts it there only with --uninstaller");
+      return;
+    }
     Error("the source " + source + " is in neither the payload nor the support folder");
   }
 
-  void DirectoryLine(const std::string& source) {
+  // Every file whose name begins with the source, below the destination
+  // under the rest of its name.
+  void DirectoryLine(const std::string& source, const std::string& to) {
     bool any = false;
+    auto take = [&](const std::string& name) {
+      if (!StartsWithNoCase(name, source)) return false;
+      installedPaths_.insert(Normal(to + "\\" + name.substr(source.size())));
+      any = true;
+      return true;
+    };
     for (size_t i = 0; i < in_.payload.size(); ++i)
-      if (StartsWithNoCase(in_.payload[i].name, source)) {
-        installed_[i] = true;
-        any = true;
-      }
-    if (any || in_.payload.empty()) return;
-    for (const std::string& s : in_.support)
-      if (StartsWithNoCase(s, source)) return;
+      if (take(in_.payload[i].name)) installed_[i] = true;
+    for (const std::string& s : in_.support) take(s);
+    if (any) return;
+    // What it installs is unknown here: the targets below it are taken on trust.
+    openFolders_.push_back(to);
+    if (!in_.sourcesKnown) return;
     Error("the folder " + source + " is in neither the payload nor the support folder");
   }
 
@@ -355,6 +504,18 @@ class Checker {
   TableModel table_;
   std::set<std::string> tableKeys_;
   std::vector<bool> installed_;
+  // What the lines install below the destination, for the lines that point
+  // at files: S, SD, E, O, W, file types and uninstall entries.
+  struct Pointer {
+    int line;
+    std::string text;
+    std::string path;
+  };
+  std::set<std::string> installedPaths_;
+  std::vector<std::string> openFolders_;
+  std::vector<Pointer> pointers_;
+  std::set<std::string> placedLater_;
+  size_t actions_ = 0;
   std::vector<Finding> findings_;
   uint64_t total_ = 0;
   int line_ = 0;

@@ -37,6 +37,13 @@ struct ScriptCheckInput {
   // setup.csv's bytes, when at hand: the table is checked itself, and each
   // key the script uses is looked for in every language column.
   const std::string* table = nullptr;
+  // False for a package: its support files are not listed, so a source
+  // outside the payload cannot be told missing (build checked it), and its
+  // D lines are not expanded.
+  bool sourcesKnown = true;
+  // setup-check's view: build's --uninstaller puts each U line's uninstaller
+  // into the payload, so an F or X line may name it before it is there.
+  bool uninstallersPlacedLater = false;
 };
 
 struct ScriptCheckResult {

@@ -106,7 +106,9 @@ TEST(ScriptCheckRules, EachRuleGivesItsMessageOnItsLine) {
       {"U short", kHead + "U:D:Uninstall.exe\r\n", kNext, L::Error,
        "a U line needs mode:uninstaller:title:display name (or N to close a log)"},
       {"uninstaller missing", kHead + "U:D:gone.exe:Game:Game\r\n", kNext, L::Error,
-       "the uninstaller gone.exe is not in the payload"},
+       "the uninstall entry \"Game\" names the uninstaller \"gone.exe\", which no line installs: "
+       "add F:gone.exe:gone.exe (setup-pack build --uninstaller puts the file into the payload; a "
+       "line must still install it)"},
       {"F short", kHead + "F:game.exe\r\n", kNext, L::Error, "an F line needs source:destination"},
       {"X empty destination", kHead + "X:game.exe:\r\n", kNext, L::Error,
        "an X line needs a source and a destination"},
@@ -217,7 +219,7 @@ TEST(ScriptCheckRules, AGoodScriptHasNoFindingsAndIsPackedWithItsTotal) {
   const std::string script =
       kHead +
       "I:S:Studio\\Game\r\nQ:directx:no\r\nQ:displayicon:game.exe,0\r\nS:Play:game.exe\r\n"
-      "U:D:Uninstall.exe:Game:Game\r\nU:N\r\nE:+|D|game.exe|Play\r\nP:Pictures\\a.bmp:1\r\n";
+      "U:D:u.exe:Game:Game\r\nU:N\r\nE:+|D|game.exe|Play\r\nP:Pictures\\a.bmp:1\r\n";
   Case c{"good", script, 0, Finding::Level::Error, ""};
   const SetupPack::ScriptCheckResult result = SetupPack::CheckScript(InputFor(c));
   for (const Finding& f : result.findings) ADD_FAILURE() << SetupPack::FindingLine(f);

@@ -69,10 +69,9 @@ class Checker {
     }
     for (const std::string& s : in_.support) support_.insert(LowerAscii(s));
     installed_.assign(in_.payload.size(), false);
-    if (in_.uninstallersPlacedLater)
-      for (const ScriptLine& line : ReadScriptLines(in_.script))
-        if (!line.text.empty() && UpperAscii(line.text[0]) == 'U')
-          placedLater_.insert(LowerAscii(UninstallerOf(line.text)));
+    for (const ScriptLine& line : ReadScriptLines(in_.script))
+      if (!line.text.empty() && UpperAscii(line.text[0]) == 'U')
+        uninstallers_.insert(LowerAscii(UninstallerOf(line.text)));
     if (in_.table) {
       table_ = ReadTable(*in_.table);
       for (const TableProblem& p : table_.problems)
@@ -376,7 +375,7 @@ class Checker {
     std::string plain = file;
     for (size_t at = plain.find("%L"); at != std::string::npos; at = plain.find("%L", at))
       plain.erase(at, 2);
-    Points("the finishing action \"" + parts[3] + "\" names \"" + file + "\", whose fallback",
+    Points("the finishing action \"" + parts[3] + "\" names \"" + file + "\" and falls back to",
            plain);
   }
 
@@ -459,12 +458,12 @@ class Checker {
       return;
     }
     if (support_.count(key) || !in_.sourcesKnown) return;
-    if (placedLater_.count(key)) {
-      Warn("the uninstaller " + source +
-           " is not in the payload: setup-pack build puts it there only with --uninstaller");
-      return;
-    }
-    Error("the source " + source + " is in neither the payload nor the support folder");
+    if (!uninstallers_.count(key))
+      return Error("the source " + source + " is in neither the payload nor the support folder");
+    const std::string why = "the uninstaller " + source +
+                             " is not in the payload: setup-pack build puts it there with "
+                             "--uninstaller uninstall.exe";
+    in_.uninstallersPlacedLater ? Warn(why) : Error(why);
   }
 
   // Every file whose name begins with the source, below the destination
@@ -514,7 +513,7 @@ class Checker {
   std::set<std::string> installedPaths_;
   std::vector<std::string> openFolders_;
   std::vector<Pointer> pointers_;
-  std::set<std::string> placedLater_;
+  std::set<std::string> uninstallers_;  // of the U lines, lower-case
   size_t actions_ = 0;
   std::vector<Finding> findings_;
   uint64_t total_ = 0;

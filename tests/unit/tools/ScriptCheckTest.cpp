@@ -166,7 +166,8 @@ TEST(ScriptCheckRules, TableAndFieldMistakesPointAtTheirLine) {
   const std::vector<TableCase> cases = {
       {"key in no language", head + "G:$NONE\r\n", utf8 + "NONE,\"\",\"\"\r\n", "setup.csv", 3,
        Finding::Level::Error,
-       "the key NONE has no text in any language: \"$NONE\" would become nothing (write its texts)"},
+       "the key NONE has no text in any language: \"$NONE\" would become nothing (write its "
+       "texts)"},
       {"key missing", head + "G:$NOPE\r\n", utf8, "setup.dat", 4, Finding::Level::Error,
        "the string table has no key NOPE: \"$NOPE\" would become nothing (add a line for it to "
        "setup.csv)"},
@@ -181,12 +182,15 @@ TEST(ScriptCheckRules, TableAndFieldMistakesPointAtTheirLine) {
        "the quote opened here is never closed: the rest of the table becomes one text "
        "(\"OPEN,\"Half\")"},
       {"semicolons", head, "LANGUAGE;English\r\nGOOD;Game\r\n", "setup.csv", 1,
-       Finding::Level::Error,
-       "the table is separated by ';': use commas (\"LANGUAGE;English\")"},
-      {"cp1252", head, utf8 + "MORE,\"Gr\xfc\xdf" "e\"\r\n", "setup.csv", 3, Finding::Level::Error,
+       Finding::Level::Error, "the table is separated by ';': use commas (\"LANGUAGE;English\")"},
+      {"cp1252", head,
+       utf8 + "MORE,\"Gr\xfc\xdf"
+              "e\"\r\n",
+       "setup.csv", 3, Finding::Level::Error,
        "the table is neither UTF-16 with a byte-order mark nor UTF-8: it looks like a Windows code "
        "page (cp1252 or similar); save it as UTF-8 or as UTF-16 with its byte-order mark "
-       "(\"MORE,\"Gr\xc3\xbc\xc3\x9f" "e\"\")"},
+       "(\"MORE,\"Gr\xc3\xbc\xc3\x9f"
+       "e\"\")"},
       {"trailing blank in a source", head + "F:game.exe :g2\r\n", utf8, "setup.dat", 4,
        Finding::Level::Error,
        "the source \"game.exe \" has blanks at its start or end, which the installer keeps: "
@@ -205,8 +209,8 @@ TEST(ScriptCheckRules, TableAndFieldMistakesPointAtTheirLine) {
     const SetupPack::ScriptCheckResult result = SetupPack::CheckProduct(input);
     bool found = false;
     for (const Finding& f : result.findings)
-      found = found ||
-              (f.file == c.file && f.line == c.line && f.level == c.level && f.text == c.text);
+      found =
+          found || (f.file == c.file && f.line == c.line && f.level == c.level && f.text == c.text);
     EXPECT_TRUE(found) << "expected in " << c.file << " line " << c.line << ": " << c.text;
     for (const Finding& f : result.findings)
       if (f.file == c.file && f.line == c.line) {

@@ -232,6 +232,18 @@ TEST(ScriptCheckRules, AGoodScriptHasNoFindingsAndIsPackedWithItsTotal) {
   EXPECT_NE(result.packedScript.find("D:Data:Data\r\n"), std::string::npos);
 }
 
+// A D line whose files are unknown (its folder is missing, or its source is
+// known only on the player's machine) vouches for the targets below its
+// destination: the folder's own error says it, once.
+TEST(ScriptCheckRules, ATargetBelowAnUnknownFolderIsNotToldAgain) {
+  for (const char* folder : {"D:Levels\\:Levels\\\r\n", "D:$WHERE:Levels\\\r\n"}) {
+    SCOPED_TRACE(folder);
+    Case c{"folder", kHead + folder + "S:Level:Levels\\one.pak\r\n", 0, Finding::Level::Error, ""};
+    for (const Finding& f : SetupPack::CheckProduct(InputFor(c)).findings)
+      EXPECT_NE(f.line, kNext + 1) << SetupPack::FindingLine(f);
+  }
+}
+
 TEST(ScriptCheckRules, AFileStoredGzippedIsPackedUnderItsGzName) {
   Case c{"gz",
          "A:Game\r\nL:auto\r\nF:game.exe:g\r\nF:Data\\a.bin:Data\\a.bin\r\nF:Uninstall.exe:u\r\n",

@@ -230,6 +230,13 @@ TableModel ReadTable(const std::string& bytes) {
                                 "UTF-16 with its byte-order mark, or as UTF-8"});
       return model;
     }
+    if (zeros > 0) {
+      // A few zero bytes: a picture or a program, not text in any code page.
+      model.problems.push_back({true, 0,
+                                "the table holds zero bytes, as a picture or a program does: "
+                                "give the string table, UTF-8 or UTF-16 with its byte-order mark"});
+      return model;
+    }
     const size_t bad = FirstNonUtf8(text);
     if (bad != std::string::npos) {
       model.problems.push_back(

@@ -191,6 +191,10 @@ TEST(ScriptCheckRules, TableAndFieldMistakesPointAtTheirLine) {
        "page (cp1252 or similar); save it as UTF-8 or as UTF-16 with its byte-order mark "
        "(\"MORE,\"Gr\xc3\xbc\xc3\x9f"
        "e\"\")"},
+      {"a picture", head, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "setup.csv", 0,
+       Finding::Level::Error,
+       "the table holds zero bytes, as a picture or a program does: give the string table, UTF-8 "
+       "or UTF-16 with its byte-order mark"},
       {"trailing blank in a source", head + "F:game.exe :g2\r\n", utf8, "setup.dat", 4,
        Finding::Level::Error,
        "the source \"game.exe \" has blanks at its start or end, which the installer keeps: "

@@ -364,7 +364,8 @@ class Checker {
   void ActionLine(const std::string& text) {
     const std::string expanded = Expanded(text);
     const std::vector<std::string> parts = Split(expanded, 2, '|', 4);
-    if (parts.size() < 4 || ++actions_ > 10) return;
+    // The installer keeps the first ten lines, offered or not.
+    if (++actions_ > 10 || parts.size() < 4) return;
     if (parts[1].size() != 1 || UpperAscii(parts[1][0]) != 'D') return;
     const std::string& file = parts[2];
     const size_t mark = file.find("%L");
@@ -434,18 +435,18 @@ class Checker {
       Error(std::string(rule.spoken) + " needs a source and a destination");
       return;
     }
-    const std::string to = Normal(Expanded(destination));
+    const std::string to = Expanded(destination);
     // A source known only on the player's machine, or told as blanks at its
     // ends: what it installs is taken on trust.
     if (source.find('$') != std::string::npos || BlankAtAnEnd(source)) {
       if (code == 'D')
-        openFolders_.push_back(to);
+        openFolders_.push_back(Normal(to));
       else
-        installedPaths_.insert(to);
+        installedPaths_.insert(Normal(to));
       return;
     }
     if (code == 'D') return DirectoryLine(source, to);
-    installedPaths_.insert(to);
+    installedPaths_.insert(Normal(to));
     const std::string key = LowerAscii(source);
     const auto found = byName_.find(key);
     if (found != byName_.end()) {
@@ -461,18 +462,19 @@ class Checker {
     if (!uninstallers_.count(key))
       return Error("the source " + source + " is in neither the payload nor the support folder");
     const std::string why = "the uninstaller " + source +
-                             " is not in the payload: setup-pack build puts it there with "
-                             "--uninstaller uninstall.exe";
+                            " is not in the payload: setup-pack build puts it there with "
+                            "--uninstaller uninstall.exe";
     in_.uninstallersPlacedLater ? Warn(why) : Error(why);
   }
 
-  // Every file whose name begins with the source, below the destination
-  // under the rest of its name.
+  // Every file whose name begins with the source goes to the destination
+  // followed by the rest of its name, joined as text: "D:Data:Game" takes
+  // Database.txt to Gamebase.txt.
   void DirectoryLine(const std::string& source, const std::string& to) {
     bool any = false;
     auto take = [&](const std::string& name) {
       if (!StartsWithNoCase(name, source)) return false;
-      installedPaths_.insert(Normal(to + "\\" + name.substr(source.size())));
+      installedPaths_.insert(Normal(to + name.substr(source.size())));
       any = true;
       return true;
     };
@@ -481,7 +483,7 @@ class Checker {
     for (const std::string& s : in_.support) take(s);
     if (any) return;
     // What it installs is unknown here: the targets below it are taken on trust.
-    openFolders_.push_back(to);
+    openFolders_.push_back(Normal(to));
     if (!in_.sourcesKnown) return;
     Error("the folder " + source + " is in neither the payload nor the support folder");
   }

@@ -2,6 +2,7 @@
 // gives the rule's message on the line that breaks it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,26 @@ TEST(ScriptCheckRules, ATargetBelowAnUnknownFolderIsNotToldAgain) {
     Case c{"folder", kHead + folder + "S:Level:Levels\\one.pak\r\n", 0, Finding::Level::Error, ""};
     for (const Finding& f : SetupPack::CheckProduct(InputFor(c)).findings)
       EXPECT_NE(f.line, kNext + 1) << SetupPack::FindingLine(f);
+  }
+}
+
+// Lines the installer reads otherwise than they look: the last line of
+// each script is accepted.
+TEST(ScriptCheckRules, ATargetIsWhereTheInstallerPutsTheFile) {
+  std::string eleventh;
+  for (int i = 0; i < 10; ++i) eleventh += "E:+|D|game.exe|Play\r\n";
+  const std::pair<const char*, std::string> cases[] = {
+      // A D source is a prefix, and the rest of the name is joined as text.
+      {"D line joined as text", "D:Dat:Game\r\nS:Level:Gamea\\a.bin\r\n"},
+      // The installer keeps ten action lines: an eleventh is never offered.
+      {"eleventh action", eleventh + "E:+|D|gone.exe|Go\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    const Case input{c.first, kHead + c.second, 0, Finding::Level::Error, ""};
+    const int last = static_cast<int>(std::count(input.script.begin(), input.script.end(), '\n'));
+    for (const Finding& f : SetupPack::CheckProduct(InputFor(input)).findings)
+      EXPECT_NE(f.line, last) << SetupPack::FindingLine(f);
   }
 }
 

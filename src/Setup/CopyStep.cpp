@@ -14,29 +14,11 @@
 #include "Strings/WindowsPath.h"
 
 namespace {
-
-using WindowsPath::IsSeparator;
-
 const char kNewSuffix[] = ".setup-new";
-
-// Levels above the installation folder are the player's choice and may be
-// links (a drive reached through one); the folder itself and every level in
-// it are checked: they lie below the folder that holds it.
-std::string FolderAbove(const std::string& installDir) {
-  std::string folder = SetWithoutTrailingSlash(installDir);
-  const size_t cut = folder.find_last_of("\\/");
-  if (cut != std::string::npos) folder.erase(cut);
-  return folder;
-}
-
-// The form under which names are compared.
-std::string NameKey(const std::string& path) { return WindowsPath::CompareKey(path); }
-
 }  // namespace
 
 bool CSetupObject::CreatePath(const std::string& logName, const std::string& path,
                               bool dropFileName, const std::string& checkedBelow) {
-  linkFound_.clear();
   std::string full = path;
   if (!WindowsPath::IsRooted(full))
     full = SetWithTrailingSlash(services_.system->CurrentDirectory()) + full;
@@ -44,57 +26,13 @@ bool CSetupObject::CreatePath(const std::string& logName, const std::string& pat
     const size_t last = full.find_last_of("\\/");
     full = last == std::string::npos ? std::string() : full.substr(0, last);
   }
-  // The first separator belongs to the root ("C:\", "/", "\\server").
-  size_t first = full.find_first_of("\\/");
-  if (first == std::string::npos) return true;
-  if (first + 1 < full.size() && IsSeparator(full[first + 1])) ++first;
-  std::vector<std::string> levels;
-  for (size_t i = first + 1; i < full.size(); ++i)
-    if (IsSeparator(full[i]) && !IsSeparator(full[i - 1])) levels.push_back(full.substr(0, i));
-  if (first + 1 < full.size() && !IsSeparator(full.back())) levels.push_back(full);
-  const std::string trusted = checkedBelow.empty() ? FolderAbove(installDir) : checkedBelow;
+  const std::string trusted =
+      checkedBelow.empty() ? CopyPreparation::FolderAbove(installDir) : checkedBelow;
   const bool guarded = !checkedBelow.empty() || !installDir.empty();
-  const std::string trustedKey = NameKey(SetWithoutTrailingSlash(trusted));
-  for (size_t i = 0; i < levels.size(); ++i) {
-    const std::string& level = levels[i];
-    // A folder seen or made earlier in this run is not asked about again:
-    // thousands of files in a few folders would ask the same each time.
-    // Where a folder is not held in place (natively), a level inside the
-    // destination is checked again for each file: a link may have taken its
-    // place since.
-    const std::string key = NameKey(level);
-    const bool checked = guarded && key.size() > trustedKey.size() + 1 &&
-                         key.compare(0, trustedKey.size(), trustedKey) == 0 &&
-                         (trustedKey.empty() || key[trustedKey.size()] == '\\');
-    if (!knownFolders_.count(key) || (checked && !FileOps::HeldFolders::PinsNames())) {
-      auto look = [&] {
-        if (checked) return heldFolders_.Hold(level);
-        return FileOps::DirectoryExists(level) ? FileOps::LevelKind::Folder
-                                               : FileOps::LevelKind::Missing;
-      };
-      FileOps::LevelKind kind = look();
-      bool made = false;
-      if (kind == FileOps::LevelKind::Missing) {
-        journal_.CreatedFolder(level);  // recorded first: a killed run must undo it
-        // What was made is looked at too: a link may take its place at once.
-        made = FileOps::MakeDirectory(level);
-        kind = look();
-      }
-      if (kind == FileOps::LevelKind::Link) {
-        linkFound_ = level;
-        return false;
-      }
-      if (kind == FileOps::LevelKind::Folder) {
-        knownFolders_.insert(key);
-        if (made) madeFolders_.insert(key);
-      } else if (i > 0 && !FileOps::DirectoryExists(levels[i - 1])) {
-        // A parent that is missing cannot be helped; other failures are passed over.
-        return false;
-      }
-    }
-    AddLogEntry(logName, InstallLogFormat::kFolder, level);
-  }
-  return true;
+  std::vector<std::string> levels;
+  const bool made = preparation_.MakeFolders(full, trusted, guarded, levels);
+  for (const std::string& level : levels) AddLogEntry(logName, InstallLogFormat::kFolder, level);
+  return made;
 }
 
 bool CSetupObject::RefuseLink(const std::string& path) {
@@ -103,30 +41,6 @@ bool CSetupObject::RefuseLink(const std::string& path) {
   ShowMessage(text, kMbIconHand);
   GAppFrame()->ErrorF("Refused: %s is a link inside the installation folder", path.c_str());
   return false;
-}
-
-void CSetupObject::ForgetFolders() {
-  heldFolders_.ReleaseAll();
-  knownFolders_.clear();
-  madeFolders_.clear();
-  claimedNames_.clear();
-}
-
-bool CSetupObject::InMadeFolder(const std::string& destination) const {
-  const std::string key = NameKey(destination);
-  const size_t cut = key.find_last_of('\\');
-  return cut != std::string::npos && madeFolders_.count(key.substr(0, cut)) != 0 &&
-         !claimedNames_.count(key);
-}
-
-bool CSetupObject::NameIsFree(const std::string& destination) const {
-  // Its own name, or one made from it by a suffix (".setup-new",
-  // ".setup-backup"), in use by a file in hand would let two files meet.
-  const std::string key = NameKey(destination);
-  if (claimedNames_.count(key)) return false;
-  const std::string derived = key + ".SETUP-";
-  const auto next = claimedNames_.lower_bound(derived);
-  return next == claimedNames_.end() || next->compare(0, derived.size(), derived) != 0;
 }
 
 bool CSetupObject::EarlierFileFailed() {
@@ -163,7 +77,8 @@ bool CSetupObject::NextFileCanOverlap() const {
   const CSetupFileItem& next = *fileQueue.front();
   // A disc is changed only when no file is read from the one in the drive.
   if (next.cd && next.cd != currentCd) return false;
-  return next.isDirectory || NameIsFree(SetWithTrailingSlash(installDir) + next.destination);
+  return next.isDirectory ||
+         preparation_.NameIsFree(SetWithTrailingSlash(installDir) + next.destination);
 }
 
 bool CSetupObject::StartCopy(const StringList& logNames, const std::string& destination,
@@ -209,7 +124,7 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
   for (const auto& log : pathLogs) {
     if (!CreatePath(log, destination, true)) {
       if (EarlierFileFailed()) return false;
-      if (!linkFound_.empty()) return RefuseLink(linkFound_);
+      if (!LinkFound().empty()) return RefuseLink(LinkFound());
       std::string text = LocalizedText("SETUP_STR_UNABLE_CREATE_PATH");
       ReplaceAll(text, "%1", destination);
       ShowMessage(text, kMbIconHand);
@@ -218,8 +133,7 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
   }
   // In a folder this run made there is nothing to move aside and the
   // temporary name is free: no need to ask the file system.
-  const bool fresh =
-      InMadeFolder(destination) && !claimedNames_.count(NameKey(destination + kNewSuffix));
+  const bool fresh = preparation_.IsFresh(destination, destination + kNewSuffix);
   if (!fresh && !PrepareDestination(destination)) return false;
   // A link under the temporary name is planted: its own name is not passed over.
   if (!fresh && FileOps::IsLink(destination + kNewSuffix))
@@ -228,17 +142,14 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
   // killed copy never leaves a partial file under the final name.
   job.writeTo =
       fresh ? destination + kNewSuffix : RollbackJournal::FreeNameBeside(destination, kNewSuffix);
-  const std::string above = FolderAbove(installDir);
-  if (!installDir.empty() &&
-      NameKey(destination).compare(0, above.size() + 1, NameKey(above) + "\\") == 0)
-    job.checkedFrom = above;
-  claimedNames_.insert(NameKey(destination));
-  claimedNames_.insert(NameKey(job.writeTo));
-  // A file no log records (X lines) stays after a roll-back, as it always
-  // has; what it replaced comes back all the same.
-  std::vector<std::string> created{job.writeTo};
-  if (!logNames.empty()) created.push_back(destination);
-  journal_.Created(created);
+  const std::string above = CopyPreparation::FolderAbove(installDir);
+  if (!installDir.empty() && WindowsPath::IsInside(destination, above)) job.checkedFrom = above;
+  preparation_.Claim(destination);
+  preparation_.Claim(job.writeTo);
+  // A file no log records (X lines) is left only by the uninstaller: a run
+  // that is undone takes it away like every other file it made, or the
+  // folder would keep files the player never got a product for.
+  journal_.Created({job.writeTo, destination});
   if (!copies_.Hand(std::move(job))) {
     if (EarlierFileFailed()) return false;
     ShowMessage("Cannot create Thread.", kMbIconHand);

@@ -1,6 +1,5 @@
 // The install file list and the expansion of directory lines into file items.
 #include <algorithm>
-#include <unordered_map>
 #include <vector>
 
 #include "Common/AppFrame.h"
@@ -103,23 +102,5 @@ void CSetupObject::EnumerateDirectory(const StringList& logNames, const std::str
     item->destination = destinationDir + "\\" + StripGzExtension(entry.name);
     item->cd = cd;
     insert(std::move(item));
-  }
-}
-
-void CSetupObject::AttachCrcs(size_t first, size_t end) {
-  end = std::min(end, fileQueue.size());
-  // The file items of the range by unpacked name (".gz" removed, case
-  // folded): every copy of a listed file is checked, a second line of the
-  // same source as much as the first. One hash lookup per entry instead of
-  // a pass over the queue.
-  std::unordered_map<std::string, std::vector<CSetupFileItem*>> items;
-  for (size_t i = first; i < end; ++i) {
-    CSetupFileItem& item = *fileQueue[i];
-    if (!item.isDirectory) items[LowerAscii(StripGzExtension(item.source))].push_back(&item);
-  }
-  for (const auto& crc : crcList) {
-    const auto found = items.find(LowerAscii(crc.name));
-    if (found == items.end()) continue;
-    for (CSetupFileItem* item : found->second) item->expectedCrc = crc.crc;
   }
 }

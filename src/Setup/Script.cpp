@@ -6,7 +6,9 @@
 #include "Os/FileOps.h"
 #include "Package/PackageLayout.h"
 #include "Package/ScriptLines.h"
+#include "Setup/SetupApp.h"
 #include "Setup/SetupObject.h"
+#include "Setup/TextHelpers.h"
 
 namespace {
 // A text that refers to itself through "$" (or an application name holding
@@ -74,4 +76,26 @@ bool CSetupObject::ExpandLine(std::string& text, bool expandAppName) const {
     }
   }
   return replaced;
+}
+
+bool CSetupObject::InterpretScript() {
+  ScriptInterpreter interpreter(*this, run, services_, *this);
+  const bool valid = interpreter.Run(scriptLines);
+  logStack = interpreter.OpenLogs();
+  return valid;
+}
+
+std::string CSetupObject::PackageSupportFolder() {
+  ExtractSupportFiles();
+  return SupportFolder();
+}
+
+void CSetupObject::QueueDirectory(const StringList& logNames, const std::string& source,
+                                  const std::string& destination) {
+  size_t position = fileQueue.size();
+  EnumerateDirectory(logNames, sourceDir, source, destination, nullptr, position);
+}
+
+void CSetupObject::NameApplication(const std::string& name) {
+  if (application_) ReplaceAll(application_->appTitle, "%0", name);
 }

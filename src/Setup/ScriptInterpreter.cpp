@@ -5,131 +5,132 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
 #include "Package/CrcList.h"
 #include "Package/PackageLayout.h"
 #include "Package/ScriptGrammar.h"
-#include "Setup/SetupApp.h"
-#include "Setup/SetupObject.h"
+#include "Setup/ScriptInterpreter.h"
 #include "Setup/TextHelpers.h"
 
-bool CSetupObject::InterpretScript() {
-  totalSize = 0;
-  for (const std::string& line : scriptLines)
-    if (!RunScriptLine(line)) return false;
-  currentCd = nullptr;
+bool ScriptInterpreter::Run(const StringList& lines) {
+  model_.totalSize = 0;
+  for (const std::string& line : lines)
+    if (!RunLine(line)) return false;
+  currentCd_ = nullptr;
   ReadCrcList();
-  AttachCrcs(0, fileQueue.size());
+  AttachCrcs(model_, 0, model_.fileQueue.size());
   ComputePictureThresholds();
-  return totalSize != 0;
+  return model_.totalSize != 0;
 }
 
-bool CSetupObject::RunScriptLine(const std::string& line) {
+bool ScriptInterpreter::RunLine(const std::string& line) {
   if (line.size() < 2) return true;
   const ScriptGrammar::Line parsed = ScriptGrammar::ParseLine(line);
   if (!parsed.rule) return true;  // any other first character makes a comment
   const std::string argument = line.substr(2);
   switch (parsed.rule->code[0]) {
     case 'A':
-      run.appName = argument;
-      for (const auto& log : logStack) integrationLogs.push_back(log);
-      if (application_) ReplaceAll(application_->appTitle, "%0", run.appName);
+      run_.appName = argument;
+      for (const auto& log : logStack_) model_.integrationLogs.push_back(log);
+      sources_.NameApplication(run_.appName);
       return true;
     case 'C':
-      return ScriptCdLine(argument);
+      return CdLine(argument);
     case 'D':
-      ScriptDirectoryLine(argument);
+      DirectoryLine(argument);
       return true;
     case 'E':
     case 'O':
     case 'W':
-      if (finishingActions.size() < kMaxFinishingActions) finishingActions.push_back(line);
+      if (model_.finishingActions.size() < SetupModel::kMaxFinishingActions)
+        model_.finishingActions.push_back(line);
       return true;
     case 'F':
-      ScriptFileLine(argument, true);
+      FileLine(argument, true);
       return true;
     case 'X':
-      ScriptFileLine(argument, false);
+      FileLine(argument, false);
       return true;
     case 'G':
-      groupName = argument;
+      model_.groupName = argument;
       return true;
     case 'I':
-      ScriptInstallDirLine(line);
+      InstallDirLine(line);
       return true;
     case 'J':
-      productFolder = argument;
+      model_.productFolder = argument;
       return true;
     case 'L':
-      return ScriptTotalSizeLine(argument);
+      return TotalSizeLine(argument);
     case 'P':
-      ScriptPictureLine(argument);
+      PictureLine(argument);
       return true;
     case 'Q':
-      ScriptOptionLine(argument);
+      OptionLine(argument);
       return true;
     case 'R':
-      registryKey = argument;
+      model_.registryKey = argument;
       return true;
     case 'S':
-      ScriptShortcutLine(line);
+      ShortcutLine(line);
       return true;
     case 'U':
-      ScriptLogLine(line);
+      LogLine(line);
       return true;
     default:
       return true;
   }
 }
 
-bool CSetupObject::ScriptCdLine(const std::string& argument) {
+bool ScriptInterpreter::CdLine(const std::string& argument) {
   const ScriptGrammar::Line parsed = ScriptGrammar::ParseArgument("C", argument);
   if (!parsed.complete) return false;
   auto cd = std::make_unique<CCdRom>();
   cd->label = parsed.fields[0];
   cd->checkFile = parsed.fields[1];
   cd->packageDir = parsed.fields[2];
-  currentCd = cd.get();
-  cdList.push_back(std::move(cd));
+  currentCd_ = cd.get();
+  model_.cdList.push_back(std::move(cd));
   return true;
 }
 
-void CSetupObject::ScriptDirectoryLine(const std::string& argument) {
+void ScriptInterpreter::DirectoryLine(const std::string& argument) {
   const ScriptGrammar::Line parsed = ScriptGrammar::ParseArgument("D", argument);
   if (!parsed.complete) return;
   const std::string& source = parsed.fields[0];
   const std::string& destination = parsed.fields[1];
-  if (currentCd) {
+  if (currentCd_) {
     // Expanded when the copy reaches it, from the disc.
-    auto item = std::make_unique<CSetupFileItem>(logStack);
+    auto item = std::make_unique<CSetupFileItem>(logStack_);
     item->source = source;
     item->destination = destination;
-    item->cd = currentCd;
+    item->cd = currentCd_;
     item->isDirectory = true;
-    fileQueue.push_back(std::move(item));
+    model_.fileQueue.push_back(std::move(item));
     return;
   }
-  size_t position = fileQueue.size();
-  EnumerateDirectory(logStack, sourceDir, source, destination, nullptr, position);
+  sources_.QueueDirectory(logStack_, source, destination);
 }
 
-void CSetupObject::ScriptFileLine(const std::string& argument, bool logged) {
+void ScriptInterpreter::FileLine(const std::string& argument, bool logged) {
   const ScriptGrammar::Line parsed = ScriptGrammar::ParseArgument(logged ? "F" : "X", argument);
   if (!parsed.complete) return;
   const std::string& source = parsed.fields[0];
   const std::string& destination = parsed.fields[1];
   auto item =
-      logged ? std::make_unique<CSetupFileItem>(logStack) : std::make_unique<CSetupFileItem>();
+      logged ? std::make_unique<CSetupFileItem>(logStack_) : std::make_unique<CSetupFileItem>();
   item->source = source;
   item->destination = destination;
-  item->cd = currentCd;
-  item->volume = FileListVolume(source);
-  fileQueue.push_back(std::move(item));
+  item->cd = currentCd_;
+  item->volume = sources_.FileListVolume(source);
+  model_.fileQueue.push_back(std::move(item));
 }
 
-void CSetupObject::ScriptInstallDirLine(const std::string& line) {
+void ScriptInterpreter::InstallDirLine(const std::string& line) {
   // Mode, default folder, and where an earlier installation's folder is read.
   const std::vector<std::string> fields = ScriptGrammar::ParseLine(line).fields;
   const char mode = fields.empty() ? 0 : UpperAscii(fields[0][0]);
@@ -139,7 +140,7 @@ void CSetupObject::ScriptInstallDirLine(const std::string& line) {
     const std::string& suffix = fields[4];
     std::string value;
     if (services_.registry->ReadValue(RegistryRoot::LocalMachine, key, valueName, value, 256)) {
-      installDir = SetWithoutTrailingSlash(SetWithTrailingSlash(value) + suffix);
+      model_.installDir = SetWithoutTrailingSlash(SetWithTrailingSlash(value) + suffix);
       return;
     }
   }
@@ -147,43 +148,42 @@ void CSetupObject::ScriptInstallDirLine(const std::string& line) {
   if (mode == 'S') {
     const std::string programFiles =
         services_.system->ExpandEnvironment("%ProgramFiles%").substr(0, 259);
-    installDir = SetWithoutTrailingSlash(SetWithTrailingSlash(programFiles) + defaultDir);
+    model_.installDir = SetWithoutTrailingSlash(SetWithTrailingSlash(programFiles) + defaultDir);
   } else {
-    installDir = defaultDir;
+    model_.installDir = defaultDir;
   }
 }
 
-bool CSetupObject::ScriptTotalSizeLine(const std::string& argument) {
+bool ScriptInterpreter::TotalSizeLine(const std::string& argument) {
   const char* start = argument.c_str();
   char* end = nullptr;
   errno = 0;
   const long long value = std::strtoll(start, &end, 0);
   if (end == start) return false;  // no digits
-  totalSize = value;
+  model_.totalSize = value;
   return true;
 }
 
-void CSetupObject::ScriptPictureLine(const std::string& argument) {
+void ScriptInterpreter::PictureLine(const std::string& argument) {
   const ScriptGrammar::Line parsed = ScriptGrammar::ParseArgument("P", argument);
   if (!parsed.complete) return;
   const std::string& file = parsed.fields[0];
   const std::string& weightText = parsed.fields[1];
   auto picture = std::make_unique<CPictureItem>();
   // The package's support files first, then beside the package.
-  ExtractSupportFiles();
-  picture->path = SupportFolder() + "\\" + file;
+  picture->path = sources_.PackageSupportFolder() + "\\" + file;
   picture->bitmap = services_.bitmaps->LoadBitmapFile(picture->path);
   if (!picture->bitmap) {
-    picture->path = sourceDir + file;
+    picture->path = sources_.LooseSourceFolder() + file;
     picture->bitmap = services_.bitmaps->LoadBitmapFile(picture->path);
   }
   float weight = 0;
   if (std::sscanf(weightText.c_str(), "%f", &weight) != 1) weight = 0;
   picture->weight = weight;
-  pictures.push_back(std::move(picture));
+  model_.pictures.push_back(std::move(picture));
 }
 
-void CSetupObject::ScriptOptionLine(const std::string& argument) {
+void ScriptInterpreter::OptionLine(const std::string& argument) {
   using ScriptGrammar::OptionId;
   const ScriptGrammar::Option option = ScriptGrammar::ParseOption(argument);
   if (!option.rule) return;
@@ -191,57 +191,57 @@ void CSetupObject::ScriptOptionLine(const std::string& argument) {
   switch (option.rule->id) {
     case OptionId::DirectX:
       if (EqualsNoCase(value, "dialog"))
-        directxMode = DirectXMode::Dialog;
+        model_.directxMode = DirectXMode::Dialog;
       else if (EqualsNoCase(value, "silent"))
-        directxMode = DirectXMode::Silent;
+        model_.directxMode = DirectXMode::Silent;
       else if (EqualsNoCase(value, "no"))
-        directxMode = DirectXMode::No;
+        model_.directxMode = DirectXMode::No;
       break;
     case OptionId::GameExplorer:
-      gameExplorerGdf = value;
+      model_.gameExplorerGdf = value;
       break;
     case OptionId::GePlayTask:
-      gePlayTasks.push_back(value);
+      model_.gePlayTasks.push_back(value);
       break;
     case OptionId::GeSupportTask:
-      geSupportTasks.push_back(value);
+      model_.geSupportTasks.push_back(value);
       break;
     case OptionId::FileType:
-      fileTypes.push_back(value);
+      model_.fileTypes.push_back(value);
       break;
     case OptionId::Registry: {
       RegistryEntry entry;
-      if (ParseRegistryEntry(value, entry)) registryEntries.push_back(entry);
+      if (ParseRegistryEntry(value, entry)) model_.registryEntries.push_back(entry);
       break;
     }
     case OptionId::TestVolumeLabel:
       if (EqualsNoCase(value, "yes"))
-        run.testVolumeLabel = true;
+        run_.testVolumeLabel = true;
       else if (EqualsNoCase(value, "no"))
-        run.testVolumeLabel = false;
+        run_.testVolumeLabel = false;
       break;
     case OptionId::Publisher:
-      publisher = value;
+      model_.publisher = value;
       break;
     case OptionId::Version:
-      productVersion = value;
+      model_.productVersion = value;
       break;
     case OptionId::Url:
-      infoUrl = value;
+      model_.infoUrl = value;
       break;
     case OptionId::DisplayIcon:
-      displayIcon = value;
+      model_.displayIcon = value;
       break;
     case OptionId::OpenAL:
       if (EqualsNoCase(value, "silent"))
-        installOpenAL = true;
+        model_.installOpenAL = true;
       else if (EqualsNoCase(value, "no"))
-        installOpenAL = false;
+        model_.installOpenAL = false;
       break;
   }
 }
 
-bool CSetupObject::ParseRegistryEntry(const std::string& value, RegistryEntry& entry) {
+bool ScriptInterpreter::ParseRegistryEntry(const std::string& value, RegistryEntry& entry) {
   const ScriptGrammar::Option option = ScriptGrammar::ParseOption("registry:" + value);
   if (!option.complete) return false;
   // name:type:root:key:data
@@ -255,21 +255,21 @@ bool CSetupObject::ParseRegistryEntry(const std::string& value, RegistryEntry& e
   return true;
 }
 
-void CSetupObject::ScriptShortcutLine(const std::string& line) {
+void ScriptInterpreter::ShortcutLine(const std::string& line) {
   // "SD" (second character D in any case) makes a desktop shortcut.
   const ScriptGrammar::Line parsed = ScriptGrammar::ParseLine(line);
   const bool desktop = parsed.rule->code == std::string("SD");
   if (!parsed.complete) return;
-  auto item = std::make_unique<CSetupFileItem>(logStack);
+  auto item = std::make_unique<CSetupFileItem>(logStack_);
   item->source = parsed.fields[0];
   item->destination = parsed.fields[1];
-  (desktop ? desktopShortcuts : menuShortcuts).push_back(std::move(item));
+  (desktop ? model_.desktopShortcuts : model_.menuShortcuts).push_back(std::move(item));
 }
 
-void CSetupObject::ScriptLogLine(const std::string& line) {
+void ScriptInterpreter::LogLine(const std::string& line) {
   const ScriptGrammar::Line parsed = ScriptGrammar::ParseLine(line);
   if (parsed.closesLog) {
-    if (!logStack.empty()) logStack.pop_back();
+    if (!logStack_.empty()) logStack_.pop_back();
     return;
   }
   if (!parsed.complete) return;
@@ -280,38 +280,57 @@ void CSetupObject::ScriptLogLine(const std::string& line) {
   log->displayName = parsed.fields[3];
   log->uninstallerInDestination = UpperAscii(parsed.fields[0][0]) == 'D';
   log->fileName = ScriptGrammar::LogNameFor(log->uninstaller);
-  logStack.push_back(log->fileName);
-  log->parentLogs = logStack;
-  logItems.push_back(std::move(log));
+  logStack_.push_back(log->fileName);
+  log->parentLogs = logStack_;
+  model_.logItems.push_back(std::move(log));
 }
 
-void CSetupObject::ReadCrcList() {
+void ScriptInterpreter::ReadCrcList() {
   // The package's own list first (its support files): a list beside the
   // package could make a good one fail or a damaged one pass.
   std::string text;
-  ExtractSupportFiles();
-  const std::string tempDir = SupportFolder();
-  crcListComplete = !tempDir.empty() &&
-                    FileOps::ReadWholeFile(tempDir + "\\" + PackageLayout::kCrcListName, text);
-  if (!crcListComplete) {
+  const std::string tempDir = sources_.PackageSupportFolder();
+  model_.crcListComplete =
+      !tempDir.empty() &&
+      FileOps::ReadWholeFile(tempDir + "\\" + PackageLayout::kCrcListName, text);
+  if (!model_.crcListComplete) {
     // No CRC list: files are copied unchecked.
-    if (!FileOps::ReadWholeFile(sourceDir + PackageLayout::kCrcListName, text)) return;
+    if (!FileOps::ReadWholeFile(sources_.LooseSourceFolder() + PackageLayout::kCrcListName, text))
+      return;
   }
-  crcList = CrcList::Parse(text);
+  model_.crcList = CrcList::Parse(text);
 }
 
-void CSetupObject::ComputePictureThresholds() {
+void ScriptInterpreter::ComputePictureThresholds() {
   double sum = 0;
-  for (const auto& picture : pictures) sum += picture->weight;
+  for (const auto& picture : model_.pictures) sum += picture->weight;
   // Weights that sum to 0 give no scale: every picture shows from the start.
-  const double scale = sum != 0 ? static_cast<double>(totalSize) / sum : 0;
+  const double scale = sum != 0 ? static_cast<double>(model_.totalSize) / sum : 0;
   double running = 0;
-  for (auto& picture : pictures) {
+  for (auto& picture : model_.pictures) {
     // Products beyond 2 GiB or odd weights must not overflow the threshold.
     const double threshold = running * scale + 0.5;
     picture->threshold = !(threshold > INT32_MIN) ? (threshold < 0 ? INT32_MIN : 0)
                          : threshold >= INT32_MAX ? INT32_MAX
                                                   : static_cast<int32_t>(threshold);
     running += picture->weight;
+  }
+}
+
+void ScriptInterpreter::AttachCrcs(SetupModel& model, size_t first, size_t end) {
+  end = std::min(end, model.fileQueue.size());
+  // The file items of the range by unpacked name (".gz" removed, case
+  // folded): every copy of a listed file is checked, a second line of the
+  // same source as much as the first. One hash lookup per entry instead of
+  // a pass over the queue.
+  std::unordered_map<std::string, std::vector<CSetupFileItem*>> items;
+  for (size_t i = first; i < end; ++i) {
+    CSetupFileItem& item = *model.fileQueue[i];
+    if (!item.isDirectory) items[LowerAscii(StripGzExtension(item.source))].push_back(&item);
+  }
+  for (const auto& crc : model.crcList) {
+    const auto found = items.find(LowerAscii(crc.name));
+    if (found == items.end()) continue;
+    for (CSetupFileItem* item : found->second) item->expectedCrc = crc.crc;
   }
 }

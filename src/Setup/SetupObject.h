@@ -7,19 +7,19 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <set>
 #include <string>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 #include "Os/FileOps.h"
 #include "Os/Sync.h"
 #include "Platform/SystemServices.h"
 #include "Setup/CopyEngine.h"
+#include "Setup/CopyPreparation.h"
 #include "Setup/CopyScheduler.h"
 #include "Setup/RollbackJournal.h"
 #include "Setup/RunContext.h"
+#include "Setup/ScriptInterpreter.h"
 #include "Setup/SetupModel.h"
 #include "Setup/StepRunner.h"
 
@@ -36,7 +36,7 @@ enum SetupResult : int32_t {
   RESULT_DIRECTX_ERROR = -2,
 };
 
-class CSetupObject : public SetupModel, private IFileCopier {
+class CSetupObject : public SetupModel, private IFileCopier, private IScriptSources {
  public:
   // services: the operating system behind the seam; windows: the wizard, the
   // result dialog and the insert-disc prompt. Neither is owned.
@@ -81,9 +81,9 @@ class CSetupObject : public SetupModel, private IFileCopier {
   // --- setup script ---
   bool LoadScript();
   bool ExpandLine(std::string& text, bool expandAppName) const;
+  // Runs the script's lines into the model (ScriptInterpreter); false when
+  // the script is invalid.
   bool InterpretScript();
-  // The value of a Q line's "registry" option: name:string:hklm:key:data.
-  static bool ParseRegistryEntry(const std::string& value, RegistryEntry& entry);
 
   // --- copy ---
   // Creates the missing directories of a path and records every level of it
@@ -92,7 +92,7 @@ class CSetupObject : public SetupModel, private IFileCopier {
   // at a link it stops, false, with the link's path in LinkFound().
   bool CreatePath(const std::string& logName, const std::string& path, bool dropFileName,
                   const std::string& checkedBelow = std::string());
-  const std::string& LinkFound() const { return linkFound_; }
+  const std::string& LinkFound() const { return preparation_.LinkFound(); }
   bool StartCopy(const StringList& logNames, const std::string& destination,
                  const std::string& sourceName, std::optional<uint32_t> expectedCrc,
                  CSetupFileItem* item);
@@ -103,10 +103,9 @@ class CSetupObject : public SetupModel, private IFileCopier {
   void EnumerateDirectory(const StringList& logNames, const std::string& baseDir,
                           const std::string& sourceDir, const std::string& destinationDir,
                           const CCdRom* cd, size_t& position, int depth = 0);
-  void AttachCrcs(size_t first, size_t end);
   // The install file list (SETUP_FILE_LIST), loaded once.
   void LoadFileList();
-  Volume FileListVolume(const std::string& name);
+  Volume FileListVolume(const std::string& name) override;
   bool AnyFileListVolume() const;
 
   // --- package file and volumes ---
@@ -251,24 +250,9 @@ class CSetupObject : public SetupModel, private IFileCopier {
   // both workers: banks, their buffers and banked names are not made for
   // two threads, so each use holds this lock.
   SyncMutex packageLock_;
-  // Folders this run has seen or made (no need to ask again) and made itself
-  // (nothing of the player's can be in them); the names this run writes to
-  // (destinations and their temporary names). Upper-case keys: Windows
-  // names ignore case. User-interface thread.
-  std::unordered_set<std::string> knownFolders_, madeFolders_;
-  std::set<std::string> claimedNames_;
-  // The levels inside the destination checked so far, held for the run (see
-  // FileOps::HeldFolders); released before a roll-back removes folders.
-  FileOps::HeldFolders heldFolders_;
-  std::string linkFound_;
   // Refuses the run at a link inside the destination; false.
   bool RefuseLink(const std::string& path);
-  // A file in a folder this run made, under a name no earlier file used: it
-  // has no backup to make and its temporary name is free.
-  bool InMadeFolder(const std::string& destination) const;
-  // No file in hand writes to destination or to a name derived from it.
-  bool NameIsFree(const std::string& destination) const;
-  void ForgetFolders();
+  void ForgetFolders() { preparation_.Forget(); }
   // The localized text of a worker error, never empty.
   std::string WorkerMessage(const std::string& key, bool withPath = true) const;
   std::string packagePath_;  // cached by PackagePath()
@@ -279,19 +263,12 @@ class CSetupObject : public SetupModel, private IFileCopier {
   PackedFiles& PackageFiles();
   std::unique_ptr<PackedFiles> packedFiles_;
 
-  // One script line of each kind; false when the line makes the script invalid.
-  bool RunScriptLine(const std::string& line);
-  bool ScriptCdLine(const std::string& argument);
-  void ScriptDirectoryLine(const std::string& argument);
-  void ScriptFileLine(const std::string& argument, bool logged);
-  void ScriptInstallDirLine(const std::string& line);
-  bool ScriptTotalSizeLine(const std::string& argument);
-  void ScriptPictureLine(const std::string& argument);
-  void ScriptOptionLine(const std::string& argument);
-  void ScriptShortcutLine(const std::string& line);
-  void ScriptLogLine(const std::string& line);
-  void ReadCrcList();
-  void ComputePictureThresholds();
+  // What the script's lines ask of the run (IScriptSources).
+  std::string PackageSupportFolder() override;
+  std::string LooseSourceFolder() override { return sourceDir; }
+  void QueueDirectory(const StringList& logNames, const std::string& source,
+                      const std::string& destination) override;
+  void NameApplication(const std::string& name) override;
 
   // Begins the journal at the run's first change, once no other run
   // installs into the same folder; false after a message when one does.
@@ -308,6 +285,8 @@ class CSetupObject : public SetupModel, private IFileCopier {
   // moved aside. False after a message when it cannot be.
   bool PrepareDestination(const std::string& destination);
   RollbackJournal journal_;
+  // The destination's folders and the names in use, as the copy step knows them.
+  CopyPreparation preparation_{journal_};
   bool rolledBack_ = false;
   bool directXExtracted_ = false;
   // Opens or creates a key; the levels it created are remembered (only

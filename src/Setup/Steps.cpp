@@ -143,7 +143,7 @@ int32_t CSetupObject::StepCopy() {
     size_t position = 0;
     EnumerateDirectory(item->logNames, cdRoot + currentCd->packageDir, item->source,
                        item->destination, item->cd, position);
-    AttachCrcs(0, position);
+    ScriptInterpreter::AttachCrcs(*this, 0, position);
     if (fileQueue.empty()) return STEP_COPY;
     item = std::move(fileQueue.front());
     fileQueue.pop_front();

@@ -265,7 +265,7 @@ class Linter {
         return;
       case OptionId::Registry: {
         RegistryEntry entry;
-        if (!CSetupObject::ParseRegistryEntry(value, entry))
+        if (!ScriptInterpreter::ParseRegistryEntry(value, entry))
           Error("the registry value is not name:string:hklm:key:data: no entry is made");
         return;
       }

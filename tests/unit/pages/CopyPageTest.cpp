@@ -20,8 +20,9 @@ class CopyPageTest : public PagesFixture {
   void Copying(int64_t bytes, const std::string& source, const std::string& destination) {
     const CopyScheduler::Progress now = setup->Copies().ReadProgress();
     const bool held = copier.Entered() > copier.Finished();
-    if (held && (now.sourceName != source || now.destinationName != destination))
+    if (held && (now.sourceName != source || now.destinationName != destination)) {
       ASSERT_TRUE(copier.ReleaseOne());
+    }
     if (!held || now.sourceName != source || now.destinationName != destination) {
       const int entered = copier.Entered();
       ASSERT_TRUE(setup->Copies().Hand(GatedJob(source, destination)));
@@ -29,7 +30,9 @@ class CopyPageTest : public PagesFixture {
     }
     const int64_t more = bytes - setup->Copies().BytesDone();
     ASSERT_GE(more, 0) << "a copy's bytes only grow";
-    if (more > 0) ASSERT_TRUE(copier.Advance(more));
+    if (more > 0) {
+      ASSERT_TRUE(copier.Advance(more));
+    }
   }
   // The held file ends; failure: its error, "" for none.
   void CopyEnds(const std::string& failure = std::string()) {

@@ -133,7 +133,7 @@ TEST_F(FileListTest, CrcEntriesAttachToEveryItemOfTheirNameAndSkipDirectoryItems
   crc("Levels\\a.pak", 1);
   crc("LEVELS\\a.pak", 2);
   crc("x.gz", 3);  // written with the .gz ending: attaches to nothing
-  setup->AttachCrcs(0, setup->fileQueue.size());
+  ScriptInterpreter::AttachCrcs(*setup, 0, setup->fileQueue.size());
   EXPECT_FALSE(setup->fileQueue[0]->expectedCrc);
   EXPECT_EQ(setup->fileQueue[1]->expectedCrc, 2u) << "a later entry wins";
   // Every copy of a listed file is checked, a second line of it too.

@@ -177,10 +177,7 @@ TEST_F(InstallRunTest, FullDiskFailsWithTheWriteErrorAndRollsBack) {
   ASSERT_FALSE(fakes.messageBoxes.shown.empty());
   EXPECT_EQ(fakes.messageBoxes.shown[0].text,
             "Cannot write file.\n" + dest + "\\Levels\\level1.pak");
-  auto after = Snapshot(temp.Path() + kSep + "games");
-  after.erase("Vantor/vcredist.exe");
-  after.erase("Vantor");
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(Snapshot(temp.Path() + kSep + "games"), before);
 }
 #endif
 
@@ -214,8 +211,8 @@ struct CancelDuringCopy : FakeSetupWindows {
 }  // namespace
 
 // Every way an installation fails after it has begun changing the disk: the
-// tree around the destination is afterwards exactly as before, except for the
-// X file, which no log records.
+// tree around the destination is afterwards exactly as before, the X file
+// (which no log records, and so the uninstaller leaves) included.
 TEST_F(InstallRunTest, FailuresRollBackTheWholeTree) {
   struct Case {
     const char* name;
@@ -256,13 +253,7 @@ TEST_F(InstallRunTest, FailuresRollBackTheWholeTree) {
       ASSERT_FALSE(fakes.messageBoxes.shown.empty());
       EXPECT_EQ(fakes.messageBoxes.shown[0].text, c.message());
     }
-    auto after = Snapshot(temp.Path() + kSep + "games");
-    if (after.count("Vantor/vcredist.exe")) {
-      EXPECT_EQ(after["Vantor/vcredist.exe"], "redistributable");
-      after.erase("Vantor/vcredist.exe");
-      after.erase("Vantor");
-    }
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(Snapshot(temp.Path() + kSep + "games"), before);
   }
 }
 
@@ -473,10 +464,7 @@ TEST_F(InstallRunTest, TheFirstFailingFileInQueueOrderIsReported) {
   EXPECT_EQ(Install(), RESULT_ERROR);
   ASSERT_FALSE(fakes.messageBoxes.shown.empty());
   EXPECT_EQ(fakes.messageBoxes.shown[0].text, "CRC does not match.\n" + dest + "\\big.bin");
-  auto after = Snapshot(temp.Path() + kSep + "games");
-  after.erase("Vantor/vcredist.exe");
-  after.erase("Vantor");
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(Snapshot(temp.Path() + kSep + "games"), before);
 }
 
 namespace {

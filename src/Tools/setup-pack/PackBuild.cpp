@@ -723,16 +723,14 @@ bool FindDefaultText(const std::string& key, std::string& text) {
 // anything is written: every problem is told, with its line.
 void Builder::CheckInputs() {
   strings_ = ReadWhole(o_.strings, "string table");
-  const std::string tableProblem = StringTableProblem(strings_);
-  if (!tableProblem.empty())
-    Throw("--strings " + o_.strings + " is no string table: " + tableProblem);
+  ScriptCheckInput input;
+  input.table = &strings_;
   // The default column: English, or the first where there is none.
   SetStringtableLanguage("English");
   Diagnostics diagnostics;
-  if (!LoadStringtable("global", o_.strings.c_str(), 0.0f, true))
-    Throw("the string table " + o_.strings + " cannot be read: " + diagnostics.Take());
-
-  ScriptCheckInput input;
+  const std::string tableProblem = StringTableProblem(strings_);
+  input.haveTable =
+      tableProblem.empty() && LoadStringtable("global", o_.strings.c_str(), 0.0f, true);
   input.script = ReadWhole(o_.script, "script");
   for (const PackFile& f : files_) {
     const bool gzip = f.packing == Packing::Gzip;
@@ -740,9 +738,18 @@ void Builder::CheckInputs() {
   }
   if (!o_.support.empty())
     for (const auto& file : ListTree(o_.support, "support")) input.support.push_back(file.first);
-  input.haveTable = true;
   input.findText = FindDefaultText;
-  ScriptCheckResult result = CheckScript(input);
+  ScriptCheckResult result = CheckProduct(input);
+  if (!input.haveTable) {
+    // The table's own findings say where it went wrong; without a table the
+    // script's findings would only repeat that its keys are missing.
+    for (const Finding& f : result.findings)
+      if (f.file != "setup.dat" && f.level == Finding::Level::Error)
+        Throw("--strings " + o_.strings + " is no string table: " + f.text +
+              (f.line ? " (line " + std::to_string(f.line) + ")" : ""));
+    Throw("--strings " + o_.strings +
+          " is no string table: " + (tableProblem.empty() ? diagnostics.Take() : tableProblem));
+  }
   int errors = 0;
   for (const Finding& f : result.findings) {
     Complain(FindingLine(f));

@@ -97,6 +97,10 @@ std::string ProblemLine(const UninstallProblem& problem, const std::string& titl
       return Text("SETUP_STR_UNINSTALL_REFUSED", title, problem.what);
     case Kind::Failed:
       return Text("SETUP_STR_UNINSTALL_NOT_REMOVED", title, problem.what);
+    case Kind::InUse:
+      return Text("SETUP_STR_UNINSTALL_IN_USE", title, problem.what);
+    case Kind::AccessDenied:
+      return Text("SETUP_STR_UNINSTALL_DENIED", title, problem.what);
     case Kind::FolderLeft:
       return Text("SETUP_STR_UNINSTALL_FOLDER_LEFT", title, problem.what);
     case Kind::KeyLeft:
@@ -188,6 +192,7 @@ int RunUninstaller(const UninstallerOptions& options, const UninstallerContext& 
   if (context.services->shortcutFolders)
     scope.shortcutFolders = context.services->shortcutFolders->Folders();
   scope.links = context.services->shellLinks;
+  scope.uninstaller = context.programPath;
   auto refuse = [&](const std::string& text) {
     GAppFrame()->ErrorF("%s", text.c_str());
     runLog.Line(text);
@@ -215,7 +220,7 @@ int RunUninstaller(const UninstallerOptions& options, const UninstallerContext& 
   // What tells what is left goes last, so that a cancelled or failed run can
   // be started again.
   run.KeepForLast(logPath);
-  if (context.programRunsElsewhere) run.KeepForLast(context.programPath);
+  run.KeepForLast(context.programPath);
 
   if (view)
     view->Begin({caption, Text("SETUP_STR_UNINSTALL_REMOVING", title),
@@ -225,7 +230,20 @@ int RunUninstaller(const UninstallerOptions& options, const UninstallerContext& 
   while (!cancelled && run.Next())
     if (view && !view->Progress(run.Position(), run.Total(), Shown(run.Current())))
       cancelled = true;
+  // A file a running program holds: the player may end it and try again.
+  while (!cancelled && view && run.FilesLeft()) {
+    std::string held;
+    for (const UninstallProblem& problem : run.Problems())
+      if (problem.kind == UninstallProblem::Kind::InUse ||
+          problem.kind == UninstallProblem::Kind::AccessDenied ||
+          problem.kind == UninstallProblem::Kind::Failed)
+        held += ProblemLine(problem, title) + "\n";
+    if (!view->AskRetry(held + "\n" + Text("SETUP_STR_UNINSTALL_RETRY", title), caption)) break;
+    run.RetryFailed();
+  }
 
+  // Told as such when the product's own files stay (the entry stays with them).
+  const bool filesLeft = !cancelled && run.FilesLeft();
   int status = kUninstallRemoved;
   if (cancelled) {
     status = kUninstallCancelled;
@@ -260,6 +278,7 @@ int RunUninstaller(const UninstallerOptions& options, const UninstallerContext& 
     left.push_back(ProblemLine({UninstallProblem::Kind::UnreadableLine, problem, ""}, title));
   }
   const std::string outcome = cancelled ? Text("SETUP_STR_UNINSTALL_CANCELLED", title)
+                              : filesLeft ? Text("SETUP_STR_UNINSTALL_FILES_LEFT", title)
                               : status == kUninstallFailed
                                   ? Text("SETUP_STR_UNINSTALL_FAILED", title)
                               : left.empty() ? Text("SETUP_STR_UNINSTALL_DONE", title)

@@ -41,6 +41,10 @@ class FakeView : public IUninstallView {
     left = list;
   }
   void Tell(const std::string& text, const std::string&) override { told.push_back(text); }
+  bool AskRetry(const std::string& text, const std::string&) override {
+    retryQuestions.push_back(text);
+    return onRetry && onRetry();
+  }
 
   bool answer = true;
   size_t cancelAfter = 0;
@@ -51,6 +55,9 @@ class FakeView : public IUninstallView {
   // folder while the question waits or the removal runs.
   std::function<void()> onAsk;
   std::function<void(size_t done)> onProgress;
+  // The player's answer to Retry/Cancel (Cancel without it).
+  std::function<bool()> onRetry;
+  std::vector<std::string> retryQuestions;
 };
 
 class FakeFolders : public IShortcutFolders {
@@ -299,6 +306,71 @@ TEST_F(UninstallerTest, WhatIsLeftAfterTheProgramsStatusWasToldStillEndsWith3) {
   EXPECT_EQ(told, kUninstallRemoved);
   ASSERT_EQ(view.left.size(), 2u);
   EXPECT_EQ(view.left[0], folder + "\\UnInstall.exe (could not be removed)");
+}
+
+// A file that cannot be removed yet (here a folder in the place of the
+// game's program, which no file removal takes): everything else goes, but
+// the uninstall entry, the product key, the log and the uninstaller stay,
+// so that the list of programs still offers the removal of the rest.
+TEST_F(UninstallerTest, WhileAFileIsLeftTheEntryTheKeyAndTheUninstallerStay) {
+  const RegistryRoot hklm = RegistryRoot::LocalMachine;
+  const std::string uninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantor";
+  const std::string productKey = "Software\\Vantor";
+  auto install = [&]() {
+    Install({"K:" + uninstallKey, "K:" + productKey});
+    fakes.registry.SetValue(hklm, uninstallKey, "UninstallString",
+                            "\"" + folder + "\\UnInstall.exe\"");
+    fakes.registry.SetValue(hklm, productKey, "MAIN", folder);
+    FileOps::RemoveFile(folder + "/vantor.exe");
+    temp.Write("Vantor/vantor.exe/held", "x");
+  };
+  auto release = [&]() {
+    FileOps::RemoveFile(folder + "/vantor.exe/held");
+    FileOps::RemoveEmptyDirectory(folder + "/vantor.exe");
+    temp.Write("Vantor/vantor.exe", "game");
+  };
+  auto stays = [&](bool whole) {
+    EXPECT_EQ(fakes.registry.HasKey(hklm, uninstallKey), whole);
+    EXPECT_EQ(fakes.registry.HasKey(hklm, productKey), whole);
+    EXPECT_EQ(FileOps::FileExists(folder + "/UnInstall.log"), whole);
+    EXPECT_EQ(FileOps::FileExists(folder + "/UnInstall.exe"), whole);
+  };
+
+  // Unattended: status 3, the rest for the next run.
+  install();
+  const std::string runLog = temp.File("run.log");
+  EXPECT_EQ(Run({"/S", "/LOG=" + runLog}), kUninstallFailed);
+  stays(true);
+  EXPECT_FALSE(FileOps::PathExists(folder + "/Data"));
+  EXPECT_NE(temp.Read("run.log").find("Not removed: " + folder + "\\vantor.exe"),
+            std::string::npos)
+      << temp.Read("run.log");
+  release();
+  EXPECT_EQ(Run({"/S"}), kUninstallRemoved);
+  stays(false);
+  EXPECT_FALSE(FileOps::PathExists(folder));
+
+  // In the window: Cancel leaves the same and says the entry stays.
+  install();
+  EXPECT_EQ(Run({}), kUninstallFailed);
+  ASSERT_EQ(view.retryQuestions.size(), 1u);
+  EXPECT_NE(view.retryQuestions[0].find(folder + "\\vantor.exe (could not be removed)"),
+            std::string::npos)
+      << view.retryQuestions[0];
+  EXPECT_NE(view.outcome.find("stays in the list of installed programs"), std::string::npos);
+  stays(true);
+
+  // Retry once the program has let go: all of it goes in this run.
+  view = FakeView();
+  view.onRetry = [&]() {
+    release();
+    return true;
+  };
+  EXPECT_EQ(Run({}), kUninstallRemoved);
+  EXPECT_EQ(view.retryQuestions.size(), 1u);
+  EXPECT_EQ(view.outcome, "Vantor was removed.");
+  stays(false);
+  EXPECT_FALSE(FileOps::PathExists(folder));
 }
 
 TEST_F(UninstallerTest, TheTableInsideTheProgramIsReadWhereItLies) {

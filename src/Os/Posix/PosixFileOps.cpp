@@ -258,8 +258,7 @@ RemoveOutcome RemoveBelow(const std::string &folder, const std::vector<std::stri
   } else if (isFolder != S_ISDIR(info.st_mode)) {
     outcome = isFolder ? RemoveOutcome::Absent : RemoveOutcome::Failed;
   } else if (unlinkat(dir, name, isFolder ? AT_REMOVEDIR : 0) != 0) {
-    outcome =
-        (errno == ENOTEMPTY || errno == EEXIST) ? RemoveOutcome::NotEmpty : FailedWith(errno);
+    outcome = (errno == ENOTEMPTY || errno == EEXIST) ? RemoveOutcome::NotEmpty : FailedWith(errno);
   }
   close(dir);
   return outcome;

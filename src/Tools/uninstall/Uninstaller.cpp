@@ -277,7 +277,7 @@ int RunUninstaller(const UninstallerOptions& options, const UninstallerContext& 
     runLog.Line("Log " + problem);
     left.push_back(ProblemLine({UninstallProblem::Kind::UnreadableLine, problem, ""}, title));
   }
-  const std::string outcome = cancelled ? Text("SETUP_STR_UNINSTALL_CANCELLED", title)
+  const std::string outcome = cancelled   ? Text("SETUP_STR_UNINSTALL_CANCELLED", title)
                               : filesLeft ? Text("SETUP_STR_UNINSTALL_FILES_LEFT", title)
                               : status == kUninstallFailed
                                   ? Text("SETUP_STR_UNINSTALL_FAILED", title)

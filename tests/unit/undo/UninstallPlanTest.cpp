@@ -258,11 +258,11 @@ TEST_F(UninstallPlanTest, ProductKeysOfEveryShapeGoWithTheKeysMadeBesideThem) {
   registry.SetValue(hklm, "Software\\Vantor Games\\Vantor 2", "MAIN", "C:\\Vantor 2");
   registry.AddKey(hklm, "Software\\Vantor Games");
   bool failed = false;
-  const auto problems = Run({"K:Software\\MyGame", "K:Software\\MyGame\\Settings",
-                             "K:Software\\Vantor Games", std::string("K:") + kProductKey,
-                             "K:Software\\Vantor Games\\Shared",
-                             "K:Software\\Vantor Games\\Vantor 2"},
-                            &failed);
+  const auto problems =
+      Run({"K:Software\\MyGame", "K:Software\\MyGame\\Settings", "K:Software\\Vantor Games",
+           std::string("K:") + kProductKey, "K:Software\\Vantor Games\\Shared",
+           "K:Software\\Vantor Games\\Vantor 2"},
+          &failed);
   EXPECT_TRUE(failed);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0].what, "Software\\Vantor Games\\Vantor 2");
@@ -306,7 +306,7 @@ TEST_F(UninstallPlanTest, TheUninstallEntryOfEveryModeIsTheProducts) {
   };
   const Case cases[] = {
       {"\"" + folder + "\\UnInstall.exe\"", Action::Undo},  // mode D
-      {"\"UnInstall.exe\"", Action::Undo},                    // another mode: as written
+      {"\"UnInstall.exe\"", Action::Undo},                  // another mode: as written
       {"UnInstall.exe", Action::Undo},
       {"\"" + scope.uninstaller + "\"", Action::Undo},  // the uninstaller that runs
       {"\"C:\\Other\\remove.exe\"", Action::Refuse},

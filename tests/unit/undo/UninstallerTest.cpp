@@ -314,7 +314,8 @@ TEST_F(UninstallerTest, WhatIsLeftAfterTheProgramsStatusWasToldStillEndsWith3) {
 // so that the list of programs still offers the removal of the rest.
 TEST_F(UninstallerTest, WhileAFileIsLeftTheEntryTheKeyAndTheUninstallerStay) {
   const RegistryRoot hklm = RegistryRoot::LocalMachine;
-  const std::string uninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantor";
+  const std::string uninstallKey =
+      "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantor";
   const std::string productKey = "Software\\Vantor";
   auto install = [&]() {
     Install({"K:" + uninstallKey, "K:" + productKey});
@@ -342,8 +343,7 @@ TEST_F(UninstallerTest, WhileAFileIsLeftTheEntryTheKeyAndTheUninstallerStay) {
   EXPECT_EQ(Run({"/S", "/LOG=" + runLog}), kUninstallFailed);
   stays(true);
   EXPECT_FALSE(FileOps::PathExists(folder + "/Data"));
-  EXPECT_NE(temp.Read("run.log").find("Not removed: " + folder + "\\vantor.exe"),
-            std::string::npos)
+  EXPECT_NE(temp.Read("run.log").find("Not removed: " + folder + "\\vantor.exe"), std::string::npos)
       << temp.Read("run.log");
   release();
   EXPECT_EQ(Run({"/S"}), kUninstallRemoved);

@@ -183,6 +183,8 @@ int RunUninstaller(const UninstallerOptions& options, const UninstallerContext& 
     if (view) view->Tell(text, Text("SETUP_STR_UNINSTALL_CAPTION", std::string()));
     return kUninstallFailed;
   }
+  // An older installer wrote its log in the system's code page.
+  if (!IsValidUtf8(bytes)) bytes = context.services->system->FromSystemCodePage(bytes);
   const InstallLogFormat::Log log = InstallLogFormat::Read(bytes);
   const std::string& title = log.title;
   const std::string caption = Text("SETUP_STR_UNINSTALL_CAPTION", title);

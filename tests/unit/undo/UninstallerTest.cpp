@@ -373,6 +373,29 @@ TEST_F(UninstallerTest, WhileAFileIsLeftTheEntryTheKeyAndTheUninstallerStay) {
   EXPECT_FALSE(FileOps::PathExists(folder));
 }
 
+// A log an older installer wrote in the system's code page: its names with
+// letters outside ASCII still name the files, which were made under their
+// real names.
+TEST_F(UninstallerTest, ALogInTheSystemsCodePageIsReadAsSuch) {
+  Install();
+  temp.Write(
+      "Vantor/Gr\xC3\xB6\xC3\x9F"
+      "e.txt",
+      "size");
+  temp.Write("Vantor/Lies mich f\xC3\xBCr Spieler.txt", "readme");
+  const std::string log = InstallLogFormat::Write(
+      "Vantor", {"D:" + folder,
+                 "F:" + folder +
+                     "\\Gr\xF6\xDF"
+                     "e.txt",
+                 "F:" + folder + "\\Lies mich f\xFCr Spieler.txt", "F:" + folder + "\\vantor.exe",
+                 "D:" + folder + "\\Data", "F:" + folder + "\\Data\\core.pak",
+                 "F:" + folder + "\\UnInstall.exe", "F:" + folder + "\\UnInstall.log"});
+  temp.Write("Vantor/UnInstall.log", log);
+  EXPECT_EQ(Run({"/S"}), kUninstallRemoved);
+  EXPECT_FALSE(FileOps::PathExists(folder));
+}
+
 TEST_F(UninstallerTest, TheTableInsideTheProgramIsReadWhereItLies) {
   Install();
   fakes.resources.Add(

@@ -5,11 +5,11 @@
 
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
+#include "Package/ProductKeys.h"
 #include "Strings/TextUtil.h"
 #include "Strings/WindowsPath.h"
 #include "Undo/GuidText.h"
 #include "Undo/LogScope.h"
-#include "Undo/SystemPlaces.h"
 
 namespace {
 
@@ -205,7 +205,7 @@ class Planner {
   void NoteProductKey(const std::string& key) {
     std::vector<std::string> parts;
     std::string main;
-    if (!KeyParts(key, parts) || !SystemPlaces::ProductKeyProblem(key).empty()) return;
+    if (!KeyParts(key, parts) || !ProductKeys::ProductKeyProblem(key).empty()) return;
     if (registry_.ReadValue(RegistryRoot::LocalMachine, key, "MAIN", main, 4096) &&
         SameFolder(main, scope_.installFolder))
       productKeys_.push_back(parts);
@@ -229,7 +229,7 @@ class Planner {
     // In the product key, or beside it under its vendor's (a key the run
     // made for one of the script's values).
     for (const auto& product : productKeys_) {
-      if (!SystemPlaces::ValueKeyProblem(key, JoinKey(product, product.size())).empty()) continue;
+      if (!ProductKeys::ValueKeyProblem(key, JoinKey(product, product.size())).empty()) continue;
       // Beside it: never another installation's product key.
       std::string main;
       if (parts.size() == product.size() &&
@@ -264,7 +264,7 @@ class Planner {
       }
     }
     if (!registry_.KeyExists(RegistryRoot::LocalMachine, key)) return Allow(p);
-    const std::string why = SystemPlaces::ProductKeyProblem(key);
+    const std::string why = ProductKeys::ProductKeyProblem(key);
     Refuse(p, why.empty() ? "a key outside the product's own key" : why);
   }
 

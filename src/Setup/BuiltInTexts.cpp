@@ -46,6 +46,8 @@ const BuiltInText kTexts[] = {
      "The installation log %1 cannot be read, so nothing was removed."},
     {"SETUP_STR_UNINSTALL_REFUSED", "%1 (not removed: it lies outside what the installation made)"},
     {"SETUP_STR_UNINSTALL_NOT_REMOVED", "%1 (could not be removed)"},
+    {"SETUP_STR_UNINSTALL_SYSTEM_FOLDER",
+     "The installation log lies in %1, a folder of the system's, so nothing was removed."},
     {"SETUP_STR_UNINSTALL_IN_USE", "%1 (not removed: another program is using it)"},
     {"SETUP_STR_UNINSTALL_DENIED", "%1 (not removed: access is denied)"},
     {"SETUP_STR_UNINSTALL_RETRY",

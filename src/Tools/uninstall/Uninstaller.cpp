@@ -16,6 +16,7 @@
 #include "Strings/TextUtil.h"
 #include "Strings/WindowsPath.h"
 #include "Stringtable/Stringtable.h"
+#include "Undo/SystemPlaces.h"
 #include "Undo/UninstallPlan.h"
 
 namespace {
@@ -113,6 +114,23 @@ std::string ProblemLine(const UninstallProblem& problem, const std::string& titl
   return problem.what;
 }
 
+// The system's folders, as this system names them: no installation folder
+// may be one of them (a log there would name the system's files).
+SystemPlaces::Folders SystemFolders(ISystemInfo& system) {
+  SystemPlaces::Folders folders;
+  auto add = [&system](std::vector<std::string>& list, const char* variable) {
+    const std::string folder = system.ExpandEnvironment(variable);
+    if (!folder.empty() && folder.find('%') == std::string::npos) list.push_back(folder);
+  };
+  for (const char* variable :
+       {"%ProgramFiles%", "%ProgramFiles(x86)%", "%ProgramW6432%", "%CommonProgramFiles%",
+        "%ProgramData%", "%ALLUSERSPROFILE%", "%PUBLIC%", "%USERPROFILE%", "%APPDATA%",
+        "%LOCALAPPDATA%", "%HOME%"})
+    add(folders.kept, variable);
+  for (const char* variable : {"%SystemRoot%", "%windir%"}) add(folders.windows, variable);
+  return folders;
+}
+
 // The /LOG file: one line per problem and the outcome.
 class RunLog {
  public:
@@ -202,6 +220,13 @@ int RunUninstaller(const UninstallerOptions& options, const UninstallerContext& 
     if (view) view->Tell(text, caption);
     return kUninstallFailed;
   };
+  const std::string systemFolder = SystemPlaces::InstallFolderProblem(
+      scope.installFolder, SystemFolders(*context.services->system));
+  if (!systemFolder.empty()) {
+    GAppFrame()->ErrorF("Installation folder %s: %s", scope.installFolder.c_str(),
+                        systemFolder.c_str());
+    return refuse(Text("SETUP_STR_UNINSTALL_SYSTEM_FOLDER", title, scope.installFolder));
+  }
   // The installer's lock for its destination: an install into this folder,
   // or another uninstaller of it, would undo or redo what this run removes.
   if (context.services->runLocks &&

@@ -396,6 +396,30 @@ TEST_F(UninstallerTest, ALogInTheSystemsCodePageIsReadAsSuch) {
   EXPECT_FALSE(FileOps::PathExists(folder));
 }
 
+// A log placed in one of the system's folders names the system's files as
+// the product's: nothing is removed, and the player is told why.
+TEST_F(UninstallerTest, ALogInASystemFolderRemovesNothing) {
+  temp.Write("Windows/win.ini", "the system's");
+  temp.Write("Profile/notes.txt", "the player's");
+  fakes.system.environment = {{"SystemRoot", temp.File("Windows")},
+                              {"USERPROFILE", temp.File("Profile")}};
+  for (const char* place : {"Windows", "Profile", "Windows/System"}) {
+    SCOPED_TRACE(place);
+    const std::string dir = temp.File(place);
+    const std::string log = std::string(place) + "/UnInstall.log";
+    temp.Write(log, InstallLogFormat::Write("Vantor", {"F:" + temp.File("Windows/win.ini"),
+                                                       "F:" + temp.File("Profile/notes.txt")}));
+    context.programPath = dir + "/UnInstall.exe";
+    view = FakeView();
+    EXPECT_EQ(Run({}), kUninstallFailed);
+    EXPECT_EQ(temp.Read("Windows/win.ini"), "the system's");
+    EXPECT_EQ(temp.Read("Profile/notes.txt"), "the player's");
+    EXPECT_TRUE(FileOps::FileExists(temp.File(log)));
+    ASSERT_EQ(view.told.size(), 1u);
+    EXPECT_NE(view.told[0].find("a folder of the system's"), std::string::npos) << view.told[0];
+  }
+}
+
 TEST_F(UninstallerTest, TheTableInsideTheProgramIsReadWhereItLies) {
   Install();
   fakes.resources.Add(

@@ -295,6 +295,9 @@ class IShortcutFolders {
   virtual ~IShortcutFolders() = default;
   // The folders that could be found, without a final separator.
   virtual std::vector<std::string> Folders() = 0;
+  // The same folders of the machine's other users, that are there: a product
+  // installed by one user may be removed by another (an administrator).
+  virtual std::vector<std::string> OtherUsersFolders() { return {}; }
 };
 
 // Everything the installer core needs from the system, handed to

@@ -145,6 +145,7 @@ class Win32Processes : public IProcesses {
 class Win32ShortcutFolders : public IShortcutFolders {
  public:
   std::vector<std::string> Folders() override;
+  std::vector<std::string> OtherUsersFolders() override;
 };
 
 class Win32RunLocks : public IRunLocks {

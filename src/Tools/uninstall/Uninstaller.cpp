@@ -209,8 +209,12 @@ int RunUninstaller(const UninstallerOptions& options, const UninstallerContext& 
   UninstallScope scope;
   scope.installFolder = InstallFolderOf(logPath, logBeside ? context.nameInFolder : std::string());
   scope.ownFolder = FolderOf(logPath);
-  if (context.services->shortcutFolders)
+  if (context.services->shortcutFolders) {
     scope.shortcutFolders = context.services->shortcutFolders->Folders();
+    // An administrator removes what a user installed for that user alone.
+    for (const std::string& folder : context.services->shortcutFolders->OtherUsersFolders())
+      scope.shortcutFolders.push_back(folder);
+  }
   scope.links = context.services->shellLinks;
   scope.uninstaller = context.programPath;
   auto refuse = [&](const std::string& text) {

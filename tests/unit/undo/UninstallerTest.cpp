@@ -63,6 +63,8 @@ class FakeView : public IUninstallView {
 class FakeFolders : public IShortcutFolders {
  public:
   std::vector<std::string> Folders() override { return folders; }
+  std::vector<std::string> OtherUsersFolders() override { return otherUsers; }
+  std::vector<std::string> otherUsers;
   std::vector<std::string> folders;
 };
 
@@ -417,6 +419,22 @@ TEST_F(UninstallerTest, ALogInASystemFolderRemovesNothing) {
     EXPECT_TRUE(FileOps::FileExists(temp.File(log)));
     ASSERT_EQ(view.told.size(), 1u);
     EXPECT_NE(view.told[0].find("a folder of the system's"), std::string::npos) << view.told[0];
+  }
+}
+
+// A product installed by one user for that user alone, removed by another
+// (an administrator): its group in the first user's Start menu goes too.
+TEST_F(UninstallerTest, LinksInAnotherUsersStartMenuGo) {
+  const std::string other = temp.File("Users/Other/Programs");
+  for (bool known : {false, true}) {
+    SCOPED_TRACE(known ? "the other user's folders known" : "only this user's folders");
+    Install({"D:" + other + "\\Vantor", "F:" + other + "\\Vantor\\Play.lnk"});
+    temp.Write("Users/Other/Programs/Vantor/Play.lnk", "link");
+    folders.folders = {temp.File("Users/Me/Programs")};
+    folders.otherUsers = known ? std::vector<std::string>{other} : std::vector<std::string>{};
+    EXPECT_EQ(Run({"/S"}), known ? kUninstallRemoved : kUninstallFailed);
+    EXPECT_EQ(FileOps::PathExists(other + "/Vantor"), !known);
+    EXPECT_TRUE(FileOps::DirectoryExists(other));
   }
 }
 

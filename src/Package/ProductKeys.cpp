@@ -8,7 +8,15 @@ namespace ProductKeys {
 
 namespace {
 
-// A key's components; false for empty components.
+bool SameParts(const std::vector<std::string>& a, const std::vector<std::string>& b, size_t count) {
+  if (a.size() < count || b.size() < count) return false;
+  for (size_t i = 0; i < count; ++i)
+    if (!EqualsNoCase(a[i], b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
 bool KeyParts(const std::string& key, std::vector<std::string>& parts) {
   parts.clear();
   std::string part;
@@ -23,15 +31,6 @@ bool KeyParts(const std::string& key, std::vector<std::string>& parts) {
   }
   return true;
 }
-
-bool SameParts(const std::vector<std::string>& a, const std::vector<std::string>& b, size_t count) {
-  if (a.size() < count || b.size() < count) return false;
-  for (size_t i = 0; i < count; ++i)
-    if (!EqualsNoCase(a[i], b[i])) return false;
-  return true;
-}
-
-}  // namespace
 
 bool IsSystemVendor(const std::string& name) {
   static const char* const kVendors[] = {"Microsoft",   "Classes", "Policies",

@@ -3,12 +3,17 @@
 // which the uninstaller refuses the system's keys, and by which setup-check
 // and setup-pack build tell a script that asks for them.
 #include <string>
+#include <vector>
 
 namespace ProductKeys {
 
 // The keys below Software that belong to the system or to every program
 // (Microsoft, Classes, Policies, Wow6432Node and the like).
 bool IsSystemVendor(const std::string& name);
+
+// A key's components ("Software\Studio\Game"); false for an empty key or
+// an empty component.
+bool KeyParts(const std::string& key, std::vector<std::string>& parts);
 
 // Why key cannot be a product's own key: a hive root, a key outside
 // Software, Software itself, a key of the system's vendors. Empty when it

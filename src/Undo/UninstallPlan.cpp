@@ -35,21 +35,7 @@ bool EndsWithNoCase(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && EqualsNoCase(text.substr(text.size() - end.size()), end);
 }
 
-// A key's components; false for empty components.
-bool KeyParts(const std::string& key, std::vector<std::string>& parts) {
-  parts.clear();
-  std::string part;
-  for (size_t i = 0; i <= key.size(); ++i) {
-    if (i == key.size() || key[i] == '\\') {
-      if (part.empty()) return false;
-      parts.push_back(part);
-      part.clear();
-    } else {
-      part += key[i];
-    }
-  }
-  return !parts.empty();
-}
+using ProductKeys::KeyParts;
 
 std::string JoinKey(const std::vector<std::string>& parts, size_t count) {
   std::string key;

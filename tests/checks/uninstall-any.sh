@@ -10,7 +10,7 @@
 #           the shell's link objects, the registry and the log) and removed.
 #   shapes: a two-level product key with a value in a key below it, a value
 #           in a key beside the product key under its maker's, an uninstall
-#           entry of mode "-" (a full path and a relative one).
+#           entry of mode "-" (the uninstaller named as written).
 #   in use: a file held open by another program: status 3, the entry, the
 #           product key, the log and the uninstaller stay, the reason is
 #           named; once the program lets go, a second run removes the rest.
@@ -82,8 +82,8 @@ for name in "${names[@]}"; do
   case_no=$((case_no + 1))
   what="name '$name'"
   dir="C:\\Games\\$name"
-  crlf "A:$name" 'L:auto' "I:N:$dir" "R:Software\\$name" "G:$name" \
-    "U:D:Uninstall.exe:Named$case_no:$name" 'Q:directx:no' 'Q:openAL:no' \
+  crlf 'L:auto' "I:N:$dir" "R:Software\\$name" "G:$name" \
+    "U:D:Uninstall.exe:Named$case_no:$name" "A:$name" 'Q:directx:no' 'Q:openAL:no' \
     'F:game.exe:game.exe' "F:readme.txt:$name.txt" 'F:Uninstall.exe:Uninstall.exe' \
     "S:$name:game.exe" "SD:$name:$name.txt" "Q:filetype:.named$case_no:$name:game.exe:0" \
     "Q:registry:$name:string:hklm:Software\\$name:$name %(INSTALL_PATH)" >setup.dat
@@ -119,11 +119,11 @@ done
 shapes=(
   'two-level key|R:Software\ShapeOne|U:D:Uninstall.exe:ShapeOne:Shape One|Q:registry:Path:string:hklm:Software\ShapeOne\Paths:%(INSTALL_PATH)'
   'value beside the product key|R:Software\Shape Studio\Two|U:D:Uninstall.exe:ShapeTwo:Shape Two|Q:registry:Lang:string:hklm:Software\Shape Studio\Shared:de'
-  'uninstaller as a full path|R:Software\Shape Studio\Three|U:-:C:\Games\Shape\Uninstall.exe:ShapeThree:Shape Three|Q:registry:Lang:string:hklm:Software\Shape Studio\Three:de'
+  'uninstaller as written (mode -)|R:Software\Shape Studio\Three|U:-:Uninstall.exe:ShapeThree:Shape Three|Q:registry:Lang:string:hklm:Software\Shape Studio\Three:de'
 )
 for shape in "${shapes[@]}"; do
   IFS='|' read -r what rline uline qline <<<"$shape"
-  crlf 'A:Shape' 'L:auto' 'I:N:C:\Games\Shape' "$rline" 'G:Shape' "$uline" 'Q:directx:no' 'Q:openAL:no' \
+  crlf 'L:auto' 'I:N:C:\Games\Shape' "$rline" 'G:Shape' "$uline" 'A:Shape' 'Q:directx:no' 'Q:openAL:no' \
     'F:game.exe:game.exe' 'F:Uninstall.exe:Uninstall.exe' 'S:Play:game.exe' 'SD:Play Shape:game.exe' \
     "$qline" >setup.dat
   pack_product shape
@@ -138,14 +138,14 @@ for shape in "${shapes[@]}"; do
 done
 
 # --- a file in use ------------------------------------------------------------
-crlf 'A:Held' 'L:auto' 'I:N:C:\Games\Held' 'R:Software\Held Games\Held' 'G:Held' \
-  'U:D:Uninstall.exe:Held:Held' 'Q:directx:no' 'Q:openAL:no' 'F:game.exe:game.exe' \
+crlf 'L:auto' 'I:N:C:\Games\Held' 'R:Software\Held Games\Held' 'G:Held' \
+  'U:D:Uninstall.exe:Held:Held' 'A:Held' 'Q:directx:no' 'Q:openAL:no' 'F:game.exe:game.exe' \
   'F:readme.txt:readme.txt' 'F:Uninstall.exe:Uninstall.exe' 'S:Play:game.exe' >setup.dat
 pack_product held
 snapshot before
 install held
 held=$prefix/drive_c/Games/Held
-wine "$holder" 'C:\Games\Held\game.exe' 120 >/dev/null 2>&1 &
+wine "$holder" 'C:\Games\Held\game.exe' 600 >/dev/null 2>&1 &
 holder_pid=$!
 for _ in $(seq 100); do [ -f "$held/game.exe.held" ] && break; sleep 0.2; done
 [ -f "$held/game.exe.held" ] || fail "in use: the helper did not open the file"

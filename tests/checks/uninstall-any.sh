@@ -62,11 +62,12 @@ install() {
   settle
   [ "$status" = 0 ] || fail "$1: install status $status: $(grep -a -i 'message\|error' "pkg-$1/install.log" | head -3)"
 }
-# uninstall DIR (Windows path of the installation folder) [PROGRAM]: its status.
+# uninstall DIR (Windows path of the installation folder) [nosettle]: its
+# status. While the helper holds a file, the prefix's server never settles.
 uninstall() {
-  wine "$1\\${2:-Uninstall.exe}" /S "/LOG=Z:$(pwd -P | tr / '\\')\\uninstall.log" >/dev/null 2>&1
+  wine "$1\\Uninstall.exe" /S "/LOG=Z:$(pwd -P | tr / '\\')\\uninstall.log" >/dev/null 2>&1
   local status=$?
-  settle
+  [ "${2:-}" = nosettle ] || settle
   return $status
 }
 
@@ -149,7 +150,7 @@ wine "$holder" 'C:\Games\Held\game.exe' 600 >/dev/null 2>&1 &
 holder_pid=$!
 for _ in $(seq 100); do [ -f "$held/game.exe.held" ] && break; sleep 0.2; done
 [ -f "$held/game.exe.held" ] || fail "in use: the helper did not open the file"
-uninstall 'C:\Games\Held'
+uninstall 'C:\Games\Held' nosettle
 status=$?
 [ "$status" = 3 ] || fail "in use: uninstall status $status, not 3"
 tr -d '\r' <uninstall.log | grep -q 'game.exe (another program has it open)' ||

@@ -9,6 +9,7 @@
 
 #include "FuzzSupport.h"
 #include "Package/InstallLogFormat.h"
+#include "Package/ProductKeys.h"
 #include "Platform/SystemServices.h"
 #include "Strings/TextUtil.h"
 #include "Undo/LogScope.h"
@@ -73,17 +74,12 @@ void CheckPlanned(const PlannedEntry& p) {
       GS_FUZZ_CHECK(LogScope::IsInside(path.substr(path.find(':') + 1), kFolder));
       break;
     case InstallLogFormat::kMachineKey: {
-      // An uninstall entry, or a key under Software\Vendor that is no system vendor's.
+      // An uninstall entry, or a key the product-key rules call the product's.
       const std::string uninstall = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
       const bool uninstallKey = path.size() > uninstall.size() &&
                                 EqualsNoCase(path.substr(0, uninstall.size()), uninstall) &&
                                 path.find('\\', uninstall.size()) == std::string::npos;
-      const size_t vendorEnd = path.find('\\', 9);
-      const std::string vendor = path.substr(9, vendorEnd == std::string::npos ? 0 : vendorEnd - 9);
-      GS_FUZZ_CHECK(path.size() > 9 && EqualsNoCase(path.substr(0, 9), "Software\\"));
-      GS_FUZZ_CHECK(uninstallKey ||
-                    (!vendor.empty() && !EqualsNoCase(vendor, "Microsoft") &&
-                     !EqualsNoCase(vendor, "Classes") && !EqualsNoCase(vendor, "Policies")));
+      GS_FUZZ_CHECK(uninstallKey || ProductKeys::ProductKeyProblem(path).empty());
       break;
     }
     default:

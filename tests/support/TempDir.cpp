@@ -49,14 +49,17 @@ std::string TempDir::File(const std::string& relative) const {
 
 std::string TempDir::Write(const std::string& relative, const std::string& bytes) const {
   std::string full = File(relative);
-  fs::create_directories(fs::path(full).parent_path());
-  std::ofstream out(full, std::ios::binary | std::ios::trunc);
+  // Names are UTF-8, as everywhere in the project (on Windows a narrow
+  // path would be read in the code page).
+  const fs::path path = fs::u8path(full);
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return full;
 }
 
 std::string TempDir::Read(const std::string& relative) const {
-  std::ifstream in(File(relative), std::ios::binary);
+  std::ifstream in(fs::u8path(File(relative)), std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();

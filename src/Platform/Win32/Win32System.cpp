@@ -57,6 +57,9 @@ std::string Win32SystemInfo::ExpandEnvironment(const std::string &text) {
 
 std::string Win32SystemInfo::FromSystemCodePage(const std::string &text) {
   if (text.empty()) return text;
+  // Bytes that are no UTF-8 were not written in a UTF-8 code page: the
+  // older installers' Western code page is the best reading then.
+  if (GetACP() == CP_UTF8) return Windows1252ToUtf8(text);
   const int n =
       MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   if (n <= 0) return Windows1252ToUtf8(text);

@@ -208,6 +208,10 @@ class SpannedPackageTest : public PackageTest {
   // goes into setup02.bin too (as well as piece 2 unless dropSecond).
   void WriteVolumes(const std::string& name, const std::string& stored,
                     const std::string& piece2Name = std::string(), bool dropSecond = false) {
+    // A run of its own for each package: the last run holds its volume
+    // files open, and Windows does not let an open file be written anew.
+    TearDown();
+    SetUp();
     const size_t cut = stored.size() / 3;
     SpannedFile::Layout layout;
     layout.total = stored.size();

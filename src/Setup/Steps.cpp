@@ -240,9 +240,10 @@ int32_t CSetupObject::StepVerify() {
     return EndWithoutChange();
   }
   verification = VerifyInstalledFiles(*this, installDir);
-  GAppFrame()->LogF("Checked %zu files in %s: %zu damaged or missing, %zu without a checksum",
-                    verification.checked, installDir.c_str(), verification.findings.size(),
-                    verification.unchecked);
+  GAppFrame()->LogF("Checked %llu files in %s: %llu damaged or missing, %llu without a checksum",
+                    static_cast<unsigned long long>(verification.checked), installDir.c_str(),
+                    static_cast<unsigned long long>(verification.findings.size()),
+                    static_cast<unsigned long long>(verification.unchecked));
   if (verification.AllRight() || run.mode == RunMode::Verify) {
     std::string text = LocalizedText(verification.AllRight() ? "SETUP_STR_VERIFY_ALL_RIGHT"
                                                              : "SETUP_STR_VERIFY_DAMAGED");

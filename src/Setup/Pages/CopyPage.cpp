@@ -1,5 +1,6 @@
 #include "Setup/Pages/CopyPage.h"
 
+#include <chrono>
 #include <mutex>
 
 #include "Os/FileOps.h"
@@ -9,13 +10,25 @@ namespace {
 const char kSoundFile[] = "data\\setup.wav";
 }
 
-CopyPageLogic::CopyPageLogic(CSetupObject& setup, ICopyPageView& view)
-    : setup_(setup), view_(view) {}
+namespace {
+int64_t SteadyMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+CopyPageLogic::CopyPageLogic(CSetupObject& setup, ICopyPageView& view,
+                             RemainingTimeEstimate::Clock clock)
+    : setup_(setup),
+      view_(view),
+      remaining_(clock ? std::move(clock) : RemainingTimeEstimate::Clock(SteadyMilliseconds)) {}
 
 void CopyPageLogic::Init() {
   view_.SetProgress(0);
   view_.SetSourceText(std::string());
   view_.SetDestinationText(std::string());
+  view_.SetRemainingText(std::string());
   // A sound that is not there is silence; asking the sound system to play
   // it would only wake it up for nothing.
   const std::string sound = setup_.SupportFile(kSoundFile, CSetupObject::Beside::Always);
@@ -71,6 +84,12 @@ void CopyPageLogic::ShowProgress() {
   if (destination != shownDestination_) {
     view_.SetDestinationText(" " + destination);
     shownDestination_ = destination;
+  }
+  const std::string remaining =
+      RemainingText(setup_, remaining_.Update(bytes, setup_.totalSize));
+  if (remaining != shownRemaining_) {
+    view_.SetRemainingText(remaining);
+    shownRemaining_ = remaining;
   }
   // One picture per tick at most, so pictures whose thresholds were passed
   // together still follow one another.

@@ -7,12 +7,15 @@
 #include <string>
 
 #include "Setup/Pages/PageViews.h"
+#include "Setup/Pages/RemainingTime.h"
 
 class CSetupObject;
 
 class CopyPageLogic {
  public:
-  CopyPageLogic(CSetupObject& setup, ICopyPageView& view);
+  // clock: for the time left; null takes the system's steady clock.
+  CopyPageLogic(CSetupObject& setup, ICopyPageView& view,
+                RemainingTimeEstimate::Clock clock = nullptr);
 
   enum class TickOutcome {
     Skipped,   // a tick or the cancel question was still open, or finished
@@ -64,6 +67,8 @@ class CopyPageLogic {
   ICopyPageView& view_;
   std::string shownSource_;
   std::string shownDestination_;
+  std::string shownRemaining_;
+  RemainingTimeEstimate remaining_;
   size_t nextPicture_ = 0;
   bool tickBusy_ = false;
   bool finished_ = false;

@@ -202,6 +202,7 @@ class Checker {
   // option:value, the option known to the grammar (or warned about).
   void OptionLine(const std::vector<std::string>& fields) {
     const ScriptGrammar::OptionRule* rule = ScriptGrammar::FindOption(fields[0]);
+    if (rule && rule->id == ScriptGrammar::OptionId::License) return LicenseOption(fields[1]);
     if (rule && rule->id == ScriptGrammar::OptionId::DisplayIcon) {
       // The icon is a file the package installs (its index after a comma).
       const std::string& value = fields[1];
@@ -216,6 +217,18 @@ class Checker {
       if (!found && !in_.payload.empty())
         Warn("the display icon " + value + " names no file of the payload");
     }
+  }
+
+  // The licence is read from the package's support files alone; its English
+  // form ("%L" empty) is what every other language falls back to.
+  void LicenseOption(const std::string& value) {
+    if (in_.payload.empty()) return;  // checked without the package's files
+    std::string english = value;
+    for (size_t at; (at = english.find("%L")) != std::string::npos;) english.erase(at, 2);
+    const std::string wanted = WindowsPath::WithBackslashes(LowerAscii(english));
+    for (const std::string& s : in_.support)
+      if (WindowsPath::WithBackslashes(LowerAscii(s)) == wanted) return;
+    Error("the licence file " + english + " is not in the support folder");
   }
 
   // mode:uninstaller:title:display name, or N.

@@ -22,7 +22,8 @@ CopyPageLogic::CopyPageLogic(CSetupObject& setup, ICopyPageView& view,
                              RemainingTimeEstimate::Clock clock)
     : setup_(setup),
       view_(view),
-      remaining_(clock ? std::move(clock) : RemainingTimeEstimate::Clock(SteadyMilliseconds)) {}
+      clock_(clock ? std::move(clock) : RemainingTimeEstimate::Clock(SteadyMilliseconds)),
+      remaining_(clock_) {}
 
 void CopyPageLogic::Init() {
   view_.SetProgress(0);
@@ -40,6 +41,7 @@ void CopyPageLogic::Init() {
   nextPicture_ = 0;
   view_.StartTimer();
   timerRunning_ = true;
+  view_.ContinueSoon();
 }
 
 CopyPageLogic::TickOutcome CopyPageLogic::Tick() { return RunTick(true); }
@@ -49,15 +51,22 @@ CopyPageLogic::TickOutcome CopyPageLogic::WorkerFinished() { return RunTick(fals
 CopyPageLogic::TickOutcome CopyPageLogic::RunTick(bool showProgress) {
   if (tickBusy_ || finished_ || abandoned_) return TickOutcome::Skipped;
   tickBusy_ = true;
-  const bool more = setup_.Step();
-  if (abandoned_) {  // a message of that step let the end of the session in
-    tickBusy_ = false;
-    return TickOutcome::Skipped;
-  }
-  if (!more || setup_.CurrentStep() == STEP_RESULT) {
-    Finish();
-    tickBusy_ = false;
-    return TickOutcome::Finished;
+  const int64_t started = clock_();
+  for (;;) {
+    const bool more = setup_.Step();
+    if (abandoned_) {  // a message of that step let the end of the session in
+      tickBusy_ = false;
+      return TickOutcome::Skipped;
+    }
+    if (!more || setup_.CurrentStep() == STEP_RESULT) {
+      Finish();
+      tickBusy_ = false;
+      return TickOutcome::Finished;
+    }
+    // The timer's tick is one step; the worker's word hands over what it can.
+    if (showProgress || setup_.CurrentStep() != STEP_COPY || setup_.IsWorkerBusy() ||
+        clock_() - started >= kBatchMilliseconds)
+      break;
   }
   if (showProgress && setup_.CurrentStep() == STEP_COPY) ShowProgress();
   tickBusy_ = false;

@@ -445,6 +445,7 @@ class Wizard {
         }
         return FALSE;
       case CopyPageNotifier::kWorkerFinished:
+        notifier_.Taken();
         if (page.kind == WizardPage::Copy && copy_) copy_->WorkerFinished();
         return TRUE;
       case kUpdateSheet:

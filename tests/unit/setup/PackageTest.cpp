@@ -105,6 +105,37 @@ TEST_F(PackageTest, PackedFilesFromAnEmbeddedVolumeAndAVolumeFile) {
       << "setup03.bin does not exist";
 }
 
+TEST_F(PackageTest, TheSourceLineNamesTheFileReallyRead) {
+  const std::string volume1 = BankBytes({{"Levels\\a.pak", "level"}});
+  const std::string record =
+      std::string("BANK\0", 5) + Int32Bytes(1) + Int32Bytes(static_cast<uint32_t>(volume1.size()));
+  setup->commandLineModule =
+      temp.Write("pkg/package.exe",
+                 "MZ image" + volume1 + record + Int32Bytes(static_cast<uint32_t>(record.size())));
+  temp.Write("pkg/setup02.bin", BankBytes({{"Movies\\intro.bik", "BIK"}}));
+  setup->volumeDir = temp.Path() + kSep + "pkg" + kSep;
+  setup->fileList = {{"Levels\\a.pak", 0, Volume(1)}, {"Movies\\intro.bik", 3, Volume(2)}};
+  setup->fileListLoaded = true;
+  const std::string loose = temp.Write("src/readme.txt", "read me");
+  struct Case {
+    const char* source;
+    int volume;
+    std::string shown;
+  };
+  // Not a made-up path beside the package: the package or volume file and
+  // the entry, or the loose file itself.
+  const Case cases[] = {
+      {"Levels\\a.pak", 1, "package.exe: Levels\\a.pak"},
+      {"Movies\\intro.bik", 2, "setup02.bin: Movies\\intro.bik"},
+      {"readme.txt", -1, loose},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(CopyPacked(c.source, c.volume), "");
+    EXPECT_EQ(setup->Copies().ReadProgress().sourceName, c.shown);
+  }
+}
+
 // Stored files of an embedded volume are read straight from their place in
 // the package; everything else goes through the bank. Both must give the
 // same bytes, and the straight reading must name exactly the file's bytes.

@@ -281,7 +281,10 @@ class Wizard {
       case WizardPage::Directory:
         // Only a script that offers the desktop box has it: without it, the
         // page is as it always was.
-        if (!setup_.askDesktop) DestroyWindow(GetDlgItem(page.window, IDC_DESKTOP_CHECK));
+        if (!setup_.askDesktop)
+          DestroyWindow(GetDlgItem(page.window, IDC_DESKTOP_CHECK));
+        else
+          FrameDesktopBox(page.window);
         SendDlgItemMessageW(page.window, IDC_DIRECTORY_EDIT, EM_LIMITTEXT,
                             DirectoryPageLogic::kMaxPathText, 0);
         directoryView_.page = page.window;
@@ -311,6 +314,28 @@ class Wizard {
     LocalizeWindowTree(setup_, tree, page.window);
     if (page.kind == WizardPage::License) ShowLicense(page.window);
     return TRUE;
+  }
+
+  // The page's frame ends above the desktop box: it grows to hold it.
+  static void FrameDesktopBox(HWND page) {
+    RECT box;
+    if (!ClientRectOf(page, IDC_DESKTOP_CHECK, box)) return;
+    RECT margin = {0, 0, 0, 4};
+    MapDialogRect(page, &margin);
+    for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      wchar_t name[16] = {};
+      GetClassNameW(child, name, 16);
+      if (_wcsicmp(name, L"Button") != 0 ||
+          (GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK) != BS_GROUPBOX)
+        continue;
+      RECT frame;
+      GetWindowRect(child, &frame);
+      MapWindowPoints(HWND_DESKTOP, page, reinterpret_cast<POINT*>(&frame), 2);
+      if (frame.bottom < box.bottom + margin.bottom)
+        SetWindowPos(child, nullptr, 0, 0, frame.right - frame.left,
+                     box.bottom + margin.bottom - frame.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
   }
 
   // The licence as written: RTF through the box's own reader, text as it is.

@@ -111,8 +111,7 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
     const int number = job.volume.Number();
     const std::string package = PackagePath();
     const std::string holder =
-        volumeTable.read && number >= 1 &&
-                static_cast<size_t>(number) > volumeTable.extents.size()
+        volumeTable.read && number >= 1 && static_cast<size_t>(number) > volumeTable.extents.size()
             ? VolumeFileName(number)
             : package.substr(package.find_last_of("\\/") + 1);
     job.shownSource = holder + ": " + sourceName;

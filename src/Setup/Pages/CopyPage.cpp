@@ -94,8 +94,7 @@ void CopyPageLogic::ShowProgress() {
     view_.SetDestinationText(" " + destination);
     shownDestination_ = destination;
   }
-  const std::string remaining =
-      RemainingText(setup_, remaining_.Update(bytes, setup_.totalSize));
+  const std::string remaining = RemainingText(setup_, remaining_.Update(bytes, setup_.totalSize));
   if (remaining != shownRemaining_) {
     view_.SetRemainingText(remaining);
     shownRemaining_ = remaining;

@@ -62,7 +62,8 @@ bool LoadLicense(CSetupObject& setup, LicenseText& license) {
   std::string bytes;
   if (path.empty() || !FileOps::ReadWholeFile(path, bytes)) {
     std::string text = setup.LocalizedText("SETUP_STR_LICENSE_MISSING");
-    ReplaceAll(text, "%1", path.empty() ? WithSuffix(setup.licenseFile, setup.run.langSuffix) : path);
+    ReplaceAll(text, "%1",
+               path.empty() ? WithSuffix(setup.licenseFile, setup.run.langSuffix) : path);
     setup.ShowMessage(text, kMbIconHand);
     setup.result = RESULT_ERROR;
     return false;

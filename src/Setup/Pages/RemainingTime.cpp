@@ -44,8 +44,9 @@ double RemainingTimeEstimate::Update(int64_t done, int64_t total) {
 std::string RemainingText(const CSetupObject& setup, double seconds) {
   if (seconds < 0) return std::string();
   const bool minutes = seconds >= 60;
-  const long long count = minutes ? static_cast<long long>(std::ceil(seconds / 60))
-                                  : std::max(1LL, static_cast<long long>(std::ceil(seconds / 5))) * 5;
+  const long long count = minutes
+                              ? static_cast<long long>(std::ceil(seconds / 60))
+                              : std::max(1LL, static_cast<long long>(std::ceil(seconds / 5))) * 5;
   std::string text = setup.LocalizedText(minutes ? "SETUP_WIZARD_STP_REMAINING_MIN"
                                                  : "SETUP_WIZARD_STP_REMAINING_SEC");
   ReplaceAll(text, "%1", std::to_string(count));

@@ -176,9 +176,8 @@ bool AskForLanguage(CSetupObject& setup) {
   ITextSource* texts = GTextSource();
   if (!texts || !AskLanguage(setup, texts->TableLanguages(), question)) return true;
   LanguageDialogState state{&setup, &question, question.selected};
-  const INT_PTR answer =
-      DialogBoxParamW(TemplateModule(), MAKEINTRESOURCEW(IDD_LANGUAGE), nullptr,
-                      LanguageDialogProc, reinterpret_cast<LPARAM>(&state));
+  const INT_PTR answer = DialogBoxParamW(TemplateModule(), MAKEINTRESOURCEW(IDD_LANGUAGE), nullptr,
+                                         LanguageDialogProc, reinterpret_cast<LPARAM>(&state));
   if (answer != IDOK) return false;
   setup.SwitchLanguage(*question.languages[state.chosen]);
   return true;

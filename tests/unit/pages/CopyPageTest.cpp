@@ -169,7 +169,7 @@ TEST_F(CopyPageTest, StepsThatNeedNoWorkerAskToContinueAtOnce) {
   Copying(0, "a", "b");
   page().Init();
   const int atInit = view.continues;  // the first step's
-  page().Tick();  // 10 -> 11, the worker is busy: it will say when it is done
+  page().Tick();                      // 10 -> 11, the worker is busy: it will say when it is done
   EXPECT_EQ(view.continues, atInit);
   CopyEnds();
   page().WorkerFinished();  // 11 -> 12: no worker to wait for

@@ -46,9 +46,16 @@ TEST_F(LicensePageTest, TextFilesAreBroughtToUtf8WithCrLf) {
   };
   const Case cases[] = {
       {"UTF-8 without a mark, LF", "a\nb\n", "a\r\nb\r\n"},
-      {"UTF-8 with its mark, CR LF", "\xEF\xBB\xBF" "F\xC3\xBCr\r\nx", "F\xC3\xBCr\r\nx"},
+      {"UTF-8 with its mark, CR LF",
+       "\xEF\xBB\xBF"
+       "F\xC3\xBCr\r\nx",
+       "F\xC3\xBCr\r\nx"},
       {"lone CR", "a\rb", "a\r\nb"},
-      {"UTF-16 LE", std::string("\xFF\xFE" "A\0\x16\x04\n\0", 8), "A\xD0\x96\r\n"},
+      {"UTF-16 LE",
+       std::string("\xFF\xFE"
+                   "A\0\x16\x04\n\0",
+                   8),
+       "A\xD0\x96\r\n"},
       {"UTF-16 BE", std::string("\xFE\xFF\0A\x04\x16", 6), "A\xD0\x96"},
   };
   for (const Case& c : cases) EXPECT_EQ(DecodeLicenseText(c.bytes), c.text) << c.what;
@@ -68,8 +75,8 @@ TEST_F(LicensePageTest, FileInTheLanguageElseEnglishFromTheSupportFilesOnly) {
     const char* suffix;
     const char* text;
   };
-  for (const Case& c : {Case{".german", "Deutsch"}, Case{".russian", "English"},
-                        Case{"", "English"}}) {
+  for (const Case& c :
+       {Case{".german", "Deutsch"}, Case{".russian", "English"}, Case{"", "English"}}) {
     SCOPED_TRACE(c.suffix);
     setup->run.langSuffix = c.suffix;
     LicenseText license;
@@ -95,7 +102,8 @@ TEST_F(LicensePageTest, RtfIsKeptAsWritten) {
   setup->run.appName = "Vantor";
   setup->licenseFile = "EULA.rtf";
   fakes.resources.Add("SETUP.DAT", "A:Vantor\r\n");
-  fakes.resources.Add("SETUP_3RD_PARTY_AND_DATA", BankBytes(Files{{"EULA.rtf", "{\\rtf1 \\b Terms\\b0\n}"}}));
+  fakes.resources.Add("SETUP_3RD_PARTY_AND_DATA",
+                      BankBytes(Files{{"EULA.rtf", "{\\rtf1 \\b Terms\\b0\n}"}}));
   LicenseText license;
   ASSERT_TRUE(LoadLicense(*setup, license));
   EXPECT_TRUE(license.rtf);
@@ -142,7 +150,11 @@ TEST_F(LanguageQuestionTest, AskedOnlyWhenThereIsAChoiceTheRunsLanguageSelected)
       {"the script does not ask", false, false, RunMode::Install, all, false},
       {"/LANG= named one", true, true, RunMode::Install, all, false},
       {"a repair", true, false, RunMode::Repair, all, false},
-      {"one language the installer speaks", true, false, RunMode::Install, {"English", "Klingon"},
+      {"one language the installer speaks",
+       true,
+       false,
+       RunMode::Install,
+       {"English", "Klingon"},
        false},
   };
   for (const Case& c : cases) {
@@ -160,10 +172,13 @@ TEST_F(LanguageQuestionTest, AskedOnlyWhenThereIsAChoiceTheRunsLanguageSelected)
   ASSERT_TRUE(AskLanguage(*setup, all, question));
   std::vector<std::string> names;
   for (const LanguageInfo* language : question.languages) names.push_back(language->ownName);
-  EXPECT_EQ(names, (std::vector<std::string>{"English", "\xC4\x8C" "e\xC5\xA1tina", "Deutsch",
+  EXPECT_EQ(names, (std::vector<std::string>{"English",
+                                             "\xC4\x8C"
+                                             "e\xC5\xA1tina",
+                                             "Deutsch",
                                              "\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8"
                                              "\xD0\xB9"}));
-  EXPECT_EQ(question.selected, 2u);  // the system's German
+  EXPECT_EQ(question.selected, 2u);    // the system's German
   setup->run.languageName = "Polish";  // not in the table: the first
   ASSERT_TRUE(AskLanguage(*setup, all, question));
   EXPECT_EQ(question.selected, 0u);
@@ -211,11 +226,16 @@ TEST_F(RemainingTimeTest, SilentAtFirstThenSteadyThroughStallsAndBursts) {
   };
   const Case cases[] = {
       {"steady", {{60000, 10 * kMB}}, static_cast<int64_t>(1200 * kMB), 60, 0.05},
-      {"a stall", {{20000, 10 * kMB}, {10000, 0}, {30000, 10 * kMB}},
-       static_cast<int64_t>(1000 * kMB), 50, 0.25},
+      {"a stall",
+       {{20000, 10 * kMB}, {10000, 0}, {30000, 10 * kMB}},
+       static_cast<int64_t>(1000 * kMB),
+       50,
+       0.25},
       {"a burst of small files",
        {{20000, 10 * kMB}, {500, 400 * kMB}, {30000, 10 * kMB}},
-       static_cast<int64_t>(1200 * kMB), 55, 0.25},
+       static_cast<int64_t>(1200 * kMB),
+       55,
+       0.25},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -779,8 +779,10 @@ TEST_F(WizardWindowsTest, LanguageQuestionBeforeTheWizardUnlessTheCommandLineNam
     if (c.picked) {
       // Every language of the table in its own name, the system's selected.
       const std::vector<std::wstring> own = {
-          L"English", L"\u010Ce\u0161tina", L"Deutsch", L"Espa\u00F1ol", L"Fran\u00E7ais",
-          L"Italiano", L"Polski", L"\u0420\u0443\u0441\u0441\u043A\u0438\u0439"};
+          L"English",       L"\u010Ce\u0161tina",
+          L"Deutsch",       L"Espa\u00F1ol",
+          L"Fran\u00E7ais", L"Italiano",
+          L"Polski",        L"\u0420\u0443\u0441\u0441\u043A\u0438\u0439"};
       EXPECT_EQ(listed, own);
       EXPECT_EQ(selected, 2);
     }

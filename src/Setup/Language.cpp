@@ -6,14 +6,10 @@
 
 namespace {
 const LanguageInfo kLanguages[] = {
-    {5, "Czech", ".czech",
-     "\xC4\x8C"
-     "e\xC5\xA1tina"},
+    {5, "Czech", ".czech", "\xC4\x8C\x65\xC5\xA1tina"},
     {7, "German", ".german", "Deutsch"},
     {10, "Spanish", ".spanish", "Espa\xC3\xB1ol"},
-    {12, "French", ".french",
-     "Fran\xC3\xA7"
-     "ais"},
+    {12, "French", ".french", "Fran\xC3\xA7\x61is"},
     {16, "Italian", ".italian", "Italiano"},
     {21, "Polish", ".polish", "Polski"},
     {25, "Russian", ".russian", "\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9"},

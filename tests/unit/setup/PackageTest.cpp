@@ -29,6 +29,16 @@ class PackageTest : public SetupFixture {
   std::string Support(const std::string& relative) {
     return temp.Read(SupportFolder() + "/" + relative);
   }
+  // pkg/package.exe with volume 1 embedded, and volume 2 the volume file
+  // beside it.
+  void PackageWithTwoVolumes(const std::string& volume1, const std::string& volume2) {
+    const std::string record = std::string("BANK\0", 5) + Int32Bytes(1) +
+                               Int32Bytes(static_cast<uint32_t>(volume1.size()));
+    setup->commandLineModule =
+        temp.Write("pkg/package.exe", "MZ image" + volume1 + record +
+                                          Int32Bytes(static_cast<uint32_t>(record.size())));
+    temp.Write("pkg/setup02.bin", volume2);
+  }
   std::string CopyPacked(const std::string& source, int volume,
                          std::optional<uint32_t> crc = std::nullopt) {
     CSetupFileItem item({"UnInstall.log"});
@@ -81,13 +91,7 @@ TEST_F(PackageTest, PackedFilesFromAnEmbeddedVolumeAndAVolumeFile) {
   const std::string level = std::string(100000, 'L') + "end";
   const std::string volume1 =
       BankBytes({{"Levels\\a.pak.gz", GzipBytes(level)}, {"readme.txt", "read me"}});
-  const std::string volume2 = BankBytes({{"Movies\\intro.bik", "BIK"}});
-  const std::string record =
-      std::string("BANK\0", 5) + Int32Bytes(1) + Int32Bytes(static_cast<uint32_t>(volume1.size()));
-  setup->commandLineModule =
-      temp.Write("pkg/package.exe",
-                 "MZ image" + volume1 + record + Int32Bytes(static_cast<uint32_t>(record.size())));
-  temp.Write("pkg/setup02.bin", volume2);
+  PackageWithTwoVolumes(volume1, BankBytes({{"Movies\\intro.bik", "BIK"}}));
   setup->fileList = {{"Levels\\a.pak.gz", 0, Volume(1)}, {"Movies\\intro.bik", 3, Volume(2)}};
   setup->fileListLoaded = true;
 
@@ -106,13 +110,8 @@ TEST_F(PackageTest, PackedFilesFromAnEmbeddedVolumeAndAVolumeFile) {
 }
 
 TEST_F(PackageTest, TheSourceLineNamesTheFileReallyRead) {
-  const std::string volume1 = BankBytes({{"Levels\\a.pak", "level"}});
-  const std::string record =
-      std::string("BANK\0", 5) + Int32Bytes(1) + Int32Bytes(static_cast<uint32_t>(volume1.size()));
-  setup->commandLineModule =
-      temp.Write("pkg/package.exe",
-                 "MZ image" + volume1 + record + Int32Bytes(static_cast<uint32_t>(record.size())));
-  temp.Write("pkg/setup02.bin", BankBytes({{"Movies\\intro.bik", "BIK"}}));
+  PackageWithTwoVolumes(BankBytes({{"Levels\\a.pak", "level"}}),
+                        BankBytes({{"Movies\\intro.bik", "BIK"}}));
   setup->volumeDir = temp.Path() + kSep + "pkg" + kSep;
   setup->fileList = {{"Levels\\a.pak", 0, Volume(1)}, {"Movies\\intro.bik", 3, Volume(2)}};
   setup->fileListLoaded = true;

@@ -790,3 +790,22 @@ TEST_F(WizardWindowsTest, LanguageQuestionBeforeTheWizardUnlessTheCommandLineNam
     EXPECT_EQ(allUsers, WideFromUtf8(c.allUsers));
   }
 }
+
+TEST_F(WizardWindowsTest, AnRtfLicenceIsShownAsItsTextNotItsCodes) {
+  source.Write("EULA.rtf", "{\\rtf1\\ansi {\\b Terms} of use.\\par Second line.}");
+  setup->licenseFile = "EULA.rtf";
+  std::wstring shown;
+  UiDriver driver([&](UiDriver& d) {
+    HWND sheet = d.WaitFor([&] { return d.Sheet(); }, "the wizard");
+    HWND page = sheet ? d.WaitFor([&] { return d.CurrentPage(sheet); }, "a page") : nullptr;
+    if (!page) return;
+    shown = d.ChildText(page, IDC_LICENSE_TEXT);
+    d.PressSheetButton(sheet, PSBTN_CANCEL);
+    d.WaitUntil([&] { return !IsWindow(sheet); }, "the wizard to close");
+  });
+  EXPECT_FALSE(windows.RunWizard(*setup));
+  ExpectDriverClean(driver);
+  EXPECT_EQ(shown.substr(0, 13), L"Terms of use.");
+  EXPECT_NE(shown.find(L"Second line."), std::wstring::npos);
+  EXPECT_EQ(shown.find(L"\\rtf"), std::wstring::npos) << "the codes themselves are shown";
+}

@@ -52,6 +52,11 @@ bool IsLink(const std::string& path);
 enum class RemoveOutcome { Done, Absent, NotEmpty, ThroughLink, Failed };
 RemoveOutcome RemoveBelow(const std::string& folder, const std::vector<std::string>& parts,
                           bool isFolder, bool folderMayBeLink);
+// Why the last RemoveBelow of this thread that ended Failed failed, from the
+// system's error code: the player can end the program that holds the file,
+// or needs other rights.
+enum class RemoveFailure { Other, InUse, AccessDenied };
+RemoveFailure LastRemoveFailure();
 
 // Makes a new directory only its owner may enter; false when the path
 // exists already (a link included) or cannot be made.

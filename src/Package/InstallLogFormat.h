@@ -6,7 +6,9 @@
 //   line 2 and on one undo entry each: a type letter, ":", the argument
 //
 // Every line, the last included, ends with CR LF; a lone CR or LF belongs to
-// its line. The text is 8-bit as the paths were recorded (UTF-8 here).
+// its line. The text is 8-bit as the paths were recorded: UTF-8 here; a log
+// whose bytes are not UTF-8 was written by an older installer in the
+// system's code page, and the uninstaller reads it so.
 // Types: F a file, D a folder (removed only when empty), K a key under
 // HKEY_LOCAL_MACHINE, C a key under HKEY_CLASSES_ROOT, G a Game Explorer
 // registration ("{guid}:" + the installation library's path), V a value the

@@ -10,6 +10,7 @@
 
 #include "Package/PackageLayout.h"
 #include "Package/PackageTrailer.h"
+#include "Package/SpannedFile.h"
 
 class QIStream;
 class QFBank;
@@ -30,15 +31,23 @@ class PackedFiles {
 
   // The stored bytes of a packed file (a ".gz" entry still compressed);
   // nullptr when the resource or the volume cannot be opened or the volume
-  // does not hold the name. The stream is read before the next call.
+  // does not hold the name. The stream is read before the next call, except
+  // for a file stored in pieces, whose stream reads the volumes itself.
   std::unique_ptr<QIStream> OpenPackedFile(Volume volume, const std::string& name);
 
-  // Where a packed file's bytes lie in the package executable itself, for
-  // a file of an embedded volume stored as it is (not compressed, not
+  // Where a packed file's bytes lie in the package executable or in its
+  // volume file, for a file stored as it is (not compressed, not
   // enciphered, no loose file standing in for it) whose bytes the volume
-  // holds whole: its offset from the package's first byte and its size.
+  // holds whole: its offset from the file's first byte and its size.
   // False for any other file: OpenPackedFile reads those.
   bool FindStoredRange(Volume volume, const std::string& name, uint32_t& offset, uint32_t& size);
+
+  enum class Spanned { No, Yes, Broken };
+  // For a file stored in pieces over several volumes (SpannedFile.h): where
+  // each piece lies, in order. Broken, with the reason in problem, when the
+  // piece list cannot be read or a piece is missing or does not fit it.
+  Spanned FindPieces(Volume volume, const std::string& name, std::vector<StoredRange>& pieces,
+                     std::string& problem);
 
   // Where a volume's bytes come from: the package, or the volume file.
   std::string VolumePath(Volume volume) const;
@@ -52,6 +61,8 @@ class PackedFiles {
   ResourceLookup resources_;
   std::string VolumePath(int volume) const;
   bool IsEmbedded(int volume) const;
+  // Where the stored entry of a bank that opened lies in its file.
+  bool StoredRangeIn(int volume, QFBank& bank, const std::string& name, StoredRange& range);
   // The volume's bank with its header read, kept for the next file; null
   // when it cannot be opened.
   QFBank* BankOf(int volume);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Package/ContainedPath.h"
+#include "Package/ProductKeys.h"
 #include "Strings/TextUtil.h"
 
 namespace ScriptReach {
@@ -115,8 +116,18 @@ std::string Danger(const Parts& key, const std::string& valueName) {
   return "";
 }
 
+std::string Joined(const Parts& parts) {
+  std::string key;
+  for (const std::string& part : parts) key += (key.empty() ? "" : "\\") + part;
+  return key;
+}
+
 bool OwnKey(const Parts& key, const Product& product) {
   if (Below(key, product.key)) return true;
+  // Beside the product key, under its vendor's: the uninstaller's rule.
+  if (!product.key.empty() &&
+      ProductKeys::ValueKeyProblem(Joined(key), Joined(product.key)).empty())
+    return true;
   for (const Parts& own : product.uninstallKeys)
     if (key.size() == own.size() && Below(key, own)) return true;
   return false;
@@ -255,6 +266,11 @@ class Checker {
   void ProductKey(const std::string& key) {
     const Parts parts = KeyParts(key);
     const std::string danger = Danger(parts, "");
+    const std::string system = ProductKeys::ProductKeyProblem(key);
+    if (danger.empty() && !system.empty())
+      Add("the product key " + Quoted("HKLM\\" + key) + " is not the product's own (" + system +
+          "); the installer writes MAIN there and " + kWhy +
+          ": name a key of the product's own, Software\\<maker>\\<product>");
     if (danger.empty()) return;
     Add("the product key " + Quoted("HKLM\\" + key) + " is " + danger +
         "; the installer writes MAIN there and " + kWhy +

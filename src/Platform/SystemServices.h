@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Strings/TextUtil.h"
+
 enum class RegistryRoot { LocalMachine, ClassesRoot, CurrentUser };
 
 class IRegistry {
@@ -84,6 +86,11 @@ class ISystemInfo {
   virtual std::string ExpandEnvironment(const std::string& text) = 0;
   // Full path of the running executable.
   virtual std::string ModulePath() = 0;
+  // Text in the system's code page (the ANSI code page on Windows) as UTF-8:
+  // what older programs wrote. Natively Windows-1252.
+  virtual std::string FromSystemCodePage(const std::string& text) {
+    return Windows1252ToUtf8(text);
+  }
   // A folder of the machine's in which only administrators (natively: only
   // this user) can write, made on first use, for what a later run must be
   // able to trust (the journal of a run). Never one that a program with the
@@ -289,6 +296,9 @@ class IShortcutFolders {
   virtual ~IShortcutFolders() = default;
   // The folders that could be found, without a final separator.
   virtual std::vector<std::string> Folders() = 0;
+  // The same folders of the machine's other users, that are there: a product
+  // installed by one user may be removed by another (an administrator).
+  virtual std::vector<std::string> OtherUsersFolders() { return {}; }
 };
 
 // Everything the installer core needs from the system, handed to

@@ -1,7 +1,10 @@
 #include "QStream/BankWriter.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "Os/LargeFile.h"
 #include "QStream/Lzss.h"
 #include "QStream/QBank.h"
 #include "QStream/QFileStream.h"
@@ -42,6 +45,9 @@ struct BankWriter::Entry {
   uint32_t unpackedSize = 0;
   uint32_t storedSize = 0;
   uint32_t offset = 0;
+  bool ranged = false;  // only [rangeStart, rangeStart + rangeSize) of path
+  uint64_t rangeStart = 0;
+  uint32_t rangeSize = 0;
 };
 
 BankWriter::BankWriter() : names_(15, NameCase::NoCase) {}
@@ -74,6 +80,19 @@ bool BankWriter::AddFile(const char* name, const char* path, Packing packing) {
   entry.path = path;
   entry.packing = packing;
   entry.timestamp = FileTimestamp(path);
+  return AddEntry(std::move(entry));
+}
+
+bool BankWriter::AddFileRange(const char* name, const char* path, uint64_t start, uint32_t size,
+                              uint32_t timestamp) {
+  if (!path || !FileExists(path)) return Fail(std::string("cannot open ") + (path ? path : ""));
+  Entry entry;
+  entry.name = name ? name : "";
+  entry.path = path;
+  entry.timestamp = timestamp;
+  entry.ranged = true;
+  entry.rangeStart = start;
+  entry.rangeSize = size;
   return AddEntry(std::move(entry));
 }
 
@@ -130,14 +149,40 @@ std::string BankWriter::Header() const {
     header.push_back('\0');
   }
   for (const Entry& e : entries_) {
-    const uint32_t packing = e.packing == Packing::Lzss ? BankPacking::kLzss : BankPacking::kStored;
+    const uint32_t packing = e.packing == Packing::Lzss      ? BankPacking::kLzss
+                             : e.packing == Packing::Spanned ? BankPacking::kSpanned
+                                                             : BankPacking::kStored;
     PutEntry(header, e.name, packing, e.unpackedSize, e.offset, e.timestamp, e.storedSize);
   }
   PutEntry(header, std::string(), 0, 0, 0, 0, 0);
   return header;
 }
 
+// Through the C runtime with 64-bit positions: the file a piece is cut
+// from passes 4 GiB, which the file streams cannot reach.
+bool BankWriter::WriteRangeData(QOStream& out, Entry& entry) {
+  const uint64_t worst = entry.rangeSize;
+  if (entry.offset + worst > UINT32_MAX) return Fail("the bank would pass 4 GiB at " + entry.name);
+  std::FILE* file = std::fopen(entry.path.c_str(), "rb");
+  if (!file) return Fail("cannot open " + entry.path);
+  bool ok = LargeFile::SeekTo(file, entry.rangeStart);
+  std::string chunk(kCopyChunk, '\0');
+  uint32_t copied = 0;
+  while (ok && copied < entry.rangeSize) {
+    const size_t want = std::min<size_t>(kCopyChunk, entry.rangeSize - copied);
+    const size_t got = std::fread(&chunk[0], 1, want, file);
+    if (got == 0) break;
+    out.Write(chunk.data(), static_cast<int32_t>(got));
+    copied += static_cast<uint32_t>(got);
+  }
+  std::fclose(file);
+  if (!ok || copied != entry.rangeSize) return Fail("cannot read " + entry.path + " whole");
+  entry.unpackedSize = entry.storedSize = entry.rangeSize;
+  return true;
+}
+
 bool BankWriter::WriteEntryData(QOStream& out, Entry& entry) {
+  if (entry.ranged) return WriteRangeData(out, entry);
   QIFStream file;
   QIStrStream memory;
   QIStream* in = &memory;

@@ -14,7 +14,9 @@
 
 class BankWriter {
  public:
-  enum class Packing { Stored, Lzss };
+  // Spanned: bytes kept as they are under the packing of a piece list
+  // (Package/SpannedFile.h), for AddData.
+  enum class Packing { Stored, Lzss, Spanned };
 
   BankWriter();
   ~BankWriter();
@@ -26,6 +28,10 @@ class BankWriter {
   // name is not a safe relative path of 1 to 1022 bytes, is already taken
   // (names compare without regard to case), or the file cannot be opened.
   bool AddFile(const char* name, const char* path, Packing packing = Packing::Stored);
+  // Adds size bytes of the file at path from byte start on, stored: one
+  // piece of a file larger than a bank (the file may pass 4 GiB).
+  bool AddFileRange(const char* name, const char* path, uint64_t start, uint32_t size,
+                    uint32_t timestamp);
   // Adds bytes held by the writer.
   bool AddData(const char* name, const std::string& bytes, Packing packing = Packing::Stored,
                uint32_t timestamp = 0);
@@ -52,6 +58,7 @@ class BankWriter {
   bool Fail(const std::string& message);
   std::string Header() const;
   bool WriteEntryData(QOStream& out, Entry& entry);
+  bool WriteRangeData(QOStream& out, Entry& entry);
 
   std::vector<Entry> entries_;
   NameHashTable<std::string> names_;  // the entry names, to refuse one used twice

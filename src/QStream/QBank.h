@@ -29,6 +29,9 @@ constexpr uint32_t kStored = 0;
 constexpr uint32_t kLzss = 0x43707273;        // "srpC"
 constexpr uint32_t kEnciphered = 0x456e6372;  // "rcnE"
 constexpr uint32_t kExtension = 0x56657273;   // "sreV": the header extension entry
+// "Span": the piece list of a file stored over several volumes
+// (Package/SpannedFile.h); not unpacked by the bank itself.
+constexpr uint32_t kSpanned = 0x6e617053;
 }  // namespace BankPacking
 
 // The longest entry name a bank may hold. Longer names are refused: the

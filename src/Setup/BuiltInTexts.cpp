@@ -49,6 +49,16 @@ const BuiltInText kTexts[] = {
      "The installation log %1 cannot be read, so nothing was removed."},
     {"SETUP_STR_UNINSTALL_REFUSED", "%1 (not removed: it lies outside what the installation made)"},
     {"SETUP_STR_UNINSTALL_NOT_REMOVED", "%1 (could not be removed)"},
+    {"SETUP_STR_UNINSTALL_SYSTEM_FOLDER",
+     "The installation log lies in %1, a folder of the system's, so nothing was removed."},
+    {"SETUP_STR_UNINSTALL_IN_USE", "%1 (not removed: another program is using it)"},
+    {"SETUP_STR_UNINSTALL_DENIED", "%1 (not removed: access is denied)"},
+    {"SETUP_STR_UNINSTALL_RETRY",
+     "Close the programs that use these files, then choose Retry. Cancel leaves %0 in the list "
+     "of installed programs, so that you can remove the rest later."},
+    {"SETUP_STR_UNINSTALL_FILES_LEFT",
+     "Some files of %0 are still there. %0 stays in the list of installed programs: close the "
+     "programs that use them and start the uninstaller again."},
     {"SETUP_STR_UNINSTALL_FOLDER_LEFT", "%1 (left: it holds files that were not installed)"},
     {"SETUP_STR_UNINSTALL_KEY_LEFT", "%1 (left: other programs keep keys in it)"},
     {"SETUP_STR_UNINSTALL_BAD_LINE", "%1 (a line of the installation log that could not be read)"},

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "Common/AppFrame.h"
 #include "Os/FileOps.h"
 #include "Os/OsFile.h"
 #include "Package/Crc32.h"
@@ -354,9 +355,21 @@ void CopyPacked(const CopyJob& job, PackedFiles* packed, SyncMutex* packageLock,
     uint32_t offset = 0;
     uint32_t size = 0;
     FileHandle file = kInvalidFileHandle;
-    if (packed && packed->FindStoredRange(job.volume, name, offset, size))
+    std::vector<StoredRange> pieces;
+    std::string problem;
+    const PackedFiles::Spanned spanned =
+        packed ? packed->FindPieces(job.volume, name, pieces, problem) : PackedFiles::Spanned::No;
+    if (spanned == PackedFiles::Spanned::Broken) {
+      GAppFrame()->ErrorF("%s", problem.c_str());
+      return report.Fail(m.fileRead, job.source);
+    }
+    if (spanned == PackedFiles::Spanned::No && packed &&
+        packed->FindStoredRange(job.volume, name, offset, size))
       file = PackageHandle(ownPackage).For(packed->VolumePath(job.volume));
-    if (OsFile::IsOpen(file)) {
+    if (spanned == PackedFiles::Spanned::Yes) {
+      // A file over several volumes reads them through handles of its own.
+      stored = std::make_unique<RangeChainStream>(std::move(pieces));
+    } else if (OsFile::IsOpen(file)) {
       stored = std::make_unique<StoredRangeStream>(file, offset, size);
     } else {
       stored = packed ? packed->OpenPackedFile(job.volume, name) : nullptr;

@@ -1,4 +1,5 @@
 // Running the lines of the setup script into the model.
+#include <cmath>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -317,11 +318,12 @@ void ScriptInterpreter::ComputePictureThresholds() {
   const double scale = sum != 0 ? static_cast<double>(model_.totalSize) / sum : 0;
   double running = 0;
   for (auto& picture : model_.pictures) {
-    // Products beyond 2 GiB or odd weights must not overflow the threshold.
-    const double threshold = running * scale + 0.5;
-    picture->threshold = !(threshold > INT32_MIN) ? (threshold < 0 ? INT32_MIN : 0)
-                         : threshold >= INT32_MAX ? INT32_MAX
-                                                  : static_cast<int32_t>(threshold);
+    // Odd weights must not overflow the threshold (nor a NaN become one).
+    const double threshold = std::floor(running * scale + 0.5);
+    constexpr double kLimit = 9223372036854775807.0;  // 2^63, as a double
+    picture->threshold = !(threshold > -kLimit) ? (threshold < 0 ? INT64_MIN : 0)
+                         : threshold >= kLimit  ? INT64_MAX
+                                                : static_cast<int64_t>(threshold);
     running += picture->weight;
   }
 }

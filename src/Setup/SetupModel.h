@@ -56,7 +56,7 @@ class CPictureItem {
   std::string path;
   BitmapHandle bitmap = nullptr;
   double weight = 0;
-  int32_t threshold = 0;
+  int64_t threshold = 0;  // bytes copied before it shows: products pass 4 GiB
 };
 
 // One installation log: the undo entries recorded for the product's

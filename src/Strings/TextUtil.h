@@ -15,3 +15,9 @@ bool EndsWithNoCase(const std::string& text, const std::string& suffix);
 // Replaces every occurrence of what (not empty) by with, left to right;
 // inserted text is not searched again.
 void ReplaceAll(std::string& text, const std::string& what, const std::string& with);
+
+// True when text is well-formed UTF-8 (shortest forms, no surrogates).
+bool IsValidUtf8(const std::string& text);
+// Text in Windows-1252, the code page of Western European Windows systems,
+// as UTF-8 (the five bytes that code page leaves undefined become U+FFFD).
+std::string Windows1252ToUtf8(const std::string& text);

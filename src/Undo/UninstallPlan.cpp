@@ -5,7 +5,9 @@
 
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
+#include "Package/ProductKeys.h"
 #include "Strings/TextUtil.h"
+#include "Strings/WindowsPath.h"
 #include "Undo/GuidText.h"
 #include "Undo/LogScope.h"
 
@@ -28,29 +30,12 @@ const char* const kSystemGroups[] = {"StartUp",
                                      "Windows System"};
 
 const char kUninstallKeys[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-// Vendor names under Software that belong to the system, never to a product.
-const char* const kSystemVendors[] = {
-    "Microsoft", "Classes", "Policies", "Wow6432Node", "Clients", "RegisteredApplications", "Wine"};
 
 bool EndsWithNoCase(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && EqualsNoCase(text.substr(text.size() - end.size()), end);
 }
 
-// A key's components; false for empty components.
-bool KeyParts(const std::string& key, std::vector<std::string>& parts) {
-  parts.clear();
-  std::string part;
-  for (size_t i = 0; i <= key.size(); ++i) {
-    if (i == key.size() || key[i] == '\\') {
-      if (part.empty()) return false;
-      parts.push_back(part);
-      part.clear();
-    } else {
-      part += key[i];
-    }
-  }
-  return !parts.empty();
-}
+using ProductKeys::KeyParts;
 
 std::string JoinKey(const std::vector<std::string>& parts, size_t count) {
   std::string key;
@@ -203,18 +188,10 @@ class Planner {
     Refuse(p, "a folder outside the installation folder " + scope_.installFolder);
   }
 
-  // A key under Software\Vendor\Product..., not of the system's vendors.
-  static bool ProductArea(const std::vector<std::string>& parts) {
-    if (parts.size() < 3 || !EqualsNoCase(parts[0], "Software")) return false;
-    for (const char* vendor : kSystemVendors)
-      if (EqualsNoCase(parts[1], vendor)) return false;
-    return true;
-  }
-
   void NoteProductKey(const std::string& key) {
     std::vector<std::string> parts;
     std::string main;
-    if (!KeyParts(key, parts) || !ProductArea(parts)) return;
+    if (!KeyParts(key, parts) || !ProductKeys::ProductKeyProblem(key).empty()) return;
     if (registry_.ReadValue(RegistryRoot::LocalMachine, key, "MAIN", main, 4096) &&
         SameFolder(main, scope_.installFolder))
       productKeys_.push_back(parts);
@@ -228,19 +205,25 @@ class Planner {
         EqualsNoCase(key.substr(0, sizeof kUninstallKeys - 1), kUninstallKeys) &&
         key.find('\\', sizeof kUninstallKeys - 1) == std::string::npos) {
       std::string command;
+      p.last = true;
       if (!registry_.KeyExists(RegistryRoot::LocalMachine, key)) return Allow(p);
       if (registry_.ReadValue(RegistryRoot::LocalMachine, key, "UninstallString", command, 4096) &&
-          LogScope::IsInside(ProgramOf(command), scope_.installFolder))
+          OurUninstaller(ProgramOf(command)))
         return Allow(p);
       return Refuse(p, "an uninstall entry of another program");
     }
+    // In the product key, or beside it under its vendor's (a key the run
+    // made for one of the script's values).
     for (const auto& product : productKeys_) {
-      if (parts.size() < product.size()) continue;
-      bool below = true;
-      for (size_t i = 0; i < product.size(); ++i)
-        below = below && EqualsNoCase(parts[i], product[i]);
-      if (!below) continue;
+      if (!ProductKeys::ValueKeyProblem(key, JoinKey(product, product.size())).empty()) continue;
+      // Beside it: never another installation's product key.
+      std::string main;
+      if (parts.size() == product.size() &&
+          registry_.ReadValue(RegistryRoot::LocalMachine, key, "MAIN", main, 4096) &&
+          !SameFolder(main, scope_.installFolder))
+        continue;
       Allow(p);
+      p.last = parts.size() == product.size();
       // Down to the vendor's key, which the installer created with the product's.
       for (size_t count = parts.size() - 1; count >= 2; --count)
         p.emptyParents.push_back(JoinKey(parts, count));
@@ -267,7 +250,21 @@ class Planner {
       }
     }
     if (!registry_.KeyExists(RegistryRoot::LocalMachine, key)) return Allow(p);
-    Refuse(p, "a key outside the product's own key");
+    const std::string why = ProductKeys::ProductKeyProblem(key);
+    Refuse(p, why.empty() ? "a key outside the product's own key" : why);
+  }
+
+  // An uninstall entry is the product's when it starts a program of the
+  // installation folder, or this very uninstaller (a U line whose mode is
+  // not D names it as written: relative, or a full path).
+  bool OurUninstaller(const std::string& program) const {
+    if (LogScope::IsInside(program, scope_.installFolder)) return true;
+    if (!scope_.uninstaller.empty() && LogScope::IsInside(program, scope_.uninstaller, true) &&
+        LogScope::IsInside(scope_.uninstaller, program, true))
+      return true;
+    return !program.empty() && !WindowsPath::IsRooted(program) &&
+           LogScope::IsInside(WindowsPath::Join(scope_.installFolder, program),
+                              scope_.installFolder);
   }
 
   // With p null: only notes the product's file types.
@@ -390,7 +387,8 @@ UninstallRun::UninstallRun(std::vector<PlannedEntry> plan, const UninstallScope&
       scope_(scope),
       registry_(registry),
       gameExplorer_(gameExplorer),
-      outcomes_(plan_.size(), UndoOutcome::Absent) {}
+      outcomes_(plan_.size(), UndoOutcome::Absent),
+      failures_(plan_.size(), FileOps::RemoveFailure::Other) {}
 
 void UninstallRun::KeepForLast(const std::string& file) { keptFiles_.push_back(file); }
 
@@ -403,12 +401,19 @@ bool UninstallRun::Next() {
 
 void UninstallRun::Undo(size_t index) {
   const PlannedEntry& p = plan_[index];
-  if (p.action != PlannedEntry::Action::Undo) return;
+  if (p.action != PlannedEntry::Action::Undo || p.last) return;
   const Entry& e = p.entry;
   if (e.type == InstallLogFormat::kFile)
     for (const std::string& kept : keptFiles_)
       if (LogScope::SameName(kept, e.argument)) return;
+  UndoAt(index);
+}
+
+void UninstallRun::UndoAt(size_t index) {
+  const PlannedEntry& p = plan_[index];
+  const Entry& e = p.entry;
   outcomes_[index] = UndoPlanned(p, registry_, gameExplorer_);
+  if (outcomes_[index] == UndoOutcome::Failed) failures_[index] = FileOps::LastRemoveFailure();
   if (outcomes_[index] != UndoOutcome::Done) return;
   const RegistryRoot root = e.type == InstallLogFormat::kClassesKey ? RegistryRoot::ClassesRoot
                                                                     : RegistryRoot::LocalMachine;
@@ -416,12 +421,37 @@ void UninstallRun::Undo(size_t index) {
     if (!registry_.DeleteKeyIfEmpty(root, parent)) break;
 }
 
+bool UninstallRun::FilesLeft() const {
+  for (size_t i = 0; i < plan_.size(); ++i) {
+    const char type = plan_[i].entry.type;
+    if ((type == InstallLogFormat::kFile || type == InstallLogFormat::kFolder) &&
+        outcomes_[i] == UndoOutcome::Failed)
+      return true;
+  }
+  return false;
+}
+
+void UninstallRun::RetryFailed() {
+  for (size_t i = plan_.size(); i-- > 0;)
+    if (outcomes_[i] == UndoOutcome::Failed && plan_[i].entry.type == InstallLogFormat::kFile)
+      UndoAt(i);
+  for (size_t i = plan_.size(); i-- > 0;)
+    if ((outcomes_[i] == UndoOutcome::Failed || outcomes_[i] == UndoOutcome::Kept) &&
+        plan_[i].entry.type == InstallLogFormat::kFolder)
+      UndoAt(i);
+}
+
 void UninstallRun::FinishKeptFiles(const std::vector<std::string>& stillHeld) {
+  if (FilesLeft()) return;
   auto named = [](const std::vector<std::string>& files, const std::string& path) {
     for (const std::string& file : files)
       if (LogScope::SameName(file, path)) return true;
     return false;
   };
+  for (size_t i = plan_.size(); i-- > 0;)
+    if (plan_[i].action == PlannedEntry::Action::Undo && plan_[i].last &&
+        outcomes_[i] == UndoOutcome::Absent)
+      UndoAt(i);
   for (size_t i = plan_.size(); i-- > 0;) {
     const PlannedEntry& p = plan_[i];
     if (p.action != PlannedEntry::Action::Undo || p.entry.type != InstallLogFormat::kFile) continue;
@@ -446,7 +476,14 @@ std::vector<UninstallProblem> UninstallRun::Problems() const {
     const PlannedEntry& p = plan_[i];
     if (p.action != PlannedEntry::Action::Undo) continue;
     const Entry& e = p.entry;
-    if (outcomes_[i] == UndoOutcome::Failed) {
+    if (outcomes_[i] == UndoOutcome::Failed && failures_[i] == FileOps::RemoveFailure::InUse &&
+        e.type != InstallLogFormat::kGameExplorer) {
+      problems.push_back({Kind::InUse, e.argument, "another program has it open"});
+    } else if (outcomes_[i] == UndoOutcome::Failed &&
+               failures_[i] == FileOps::RemoveFailure::AccessDenied &&
+               e.type != InstallLogFormat::kGameExplorer) {
+      problems.push_back({Kind::AccessDenied, e.argument, "access is denied"});
+    } else if (outcomes_[i] == UndoOutcome::Failed) {
       problems.push_back({Kind::Failed, e.argument,
                           e.type == InstallLogFormat::kGameExplorer
                               ? "the Game Explorer library cannot be loaded"
@@ -471,6 +508,8 @@ bool UninstallRun::Failed() const {
   for (const UninstallProblem& problem : Problems())
     if (problem.kind == UninstallProblem::Kind::Refused ||
         problem.kind == UninstallProblem::Kind::Failed ||
+        problem.kind == UninstallProblem::Kind::InUse ||
+        problem.kind == UninstallProblem::Kind::AccessDenied ||
         problem.kind == UninstallProblem::Kind::ThroughLink)
       return true;
   return false;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Os/FileOps.h"
 #include "Package/InstallLogFormat.h"
 #include "Platform/SystemServices.h"
 #include "Undo/UndoEntry.h"
@@ -18,6 +19,9 @@ struct UninstallScope {
   // Reads where a shortcut points; without it only the shortcuts inside the
   // product's own group folder go.
   IShellLinks* links = nullptr;
+  // The uninstaller's own file as the player started it: an uninstall entry
+  // that starts it is the product's.
+  std::string uninstaller;
 };
 
 struct PlannedEntry {
@@ -32,6 +36,10 @@ struct PlannedEntry {
   std::string base;
   std::vector<std::string> parts;
   bool baseMayBeLink = false;
+  // What shows the product in the list of installed programs (its uninstall
+  // entry, its product key): removed only once every file is gone, so that
+  // the player can start the uninstaller again until then.
+  bool last = false;
 };
 
 // Decides for each entry, before anything is changed (whether a file type's
@@ -44,6 +52,8 @@ struct UninstallProblem {
   enum class Kind {
     Refused,         // the entry lies outside what the product may remove
     Failed,          // removing it failed
+    InUse,           // a file another program holds open
+    AccessDenied,    // a file this user may not delete
     FolderLeft,      // a folder of the product that holds files it did not install
     KeyLeft,         // a key that holds keys of other programs
     ThroughLink,     // its folder, or one on the way, became a link
@@ -69,9 +79,18 @@ class UninstallRun {
   // The entry Next handled last.
   const InstallLogFormat::Entry& Current() const { return plan_[plan_.size() - next_].entry; }
 
-  // Deletes the files kept for last but those still held (a program whose
-  // process has not ended yet), then tries the folders again (those that
-  // held them are empty now).
+  // True while a file or folder the log names could not be removed (held
+  // open by a program, access denied).
+  bool FilesLeft() const;
+  // Tries those again, then the folders that held them.
+  void RetryFailed();
+
+  // Once every file is gone: removes the entries kept for last (the
+  // uninstall entry, the product key), deletes the files kept for last but
+  // those still held (a program whose process has not ended yet), then tries
+  // the folders again (those that held them are empty now). While files are
+  // left it does nothing: the entry, the log and the uninstaller stay for
+  // another run.
   void FinishKeptFiles(const std::vector<std::string>& stillHeld = {});
 
   // What was not removed, in the order met (plan refusals first).
@@ -83,6 +102,7 @@ class UninstallRun {
 
  private:
   void Undo(size_t index);
+  void UndoAt(size_t index);
 
   std::vector<PlannedEntry> plan_;
   UninstallScope scope_;
@@ -90,5 +110,6 @@ class UninstallRun {
   IGameExplorer& gameExplorer_;
   std::vector<std::string> keptFiles_;
   std::vector<UndoOutcome> outcomes_;
+  std::vector<FileOps::RemoveFailure> failures_;  // why a file entry Failed
   size_t next_ = 0;
 };

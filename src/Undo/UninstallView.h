@@ -28,4 +28,8 @@ class IUninstallView {
   virtual void Finish(const std::string& outcome, const std::vector<std::string>& left) = 0;
   // A message on its own (a log that cannot be read).
   virtual void Tell(const std::string& text, const std::string& caption) = 0;
+  // Files that could not be removed yet, and what to do: true for Retry.
+  virtual bool AskRetry(const std::string& /*text*/, const std::string& /*caption*/) {
+    return false;
+  }
 };

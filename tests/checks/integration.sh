@@ -230,6 +230,32 @@ expect_file "UnInstall.log" uninstall-log.txt <expected-uninstall-log.txt
 expect_file "EditorUninstall.log" editor-log.txt <expected-editor-log.txt
 grep -q $'\r$' "$target/UnInstall.log" || fail "the log's lines do not end with CR LF"
 
+# --- /VERIFY and /REPAIR: a changed byte, a file cut short, a file deleted ---
+run_check() {  # run_check SWITCH LOGNAME: status in $status
+  (cd pkg && WINEPREFIX="$prefix" timeout 300 "$WINELOADER" setup.exe /S "$1" "/LOG=$2" >/dev/null 2>&1)
+  status=$?
+}
+run_check /VERIFY verify-intact.log
+[ "$status" = 0 ] || fail "/VERIFY of an intact install: status $status"
+printf 'MZ vantoR\n' >"$target/vantor.exe"
+printf 'Rea' >"$target/readme.txt"
+rm "$target/Editor/editor.exe"
+run_check /VERIFY verify-damaged.log
+[ "$status" = 3 ] || fail "/VERIFY of a damaged install: status $status"
+grep -a -e '^damaged: ' -e '^missing: ' pkg/verify-damaged.log | tr -d '\r' | sort -u >found.txt
+expect_file "what /VERIFY found" found.txt <<'EXPECTED'
+damaged: C:\Games\Vantor\readme.txt
+damaged: C:\Games\Vantor\vantor.exe
+missing: C:\Games\Vantor\Editor\editor.exe
+EXPECTED
+run_check /REPAIR repair.log
+[ "$status" = 0 ] || fail "/REPAIR: status $status: $(grep -a Message pkg/repair.log)"
+for f in vantor.exe readme.txt Editor/editor.exe; do
+  cmp -s "product/$f" "$target/$f" || fail "/REPAIR did not bring back $f"
+done
+run_check /VERIFY verify-repaired.log
+[ "$status" = 0 ] || fail "/VERIFY after /REPAIR: status $status"
+
 # --- a failing Game Explorer registration: everything as before -------------
 # The registry and the files of the prefix, as they are on the disk once
 # Wine has written them (the times Wine stamps on keys left out).

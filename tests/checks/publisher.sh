@@ -77,12 +77,14 @@ declare -a build_cases=(
   "F line without a destination|F:readme.txt||1|line $appended: error: an F line needs source:destination"
   "F line with an empty destination|F:readme.txt:||1|line $appended: error: an F line needs a source and a destination"
   "source not in the payload|X:nothere.cfg:nothere.cfg||1|line $appended: error: the source nothere.cfg is in neither"
-  "uninstaller not in the payload|U:D:Addon\Remove.exe:Addon:Addon||1|line $appended: error: the uninstaller Addon\Remove.exe is not in the payload"
+  "uninstaller no line installs|U:D:Addon\Remove.exe:Addon:Addon||1|line $appended: error: the uninstall entry \"Addon\" names the uninstaller \"Addon\Remove.exe\", which no line installs: add F:Addon\Remove.exe:Addon\Remove.exe"
+  "shortcut to a file no line installs|S:Play:gmae.exe||1|line $appended: error: the shortcut \"Play\" points to \"gmae.exe\", which no line installs: install it with"
+  "file type of a program no line installs|Q:filetype:.tiny:TinyFile:tiny.exe:0||1|line $appended: error: the file type \".tiny\" opens with \"tiny.exe\", which no line installs"
   "key missing from the table|S:\$NO_SUCH_KEY:game.exe||1|line $appended: error: the string table has no key NO_SUCH_KEY"
-  "key without a text|S:\$TINY_EMPTY:game.exe||1|line $appended: error: the string table's default column has no text for TINY_EMPTY"
+  "key without a text|S:\$TINY_EMPTY:game.exe||1|setup.csv line 4: error: the key TINY_EMPTY has no text in any language: \"\$TINY_EMPTY\" would become nothing (write its texts)"
   "L total of 0|s/^L:auto/L:0/||1|line 3: error: an L total of 0"
   "LF line ends|lf||1|line 1: error: a line feed or carriage return alone does not end a line"
-  "a picture as the string table||--strings picture.png|1|is no string table: neither UTF-16"
+  "a picture as the string table||--strings picture.png|1|is no string table: the table holds zero bytes"
   "L total that differs|s/^L:auto/L:12/||0|line 3: warning: the L line says 12 bytes, the payload holds $payload_size"
   "payload file no line installs|/^F:readme/d||0|warning: no line installs the payload file readme.txt"
   "unknown Q option|Q:colour:blue||0|line $appended: warning: unknown Q option colour"
@@ -189,7 +191,8 @@ declare -a check_cases=(
   "F line without a destination|F:readme.txt|1|error|$appended|without \":\" between source and destination"
   "F line with an empty destination|F:readme.txt:|1|error|$appended|empty destination"
   "key missing from the table|S:\$NO_SUCH_KEY:game.exe|1|error|$appended|no key NO_SUCH_KEY"
-  "key without a text|S:\$TINY_EMPTY:game.exe|1|error|$appended|no English text for TINY_EMPTY"
+  "key without a text|S:\$TINY_EMPTY:game.exe|1|error|4|the key TINY_EMPTY has no text in any language"
+  "shortcut to a file no line installs|S:Play:gmae.exe|1|error|$appended|the shortcut \"Play\" points to \"gmae.exe\", which no line installs"
   "L total of 0|s/^L:auto/L:0/|1|error|3|a total size of 0"
   "LF line ends|lf|1|error|1|a line feed without a carriage return"
   "picture weight not a number|P:slide.bmp:heavy|0|warning|$appended|is not a number"
@@ -247,8 +250,12 @@ python3 -c "
 import json; d = json.load(open('out.txt'))
 assert d['appName'] == 'Star Game' and d['registryKey'] == 'Software\\\\Tiny Studio\\\\Star Game', d
 assert [l['displayName'] for l in d['logItems']] == ['Star Game'], d['logItems']
-assert [s['source'] for s in d['menuShortcuts']] == ['Play Star Game'], d['menuShortcuts']
-assert d['finishingActions'] == ['E:+|D|game.exe|Play Star Game now'], d['finishingActions']
+# Nothing points at a file the empty payload lacks; the uninstaller that
+# build places is installed, and the only word is that build must place it.
+assert d['menuShortcuts'] == [] and d['finishingActions'] == [], d
+assert [(i['source'], i['destination']) for i in d['fileQueue']] == [('Uninstall.exe', 'Uninstall.exe')], d['fileQueue']
+assert d['errors'] == 0 and [w['text'] for w in d['warnings']] == \
+    ['the uninstaller Uninstall.exe is not in the payload: setup-pack build puts it there with --uninstaller uninstall.exe'], d['warnings']
 " 2>py.txt || fail "init: the starter as setup-check reads it: $(tail -n 1 py.txt)"
 # Every key the installer looks up has an English text in the starter table.
 for key in SETUP_STR_APP_NAME SETUP_STR_ERR_FILE_NOT_FOUND SETUP_STR_RESULT_ERROR SETUP_WIZARD_DIR_TITLE; do
@@ -269,14 +276,16 @@ install_both() { # what package-dir
 mkdir -p starter-out
 run "$pack" build --stub "$stub" --script starter/setup.dat --strings starter/setup.csv \
   --payload starter/payload -o starter-out/setup.exe
+[ "$rc" = 1 ] && grep -qF 'line 24: error: the uninstaller Uninstall.exe is not in the payload: setup-pack build puts it there with --uninstaller' err.txt ||
+  fail "build of the starter without --uninstaller: status $rc: $(cat err.txt)"
+run "$pack" build --stub "$stub" --uninstaller "$(dirname "$stub")/uninstall.exe" --script starter/setup.dat \
+  --strings starter/setup.csv --payload starter/payload -o starter-out/setup.exe
 [ "$rc" = 0 ] || fail "build of the starter as it is: status $rc: $(cat err.txt)"
-grep -q 'the payload is empty' err.txt || fail "build of the starter: no word about the empty payload"
 install_both starter starter-out
 
 # The publisher fills the payload and names the files.
 cp -r base/payload/. starter/payload/
-crlf 'F:game.exe:game.exe' 'F:Uninstall.exe:Uninstall.exe' 'F:readme.txt:readme.txt' \
-  'D:Data\:Data\' >>starter/setup.dat
+crlf 'F:game.exe:game.exe' 'F:readme.txt:readme.txt' 'D:Data\:Data\' >>starter/setup.dat
 run "$pack" build --stub "$stub" --script starter/setup.dat --strings starter/setup.csv \
   --payload starter/payload --gzip 'Data/*' -o starter-out/setup.exe
 [ "$rc" = 0 ] || fail "build of the filled starter: status $rc: $(cat err.txt)"

@@ -144,8 +144,16 @@ EOF
   fail "setup.csv.utf8.txt: $(tail -n 2 py.txt)"
 fi
 
-# --- the example as it lies: valid, and every line code shows in the model ---
-run --json "$examples"
+# --- the example as scripts pack it: valid, and every line code shows in the model ---
+# Its payload gets the Game Explorer library at build time (scripts/main.sh);
+# setup-check does not load it, so a stand-in's bytes serve.
+product=$work/example
+cp -r "$examples" "$product"
+printf 'MZ stand-in of the Game Explorer library\n' >"$product/payload/GameuxInstallHelper.dll"
+# Its L line is the staged payload's total, as the packed script's is.
+total=$((payload_size + $(wc -c <"$product/payload/GameuxInstallHelper.dll")))
+sed -i "s/^L:[0-9]*\r\$/L:$total\r/" "$product/setup.dat"
+run --json "$product"
 [ "$rc" = 0 ] || fail "--json examples: status $rc: $(cat err.txt)"
 check_json "examples model" "
 import os
@@ -188,7 +196,9 @@ assert menu == [('Vantor Level Editor', 'Editor\\\\editor.exe', ['UnInstall.log'
                 ('Vantor Readme', 'readme.txt', ['UnInstall.log']),
                 ('Uninstall Vantor', 'UnInstall.exe', ['UnInstall.log'])], menu
 assert [(s['source'], s['destination']) for s in d['desktopShortcuts']] == [('Play Vantor', 'vantor.exe')]
-assert [p['threshold'] for p in d['pictures']] == [0, 1423, 2847], d['pictures']
+# Each slide starts at its share of the total: weights 1, 1 and 2.
+t = int(sys.argv[2])
+assert [p['threshold'] for p in d['pictures']] == [int(t * w / 4 + 0.5) for w in (0, 1, 2)], d['pictures']
 assert [p['weight'] for p in d['pictures']] == [1, 1, 2]
 assert d['pictures'][0]['path'].replace('/', '\\\\').endswith('\\\\Pictures\\\\slide1.bmp'), d['pictures'][0]
 crcs = {}
@@ -207,7 +217,7 @@ assert sorted(i[0] for i in q) == sorted(crcs), q
 assert ('vantor.cfg', 'vantor.cfg', []) in q and ('Levels\\\\level2.pak', 'Levels\\\\level2.pak', ['UnInstall.log']) in q, q
 assert all(i['hasCrc'] and i['expectedCrc'] == crcs[i['source']] for i in d['fileQueue'] if i['source'] != helper)
 assert d['warnings'] == [] and d['errors'] == 0, d['warnings']
-" "$examples" "$payload_size"
+" "$examples" "$total"
 
 # Every line code of the script appears, and each shows in the model.
 check_json "line codes of examples/setup.dat" "
@@ -222,7 +232,7 @@ assert any(l.startswith('U:N') for l in lines)
 " "$examples/setup.dat"
 
 # --- German texts ---
-run --json --lang German "$examples"
+run --json --lang German "$product"
 [ "$rc" = 0 ] || fail "--lang German: status $rc"
 check_json "German texts" "
 assert d['appTitle'] == 'Installation von Vantor', d['appTitle']
@@ -234,7 +244,7 @@ assert d['logItems'][1]['displayName'] == 'Vantor Level-Editor deinstallieren'
 "
 
 # --- with the package's file list the D lines expand from it ---
-python3 - "$examples/payload" list.bin <<'EOF'
+python3 - "$product/payload" list.bin <<'EOF'
 import os, struct, sys
 files = []
 for top, dirs, names in os.walk(sys.argv[1]):
@@ -247,7 +257,7 @@ with open(sys.argv[2], 'wb') as f:
     for name, size in files:
         f.write(name.encode() + b'\0' + struct.pack('<ib', size, 1))
 EOF
-run --json --file-list list.bin "$examples"
+run --json --file-list list.bin "$product"
 [ "$rc" = 0 ] || fail "--file-list: status $rc: $(cat err.txt)"
 check_json "file queue from the file list" "
 import os
@@ -281,18 +291,18 @@ assert d['warnings'] == [], d['warnings']
 
 # A damaged list is used as far as it reads, with a warning.
 head -c 40 list.bin >short.bin
-run --json --file-list short.bin "$examples"
+run --json --file-list short.bin "$product"
 [ "$rc" = 1 ] || fail "damaged file list: status $rc instead of 1"
 check_json "damaged file list" "
 assert any(w['line'] == 0 and w['level'] == 'error' and 'damaged' in w['text'] for w in d['warnings']), d['warnings']
 "
-run --file-list missing.bin "$examples"
+run --file-list missing.bin "$product"
 [ "$rc" = 2 ] || fail "missing file list: status $rc instead of 2"
 
 # --- loose files beside the script: the D lines expand from the disk ---
 mkdir loose
-cp -r "$examples"/payload/* loose/
-cp "$examples"/setup.dat "$examples"/setup.csv "$examples"/setup.crc loose/
+cp -r "$product"/payload/* loose/
+cp "$product"/setup.dat "$product"/setup.csv "$product"/setup.crc loose/
 run --json loose
 [ "$rc" = 0 ] || fail "loose layout: status $rc"
 check_json "file queue from the disk" "
@@ -343,14 +353,17 @@ run --lang Klingon "$examples"
 # --- line warnings name the ignored lines, and only those ---
 mkdir lint
 cp "$examples/setup.csv" lint/
+# The F line's file lies beside the script, the L total its size, and the
+# actions run files beside the package: only the ignored lines speak.
+head -c 100 /dev/zero >lint/a.txt
 write_script lint \
   'A:Lint' \
   'L:100' \
   'Q:colour:blue' \
   'F:readme.txt' \
   'F:a.txt:a.txt' \
-  'O:+|D|a1|one' 'O:+|D|a2|two' 'O:+|D|a3|three' 'O:+|D|a4|four' 'O:+|D|a5|five' \
-  'O:+|D|a6|six' 'O:+|D|a7|seven' 'O:+|D|a8|eight' 'O:+|D|a9|nine' 'W:+|D|a10|ten' \
+  'O:+|S|a1|one' 'O:+|S|a2|two' 'O:+|S|a3|three' 'O:+|S|a4|four' 'O:+|S|a5|five' \
+  'O:+|S|a6|six' 'O:+|S|a7|seven' 'O:+|S|a8|eight' 'O:+|S|a9|nine' 'W:+|S|a10|ten' \
   'E:+|D|a11|eleven' \
   'Q:directx:maybe' \
   'Q:registry:Name:dword:hklm:Software\Lint:1' \
@@ -371,11 +384,15 @@ want = {3: (E, 'unknown Q option colour'), 4: (E, 'F line without'), 16: (E, 'fi
         17: (E, 'not dialog, silent or no'), 18: (E, 'registry value'), 19: (E, 'unknown line code B'),
         20: (W, 'fewer than two characters'), 22: (E, 'upper-case U:N'), 23: (E, 'U line needs'),
         24: (E, 'shortcut line without'), 25: (W, 'not a number'), 26: (E, 'no key NO_SUCH_KEY')}
-got = {w['line']: (w['level'], w['text']) for w in d['warnings']}
+got = {}
+for w in d['warnings']:
+    got.setdefault(w['line'], []).append((w['level'], w['text']))
 assert sorted(got) == sorted(want), sorted(got.items())
 for line, (level, text) in want.items():
-    assert got[line][0] == level and text in got[line][1], (line, got[line])
-assert d['errors'] == 10 and len(d['finishingActions']) == 10
+    assert any(l == level and text in t for l, t in got[line]), (line, got[line])
+# setup-pack build stops at the line of one character: setup-check says so too.
+assert (E, 'unknown line code Z: the installer ignores the line') in got[20], got[20]
+assert d['errors'] == 11 and len(d['finishingActions']) == 10
 "
 # The same findings in the summary, with their line numbers and levels.
 run lint
@@ -443,7 +460,8 @@ assert any(w['line'] == 2 and 'shortcut line without' in w['text'] for w in d['w
 write_script early 'A:Early' 'L:10' 'F:vantor.exe:vantor.exe' 'D:Data:Data' 'F:readme.txt:readme.txt'
 run --json --file-list list.bin early
 check_json "F line before a directory line" "
-assert [w for w in d['warnings'] if w['line']] == [], d['warnings']
+# The list's total is the example's and the helper's, not this script's L.
+assert [w for w in d['warnings'] if w['line'] and 'the L line says' not in w['text']] == [], d['warnings']
 assert [i['volume'] for i in d['fileQueue']] == [1, 1, 1, 1], d['fileQueue']
 "
 
@@ -474,10 +492,10 @@ exe=${SETUP_CHECK_EXE:-$root/build/win64/src/Tools/setup-check/setup-check.exe}
 prefix=${SETUP_CHECK_WINEPREFIX:-$root/build/win64/wineprefix}
 loader=${WINELOADER:-/usr/lib/wine/wine64}
 if [ -f "$exe" ] && [ -d "$prefix" ] && [ -x "$loader" ]; then
-  (cd "$root" && env -u ProgramFiles "$tool" --json --lang German --file-list "$work/list.bin" \
-    examples >"$work/native.json" 2>/dev/null)
-  (cd "$root" && WINEPREFIX=$prefix WINEDEBUG=-all timeout 300 "$loader" "$exe" --json --lang German \
-    --file-list "$work/list.bin" examples >"$work/out.txt" 2>"$work/err.txt")
+  (cd "$work" && env -u ProgramFiles "$tool" --json --lang German --file-list "$work/list.bin" \
+    example >"$work/native.json" 2>/dev/null)
+  (cd "$work" && WINEPREFIX=$prefix WINEDEBUG=-all timeout 300 "$loader" "$exe" --json --lang German \
+    --file-list "$work/list.bin" example >"$work/out.txt" 2>"$work/err.txt")
   rc=$?
   [ "$rc" = 0 ] || fail "Windows build: status $rc: $(tail -n 3 "$work/err.txt")"
   check_json "Windows build against the native one" "

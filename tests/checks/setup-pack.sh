@@ -178,6 +178,7 @@ grep -q 'setup01.bin is missing' missing.log || fail "install without setup01.bi
 # --- two discs: volumes per disc, check files made ---
 mkdir -p disc1 disc2
 printf '%s\r\n' 'A:Testgame' 'L:400000' 'U:D:UnInstall.exe:Testgame:Testgame' 'F:game.exe:game.exe' \
+  'F:UnInstall.exe:UnInstall.exe' \
   'C:TEST_1:disc1.id:' 'D:Data:Data' 'C:TEST_2:disc2.id:' 'D:Levels:Levels' 'D:Movies:Movies' >discs.dat
 run build --stub "$stub" --script discs.dat --strings setup.csv --payload product --gzip 'Levels/*' \
   --disc TEST_1:disc1.id:disc1 --disc TEST_2:disc2.id:disc2 --quiet -o disc1/setup.exe

@@ -21,7 +21,8 @@ printf 'größe\n' >product/Docs/Größe.txt
 printf 'ещё\n' >product/Дополнения/Карта.dat
 printf 'MZ\n' >product/game.exe
 crlf 'A:Unicode' 'L:100' 'I:N:C:\Games\Unicode' 'R:Software\Unicode' 'U:D:UnInstall.exe:Unicode:Unicode' \
-  'Q:directx:no' 'Q:openAL:no' 'D:Docs:Docs' 'D:Дополнения:Дополнения' 'F:game.exe:game.exe' >setup.dat
+  'Q:directx:no' 'Q:openAL:no' 'D:Docs:Docs' 'D:Дополнения:Дополнения' 'F:game.exe:game.exe' \
+  'F:UnInstall.exe:UnInstall.exe' >setup.dat
 crlf 'LANGUAGE,English' 'SETUP_STR_APP_NAME,"%0 Setup"' 'SETUP_STR_ERR_FILE_READ,"Cannot read %1"' \
   'SETUP_STR_ERR_FILE_CRC,"CRC error: %1"' 'SETUP_STR_RESULT_ERROR,"Setup failed"' >setup.csv
 printf 'MZ uninstaller\n' >product/UnInstall.exe

@@ -205,6 +205,20 @@ int OpenForReading(const std::string &path) {
 
 void CloseDescriptor(int descriptor) { close(descriptor); }
 
+namespace {
+thread_local RemoveFailure lastRemoveFailure = RemoveFailure::Other;
+
+RemoveOutcome FailedWith(int error) {
+  lastRemoveFailure = error == EBUSY || error == ETXTBSY ? RemoveFailure::InUse
+                      : error == EACCES || error == EPERM || error == EROFS
+                          ? RemoveFailure::AccessDenied
+                          : RemoveFailure::Other;
+  return RemoveOutcome::Failed;
+}
+}  // namespace
+
+RemoveFailure LastRemoveFailure() { return lastRemoveFailure; }
+
 RemoveOutcome RemoveBelow(const std::string &folder, const std::vector<std::string> &parts,
                           bool isFolder, bool folderMayBeLink) {
   if (parts.empty()) return RemoveOutcome::Failed;
@@ -221,7 +235,7 @@ RemoveOutcome RemoveBelow(const std::string &folder, const std::vector<std::stri
                : lstat(NativePath(folder).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
       if (link) return RemoveOutcome::ThroughLink;
     }
-    return RemoveOutcome::Failed;
+    return FailedWith(error);
   };
   if (dir < 0) return failed(errno, nullptr);
   RemoveOutcome outcome = RemoveOutcome::Done;
@@ -238,14 +252,13 @@ RemoveOutcome RemoveBelow(const std::string &folder, const std::vector<std::stri
   const char *name = parts.back().c_str();
   struct stat info;
   if (fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-    outcome = errno == ENOENT ? RemoveOutcome::Absent : RemoveOutcome::Failed;
+    outcome = errno == ENOENT ? RemoveOutcome::Absent : FailedWith(errno);
   } else if (isFolder && S_ISLNK(info.st_mode)) {
     outcome = RemoveOutcome::ThroughLink;
   } else if (isFolder != S_ISDIR(info.st_mode)) {
     outcome = isFolder ? RemoveOutcome::Absent : RemoveOutcome::Failed;
   } else if (unlinkat(dir, name, isFolder ? AT_REMOVEDIR : 0) != 0) {
-    outcome =
-        (errno == ENOTEMPTY || errno == EEXIST) ? RemoveOutcome::NotEmpty : RemoveOutcome::Failed;
+    outcome = (errno == ENOTEMPTY || errno == EEXIST) ? RemoveOutcome::NotEmpty : FailedWith(errno);
   }
   close(dir);
   return outcome;

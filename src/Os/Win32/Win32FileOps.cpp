@@ -121,12 +121,47 @@ bool HeldAttributes(HANDLE h, const std::string &path, DWORD &attributes) {
   if (byName != INVALID_FILE_ATTRIBUTES) attributes |= byName & FILE_ATTRIBUTE_REPARSE_POINT;
   return true;
 }
+thread_local RemoveFailure lastRemoveFailure = RemoveFailure::Other;
+
+RemoveOutcome FailedWith(DWORD error) {
+  switch (error) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+      lastRemoveFailure = RemoveFailure::InUse;
+      break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+      lastRemoveFailure = RemoveFailure::AccessDenied;
+      break;
+    default:
+      lastRemoveFailure = RemoveFailure::Other;
+  }
+  return RemoveOutcome::Failed;
+}
+
 RemoveOutcome Missing() {
   const DWORD error = GetLastError();
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? RemoveOutcome::Absent
-                                                                        : RemoveOutcome::Failed;
+                                                                        : FailedWith(error);
+}
+
+// A file the system refuses to delete although this process may: a running
+// program's file says so by refusing to be opened by anyone alone.
+RemoveOutcome RefusedDeletion(const std::string &path, DWORD error) {
+  if (error == ERROR_ACCESS_DENIED) {
+    HANDLE probe = CreateFileW(W(path).c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE, 0, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (probe != INVALID_HANDLE_VALUE)
+      CloseHandle(probe);
+    else if (GetLastError() == ERROR_SHARING_VIOLATION)
+      error = ERROR_SHARING_VIOLATION;
+  }
+  return FailedWith(error);
 }
 }  // namespace
+
+RemoveFailure LastRemoveFailure() { return lastRemoveFailure; }
 
 RemoveOutcome RemoveBelow(const std::string &folder, const std::vector<std::string> &parts,
                           bool isFolder, bool folderMayBeLink) {
@@ -181,11 +216,13 @@ RemoveOutcome RemoveBelow(const std::string &folder, const std::vector<std::stri
   FILE_DISPOSITION_INFO disposition = {TRUE};
   const bool marked =
       SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+  const DWORD error = marked ? ERROR_SUCCESS : GetLastError();
   // The deletion happens as the handle closes; a folder is seen to be gone.
   release(RemoveOutcome::Done);
   if (marked && (!isFolder || Attributes(path) == INVALID_FILE_ATTRIBUTES))
     return RemoveOutcome::Done;
-  return isFolder ? notEmpty(RemoveOutcome::Failed) : RemoveOutcome::Failed;
+  const RemoveOutcome failed = RefusedDeletion(path, error);
+  return isFolder ? notEmpty(failed) : failed;
 }
 
 bool MakePrivateDirectory(const std::string &path) {

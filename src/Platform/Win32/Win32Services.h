@@ -45,6 +45,7 @@ class Win32SystemInfo : public ISystemInfo {
   bool ChangeCurrentDirectory(const std::string &path) override;
   std::string ExpandEnvironment(const std::string &text) override;
   std::string ModulePath() override;
+  std::string FromSystemCodePage(const std::string &text) override;
   // "<program data>\Game Setup\State", owned by the administrators, who
   // alone (with the system) may write there.
   bool PrivateStateFolder(std::string &path) override;
@@ -144,6 +145,7 @@ class Win32Processes : public IProcesses {
 class Win32ShortcutFolders : public IShortcutFolders {
  public:
   std::vector<std::string> Folders() override;
+  std::vector<std::string> OtherUsersFolders() override;
 };
 
 class Win32RunLocks : public IRunLocks {

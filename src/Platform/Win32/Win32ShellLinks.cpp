@@ -7,6 +7,8 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <cwchar>
+
 #include "Platform/Win32/WideText.h"
 #include "Platform/Win32/Win32Services.h"
 
@@ -82,6 +84,14 @@ bool Win32ShellLinks::ReadLink(const std::string &linkPath, std::string &target)
     // SLGP_RAWPATH: the path as stored, not resolved or searched for.
     read = SUCCEEDED(file->Load(WideFromUtf8(linkPath).c_str(), STGM_READ)) &&
            link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH) == S_OK && path[0];
+    // A "?" is in no file name: the link's narrow copy of its path lost
+    // letters of another alphabet; its item list keeps them.
+    PIDLIST_ABSOLUTE items = nullptr;
+    if (read && std::wcschr(path, L'?') && link->GetIDList(&items) == S_OK && items) {
+      wchar_t full[MAX_PATH] = {};
+      if (SHGetPathFromIDListW(items, full) && full[0]) std::wcscpy(path, full);
+      CoTaskMemFree(items);
+    }
     if (read) target = Utf8FromWide(path);
     file->Release();
   }

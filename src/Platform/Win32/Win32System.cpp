@@ -55,6 +55,16 @@ std::string Win32SystemInfo::ExpandEnvironment(const std::string &text) {
   return WidePath::ToUtf8(std::wstring(buffer.data()));
 }
 
+std::string Win32SystemInfo::FromSystemCodePage(const std::string &text) {
+  if (text.empty()) return text;
+  const int n =
+      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (n <= 0) return Windows1252ToUtf8(text);
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], n);
+  return WidePath::ToUtf8(wide);
+}
+
 std::string Win32SystemInfo::ModulePath() {
   wchar_t buffer[kModulePathSize];
   DWORD length = GetModuleFileNameW(nullptr, buffer, kModulePathSize);

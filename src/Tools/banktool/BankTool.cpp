@@ -6,6 +6,7 @@
 
 #include "Os/FileOps.h"
 #include "Package/PackageLayout.h"
+#include "Package/SpannedFile.h"
 #include "QStream/BankWriter.h"
 #include "QStream/GzStream.h"
 #include "QStream/QBank.h"
@@ -88,6 +89,8 @@ const char* PackingName(uint32_t packing, char* scratch, size_t size) {
       return "lzss";
     case BankPacking::kEnciphered:
       return "enciphered";
+    case BankPacking::kSpanned:
+      return "span";
     default:
       std::snprintf(scratch, size, "unknown:0x%08x", packing);
       return scratch;
@@ -140,10 +143,41 @@ bool TellIfShort(const QFBank& bank, const std::string& path) {
   return true;
 }
 
-// Writes one entry; false after telling why.
-bool ExtractEntry(QFBank& bank, const BankEntry& entry, const std::string& directory, bool gunzip,
-                  Diagnostics& diag) {
+// The pieces of a file stored over several volumes, found in the volume
+// files beside the bank at bankPath; false after telling why.
+bool PieceRanges(QFBank& bank, const BankEntry& entry, const std::string& bankPath,
+                 SpannedFile::Layout& layout, std::vector<StoredRange>& ranges) {
   const std::string name = entry.name.Str();
+  std::string problem;
+  if (!SpannedFile::ReadList(bank, entry, layout, problem)) {
+    Complain("entry '" + name + "': " + problem);
+    return false;
+  }
+  const size_t cut = bankPath.find_last_of("/\\");
+  const std::string dir = cut == std::string::npos ? std::string() : bankPath.substr(0, cut + 1);
+  for (size_t k = 0; k < layout.pieces.size(); ++k) {
+    const std::string volume = dir + PackageLayout::VolumeFileName(layout.pieces[k].volume);
+    const std::string piece = SpannedFile::PieceName(name, k + 1);
+    QFBank holder;
+    const BankEntry found = holder.Open(volume.c_str()) && holder.LoadHeader()
+                                ? holder.FindEntry(piece.c_str())
+                                : BankEntry();
+    if (found.Empty() || found.packing != BankPacking::kStored ||
+        found.storedSize != layout.pieces[k].size || holder.IsDataShort()) {
+      Complain("entry '" + name + "': piece " + std::to_string(k + 1) + " is not in " + volume);
+      return false;
+    }
+    ranges.push_back({volume, found.offset, found.storedSize});
+  }
+  return true;
+}
+
+// Writes one entry; false after telling why. A piece of a file stored over
+// several volumes is written with the file's piece list, as part of it.
+bool ExtractEntry(QFBank& bank, const BankEntry& entry, const std::string& bankPath,
+                  const std::string& directory, bool gunzip, Diagnostics& diag) {
+  const std::string name = entry.name.Str();
+  if (SpannedFile::IsPieceName(name)) return true;
   if (!IsSafeBankPath(name.c_str())) {
     Complain("refusing entry '" + name + "': it would be written outside " + directory);
     return false;
@@ -151,12 +185,22 @@ bool ExtractEntry(QFBank& bank, const BankEntry& entry, const std::string& direc
   const bool unpack = gunzip && PackageLayout::HasGzExtension(name);
   const std::string outName = unpack ? name.substr(0, name.size() - 3) : name;
 
-  auto* entryStream = new QIFStreamB();
-  std::unique_ptr<QIStream> in(entryStream);
-  if (!entryStream->Open(bank, name.c_str())) {
-    const std::string reason = diag.Take();
-    Complain("cannot read entry '" + name + "'" + (reason.empty() ? "" : " (" + reason + ")"));
-    return false;
+  std::unique_ptr<QIStream> in;
+  uint64_t expected = entry.Size();
+  if (entry.packing == BankPacking::kSpanned) {
+    SpannedFile::Layout layout;
+    std::vector<StoredRange> ranges;
+    if (!PieceRanges(bank, entry, bankPath, layout, ranges)) return false;
+    in = std::make_unique<RangeChainStream>(std::move(ranges));
+    expected = layout.total;
+  } else {
+    auto* entryStream = new QIFStreamB();
+    in.reset(entryStream);
+    if (!entryStream->Open(bank, name.c_str())) {
+      const std::string reason = diag.Take();
+      Complain("cannot read entry '" + name + "'" + (reason.empty() ? "" : " (" + reason + ")"));
+      return false;
+    }
   }
   QIGzStream* gz = nullptr;
   if (unpack) {
@@ -191,9 +235,9 @@ bool ExtractEntry(QFBank& bank, const BankEntry& entry, const std::string& direc
   if (gz && gz->IsDamaged()) {
     Complain("entry '" + name + "' holds damaged gzip data");
     ok = false;
-  } else if (!gz && total != entry.Size()) {
+  } else if (!gz && total != expected) {
     Complain("entry '" + name + "' is cut short (" + std::to_string(total) + " of " +
-             std::to_string(entry.Size()) + " bytes)");
+             std::to_string(expected) + " bytes)");
     ok = false;
   }
   diag.Take();
@@ -240,9 +284,16 @@ int List(const std::string& path) {
   if (!OpenBank(bank, path, diag)) return 1;
   char scratch[32];
   for (const BankEntry& entry : EntriesInOrder(bank)) {
-    std::printf("%s\t%s\t%u\t%u\t%u\n", entry.name.Text(),
-                PackingName(entry.packing, scratch, sizeof scratch), entry.Size(), entry.storedSize,
-                entry.offset);
+    // A file over several volumes shows its whole size, from its piece list.
+    SpannedFile::Layout layout;
+    std::string problem;
+    const uint64_t size = entry.packing == BankPacking::kSpanned &&
+                                  SpannedFile::ReadList(bank, entry, layout, problem)
+                              ? layout.total
+                              : entry.Size();
+    std::printf("%s\t%s\t%llu\t%u\t%u\n", entry.name.Text(),
+                PackingName(entry.packing, scratch, sizeof scratch),
+                static_cast<unsigned long long>(size), entry.storedSize, entry.offset);
   }
   if (!bank.Prefix().Empty()) {
     std::string prefix = bank.Prefix().Str();
@@ -266,7 +317,7 @@ int Extract(const std::string& path, const std::string& directory, bool gunzip) 
   }
   bool ok = !TellIfShort(bank, path);
   for (const BankEntry& entry : EntriesInOrder(bank))
-    if (!ExtractEntry(bank, entry, directory, gunzip, diag)) ok = false;
+    if (!ExtractEntry(bank, entry, path, directory, gunzip, diag)) ok = false;
   return ok ? 0 : 1;
 }
 

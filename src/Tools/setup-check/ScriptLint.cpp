@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "Os/FileOps.h"
 #include "Package/ContainedPath.h"
@@ -14,6 +15,7 @@
 #include "Setup/BuiltInTexts.h"
 #include "Setup/Localization.h"
 #include "Setup/TextHelpers.h"
+#include "Tools/setup-pack/ScriptCheck.h"
 #include "Strings/WindowsPath.h"
 
 namespace SetupCheck {
@@ -21,6 +23,12 @@ namespace {
 
 // The longest line the installer supports, before its CR LF.
 constexpr size_t kMaxLineLength = 998;
+
+// The loaded table's text of a key, for the shared product check.
+bool FindLoadedText(const std::string& key, std::string& text) {
+  ITextSource* source = GTextSource();
+  return source && source->Find(key, text);
+}
 
 bool IsKeyChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
@@ -54,6 +62,7 @@ class Linter {
     if (check_.HasFileList() && !check_.FileListIntact())
       Error("the file list is damaged: the installer uses only what it could read of it");
     CheckCrcList();
+    AddProductFindings();
     std::stable_sort(warnings_.begin(), warnings_.end(),
                      [](const LintWarning& a, const LintWarning& b) { return a.line < b.line; });
     return warnings_;
@@ -91,9 +100,8 @@ class Linter {
         Error("a \"$\" without a key after it is replaced by nothing");
       else if ((!source || !source->Find(key, found)) && !hasBuiltIn)
         Error("the string table has no key " + key + ": \"$" + key + "\" expands to nothing");
-      else if (found.empty() && !hasBuiltIn)
-        Error("the string table has no " + setup_.run.languageName + " text for " + key + ": \"$" +
-              key + "\" expands to nothing");
+      // A key without text in some language is the product check's, told
+      // at its table line for every language.
     }
   }
 
@@ -311,6 +319,80 @@ class Linter {
       return;
     }
     logStack_.push_back(ScriptGrammar::LogNameFor(parsed.fields[1]));
+  }
+
+  // The checks setup-pack build makes, so that both tools pass and refuse
+  // the same products. A line the lines above already spoke of at the same
+  // level keeps their words.
+  void AddProductFindings() {
+    SetupPack::ScriptCheckInput input;
+    input.script = check_.ScriptBytes();
+    // A package's list names what build turned the sources into; its
+    // support files are not listed, so its sources are build's to check.
+    input.sourcesKnown = !check_.Package();
+    input.uninstallersPlacedLater = true;
+    if (!check_.Package())
+      for (const ListedFile& file : check_.FileList()) {
+        const bool gzip = HasGzExtension(file.name);
+        input.payload.push_back(
+            {gzip ? StripGzExtension(file.name) : file.name, file.storedSize, gzip});
+      }
+    // Without payload/ or a file list the folder is the payload, as the
+    // installer reads loose files beside the script: a source that is not
+    // there is missing for both.
+    if (!check_.Package() && !check_.HasFileList()) {
+      std::vector<std::string> loose;
+      ListSupport(setup_.sourceDir, "", loose);
+      for (const std::string& name : loose) {
+        if (IsProductFile(name)) continue;
+        std::error_code ec;
+        const uintmax_t size = std::filesystem::file_size(
+            std::filesystem::u8path(FileOps::NativePath(setup_.sourceDir + name)), ec);
+        input.payload.push_back({name, ec ? 0 : static_cast<uint64_t>(size), false});
+      }
+    }
+    const std::string support = setup_.sourceDir + "support";
+    if (!check_.Package()) ListSupport(support, "", input.support);
+    std::string table;
+    if (check_.StringTableFileFound() &&
+        FileOps::ReadWholeFile(setup_.sourceDir + "setup.csv", table))
+      input.table = &table;
+    input.haveTable = check_.HasStringTable();
+    input.findText = FindLoadedText;
+    for (const SetupPack::Finding& f : SetupPack::CheckProduct(input).findings) {
+      const Level level =
+          f.level == SetupPack::Finding::Level::Error ? Level::Error : Level::Warning;
+      // Said already means said as gravely: a warning there must not hide
+      // an error that build stops at.
+      const bool said = std::any_of(warnings_.begin(), warnings_.end(), [&](const LintWarning& w) {
+        return w.file == f.file && w.line == f.line && (f.line != 0 || w.text == f.text) &&
+               (w.level == Level::Error || level == Level::Warning);
+      });
+      if (said || (f.line == 0 && f.file == "setup.dat" && input.payload.empty())) continue;
+      warnings_.push_back(
+          {f.line, f.text,
+           f.level == SetupPack::Finding::Level::Error ? Level::Error : Level::Warning, f.file});
+    }
+  }
+
+  // The product's own files beside the script, and its support folder: not
+  // loose payload.
+  static bool IsProductFile(const std::string& name) {
+    for (const char* own : {"setup.dat", "setup.csv", "setup.crc"})
+      if (EqualsNoCase(name, own)) return true;
+    return StartsWithNoCase(name, "support\\");
+  }
+
+  static void ListSupport(const std::string& dir, const std::string& prefix,
+                          std::vector<std::string>& names) {
+    std::vector<FileOps::DirEntry> entries;
+    if (!FileOps::ListDirectory(dir, entries)) return;
+    for (const FileOps::DirEntry& entry : entries) {
+      if (entry.isDirectory)
+        ListSupport(dir + "/" + entry.name, prefix + entry.name + "\\", names);
+      else
+        names.push_back(prefix + entry.name);
+    }
   }
 
   // Every entry of the CRC list against the file it names, where that file

@@ -25,6 +25,7 @@
 #include "Package/PackageTrailer.h"
 #include "Package/ScriptGrammar.h"
 #include "Package/ScriptLines.h"
+#include "Package/SpannedFile.h"
 #include "PeFile/PeResourceWriter.h"
 #include "QStream/BankWriter.h"
 #include "QStream/QBank.h"
@@ -58,15 +59,37 @@ struct PackFile {
   uint32_t crc = 0;
   int disc = 0;
   int volume = 0;
-  uint32_t storedSize = 0;
+  uint32_t storedSize = 0;  // as the file list keeps it: at most 4 GiB - 1
+  // A file larger than a volume: its pieces, each in its volume (volume then
+  // holds the piece list). Empty for a file kept whole.
+  std::vector<SpannedFile::Piece> pieces;
   std::string error;
 };
+
+// The bytes of the file in volume v: the whole file, or its pieces there.
+uint64_t BytesIn(const PackFile& f, int v) {
+  if (f.pieces.empty()) return f.volume == v ? f.estimate : 0;
+  uint64_t bytes = 0;
+  for (const SpannedFile::Piece& piece : f.pieces)
+    if (piece.volume == v) bytes += piece.size;
+  return bytes;
+}
+
+// Whether volume v holds any of the file: the file, its piece list or a piece.
+bool Holds(const PackFile& f, int v) { return f.volume == v || BytesIn(f, v) > 0; }
 
 constexpr size_t kChunk = 1 << 18;
 constexpr uint64_t kEntryHeader = 1 + kBankEntryFieldsSize;
 // A package file's trailer gives volume offsets as signed 32-bit numbers.
 constexpr uint64_t kPackageLimit = 0x80000000ull;
 constexpr int kMaxVolumes = 127;  // the file list keeps the volume in a signed byte
+// A bank's offsets are 32-bit; volumes stay below 4 GiB.
+constexpr uint64_t kMaxVolumeSize = UINT32_MAX;
+// Volume files when the publisher sets no size: 2 GiB less a margin, so each
+// fits a FAT32 stick or a DVD layer and reads on every system.
+constexpr uint64_t kDefaultVolumeSize = 0x80000000ull - (1u << 20);
+// A piece is not cut smaller than this to fill the end of a volume.
+constexpr uint64_t kMinPiece = 1u << 20;
 // CRC list lines are kept within 1023 characters, which every installer reads whole.
 constexpr size_t kMaxCrcLine = 1023;
 
@@ -300,25 +323,52 @@ void AssignDiscs(const std::string& script, const std::vector<DiscOption>& discs
 }
 
 // Splits the files into volumes: in name order, disc after disc, a new
-// volume whenever the next file would pass the volume size.
+// volume whenever the next file would pass the volume size. A file larger
+// than a volume is cut into pieces: its piece list and first piece go where
+// the volume in hand has room, the next pieces fill the volumes after it.
 int AssignVolumes(std::vector<PackFile>& files, uint64_t volumeSize, int discCount) {
   int volume = 0;
   for (int disc = 0; disc < discCount; ++disc) {
     uint64_t used = 0;
     bool open = false;
+    auto next = [&] {
+      ++volume;
+      used = kEntryHeader;  // the terminator entry
+      open = true;
+    };
     for (PackFile& f : files) {
       if (f.disc != disc) continue;
+      f.pieces.clear();
       const uint64_t need = kEntryHeader + f.name.size() + f.estimate;
-      if (volumeSize && kEntryHeader + need > volumeSize)
-        Throw(f.name + " needs " + std::to_string(need) + " bytes, more than a volume of " +
-              std::to_string(volumeSize));
-      if (!open || (volumeSize && used + need > volumeSize)) {
-        ++volume;
-        used = kEntryHeader;  // the terminator entry
-        open = true;
+      if (!volumeSize || kEntryHeader + need <= volumeSize) {
+        if (!open || (volumeSize && used + need > volumeSize)) next();
+        used += need;
+        f.volume = volume;
+        continue;
       }
-      used += need;
+      // An LZSS entry is unpacked whole by the bank: it cannot be cut.
+      if (f.packing == Packing::Lzss)
+        Throw(f.name + " needs " + std::to_string(need) + " bytes packed with LZSS, more than a " +
+              "volume of " + std::to_string(volumeSize) + " (store it or pack it with --gzip)");
+      // A piece's entry: the name with "|" and up to three digits.
+      const uint64_t pieceHeader = kEntryHeader + f.name.size() + 4;
+      const uint64_t list = kEntryHeader + f.name.size() + SpannedFile::kMaxListSize;
+      if (2 * kEntryHeader + list + pieceHeader + kMinPiece > volumeSize)
+        Throw("--volume-size " + std::to_string(volumeSize) + " is too small to hold a piece of " +
+              f.name);
+      if (!open || used + list + pieceHeader + kMinPiece > volumeSize) next();
+      used += list;
       f.volume = volume;
+      for (uint64_t left = f.estimate; left > 0;) {
+        if (used + pieceHeader + kMinPiece > volumeSize) next();
+        const uint64_t piece = std::min(left, volumeSize - used - pieceHeader);
+        f.pieces.push_back({volume, static_cast<uint32_t>(piece)});
+        used += pieceHeader + piece;
+        left -= piece;
+      }
+      if (f.pieces.size() > SpannedFile::kMaxPieces)
+        Throw(f.name + " needs more than " + std::to_string(SpannedFile::kMaxPieces) +
+              " volumes (choose a larger --volume-size)");
     }
   }
   if (volume > kMaxVolumes)
@@ -330,11 +380,23 @@ int AssignVolumes(std::vector<PackFile>& files, uint64_t volumeSize, int discCou
 // The bank of one volume.
 void AddVolumeFiles(BankWriter& bank, const std::vector<PackFile>& files, int volume) {
   for (const PackFile& f : files) {
-    if (f.volume != volume) continue;
-    if (!bank.AddFile(
-            f.name.c_str(), f.data.c_str(),
-            f.packing == Packing::Lzss ? BankWriter::Packing::Lzss : BankWriter::Packing::Stored))
-      Throw(bank.Error());
+    if (!Holds(f, volume)) continue;
+    bool added = true;
+    if (f.pieces.empty()) {
+      added = bank.AddFile(
+          f.name.c_str(), f.data.c_str(),
+          f.packing == Packing::Lzss ? BankWriter::Packing::Lzss : BankWriter::Packing::Stored);
+    } else {
+      if (f.volume == volume)
+        added = bank.AddData(f.name.c_str(), SpannedFile::Write({f.estimate, f.pieces}),
+                             BankWriter::Packing::Spanned, f.mtime);
+      uint64_t start = 0;
+      for (size_t k = 0; added && k < f.pieces.size(); start += f.pieces[k++].size)
+        if (f.pieces[k].volume == volume)
+          added = bank.AddFileRange(SpannedFile::PieceName(f.name, k + 1).c_str(), f.data.c_str(),
+                                    start, f.pieces[k].size, f.mtime);
+    }
+    if (!added) Throw(bank.Error());
   }
 }
 
@@ -347,10 +409,19 @@ void ReadStoredSizes(std::vector<PackFile>& files, int volume, const std::string
   if (!bank.Open(path.c_str(), start, size) || !bank.LoadHeader())
     Throw("cannot read back volume " + std::to_string(volume) + ": " + diagnostics.Take());
   for (PackFile& f : files) {
+    for (size_t k = 0; k < f.pieces.size(); ++k) {
+      if (f.pieces[k].volume != volume) continue;
+      const std::string piece = SpannedFile::PieceName(f.name, k + 1);
+      if (bank.FindEntry(piece.c_str()).storedSize != f.pieces[k].size)
+        Throw("volume " + std::to_string(volume) + " lacks " + piece);
+    }
     if (f.volume != volume) continue;
     const BankEntry entry = bank.FindEntry(f.name.c_str());
     if (entry.Empty()) Throw("volume " + std::to_string(volume) + " lacks " + f.name);
-    f.storedSize = entry.storedSize;
+    // The list keeps 32 bits: a larger file says so with the largest value.
+    f.storedSize = f.pieces.empty()
+                       ? entry.storedSize
+                       : static_cast<uint32_t>(std::min<uint64_t>(f.estimate, UINT32_MAX));
   }
 }
 
@@ -395,7 +466,10 @@ void WriteNew(const std::string& path, const std::string& bytes) {
 
 class Builder {
  public:
-  explicit Builder(const BuildOptions& options) : o_(options) {}
+  explicit Builder(const BuildOptions& options)
+      : o_(options),
+        volumeSize_(options.volumeSize == 0 && options.volumeFiles ? kDefaultVolumeSize
+                                                                   : options.volumeSize) {}
   void Run();
 
  private:
@@ -417,8 +491,7 @@ class Builder {
   void ShowWriting(int volume) const {
     if (!ShowProgress()) return;
     uint64_t bytes = 0;
-    for (const PackFile& f : files_)
-      if (f.volume == volume) bytes += f.estimate;
+    for (const PackFile& f : files_) bytes += BytesIn(f, volume);
     std::fprintf(stderr, "\rsetup-pack: writing volume %d of %d, %llu MB%20s%s", volume, volumes_,
                  static_cast<unsigned long long>(bytes >> 20), "", volume == volumes_ ? "\n" : "");
   }
@@ -440,6 +513,7 @@ class Builder {
   }
 
   const BuildOptions& o_;
+  const uint64_t volumeSize_;
   Cleanup cleanup_;
   std::vector<PackFile> files_;
   int volumes_ = 0;
@@ -467,7 +541,9 @@ void Builder::CollectPayload() {
     std::error_code ec;
     f.size = fs::file_size(file.second, ec);
     if (ec) Throw("cannot read " + f.source);
-    if (f.size > UINT32_MAX) Throw(f.source + " is 4 GiB or more; a bank cannot hold it");
+    if (f.size > UINT32_MAX && !o_.volumeFiles)
+      Throw(f.source + " is 4 GiB or more; a package file cannot hold it: use --volumes files " +
+            "(files larger than a volume are stored in pieces)");
     f.mtime = FileTime(file.second);
     f.data = f.source;
     files_.push_back(std::move(f));
@@ -647,16 +723,14 @@ bool FindDefaultText(const std::string& key, std::string& text) {
 // anything is written: every problem is told, with its line.
 void Builder::CheckInputs() {
   strings_ = ReadWhole(o_.strings, "string table");
-  const std::string tableProblem = StringTableProblem(strings_);
-  if (!tableProblem.empty())
-    Throw("--strings " + o_.strings + " is no string table: " + tableProblem);
+  ScriptCheckInput input;
+  input.table = &strings_;
   // The default column: English, or the first where there is none.
   SetStringtableLanguage("English");
   Diagnostics diagnostics;
-  if (!LoadStringtable("global", o_.strings.c_str(), 0.0f, true))
-    Throw("the string table " + o_.strings + " cannot be read: " + diagnostics.Take());
-
-  ScriptCheckInput input;
+  const std::string tableProblem = StringTableProblem(strings_);
+  input.haveTable =
+      tableProblem.empty() && LoadStringtable("global", o_.strings.c_str(), 0.0f, true);
   input.script = ReadWhole(o_.script, "script");
   for (const PackFile& f : files_) {
     const bool gzip = f.packing == Packing::Gzip;
@@ -664,9 +738,18 @@ void Builder::CheckInputs() {
   }
   if (!o_.support.empty())
     for (const auto& file : ListTree(o_.support, "support")) input.support.push_back(file.first);
-  input.haveTable = true;
   input.findText = FindDefaultText;
-  ScriptCheckResult result = CheckScript(input);
+  ScriptCheckResult result = CheckProduct(input);
+  if (!input.haveTable) {
+    // The table's own findings say where it went wrong; without a table the
+    // script's findings would only repeat that its keys are missing.
+    for (const Finding& f : result.findings)
+      if (f.file != "setup.dat" && f.level == Finding::Level::Error)
+        Throw("--strings " + o_.strings + " is no string table: " + f.text +
+              (f.line ? " (line " + std::to_string(f.line) + ")" : ""));
+    Throw("--strings " + o_.strings +
+          " is no string table: " + (tableProblem.empty() ? diagnostics.Take() : tableProblem));
+  }
   int errors = 0;
   for (const Finding& f : result.findings) {
     Complain(FindingLine(f));
@@ -798,7 +881,7 @@ void Builder::WriteVolumeFiles() {
   for (int v = 1; v <= volumes_; ++v) {
     int disc = 0;
     for (const PackFile& f : files_)
-      if (f.volume == v) disc = f.disc;
+      if (Holds(f, v)) disc = f.disc;
     const std::string dir = VolumeDirectory(disc);
     std::error_code ec;
     fs::create_directories(dir, ec);
@@ -836,7 +919,7 @@ void Builder::WriteVolumeFiles() {
     std::string list;
     for (int v = 1; v <= volumes_; ++v)
       for (const PackFile& f : files_)
-        if (f.volume == v) {
+        if (Holds(f, v)) {
           if (f.disc == static_cast<int>(d)) list += " " + PackageLayout::VolumeFileName(v);
           break;
         }
@@ -891,13 +974,16 @@ void Builder::Run() {
             "volumes; use --volumes files (with --volume-size) to write setup01.bin, "
             "setup02.bin, ... beside it");
   }
+  if (volumeSize_ > kMaxVolumeSize)
+    Throw("--volume-size " + std::to_string(volumeSize_) +
+          " passes 4 GiB - 1, the most a volume can hold");
   CheckInputs();
   if (!o_.discs.empty()) {
     AssignDiscs(script_, o_.discs, files_, o_.quiet);
   }
   PackInThreads(cleanup_.directory);
   volumes_ =
-      AssignVolumes(files_, o_.volumeSize, std::max<int>(1, static_cast<int>(o_.discs.size())));
+      AssignVolumes(files_, volumeSize_, std::max<int>(1, static_cast<int>(o_.discs.size())));
   PrepareResources();
   if (o_.volumeFiles)
     WriteVolumeFiles();

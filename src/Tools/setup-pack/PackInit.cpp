@@ -44,17 +44,17 @@ std::string Script(const std::string& name, const std::string& publisher) {
       "Q:publisher:" /* publisher */,
       "Q:directx:no",
       "Q:openAL:no",
-      "; Once the build places the uninstaller (--uninstaller), install it:",
-      ";   F:Uninstall.exe:Uninstall.exe",
+      "; The uninstaller that build --uninstaller places, installed.",
+      "F:Uninstall.exe:Uninstall.exe",
       "",
       "; Your files: put them into payload/ and name them here, one D line per",
       "; folder and one F line per file at its top, for example",
       ";   D:Data\\:Data\\",
       ";   F:game.exe:game.exe",
-      "",
-      "; A Start-menu shortcut and the launch offered at the end.",
-      "S:$PRODUCT_PLAY:game.exe",
-      "E:+|D|game.exe|$PRODUCT_PLAY_NOW",
+      "; then a Start-menu shortcut and the launch offered at the end, which",
+      "; must point at a file that a line installs:",
+      ";   S:$PRODUCT_PLAY:game.exe",
+      ";   E:+|D|game.exe|$PRODUCT_PLAY_NOW",
   };
   std::string script;
   for (const char* line : lines) {

@@ -18,6 +18,7 @@
 #include "Package/FileListFormat.h"
 #include "Package/PackageLayout.h"
 #include "Package/PackageTrailer.h"
+#include "Package/SpannedFile.h"
 #include "Strings/TextUtil.h"
 #include "Tools/setup-pack/SetupPack.h"
 
@@ -73,6 +74,10 @@ class Inspector {
   void ReadTrailer(uint64_t imageEnd);
   void ReadCrcList(const std::string& support);
   QFBank* Bank(int volume);
+  // The pieces of a file stored over several volumes, as byte ranges;
+  // false after telling the problem.
+  bool Pieces(QFBank& bank, const BankEntry& entry, const std::string& name,
+              std::vector<StoredRange>& ranges);
   void Check(const FileListEntry& record);
   // The support files the CRC list names (and no packed file claimed).
   void CheckSupportFiles(const std::string& support);
@@ -85,6 +90,7 @@ class Inspector {
   std::map<std::string, uint32_t> crcs_;  // lower-case name -> CRC
   std::map<std::string, bool> crcUsed_;
   std::map<int, std::unique_ptr<QFBank>> banks_;
+  std::map<int, StoredRange> volumePlaces_;  // the file and offset each bank lies at
   int problems_ = 0;
   int ok_ = 0;
   int unchecked_ = 0;
@@ -181,6 +187,7 @@ QFBank* Inspector::Bank(int volume) {
     const Extent& e = extents_[static_cast<size_t>(volume - 1)];
     where = "embedded volume " + std::to_string(volume);
     opened = bank->Open(package_.c_str(), e.start, e.size);
+    volumePlaces_[volume] = {package_, e.start, e.size};
   } else {
     const std::string name = PackageLayout::VolumeFileName(volume);
     for (const std::string& dir : dirs_) {
@@ -188,6 +195,7 @@ QFBank* Inspector::Bank(int volume) {
       if (!FileExists(path.c_str())) continue;
       where = path;
       opened = bank->Open(path.c_str());
+      volumePlaces_[volume] = {path, 0, 0};
       break;
     }
     if (where.empty()) {
@@ -203,6 +211,40 @@ QFBank* Inspector::Bank(int volume) {
     Problem(where + " is cut short");
   }
   return (banks_[volume] = std::move(bank)).get();
+}
+
+bool Inspector::Pieces(QFBank& bank, const BankEntry& entry, const std::string& name,
+                       std::vector<StoredRange>& ranges) {
+  SpannedFile::Layout layout;
+  std::string problem;
+  if (!SpannedFile::ReadList(bank, entry, layout, problem)) {
+    Problem(name + ": " + problem);
+    return false;
+  }
+  std::printf("pieces %s\t%llu bytes", name.c_str(), static_cast<unsigned long long>(layout.total));
+  for (const SpannedFile::Piece& piece : layout.pieces)
+    std::printf("\t%u in volume %d", piece.size, piece.volume);
+  std::printf("\n");
+  for (size_t k = 0; k < layout.pieces.size(); ++k) {
+    const SpannedFile::Piece& piece = layout.pieces[k];
+    const std::string pieceName = SpannedFile::PieceName(name, k + 1);
+    QFBank* holder = Bank(piece.volume);
+    if (!holder) {
+      Problem(pieceName + ": its volume cannot be read");
+      return false;
+    }
+    const BankEntry stored = holder->FindEntry(pieceName.c_str());
+    if (stored.Empty() || stored.packing != BankPacking::kStored ||
+        stored.storedSize != piece.size ||
+        static_cast<uint64_t>(stored.offset) + stored.storedSize > holder->Size()) {
+      Problem(pieceName + ": not in volume " + std::to_string(piece.volume) +
+              " as the piece list says");
+      return false;
+    }
+    const StoredRange& place = volumePlaces_[piece.volume];
+    ranges.push_back({place.path, place.offset + stored.offset, stored.storedSize});
+  }
+  return true;
 }
 
 void Inspector::Check(const FileListEntry& record) {
@@ -230,15 +272,21 @@ void Inspector::Check(const FileListEntry& record) {
       Problem(name + ": not in volume " + std::to_string(record.volume.Number()));
       return;
     }
-    if (entry.storedSize != record.storedSize)
-      Problem(name + ": stored size " + std::to_string(entry.storedSize) + ", the file list says " +
-              std::to_string(record.storedSize));
-    auto entryStream = std::make_unique<QIFStreamB>();
-    if (!entryStream->Open(*bank, name.c_str())) {
-      Problem(name + ": cannot be unpacked: " + diagnostics.Take());
-      return;
+    if (entry.packing == BankPacking::kSpanned) {
+      std::vector<StoredRange> ranges;
+      if (!Pieces(*bank, entry, name, ranges)) return;
+      stream = std::make_unique<RangeChainStream>(std::move(ranges));
+    } else {
+      if (entry.storedSize != record.storedSize)
+        Problem(name + ": stored size " + std::to_string(entry.storedSize) +
+                ", the file list says " + std::to_string(record.storedSize));
+      auto entryStream = std::make_unique<QIFStreamB>();
+      if (!entryStream->Open(*bank, name.c_str())) {
+        Problem(name + ": cannot be unpacked: " + diagnostics.Take());
+        return;
+      }
+      stream = std::move(entryStream);
     }
-    stream = std::move(entryStream);
   }
   QIGzStream* gz = nullptr;
   if (PackageLayout::HasGzExtension(name)) {

@@ -15,6 +15,7 @@ struct Finding {
   Level level = Level::Error;
   int line = 0;  // line of the script, from 1; 0 for the script as a whole
   std::string text;
+  std::string file = "setup.dat";  // or "setup.csv"
 };
 
 // A payload file as the package will hold it.
@@ -33,6 +34,16 @@ struct ScriptCheckInput {
   bool haveTable = false;
   // The default column's text of a key; false when the table lacks it.
   bool (*findText)(const std::string& key, std::string& text) = nullptr;
+  // setup.csv's bytes, when at hand: the table is checked itself, and each
+  // key the script uses is looked for in every language column.
+  const std::string* table = nullptr;
+  // False for a package: its support files are not listed, so a source
+  // outside the payload cannot be told missing (build checked it), and its
+  // D lines are not expanded.
+  bool sourcesKnown = true;
+  // setup-check's view: build's --uninstaller puts each U line's uninstaller
+  // into the payload, so an F or X line may name it before it is there.
+  bool uninstallersPlacedLater = false;
 };
 
 struct ScriptCheckResult {
@@ -41,9 +52,12 @@ struct ScriptCheckResult {
   bool HasErrors() const;
 };
 
+// The one check of a product that setup-check and setup-pack build share:
+// the script against the payload, the support folder and the table.
+ScriptCheckResult CheckProduct(const ScriptCheckInput& input);
 ScriptCheckResult CheckScript(const ScriptCheckInput& input);
 
-// "setup.dat line 4: error: text" (or "setup.dat: warning: text").
+// "setup.dat line 4: error: text", "setup.csv line 2: ..." (or "setup.dat: warning: text").
 std::string FindingLine(const Finding& finding);
 
 // Why bytes given as --strings are no string table, or "" when they are

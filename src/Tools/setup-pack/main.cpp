@@ -63,7 +63,11 @@ const char kUsage[] =
     "volumes go into its DIR, at the place OUT.exe has in the first disc's DIR,\n"
     "and an empty CHECKFILE is made there unless it exists. The script's C lines\n"
     "say which disc a D, F or X line's files come from; files no such line names\n"
-    "go on the first disc. Volumes never span two discs; --volume-size limits each.\n";
+    "go on the first disc. Volumes never span two discs; --volume-size limits each.\n"
+    "\n"
+    "Volume files are 2 GiB less 1 MiB unless --volume-size says otherwise (at most\n"
+    "4 GiB less 1 byte). A file larger than a volume is stored in pieces over the\n"
+    "volumes that follow; the installer puts it back together.\n";
 
 int Usage(const std::string& problem) {
   if (!problem.empty()) SetupPack::Complain(problem);

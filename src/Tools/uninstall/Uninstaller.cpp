@@ -16,6 +16,7 @@
 #include "Strings/TextUtil.h"
 #include "Strings/WindowsPath.h"
 #include "Stringtable/Stringtable.h"
+#include "Undo/SystemPlaces.h"
 #include "Undo/UninstallPlan.h"
 
 namespace {
@@ -97,6 +98,10 @@ std::string ProblemLine(const UninstallProblem& problem, const std::string& titl
       return Text("SETUP_STR_UNINSTALL_REFUSED", title, problem.what);
     case Kind::Failed:
       return Text("SETUP_STR_UNINSTALL_NOT_REMOVED", title, problem.what);
+    case Kind::InUse:
+      return Text("SETUP_STR_UNINSTALL_IN_USE", title, problem.what);
+    case Kind::AccessDenied:
+      return Text("SETUP_STR_UNINSTALL_DENIED", title, problem.what);
     case Kind::FolderLeft:
       return Text("SETUP_STR_UNINSTALL_FOLDER_LEFT", title, problem.what);
     case Kind::KeyLeft:
@@ -107,6 +112,23 @@ std::string ProblemLine(const UninstallProblem& problem, const std::string& titl
       return Text("SETUP_STR_UNINSTALL_THROUGH_LINK", title, problem.what);
   }
   return problem.what;
+}
+
+// The system's folders, as this system names them: no installation folder
+// may be one of them (a log there would name the system's files).
+SystemPlaces::Folders SystemFolders(ISystemInfo& system) {
+  SystemPlaces::Folders folders;
+  auto add = [&system](std::vector<std::string>& list, const char* variable) {
+    const std::string folder = system.ExpandEnvironment(variable);
+    if (!folder.empty() && folder.find('%') == std::string::npos) list.push_back(folder);
+  };
+  for (const char* variable :
+       {"%ProgramFiles%", "%ProgramFiles(x86)%", "%ProgramW6432%", "%CommonProgramFiles%",
+        "%ProgramData%", "%ALLUSERSPROFILE%", "%PUBLIC%", "%USERPROFILE%", "%APPDATA%",
+        "%LOCALAPPDATA%", "%HOME%"})
+    add(folders.kept, variable);
+  for (const char* variable : {"%SystemRoot%", "%windir%"}) add(folders.windows, variable);
+  return folders;
 }
 
 // The /LOG file: one line per problem and the outcome.
@@ -179,15 +201,22 @@ int RunUninstaller(const UninstallerOptions& options, const UninstallerContext& 
     if (view) view->Tell(text, Text("SETUP_STR_UNINSTALL_CAPTION", std::string()));
     return kUninstallFailed;
   }
+  // An older installer wrote its log in the system's code page.
+  if (!IsValidUtf8(bytes)) bytes = context.services->system->FromSystemCodePage(bytes);
   const InstallLogFormat::Log log = InstallLogFormat::Read(bytes);
   const std::string& title = log.title;
   const std::string caption = Text("SETUP_STR_UNINSTALL_CAPTION", title);
   UninstallScope scope;
   scope.installFolder = InstallFolderOf(logPath, logBeside ? context.nameInFolder : std::string());
   scope.ownFolder = FolderOf(logPath);
-  if (context.services->shortcutFolders)
+  if (context.services->shortcutFolders) {
     scope.shortcutFolders = context.services->shortcutFolders->Folders();
+    // An administrator removes what a user installed for that user alone.
+    for (const std::string& folder : context.services->shortcutFolders->OtherUsersFolders())
+      scope.shortcutFolders.push_back(folder);
+  }
   scope.links = context.services->shellLinks;
+  scope.uninstaller = context.programPath;
   auto refuse = [&](const std::string& text) {
     GAppFrame()->ErrorF("%s", text.c_str());
     runLog.Line(text);
@@ -195,6 +224,13 @@ int RunUninstaller(const UninstallerOptions& options, const UninstallerContext& 
     if (view) view->Tell(text, caption);
     return kUninstallFailed;
   };
+  const std::string systemFolder = SystemPlaces::InstallFolderProblem(
+      scope.installFolder, SystemFolders(*context.services->system));
+  if (!systemFolder.empty()) {
+    GAppFrame()->ErrorF("Installation folder %s: %s", scope.installFolder.c_str(),
+                        systemFolder.c_str());
+    return refuse(Text("SETUP_STR_UNINSTALL_SYSTEM_FOLDER", title, scope.installFolder));
+  }
   // The installer's lock for its destination: an install into this folder,
   // or another uninstaller of it, would undo or redo what this run removes.
   if (context.services->runLocks &&
@@ -215,7 +251,7 @@ int RunUninstaller(const UninstallerOptions& options, const UninstallerContext& 
   // What tells what is left goes last, so that a cancelled or failed run can
   // be started again.
   run.KeepForLast(logPath);
-  if (context.programRunsElsewhere) run.KeepForLast(context.programPath);
+  run.KeepForLast(context.programPath);
 
   if (view)
     view->Begin({caption, Text("SETUP_STR_UNINSTALL_REMOVING", title),
@@ -225,7 +261,20 @@ int RunUninstaller(const UninstallerOptions& options, const UninstallerContext& 
   while (!cancelled && run.Next())
     if (view && !view->Progress(run.Position(), run.Total(), Shown(run.Current())))
       cancelled = true;
+  // A file a running program holds: the player may end it and try again.
+  while (!cancelled && view && run.FilesLeft()) {
+    std::string held;
+    for (const UninstallProblem& problem : run.Problems())
+      if (problem.kind == UninstallProblem::Kind::InUse ||
+          problem.kind == UninstallProblem::Kind::AccessDenied ||
+          problem.kind == UninstallProblem::Kind::Failed)
+        held += ProblemLine(problem, title) + "\n";
+    if (!view->AskRetry(held + "\n" + Text("SETUP_STR_UNINSTALL_RETRY", title), caption)) break;
+    run.RetryFailed();
+  }
 
+  // Told as such when the product's own files stay (the entry stays with them).
+  const bool filesLeft = !cancelled && run.FilesLeft();
   int status = kUninstallRemoved;
   if (cancelled) {
     status = kUninstallCancelled;
@@ -259,7 +308,8 @@ int RunUninstaller(const UninstallerOptions& options, const UninstallerContext& 
     runLog.Line("Log " + problem);
     left.push_back(ProblemLine({UninstallProblem::Kind::UnreadableLine, problem, ""}, title));
   }
-  const std::string outcome = cancelled ? Text("SETUP_STR_UNINSTALL_CANCELLED", title)
+  const std::string outcome = cancelled   ? Text("SETUP_STR_UNINSTALL_CANCELLED", title)
+                              : filesLeft ? Text("SETUP_STR_UNINSTALL_FILES_LEFT", title)
                               : status == kUninstallFailed
                                   ? Text("SETUP_STR_UNINSTALL_FAILED", title)
                               : left.empty() ? Text("SETUP_STR_UNINSTALL_DONE", title)

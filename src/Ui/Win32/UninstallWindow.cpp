@@ -38,6 +38,11 @@ void Win32UninstallWindow::Tell(const std::string& text, const std::string& capt
   MessageBoxW(window_, Wide(text).c_str(), Wide(caption).c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
+bool Win32UninstallWindow::AskRetry(const std::string& text, const std::string& caption) {
+  return MessageBoxW(window_, Wide(text).c_str(), Wide(caption).c_str(),
+                     MB_RETRYCANCEL | MB_ICONEXCLAMATION | MB_SETFOREGROUND) == IDRETRY;
+}
+
 LRESULT CALLBACK Win32UninstallWindow::Procedure(HWND window, UINT message, WPARAM wParam,
                                                  LPARAM lParam) {
   auto* self = reinterpret_cast<Win32UninstallWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));

@@ -26,6 +26,7 @@ class Win32UninstallWindow : public IUninstallView {
   bool Progress(size_t done, size_t total, const std::string& current) override;
   void Finish(const std::string& outcome, const std::vector<std::string>& left) override;
   void Tell(const std::string& text, const std::string& caption) override;
+  bool AskRetry(const std::string& text, const std::string& caption) override;
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

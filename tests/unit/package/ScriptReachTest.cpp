@@ -93,16 +93,23 @@ TEST(ScriptReach, EachLineAgainstTheProductsOwnKeysAndTheDestination) {
       {"Q:registry:x:string:hklm:Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\My "
        "Game\\Sub:x",
        "a key of the list of installed programs"},
+      // Beside the product key under its maker's: the uninstaller removes it.
+      {"Q:registry:x:string:hklm:Software\\My Studio\\My Game 2:y", nullptr},
       // Outside without a named danger: by components, not by characters.
-      {"Q:registry:x:string:hklm:Software\\My Studio\\My Game 2:y",
-       "the registry value \"x\" goes to \"HKLM\\Software\\My Studio\\My Game 2\", outside the "
+      {"Q:registry:x:string:hklm:Software\\My Studio 2\\My Game:y",
+       "the registry value \"x\" goes to \"HKLM\\Software\\My Studio 2\\My Game\", outside the "
        "product's own keys; the uninstaller"},
+      {"Q:registry:x:string:hklm:Software\\My Game:y", "outside the product's own keys"},
       {"Q:registry:x:string:hklm:Software\\My Studio:y", "outside the product's own keys"},
       // The product key and the uninstall entry themselves.
       {"R:Software\\Microsoft\\Windows\\CurrentVersion\\Run",
        "the product key \"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\" is an "
        "autostart key"},
       {"R:Software\\Other Studio\\Other", nullptr},
+      {"R:Software\\Other", nullptr},
+      {"R:Software", "the product key \"HKLM\\Software\" is not the product's own"},
+      {"R:Software\\Policies\\MyGame", "(Software\\Policies is the system's)"},
+      {"R:SYSTEM\\MyGame", "is not the product's own"},
       {"U:D:Uninstall.exe:My\\Game:Uninstall",
        "the uninstall entry's title \"My\\Game\" holds a backslash"},
       {"U:N", nullptr},
@@ -167,8 +174,8 @@ TEST(ScriptReach, AWarningSaysWhatHappensAndWhatToDo) {
 TEST(ScriptReach, TheProductsKeysCountFromEveryLineAndTheLastRLine) {
   // The installer writes the registry after reading the whole script.
   const auto before = ScriptReach::Check(Lines({"Q:registry:a:string:hklm:Software\\S\\G:1",
-                                                "Q:registry:b:string:hklm:Software\\S\\Old:1",
-                                                "R:Software\\S\\Old", "R:Software\\S\\G"}));
+                                                "Q:registry:b:string:hklm:Software\\T\\Old:1",
+                                                "R:Software\\T\\Old", "R:Software\\S\\G"}));
   ASSERT_EQ(before.size(), 1u);
   EXPECT_EQ(before[0].line, 2);
   EXPECT_NE(before[0].text.find("below the R key Software\\S\\G"), std::string::npos);

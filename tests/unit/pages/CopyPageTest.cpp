@@ -124,6 +124,28 @@ TEST_F(CopyPageTest, ProgressIsAPercentageOfTheTotalKeptWithinTheBar) {
   }
 }
 
+TEST_F(CopyPageTest, ProgressOfProductsPast32BitsKeepsItsPercentages) {
+  struct Case {
+    int64_t total, bytes;
+    int percent;
+  } cases[] = {
+      // In the order of the bytes: a copy's count only grows.
+      {107374182400ll, 1073741824ll, 1},    {2147483648ll, 1073741824ll, 50},
+      {2147483648ll, 2147483647ll, 99},     {4294967297ll, 2147483649ll, 50},
+      {4294967296ll, 4294967295ll, 99},     {4294967296ll, 4294967296ll, 100},
+      {4294967297ll, 4294967296ll, 99},     {107374182400ll, 4294967296ll, 4},
+      {107374182400ll, 106300440576ll, 99},
+  };
+  Copying(0, "a", "b");
+  StartCopyPage();
+  for (const Case& c : cases) {
+    setup->totalSize = c.total;
+    Copying(c.bytes, "a", "b");
+    page().Tick();
+    EXPECT_EQ(view.progress.back(), c.percent) << c.bytes << " of " << c.total;
+  }
+}
+
 TEST_F(CopyPageTest, NamesAreSetOnlyWhenTheyChange) {
   setup->totalSize = 100;
   Copying(0, "Levels\\units.pak.gz", "C:\\Games\\Vantor\\Levels\\units.pak");

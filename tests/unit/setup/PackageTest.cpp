@@ -9,7 +9,9 @@
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
 #include "Package/PackedFiles.h"
+#include "Package/SpannedFile.h"
 #include "QStream/BankWriter.h"
+#include "QStream/QBank.h"
 #include "support/setup/PackageBytes.h"
 #include "support/setup/SetupFixture.h"
 
@@ -135,8 +137,8 @@ TEST_F(PackageTest, TheSourceLineNamesTheFileReallyRead) {
   }
 }
 
-// Stored files of an embedded volume are read straight from their place in
-// the package; everything else goes through the bank. Both must give the
+// Stored files are read straight from their place in the package or its
+// volume file; everything else goes through the bank. Both must give the
 // same bytes, and the straight reading must name exactly the file's bytes.
 TEST_F(PackageTest, StoredFilesAreFoundWhereThePackageHoldsThem) {
   const std::string level = std::string(300000, 'L') + "end";  // more than one block
@@ -167,8 +169,8 @@ TEST_F(PackageTest, StoredFilesAreFoundWhereThePackageHoldsThem) {
       {"empty.txt", 1, true, ""},
       {"notes.txt", 1, false, ""},  // compressed: the bank unpacks it
       {"missing.txt", 1, false, ""},
-      {"movie.bik", 2, false, ""},   // a volume file, not the package
-      {"readme.txt", 0, false, ""},  // a data resource
+      {"movie.bik", 2, true, "BIK"},  // from its volume file
+      {"readme.txt", 0, false, ""},   // a data resource
       {"readme.txt", 3, false, ""},
   };
   for (const auto& c : cases) {
@@ -177,8 +179,10 @@ TEST_F(PackageTest, StoredFilesAreFoundWhereThePackageHoldsThem) {
     uint32_t size = 0;
     ASSERT_EQ(packed.FindStoredRange(Volume(c.volume), c.name, offset, size), c.straight);
     if (!c.straight) continue;
-    ASSERT_LE(static_cast<uint64_t>(offset) + size, bytes.size());
-    EXPECT_EQ(bytes.substr(offset, size), c.content);
+    std::string holder;
+    ASSERT_TRUE(FileOps::ReadWholeFile(packed.VolumePath(Volume(c.volume)), holder));
+    ASSERT_LE(static_cast<uint64_t>(offset) + size, holder.size());
+    EXPECT_EQ(holder.substr(offset, size), c.content);
   }
 
   setup->commandLineModule = package;
@@ -222,4 +226,124 @@ TEST_F(PackageTest, VolumeFilesInThePackageDirectory) {
   EXPECT_EQ(CopyPacked("a.bin", 1), "");
   EXPECT_EQ(temp.Read("dest/out.bin"), "AAA");
   EXPECT_EQ(setup->volumeDir, temp.Path() + kSep + "pkg" + kSep);
+}
+
+// A file larger than a volume: its piece list in the first volume file, its
+// pieces in that one and the next. The copy puts the pieces back together
+// (and unpacks them as one gzip stream), and a piece that is missing or
+// does not fit the list stops the copy instead of leaving a shorter file.
+class SpannedPackageTest : public PackageTest {
+ protected:
+  // Writes setup01.bin and setup02.bin holding name in two pieces; extra
+  // goes into setup02.bin too (as well as piece 2 unless dropSecond).
+  void WriteVolumes(const std::string& name, const std::string& stored,
+                    const std::string& piece2Name = std::string(), bool dropSecond = false) {
+    const size_t cut = stored.size() / 3;
+    SpannedFile::Layout layout;
+    layout.total = stored.size();
+    layout.pieces = {{1, static_cast<uint32_t>(cut)},
+                     {2, static_cast<uint32_t>(stored.size() - cut)}};
+    temp.Write("pkg/.keep", "");
+    BankWriter first;
+    ASSERT_TRUE(first.AddData("readme.txt", "read me"));
+    ASSERT_TRUE(
+        first.AddData(name.c_str(), SpannedFile::Write(layout), BankWriter::Packing::Spanned));
+    ASSERT_TRUE(first.AddData(SpannedFile::PieceName(name, 1).c_str(), stored.substr(0, cut)));
+    ASSERT_TRUE(first.WriteFile(temp.File("pkg/setup01.bin").c_str()));
+    BankWriter second;
+    const std::string secondName =
+        piece2Name.empty() ? SpannedFile::PieceName(name, 2) : piece2Name;
+    if (!dropSecond) {
+      ASSERT_TRUE(second.AddData(secondName.c_str(), stored.substr(cut)));
+    }
+    ASSERT_TRUE(second.AddData("movie.bik", "BIK"));
+    ASSERT_TRUE(second.WriteFile(temp.File("pkg/setup02.bin").c_str()));
+    setup->commandLineModule = temp.Write("pkg/package.exe", "MZ without a trailer");
+    setup->fileList = {{name, 0xFFFFFFFFu, Volume(1)}, {"movie.bik", 3, Volume(2)}};
+    setup->fileListLoaded = true;
+  }
+  std::string Level() {
+    std::string level;
+    for (int i = 0; i < 40000; ++i) level += "line " + std::to_string(i) + "\n";
+    return level;
+  }
+};
+
+TEST_F(SpannedPackageTest, PiecesAreCopiedAsOneFile) {
+  const std::string level = Level();
+  struct Case {
+    const char* name;
+    std::string stored;
+  } cases[] = {{"Levels\\big.pak", level}, {"Levels\\big.pak.gz", GzipBytes(level)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteVolumes(c.name, c.stored);
+    EXPECT_EQ(CopyPacked(c.name, 1, InstallerCrc(level)), "");
+    EXPECT_EQ(temp.Read("dest/out.bin"), level);
+    EXPECT_EQ(CopyPacked("movie.bik", 2), "") << "the volumes still serve other files";
+    EXPECT_EQ(temp.Read("dest/out.bin"), "BIK");
+  }
+}
+
+TEST_F(SpannedPackageTest, AMissingOrMisfitPieceIsAReadError) {
+  const std::string level = Level();
+  struct Case {
+    const char* what;
+    std::string piece2Name;
+    bool dropSecond;
+  } cases[] = {
+      {"piece 2 missing", "", true},
+      {"piece 2 under another number", "Levels\\big.pak|3", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteVolumes("Levels\\big.pak", level, c.piece2Name, c.dropSecond);
+    EXPECT_EQ(CopyPacked("Levels\\big.pak", 1),
+              "File read error:\n" + setup->sourceDir + "Levels\\big.pak");
+  }
+}
+
+// What a reader that does not know the piece list meets (an installer made
+// before it): an entry it cannot unpack, never the list's bytes as the file.
+TEST_F(SpannedPackageTest, AReaderWithoutPiecesFindsNothingToInstall) {
+  WriteVolumes("Levels\\big.pak", Level());
+  QFBank bank;
+  ASSERT_TRUE(bank.Open(temp.File("pkg/setup01.bin").c_str()));
+  ASSERT_TRUE(bank.LoadHeader());
+  EXPECT_EQ(bank.FindEntry("levels\\big.pak").packing, BankPacking::kSpanned);
+  QIFStreamB entry;
+  EXPECT_FALSE(entry.Open(bank, "levels\\big.pak"));
+  char byte;
+  EXPECT_EQ(entry.Read(&byte, 1), 0);
+}
+
+// A file of many chunks: the sum covers every byte in order, and the sum of
+// the same bytes in another order fails.
+TEST_F(PackageTest, LargeFilesAreCheckedWhole) {
+  std::string large(10 * 1024 * 1024 + 12345, '\0');
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 2654435761u) >> 13);
+  setup->commandLineModule = temp.Write("pkg/package.exe", "MZ without a trailer");
+  temp.Write("pkg/setup01.bin", BankBytes({{"world.pak", large}}));
+  setup->fileList = {{"world.pak", static_cast<uint32_t>(large.size()), Volume(1)}};
+  setup->fileListLoaded = true;
+  texts.texts["SETUP_STR_ERR_FILE_CRC"] = "CRC error: %1";
+  std::string swapped = large;
+  const size_t a = 5 * 1024 * 1024 + 1, b = 9 * 1024 * 1024 + 7;
+  ASSERT_NE(large[a], large[b]);
+  std::swap(swapped[a], swapped[b]);  // the same bytes in another order
+  struct Case {
+    const char* what;
+    uint32_t crc;
+    std::string error;
+  } cases[] = {
+      {"the right sum", InstallerCrc(large), ""},
+      {"the sum of the bytes in another order", InstallerCrc(swapped),
+       "CRC error: " + setup->installDir + "\\out.bin"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CopyPacked("world.pak", 1, c.crc), c.error) << c.what;
+    if (c.error.empty()) {
+      EXPECT_EQ(temp.Read("dest/out.bin"), large) << c.what;
+    }
+  }
 }

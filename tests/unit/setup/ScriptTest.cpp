@@ -298,7 +298,36 @@ TEST_F(ScriptTest, ShortLinesAndHugeTotalsDoNotBreakTheInterpreter) {
   EXPECT_TRUE(setup->desktopShortcuts.empty());
   EXPECT_TRUE(setup->menuShortcuts.empty());
   ASSERT_EQ(setup->pictures.size(), 2u);
-  EXPECT_EQ(setup->pictures[1]->threshold, INT32_MAX) << "held at the largest threshold";
+  EXPECT_EQ(setup->pictures[1]->threshold, 2500000000) << "half-way through a 5 GB product";
+  setup->pictures.clear();
+  // Odd weights put b past the total.
+  ASSERT_TRUE(Run({"P:a.bmp:2", "P:b.bmp:-1", "P:c.bmp:1", "L:9223372036854775807"}));
+  ASSERT_EQ(setup->pictures.size(), 3u);
+  EXPECT_EQ(setup->pictures[1]->threshold, INT64_MAX) << "held at the largest threshold";
+}
+
+// Totals at the edges of 32-bit numbers: the L line, the pictures' places
+// in the copy (here half-way and three quarters) and the space asked for.
+TEST_F(ScriptTest, TotalsPast32BitsKeepEveryByte) {
+  struct Case {
+    const char* line;
+    int64_t total, half, threeQuarters;
+  } cases[] = {
+      {"L:2147483648", 2147483648ll, 1073741824ll, 1610612736ll},
+      {"L:4294967295", 4294967295ll, 2147483648ll, 3221225471ll},
+      {"L:4294967296", 4294967296ll, 2147483648ll, 3221225472ll},
+      {"L:4294967297", 4294967297ll, 2147483649ll, 3221225473ll},
+      {"L:0x1900000000", 107374182400ll, 53687091200ll, 80530636800ll},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    setup->pictures.clear();
+    ASSERT_TRUE(Run({"P:a.bmp:2", "P:b.bmp:1", "P:c.bmp:1", c.line}));
+    EXPECT_EQ(setup->totalSize, c.total);
+    ASSERT_EQ(setup->pictures.size(), 3u);
+    EXPECT_EQ(setup->pictures[1]->threshold, c.half);
+    EXPECT_EQ(setup->pictures[2]->threshold, c.threeQuarters);
+  }
 }
 
 TEST_F(ScriptTest, AnApplicationNameHoldingPercentZeroStopsExpanding) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Tools/setup-pack/ScriptCheck.h"
 #include "Tools/setup-pack/SetupPack.h"
 #include "support/TempDir.h"
 
@@ -36,9 +37,47 @@ TEST_F(PackInit, TheUninstallEntryIsNamedForTheProductAndThePublisherIsWritten) 
             std::string::npos)
       << script;
   EXPECT_NE(script.find("\r\nQ:publisher:Blue Kite\r\n"), std::string::npos) << script;
-  // The line that installs the placed uninstaller is offered, not active:
-  // the starter packs as it is, without an uninstaller.
-  EXPECT_NE(script.find("\r\n;   F:Uninstall.exe:Uninstall.exe\r\n"), std::string::npos) << script;
+  // The uninstall entry's uninstaller is installed: an entry that names a
+  // file no line installs is refused by the tools.
+  EXPECT_NE(script.find("\r\nF:Uninstall.exe:Uninstall.exe\r\n"), std::string::npos) << script;
+  // Nothing points at a file the empty payload lacks: the shortcut and the
+  // launch are offered as comments until the publisher's files are named.
+  EXPECT_NE(script.find("\r\n;   S:$PRODUCT_PLAY:game.exe\r\n"), std::string::npos) << script;
+  EXPECT_EQ(script.find("\r\nS:"), std::string::npos) << script;
+  EXPECT_EQ(script.find("\r\nE:"), std::string::npos) << script;
+}
+
+// The starter as it is passes the product check as setup-check sees it
+// (the uninstaller still to be placed: a warning) and as build sees it with
+// --uninstaller; without it, build names the option.
+TEST_F(PackInit, TheStarterPassesBothToolsOnceTheUninstallerIsPlaced) {
+  SetupPack::ScriptCheckInput input;
+  input.script = Init();
+  struct Row {
+    const char* tool;
+    std::vector<SetupPack::PayloadName> payload;
+    bool placedLater;
+    bool errors;
+  };
+  const Row rows[] = {
+      {"setup-check", {}, true, false},
+      {"build --uninstaller", {{"Uninstall.exe", 100, false}}, false, false},
+      {"build without --uninstaller", {}, false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.tool);
+    input.payload = row.payload;
+    input.uninstallersPlacedLater = row.placedLater;
+    const SetupPack::ScriptCheckResult result = SetupPack::CheckProduct(input);
+    EXPECT_EQ(result.HasErrors(), row.errors);
+    bool named = false;
+    for (const SetupPack::Finding& f : result.findings) {
+      named = named || f.text.find("--uninstaller uninstall.exe") != std::string::npos;
+      if (f.level == SetupPack::Finding::Level::Error && !row.errors)
+        ADD_FAILURE() << SetupPack::FindingLine(f);
+    }
+    EXPECT_EQ(named, row.payload.empty());
+  }
 }
 
 TEST_F(PackInit, ThePrintedCommandPlacesTheUninstaller) {

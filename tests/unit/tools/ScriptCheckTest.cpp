@@ -2,6 +2,7 @@
 // gives the rule's message on the line that breaks it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -108,7 +109,9 @@ TEST(ScriptCheckRules, EachRuleGivesItsMessageOnItsLine) {
       {"U short", kHead + "U:D:Uninstall.exe\r\n", kNext, L::Error,
        "a U line needs mode:uninstaller:title:display name (or N to close a log)"},
       {"uninstaller missing", kHead + "U:D:gone.exe:Game:Game\r\n", kNext, L::Error,
-       "the uninstaller gone.exe is not in the payload"},
+       "the uninstall entry \"Game\" names the uninstaller \"gone.exe\", which no line installs: "
+       "add F:gone.exe:gone.exe (setup-pack build --uninstaller puts the file into the payload; a "
+       "line must still install it)"},
       {"F short", kHead + "F:game.exe\r\n", kNext, L::Error, "an F line needs source:destination"},
       {"X empty destination", kHead + "X:game.exe:\r\n", kNext, L::Error,
        "an X line needs a source and a destination"},
@@ -149,18 +152,124 @@ TEST(ScriptCheckRules, EachRuleGivesItsMessageOnItsLine) {
   }
 }
 
+// The table's own mistakes and its keys, told at the line of the file that
+// holds them, with the offending text quoted.
+TEST(ScriptCheckRules, TableAndFieldMistakesPointAtTheirLine) {
+  const std::string utf8 = "LANGUAGE,English,German\r\nGOOD,\"Game\",\"Spiel\"\r\n";
+  struct TableCase {
+    const char* name;
+    std::string script;
+    std::string table;
+    std::string file;
+    int line;
+    Finding::Level level;
+    std::string text;
+  };
+  const std::string head = "A:Game\r\nL:auto\r\nF:game.exe:g\r\n";
+  const std::vector<TableCase> cases = {
+      {"key in no language", head + "G:$NONE\r\n", utf8 + "NONE,\"\",\"\"\r\n", "setup.csv", 3,
+       Finding::Level::Error,
+       "the key NONE has no text in any language: \"$NONE\" would become nothing (write its "
+       "texts)"},
+      {"key missing", head + "G:$NOPE\r\n", utf8, "setup.dat", 4, Finding::Level::Error,
+       "the string table has no key NOPE: \"$NOPE\" would become nothing (add a line for it to "
+       "setup.csv)"},
+      {"key without German", head + "G:$HALF\r\n", utf8 + "HALF,\"Half\"\r\n", "setup.csv", 3,
+       Finding::Level::Warning,
+       "the key HALF has no German text: German players see nothing for \"$HALF\""},
+      {"text after a quote", head, utf8 + "BAD,\"Say \"hi\"\",\"x\"\r\n", "setup.csv", 3,
+       Finding::Level::Error,
+       "text after a closing quote is dropped: write a quote inside a text as \"\" (\"BAD,\"Say "
+       "\"hi\"\",\"x\"\")"},
+      {"quote never closed", head, utf8 + "OPEN,\"Half\r\n", "setup.csv", 3, Finding::Level::Error,
+       "the quote opened here is never closed: the rest of the table becomes one text "
+       "(\"OPEN,\"Half\")"},
+      {"semicolons", head, "LANGUAGE;English\r\nGOOD;Game\r\n", "setup.csv", 1,
+       Finding::Level::Error, "the table is separated by ';': use commas (\"LANGUAGE;English\")"},
+      {"cp1252", head,
+       utf8 + "MORE,\"Gr\xfc\xdf"
+              "e\"\r\n",
+       "setup.csv", 3, Finding::Level::Error,
+       "the table is neither UTF-16 with a byte-order mark nor UTF-8: it looks like a Windows code "
+       "page (cp1252 or similar); save it as UTF-8 or as UTF-16 with its byte-order mark "
+       "(\"MORE,\"Gr\xc3\xbc\xc3\x9f"
+       "e\"\")"},
+      {"a picture", head, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "setup.csv", 0,
+       Finding::Level::Error,
+       "the table holds zero bytes, as a picture or a program does: give the string table, UTF-8 "
+       "or UTF-16 with its byte-order mark"},
+      {"trailing blank in a source", head + "F:game.exe :g2\r\n", utf8, "setup.dat", 4,
+       Finding::Level::Error,
+       "the source \"game.exe \" has blanks at its start or end, which the installer keeps: "
+       "remove them"},
+      {"leading blank in a target", head + "S:Play: g\\game.exe\r\n", utf8, "setup.dat", 4,
+       Finding::Level::Error,
+       "the target \" g\\game.exe\" has blanks at its start or end, which the installer keeps: "
+       "remove them"},
+  };
+  for (const TableCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Case base{c.name, c.script, c.line, c.level, c.text};
+    base.table = true;
+    SetupPack::ScriptCheckInput input = InputFor(base);
+    input.table = &c.table;
+    const SetupPack::ScriptCheckResult result = SetupPack::CheckProduct(input);
+    bool found = false;
+    for (const Finding& f : result.findings)
+      found =
+          found || (f.file == c.file && f.line == c.line && f.level == c.level && f.text == c.text);
+    EXPECT_TRUE(found) << "expected in " << c.file << " line " << c.line << ": " << c.text;
+    for (const Finding& f : result.findings)
+      if (f.file == c.file && f.line == c.line) {
+        EXPECT_EQ(f.text, c.text);
+      }
+  }
+}
+
 TEST(ScriptCheckRules, AGoodScriptHasNoFindingsAndIsPackedWithItsTotal) {
   const std::string script =
       kHead +
       "I:S:Studio\\Game\r\nQ:directx:no\r\nQ:displayicon:game.exe,0\r\nS:Play:game.exe\r\n"
       "Q:license:pictures\\A%L.bmp\r\nQ:language:ask\r\nQ:desktop:Ask\r\n"
-      "U:D:Uninstall.exe:Game:Game\r\nU:N\r\nE:+|D|game.exe|Play\r\nP:Pictures\\a.bmp:1\r\n";
+      "U:D:u.exe:Game:Game\r\nU:N\r\nE:+|D|game.exe|Play\r\nP:Pictures\\a.bmp:1\r\n";
   Case c{"good", script, 0, Finding::Level::Error, ""};
   const SetupPack::ScriptCheckResult result = SetupPack::CheckScript(InputFor(c));
   for (const Finding& f : result.findings) ADD_FAILURE() << SetupPack::FindingLine(f);
   // The total replaces "auto", the gzip-stored folder's files keep their names.
   EXPECT_NE(result.packedScript.find("\r\nL:18\r\n"), std::string::npos);
   EXPECT_NE(result.packedScript.find("D:Data:Data\r\n"), std::string::npos);
+}
+
+// A D line whose files are unknown (its folder is missing, or its source is
+// known only on the player's machine) vouches for the targets below its
+// destination: the folder's own error says it, once.
+TEST(ScriptCheckRules, ATargetBelowAnUnknownFolderIsNotToldAgain) {
+  for (const char* folder : {"D:Levels\\:Levels\\\r\n", "D:$WHERE:Levels\\\r\n"}) {
+    SCOPED_TRACE(folder);
+    Case c{"folder", kHead + folder + "S:Level:Levels\\one.pak\r\n", 0, Finding::Level::Error, ""};
+    for (const Finding& f : SetupPack::CheckProduct(InputFor(c)).findings)
+      EXPECT_NE(f.line, kNext + 1) << SetupPack::FindingLine(f);
+  }
+}
+
+// Lines the installer reads otherwise than they look: the last line of
+// each script is accepted.
+TEST(ScriptCheckRules, ATargetIsWhereTheInstallerPutsTheFile) {
+  std::string eleventh;
+  for (int i = 0; i < 10; ++i) eleventh += "E:+|D|game.exe|Play\r\n";
+  const std::pair<const char*, std::string> cases[] = {
+      // A D source is a prefix, and the rest of the name is joined as text.
+      {"D line joined as text", "D:Dat:Game\r\nS:Level:Gamea\\a.bin\r\n"},
+      // The installer keeps ten action lines: an eleventh is never offered.
+      {"eleventh action", eleventh + "E:+|D|gone.exe|Go\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    const Case input{c.first, kHead + c.second, 0, Finding::Level::Error, ""};
+    const int last = static_cast<int>(std::count(input.script.begin(), input.script.end(), '\n'));
+    for (const Finding& f : SetupPack::CheckProduct(InputFor(input)).findings)
+      EXPECT_NE(f.line, last) << SetupPack::FindingLine(f);
+  }
 }
 
 TEST(ScriptCheckRules, AFileStoredGzippedIsPackedUnderItsGzName) {

@@ -26,6 +26,9 @@ struct Case {
   Level level;
   std::string text;
   bool table = false;
+  // The error setup-pack build stops at on the same line, which setup-check
+  // tells too where its own word is only a warning.
+  std::string buildError = "";
 };
 
 std::vector<LintWarning> Lint(const Case& c) {
@@ -63,15 +66,17 @@ TEST(ScriptLintRules, EachRuleGivesItsMessageOnItsLine) {
        "a \"$\" without a key after it is replaced by nothing", true},
       {"missing key", kHead + "G:$NOPE\r\n", kNext, Level::Error,
        "the string table has no key NOPE: \"$NOPE\" expands to nothing", true},
-      {"no text in the language", kHead + "G:$GERMANONLY\r\n", kNext, Level::Error,
-       "the string table has no English text for GERMANONLY: \"$GERMANONLY\" expands to nothing",
+      // Told at the table's line, for each language without a text.
+      {"no text in the language", kHead + "G:$GERMANONLY\r\n", 3, Level::Warning,
+       "the key GERMANONLY has no English text: English players see nothing for \"$GERMANONLY\"",
        true},
       {"no L line", "A:Game\r\nF:game.exe:game.exe\r\n", 0, Level::Error,
        "no L line: the total size stays 0, which makes the script invalid"},
       {"no table", kHead, 0, Level::Warning,
        "no string table (setup.csv) beside the script: every \"$\" reference expands to nothing"},
       {"one character", kHead + "A\r\n", kNext, Level::Warning,
-       "a line of fewer than two characters is ignored"},
+       "a line of fewer than two characters is ignored", false,
+       "the line code A must be followed by \":\""},
       {"blanks before code", kHead + " F:game.exe:x\r\n", kNext, Level::Error,
        "blanks before the line code: the installer takes the line for a comment"},
       {"unknown code", kHead + "Z:x\r\n", kNext, Level::Error,
@@ -90,7 +95,8 @@ TEST(ScriptLintRules, EachRuleGivesItsMessageOnItsLine) {
       {"action without caption", kHead + "O:+|D|readme.txt\r\n", kNext, Level::Error,
        "a finishing action without \"|\" before a caption is never offered"},
       {"action out of form", kHead + "W:+-D|game.exe|Go\r\n", kNext, Level::Warning,
-       "a finishing action is written as mark|base|file|caption after the colon"},
+       "a finishing action is written as mark|base|file|caption after the colon", false,
+       "a W line needs mark|base|file|caption"},
       {"F short", kHead + "F:game.exe\r\n", kNext, Level::Error,
        "an F line without \":\" between source and destination is ignored"},
       {"X empty destination", kHead + "X:game.exe:\r\n", kNext, Level::Error,
@@ -124,7 +130,8 @@ TEST(ScriptLintRules, EachRuleGivesItsMessageOnItsLine) {
       {"licence outside the support files", kHead + "Q:license:..\\EULA.txt\r\n", kNext,
        Level::Error, "the licence file ..\\EULA.txt is not a support file of the package"},
       {"licence neither text nor RTF", kHead + "Q:license:EULA.pdf\r\n", kNext, Level::Warning,
-       "the licence file EULA.pdf is neither .txt nor .rtf: it is shown as plain text"},
+       "the licence file EULA.pdf is neither .txt nor .rtf: it is shown as plain text", false,
+       "the licence file EULA.pdf is not in the support folder"},
       {"language asked otherwise", kHead + "Q:language:always\r\n", kNext, Level::Error,
        "the value always of the option language is not ask: the line is ignored"},
       {"empty publisher", kHead + "Q:publisher:\r\n", kNext, Level::Warning,
@@ -148,10 +155,15 @@ TEST(ScriptLintRules, EachRuleGivesItsMessageOnItsLine) {
       found = found || (w.line == c.line && w.level == c.level && w.text == c.text);
     EXPECT_TRUE(found) << "expected on line " << c.line << ": " << c.text;
     if (c.line == 0) continue;
-    for (const LintWarning& w : warnings)
-      if (w.line == c.line) {
+    bool buildErrorFound = false;
+    for (const LintWarning& w : warnings) {
+      if (w.line != c.line) continue;
+      if (!c.buildError.empty() && w.text == c.buildError && w.level == Level::Error)
+        buildErrorFound = true;
+      else
         EXPECT_EQ(w.text, c.text);
-      }
+    }
+    EXPECT_EQ(buildErrorFound, !c.buildError.empty()) << c.buildError;
   }
 }
 

@@ -246,6 +246,82 @@ TEST_F(UninstallPlanTest, KeysThatAreNotTheProductsAreRefused) {
   }
 }
 
+TEST_F(UninstallPlanTest, ProductKeysOfEveryShapeGoWithTheKeysMadeBesideThem) {
+  const RegistryRoot hklm = RegistryRoot::LocalMachine;
+  // Two levels: the product is its own vendor.
+  registry.SetValue(hklm, "Software\\MyGame", "MAIN", folder);
+  registry.SetValue(hklm, "Software\\MyGame\\Settings", "Language", "de");
+  // Three levels, with a key for a script's value beside the product's.
+  registry.SetValue(hklm, kProductKey, "MAIN", folder);
+  registry.SetValue(hklm, "Software\\Vantor Games\\Shared", "Path", "C:\\Shared");
+  // Another installation's product key beside it stays, whatever the log says.
+  registry.SetValue(hklm, "Software\\Vantor Games\\Vantor 2", "MAIN", "C:\\Vantor 2");
+  registry.AddKey(hklm, "Software\\Vantor Games");
+  bool failed = false;
+  const auto problems =
+      Run({"K:Software\\MyGame", "K:Software\\MyGame\\Settings", "K:Software\\Vantor Games",
+           std::string("K:") + kProductKey, "K:Software\\Vantor Games\\Shared",
+           "K:Software\\Vantor Games\\Vantor 2"},
+          &failed);
+  EXPECT_TRUE(failed);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].what, "Software\\Vantor Games\\Vantor 2");
+  for (const char* gone : {"Software\\MyGame", "Software\\MyGame\\Settings", kProductKey,
+                           "Software\\Vantor Games\\Shared"})
+    EXPECT_FALSE(registry.HasKey(hklm, gone)) << gone;
+  EXPECT_TRUE(registry.HasKey(hklm, "Software\\Vantor Games\\Vantor 2"));
+  EXPECT_TRUE(registry.HasKey(hklm, "Software\\Vantor Games"));
+}
+
+TEST_F(UninstallPlanTest, TheSystemsKeysStayEvenWithTheProductsFolderInThem) {
+  // A MAIN value is no proof where the key is the system's: the levels on
+  // the way to the uninstall entries are passed over, the others refused.
+  struct Case {
+    const char* key;
+    Action action;
+  };
+  const Case cases[] = {
+      {"Software", Action::Skip},
+      {"Software\\Microsoft", Action::Skip},
+      {"Software\\Classes\\Vantor", Action::Refuse},
+      {"Software\\Wow6432Node\\Vantor", Action::Refuse},
+      {"Software\\Policies\\Vantor", Action::Refuse},
+      {"SYSTEM\\Vantor", Action::Refuse},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    registry.SetValue(RegistryRoot::LocalMachine, c.key, "MAIN", folder);
+    const auto plan = PlanUninstall(Entries({std::string("K:") + c.key}), scope, registry);
+    EXPECT_EQ(plan[0].action, c.action);
+    Run({std::string("K:") + c.key});
+    EXPECT_TRUE(registry.HasKey(RegistryRoot::LocalMachine, c.key));
+  }
+}
+
+TEST_F(UninstallPlanTest, TheUninstallEntryOfEveryModeIsTheProducts) {
+  scope.uninstaller = temp.File("Tools\\remove.exe");
+  struct Case {
+    std::string command;
+    Action action;
+  };
+  const Case cases[] = {
+      {"\"" + folder + "\\UnInstall.exe\"", Action::Undo},  // mode D
+      {"\"UnInstall.exe\"", Action::Undo},                  // another mode: as written
+      {"UnInstall.exe", Action::Undo},
+      {"\"" + scope.uninstaller + "\"", Action::Undo},  // the uninstaller that runs
+      {"\"C:\\Other\\remove.exe\"", Action::Refuse},
+      {"\"..\\Other\\remove.exe\"", Action::Refuse},
+      {"\"\"", Action::Refuse},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    registry.SetValue(RegistryRoot::LocalMachine, kUninstallKey, "UninstallString", c.command);
+    const auto plan = PlanUninstall(Entries({std::string("K:") + kUninstallKey}), scope, registry);
+    EXPECT_EQ(plan[0].action, c.action);
+    EXPECT_TRUE(plan[0].last);
+  }
+}
+
 TEST_F(UninstallPlanTest, FileTypesWhoseProgramIsTheProductsGoTheOthersStay) {
   const std::string program = folder + "\\Editor\\editor.exe";
   registry.SetValue(RegistryRoot::ClassesRoot, ".vtm", "", "VantorMission");

@@ -41,6 +41,10 @@ class FakeView : public IUninstallView {
     left = list;
   }
   void Tell(const std::string& text, const std::string&) override { told.push_back(text); }
+  bool AskRetry(const std::string& text, const std::string&) override {
+    retryQuestions.push_back(text);
+    return onRetry && onRetry();
+  }
 
   bool answer = true;
   size_t cancelAfter = 0;
@@ -51,11 +55,16 @@ class FakeView : public IUninstallView {
   // folder while the question waits or the removal runs.
   std::function<void()> onAsk;
   std::function<void(size_t done)> onProgress;
+  // The player's answer to Retry/Cancel (Cancel without it).
+  std::function<bool()> onRetry;
+  std::vector<std::string> retryQuestions;
 };
 
 class FakeFolders : public IShortcutFolders {
  public:
   std::vector<std::string> Folders() override { return folders; }
+  std::vector<std::string> OtherUsersFolders() override { return otherUsers; }
+  std::vector<std::string> otherUsers;
   std::vector<std::string> folders;
 };
 
@@ -299,6 +308,134 @@ TEST_F(UninstallerTest, WhatIsLeftAfterTheProgramsStatusWasToldStillEndsWith3) {
   EXPECT_EQ(told, kUninstallRemoved);
   ASSERT_EQ(view.left.size(), 2u);
   EXPECT_EQ(view.left[0], folder + "\\UnInstall.exe (could not be removed)");
+}
+
+// A file that cannot be removed yet (here a folder in the place of the
+// game's program, which no file removal takes): everything else goes, but
+// the uninstall entry, the product key, the log and the uninstaller stay,
+// so that the list of programs still offers the removal of the rest.
+TEST_F(UninstallerTest, WhileAFileIsLeftTheEntryTheKeyAndTheUninstallerStay) {
+  const RegistryRoot hklm = RegistryRoot::LocalMachine;
+  const std::string uninstallKey =
+      "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantor";
+  const std::string productKey = "Software\\Vantor";
+  auto install = [&]() {
+    Install({"K:" + uninstallKey, "K:" + productKey});
+    fakes.registry.SetValue(hklm, uninstallKey, "UninstallString",
+                            "\"" + folder + "\\UnInstall.exe\"");
+    fakes.registry.SetValue(hklm, productKey, "MAIN", folder);
+    FileOps::RemoveFile(folder + "/vantor.exe");
+    temp.Write("Vantor/vantor.exe/held", "x");
+  };
+  auto release = [&]() {
+    FileOps::RemoveFile(folder + "/vantor.exe/held");
+    FileOps::RemoveEmptyDirectory(folder + "/vantor.exe");
+    temp.Write("Vantor/vantor.exe", "game");
+  };
+  auto stays = [&](bool whole) {
+    EXPECT_EQ(fakes.registry.HasKey(hklm, uninstallKey), whole);
+    EXPECT_EQ(fakes.registry.HasKey(hklm, productKey), whole);
+    EXPECT_EQ(FileOps::FileExists(folder + "/UnInstall.log"), whole);
+    EXPECT_EQ(FileOps::FileExists(folder + "/UnInstall.exe"), whole);
+  };
+
+  // Unattended: status 3, the rest for the next run.
+  install();
+  const std::string runLog = temp.File("run.log");
+  EXPECT_EQ(Run({"/S", "/LOG=" + runLog}), kUninstallFailed);
+  stays(true);
+  EXPECT_FALSE(FileOps::PathExists(folder + "/Data"));
+  EXPECT_NE(temp.Read("run.log").find("Not removed: " + folder + "\\vantor.exe"), std::string::npos)
+      << temp.Read("run.log");
+  release();
+  EXPECT_EQ(Run({"/S"}), kUninstallRemoved);
+  stays(false);
+  EXPECT_FALSE(FileOps::PathExists(folder));
+
+  // In the window: Cancel leaves the same and says the entry stays.
+  install();
+  EXPECT_EQ(Run({}), kUninstallFailed);
+  ASSERT_EQ(view.retryQuestions.size(), 1u);
+  EXPECT_NE(view.retryQuestions[0].find(folder + "\\vantor.exe (could not be removed)"),
+            std::string::npos)
+      << view.retryQuestions[0];
+  EXPECT_NE(view.outcome.find("stays in the list of installed programs"), std::string::npos);
+  stays(true);
+
+  // Retry once the program has let go: all of it goes in this run.
+  view = FakeView();
+  view.onRetry = [&]() {
+    release();
+    return true;
+  };
+  EXPECT_EQ(Run({}), kUninstallRemoved);
+  EXPECT_EQ(view.retryQuestions.size(), 1u);
+  EXPECT_EQ(view.outcome, "Vantor was removed.");
+  stays(false);
+  EXPECT_FALSE(FileOps::PathExists(folder));
+}
+
+// A log an older installer wrote in the system's code page: its names with
+// letters outside ASCII still name the files, which were made under their
+// real names.
+TEST_F(UninstallerTest, ALogInTheSystemsCodePageIsReadAsSuch) {
+  Install();
+  temp.Write(
+      "Vantor/Gr\xC3\xB6\xC3\x9F"
+      "e.txt",
+      "size");
+  temp.Write("Vantor/Lies mich f\xC3\xBCr Spieler.txt", "readme");
+  const std::string log = InstallLogFormat::Write(
+      "Vantor", {"D:" + folder,
+                 "F:" + folder +
+                     "\\Gr\xF6\xDF"
+                     "e.txt",
+                 "F:" + folder + "\\Lies mich f\xFCr Spieler.txt", "F:" + folder + "\\vantor.exe",
+                 "D:" + folder + "\\Data", "F:" + folder + "\\Data\\core.pak",
+                 "F:" + folder + "\\UnInstall.exe", "F:" + folder + "\\UnInstall.log"});
+  temp.Write("Vantor/UnInstall.log", log);
+  EXPECT_EQ(Run({"/S"}), kUninstallRemoved);
+  EXPECT_FALSE(FileOps::PathExists(folder));
+}
+
+// A log placed in one of the system's folders names the system's files as
+// the product's: nothing is removed, and the player is told why.
+TEST_F(UninstallerTest, ALogInASystemFolderRemovesNothing) {
+  temp.Write("Windows/win.ini", "the system's");
+  temp.Write("Profile/notes.txt", "the player's");
+  fakes.system.environment = {{"SystemRoot", temp.File("Windows")},
+                              {"USERPROFILE", temp.File("Profile")}};
+  for (const char* place : {"Windows", "Profile", "Windows/System"}) {
+    SCOPED_TRACE(place);
+    const std::string dir = temp.File(place);
+    const std::string log = std::string(place) + "/UnInstall.log";
+    temp.Write(log, InstallLogFormat::Write("Vantor", {"F:" + temp.File("Windows/win.ini"),
+                                                       "F:" + temp.File("Profile/notes.txt")}));
+    context.programPath = dir + "/UnInstall.exe";
+    view = FakeView();
+    EXPECT_EQ(Run({}), kUninstallFailed);
+    EXPECT_EQ(temp.Read("Windows/win.ini"), "the system's");
+    EXPECT_EQ(temp.Read("Profile/notes.txt"), "the player's");
+    EXPECT_TRUE(FileOps::FileExists(temp.File(log)));
+    ASSERT_EQ(view.told.size(), 1u);
+    EXPECT_NE(view.told[0].find("a folder of the system's"), std::string::npos) << view.told[0];
+  }
+}
+
+// A product installed by one user for that user alone, removed by another
+// (an administrator): its group in the first user's Start menu goes too.
+TEST_F(UninstallerTest, LinksInAnotherUsersStartMenuGo) {
+  const std::string other = temp.File("Users/Other/Programs");
+  for (bool known : {false, true}) {
+    SCOPED_TRACE(known ? "the other user's folders known" : "only this user's folders");
+    Install({"D:" + other + "\\Vantor", "F:" + other + "\\Vantor\\Play.lnk"});
+    temp.Write("Users/Other/Programs/Vantor/Play.lnk", "link");
+    folders.folders = {temp.File("Users/Me/Programs")};
+    folders.otherUsers = known ? std::vector<std::string>{other} : std::vector<std::string>{};
+    EXPECT_EQ(Run({"/S"}), known ? kUninstallRemoved : kUninstallFailed);
+    EXPECT_EQ(FileOps::PathExists(other + "/Vantor"), !known);
+    EXPECT_TRUE(FileOps::DirectoryExists(other));
+  }
 }
 
 TEST_F(UninstallerTest, TheTableInsideTheProgramIsReadWhereItLies) {

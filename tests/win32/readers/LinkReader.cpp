@@ -8,6 +8,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -52,6 +53,13 @@ int wmain(int argc, wchar_t **argv) {
       wchar_t target[MAX_PATH * 2] = {}, directory[MAX_PATH * 2] = {},
                                 description[MAX_PATH * 2] = {};
       link->GetPath(target, MAX_PATH * 2, nullptr, SLGP_RAWPATH);
+      // The narrow copy of the path loses other alphabets ("?"); the item
+      // list, which the shell opens, keeps them.
+      PIDLIST_ABSOLUTE items = nullptr;
+      if (std::wcschr(target, L'?') && link->GetIDList(&items) == S_OK && items) {
+        SHGetPathFromIDListW(items, target);
+        CoTaskMemFree(items);
+      }
       link->GetWorkingDirectory(directory, MAX_PATH * 2);
       link->GetDescription(description, MAX_PATH * 2);
       Print(std::wstring(argv[i]) + L"|" + target + L"|" + directory + L"|" + description);

@@ -33,6 +33,16 @@ else
   cp build/win64/doubles/OpenALwEAX.exe "$out/stage/support/"
   cp build/win64/doubles/dsetup.dll "$out/stage/directx/"
   sed 's/^L:[0-9]*\r$/L:auto\r/' examples/setup.dat >"$out/stage/setup.dat"
+  # Every opt-in part of the wizard, so that each has its picture: the
+  # language question, the licence page (in the player's language) and the
+  # desktop box.
+  printf 'Q:language:ask\r\nQ:license:EULA%%L.txt\r\nQ:desktop:ask\r\n' >>"$out/stage/setup.dat"
+  printf 'VANTOR END USER LICENCE AGREEMENT\r\n\r\n1. You may install and play Vantor on your own computers.\r\n2. You may not sell copies of it.\r\n3. The game comes as it is, without any warranty.\r\n' \
+    >"$out/stage/support/EULA.txt"
+  printf 'VANTOR ENDBENUTZER-LIZENZVERTRAG\r\n\r\n1. Sie d\xc3\xbcrfen Vantor auf Ihren eigenen Computern installieren und spielen.\r\n2. Sie d\xc3\xbcrfen keine Kopien verkaufen.\r\n3. Das Spiel wird ohne jede Gew\xc3\xa4hrleistung geliefert.\r\n' \
+    >"$out/stage/support/EULA.german.txt"
+  printf '\xd0\x9b\xd0\x98\xd0\xa6\xd0\x95\xd0\x9d\xd0\x97\xd0\x98\xd0\xaf VANTOR\r\n\r\n1. \xd0\x92\xd1\x8b \xd0\xbc\xd0\xbe\xd0\xb6\xd0\xb5\xd1\x82\xd0\xb5 \xd1\x83\xd1\x81\xd1\x82\xd0\xb0\xd0\xbd\xd0\xbe\xd0\xb2\xd0\xb8\xd1\x82\xd1\x8c Vantor \xd0\xbd\xd0\xb0 \xd1\x81\xd0\xb2\xd0\xbe\xd0\xb8 \xd0\xba\xd0\xbe\xd0\xbc\xd0\xbf\xd1\x8c\xd1\x8e\xd1\x82\xd0\xb5\xd1\x80\xd1\x8b.\r\n' \
+    >"$out/stage/support/EULA.russian.txt"
   "$pack" build --quiet --stub build/win64/src/App/setup.exe --script "$out/stage/setup.dat" \
     --strings examples/setup.csv --payload "$out/stage/payload" --support "$out/stage/support" \
     --directx "$out/stage/directx" --gzip 'Levels/*' 'Data/*' --lzss '*.txt' -o "$out/setup.exe" || exit 1

@@ -52,6 +52,7 @@ int RunInstaller(const std::vector<std::string>& commandLine, ISetupWindows* pla
   if (options.hasInstallDir) windows->SetInstallDir(options.installDir);
   CSetupApp app(services, windows);
   app.languageChoice = options.language;
+  app.setup.run.licenseAccepted = options.acceptLicense;
   if (options.verify || options.repair) {
     app.setup.run.mode = options.verify ? RunMode::Verify : RunMode::Repair;
     if (options.hasInstallDir) app.setup.run.checkedFolder = options.installDir;

@@ -59,6 +59,9 @@ enum class OptionId {
   Version,
   Url,
   DisplayIcon,
+  License,
+  Language,
+  Desktop,
 };
 
 struct OptionRule {

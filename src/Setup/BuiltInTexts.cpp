@@ -107,6 +107,24 @@ const BuiltInText kTexts[] = {
     {"SETUP_RESULTOK_OK", "OK"},
     {"SETUP_WIZARD_ALL_USERS_TITLE", "%0 Setup"},
     {"SETUP_WIZARD_ALL_USERS", "Install for all users"},
+    {"SETUP_WIZARD_ALL_USERS_INFO",
+     "Installed for all users, %0 appears in the Start menu and on the desktop of everyone who "
+     "uses this computer. Otherwise only you see its shortcuts."},
+    // The licence page ("Q:license:FILE") and its refusal without a player.
+    {"SETUP_WIZARD_LICENSE_TITLE", "%0 Setup"},
+    {"SETUP_WIZARD_LICENSE_MESSAGE",
+     "Please read the licence agreement. You must accept it to install %0."},
+    {"SETUP_WIZARD_LICENSE_ACCEPT", "I &accept the terms of the licence agreement"},
+    {"SETUP_STR_LICENSE_NOT_ACCEPTED",
+     "%0 can only be installed once its licence agreement is accepted. To install it without "
+     "the wizard, add /ACCEPTLICENSE to the command line."},
+    {"SETUP_STR_LICENSE_MISSING", "The licence agreement cannot be read:\n%1"},
+    // The language question before the wizard ("Q:language:ask").
+    {"SETUP_LANGUAGE_TITLE", "%0 Setup"},
+    {"SETUP_LANGUAGE_MESSAGE", "Choose the language of the installation:"},
+    {"SETUP_LANGUAGE_OK", "OK"},
+    // The directory page's desktop box ("Q:desktop:ask").
+    {"SETUP_WIZARD_DESKTOP", "Create a &desktop shortcut"},
     {"SETUP_WIZARD_DIR_TITLE", "%0 Setup"},
     {"SETUP_WIZARD_DIR_MESSAGE", "%0 directory:"},
     {"SETUP_WIZARD_DIR_CHANGE", "&Change dir"},
@@ -128,6 +146,9 @@ const BuiltInText kTexts[] = {
     {"SETUP_WIZARD_STP_DESTINATION", "Destination:"},
     {"SETUP_WIZARD_STP_COPY_FROM", "copy from"},
     {"SETUP_WIZARD_STP_COPY_TO", "copy to"},
+    // The copy page's estimate: "%1" whole minutes, or seconds below one.
+    {"SETUP_WIZARD_STP_REMAINING_MIN", "Remaining: about %1 min"},
+    {"SETUP_WIZARD_STP_REMAINING_SEC", "Remaining: about %1 s"},
 };
 
 }  // namespace

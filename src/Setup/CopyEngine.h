@@ -35,6 +35,9 @@ struct CopyJob {
   // link (see FileOps::WrittenFile::CreateNew); empty: none.
   std::string checkedFrom;
   std::string sourceName;  // the name the package stores it under
+  // What the copy page names: the loose file really read, or the package
+  // file and the entry in it; empty: source.
+  std::string shownSource;
   Volume volume;
   std::optional<uint32_t> crc;  // expected CRC-32 of the unpacked bytes; none: unchecked
   CopyMessages messages;

@@ -187,7 +187,7 @@ void CopyScheduler::Run(const HandedCopy& copy) {
     // The page names the file being copied (of two, the one begun last),
     // not one that waits its turn.
     destinationName_ = copy.job.destination;
-    sourceName_ = copy.job.source;
+    sourceName_ = copy.job.shownSource.empty() ? copy.job.source : copy.job.shownSource;
   }
   Report report(*this, copy.sequence);
   copier_->CopyFile(copy.job, report);

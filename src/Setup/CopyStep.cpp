@@ -105,6 +105,17 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
   }
   job.destination = destination;
   job.sourceName = sourceName;
+  if (!job.volume.IsLoose()) {
+    // Read from the package (or a volume file beside it), not from a file
+    // of that name beside it.
+    const int number = job.volume.Number();
+    const std::string package = PackagePath();
+    const std::string holder =
+        volumeTable.read && number >= 1 && static_cast<size_t>(number) > volumeTable.extents.size()
+            ? VolumeFileName(number)
+            : package.substr(package.find_last_of("\\/") + 1);
+    job.shownSource = holder + ": " + sourceName;
+  }
   job.crc = expectedCrc;
   job.messages = {WorkerMessage("SETUP_STR_ERR_FILE_READ"),
                   WorkerMessage("SETUP_STR_ERR_CREATE_FILE"),

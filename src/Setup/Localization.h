@@ -3,6 +3,7 @@
 // here; without it no table is loaded and every text is empty.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class ITextSource {
  public:
@@ -18,6 +19,8 @@ class ITextSource {
                                          const std::string& language) = 0;
   // The raw text of a key; false when no table holds it.
   virtual bool Find(const std::string& key, std::string& text) = 0;
+  // The language columns of the table loaded last, in its order.
+  virtual std::vector<std::string> TableLanguages() { return {}; }
 };
 
 // The text source in use, or nullptr when none has been installed.

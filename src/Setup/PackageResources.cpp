@@ -60,7 +60,12 @@ void CSetupObject::RemoveLeftTempDirs() {
 std::string CSetupObject::SupportFile(const std::string& name, Beside beside) {
   ExtractSupportFiles();
   const std::string folder = SupportFolder();
-  if (!folder.empty() && FileOps::FileExists(folder + "\\" + name)) return folder + "\\" + name;
+  // The package's bank keeps its names in lower case; Windows finds them in
+  // any case, and so does this.
+  if (!folder.empty()) {
+    const std::string found = FileOps::FindIgnoringCase(folder + "\\" + name);
+    if (!found.empty() && FileOps::FileExists(found)) return found;
+  }
   if (beside == Beside::LooseDiscOnly && CarriesScript()) return std::string();
   return SetWithTrailingSlash(sourceDir) + name;
 }

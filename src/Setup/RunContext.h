@@ -22,6 +22,9 @@ struct RunContext {
   // The language was named on the command line ("/LANG="), not taken from
   // the user's settings.
   bool languageChosen = false;
+  // The licence was accepted on the command line ("/ACCEPTLICENSE"): an
+  // unattended install of a product with a licence needs it.
+  bool licenseAccepted = false;
   // Whether a disc is recognised by its volume label as well as its check file.
   bool testVolumeLabel = true;
 };

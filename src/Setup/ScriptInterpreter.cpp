@@ -239,6 +239,15 @@ void ScriptInterpreter::OptionLine(const std::string& argument) {
       else if (EqualsNoCase(value, "no"))
         model_.installOpenAL = false;
       break;
+    case OptionId::License:
+      model_.licenseFile = value;
+      break;
+    case OptionId::Language:
+      model_.askLanguage = EqualsNoCase(value, "ask");
+      break;
+    case OptionId::Desktop:
+      model_.askDesktop = EqualsNoCase(value, "ask");
+      break;
   }
 }
 

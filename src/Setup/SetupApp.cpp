@@ -3,6 +3,7 @@
 #include "Os/FileOps.h"
 #include "Setup/Language.h"
 #include "Setup/Localization.h"
+#include "Strings/TextUtil.h"
 
 namespace {
 const char kTableFile[] = "setup.csv";
@@ -19,6 +20,13 @@ int32_t CSetupApp::Run(const std::vector<std::string>& arguments) {
   while (setup.Step()) {
   }
   return setup.result;
+}
+
+void CSetupApp::SwitchLanguage(const std::string& name) {
+  languageChoice = name;
+  LoadLanguageAndStrings();
+  appTitle = setup.LocalizedText("SETUP_STR_APP_NAME");
+  ReplaceAll(appTitle, "%0", setup.run.appName);
 }
 
 void CSetupApp::LoadLanguageAndStrings() {

@@ -19,6 +19,9 @@ class CSetupApp {
   // "global" from setup.csv beside the installer or from the SETUP.CSV
   // resource.
   void LoadLanguageAndStrings();
+  // The player picked this language (a table column) before the wizard:
+  // the table and the title again, in it.
+  void SwitchLanguage(const std::string& name);
 
   // The message boxes' caption: the text of SETUP_STR_APP_NAME, whose "%0"
   // the script's A line replaces by the application name.

@@ -149,4 +149,9 @@ struct SetupModel {
   std::string productVersion;
   std::string infoUrl;
   std::string displayIcon;
+  // Opt-in wizard parts (Q lines "license", "language", "desktop"): none
+  // set, the wizard has its four pages as ever.
+  std::string licenseFile;  // a support file; "%L" is the language suffix
+  bool askLanguage = false;
+  bool askDesktop = false;
 };

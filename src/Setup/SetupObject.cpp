@@ -9,6 +9,7 @@
 #include "Os/FileOps.h"
 #include "Package/PackedFiles.h"
 #include "Setup/BuiltInTexts.h"
+#include "Setup/Language.h"
 #include "Setup/Localization.h"
 #include "Setup/SetupApp.h"
 #include "Strings/TextUtil.h"
@@ -35,6 +36,13 @@ CSetupObject::~CSetupObject() {
   copies_.Stop();
   if (services_.bitmaps)
     for (auto& picture : pictures) services_.bitmaps->FreeBitmap(picture->bitmap);
+}
+
+void CSetupObject::SwitchLanguage(const LanguageInfo& language) {
+  run.languageName = language.name;
+  run.langSuffix = language.suffix;
+  run.languageChosen = true;
+  if (application_) application_->SwitchLanguage(language.name);
 }
 
 std::string CSetupObject::Title() const {

@@ -25,6 +25,7 @@
 #include "Setup/Verification.h"
 
 class CSetupApp;
+struct LanguageInfo;
 class PackedFiles;
 class ISetupWindows;
 
@@ -66,6 +67,9 @@ class CSetupObject : public SetupModel, private IFileCopier, private IScriptSour
   void ReportFileReadError(const std::string& path, bool setResult);
   void ReportFileNotFound(const std::string& path, bool setResult);
   bool FileExists(const std::string& path, bool report);
+  // The player chose another language before the wizard: the run speaks it
+  // from here on (its texts, "%L").
+  void SwitchLanguage(const LanguageInfo& language);
   // The application title used as message box caption ("" without application).
   std::string Title() const;
 
@@ -220,6 +224,9 @@ class CSetupObject : public SetupModel, private IFileCopier, private IScriptSour
   std::string commandLineModule;
 
   bool installForAllUsers = false;
+  // The directory page's desktop box (shown for "Q:desktop:ask"): cleared,
+  // no SD line makes its link.
+  bool createDesktopShortcuts = true;
   bool fileListLoaded = false;
   uint32_t dxVersion = 0;
   uint32_t dxRevision = 0;

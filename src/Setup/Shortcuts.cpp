@@ -77,6 +77,7 @@ void CSetupObject::CreateShortcuts() {
     if (!makeLinks(menuShortcuts, WindowsPath::Join(folder, WithAppName(groupName)), folder))
       return;
   }
-  if (shell->SpecialFolder(common ? ShellFolder::CommonDesktop : ShellFolder::Desktop, folder))
+  if (createDesktopShortcuts &&
+      shell->SpecialFolder(common ? ShellFolder::CommonDesktop : ShellFolder::Desktop, folder))
     makeLinks(desktopShortcuts, folder, folder);
 }

@@ -113,7 +113,9 @@ int32_t CSetupObject::StepWizard() {
   ExtractSupportFiles();
   // A wizard that ended on an error (a folder that cannot be used) is not
   // a cancel.
-  if (!windows_->RunWizard(*this) && result != RESULT_ERROR) result = RESULT_CANCELUSER;
+  // Nor is one that stopped at a licence nobody accepted.
+  if (!windows_->RunWizard(*this) && result != RESULT_ERROR && result != RESULT_INTERERR)
+    result = RESULT_CANCELUSER;
   // A wizard cancelled during the copy leaves a worker running.
   copies_.Stop();
   return STEP_RESULT;

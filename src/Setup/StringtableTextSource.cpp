@@ -21,3 +21,11 @@ bool StringtableTextSource::Find(const std::string& key, std::string& text) {
   text = found.Str();
   return held;
 }
+
+std::vector<std::string> StringtableTextSource::TableLanguages() {
+  std::vector<std::string> names;
+  for (const auto& table : StringtableList())
+    if (table->GetName().EqualsNoCase("global"))
+      for (const SharedString& column : table->Columns()) names.push_back(column.Str());
+  return names;
+}

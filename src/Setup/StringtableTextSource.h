@@ -14,4 +14,5 @@ class StringtableTextSource : public ITextSource {
                                  const std::string& language) override;
   // False only when no table holds the key; a key with an empty text is found.
   bool Find(const std::string& key, std::string& text) override;
+  std::vector<std::string> TableLanguages() override;
 };

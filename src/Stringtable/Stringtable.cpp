@@ -73,11 +73,10 @@ void Stringtable::Parse(QIStream& in) {
   const SharedString& language = StringtableLanguage();
   int column = -1;
   int index = 0;
+  columns_.clear();
   for (SharedString name = ReadCsvField(in); !name.Empty(); name = ReadCsvField(in), ++index) {
-    if (name.EqualsNoCase(language)) {
-      column = index;
-      break;
-    }
+    if (column < 0 && name.EqualsNoCase(language)) column = index;
+    columns_.push_back(name);
   }
   in.SkipLine();
   if (column < 0) {

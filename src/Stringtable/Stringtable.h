@@ -46,9 +46,12 @@ class Stringtable {
   // Reads a table file's text into the table with the column of the current
   // language.
   void Parse(QIStream& in);
+  // The language names of the last parsed file's header, in its order.
+  const std::vector<SharedString>& Columns() const { return columns_; }
 
  private:
   SharedString name_;
+  std::vector<SharedString> columns_;
   float priority_;
   NameHashTable<Entry> entries_;
 };

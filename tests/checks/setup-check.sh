@@ -172,6 +172,8 @@ assert d['directxMode'] == 1 and d['installOpenAL'] is True and d['testVolumeLab
 assert d['gameExplorerGdf'] == 'Vantor.gdf'
 assert (d['publisher'], d['productVersion'], d['infoUrl'], d['displayIcon']) == \
     ('Vantor Games', '1.0', 'https://vantor.example/', 'vantor.exe,0')
+# The example asks for none of the wizard's opt-in parts.
+assert (d['licenseFile'], d['askLanguage'], d['askDesktop']) == ('', False, False)
 assert d['gePlayTasks'] == ['Play Vantor:vantor.exe', 'Vantor Level Editor:Editor\\\\editor.exe:-new'], d['gePlayTasks']
 assert d['geSupportTasks'] == ['Vantor Readme:readme.txt'], d['geSupportTasks']
 assert d['fileTypes'] == ['.vtm:VantorMission:Editor\\\\editor.exe:0'], d['fileTypes']

@@ -3,7 +3,8 @@
 # text-fit walk of the UI suite runs in a prefix at 96 DPI and in one whose
 # registry says 144 (LogPixels), each checking that it got what it asked
 # for. Then /LANG= with /S: a German run speaks German, an unknown language
-# ends with status 1 and says why. Uses build/native and build/win64;
+# ends with status 1 and says why; and a product with a licence installs
+# with /S only when /ACCEPTLICENSE is given. Uses build/native and build/win64;
 # builds nothing itself.
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -48,4 +49,24 @@ grep -q 'ist kein vollständiger Pfad' "$work/de.log" 2>/dev/null ||
 status=$(run /S /LOG=Z:${work//\//\\}\\xx.log /LANG=Klingon)
 [ "$status" = 1 ] || fail "an unknown /LANG= ended with $status, not 1"
 grep -q 'Unknown language Klingon' "$work/xx.log" 2>/dev/null || fail "an unknown /LANG= did not say why"
+
+# A licence and /S: nothing is installed without /ACCEPTLICENSE (status 1, the
+# switch named), everything with it.
+mkdir -p licensed/support licensed/pkg
+printf 'Terms.\r\n' >licensed/support/EULA.txt
+crlf 'A:Vantor' 'L:100' 'I:N:C:\Games\Licensed' 'R:Software\Licensed' 'Q:directx:no' 'Q:openAL:no' \
+  'Q:license:EULA%L.txt' 'F:game.exe:game.exe' >licensed/setup.dat
+"$pack" build --stub "$stub" --script licensed/setup.dat --strings "$root/examples/setup.csv" \
+  --payload product --support licensed/support --quiet -o licensed/pkg/setup.exe >pack.log 2>&1 ||
+  { cat pack.log; fail "packing with a licence"; finish_check; }
+installed=$prefix/drive_c/Games/Licensed/game.exe
+licensed() { WINEPREFIX=$prefix "$WINELOADER" licensed/pkg/setup.exe "$@" >/dev/null 2>&1; echo $?; }
+status=$(licensed /S /LOG=Z:${work//\//\\}\\refused.log)
+[ "$status" = 1 ] || fail "/S without /ACCEPTLICENSE ended with $status, not 1"
+grep -q '/ACCEPTLICENSE' "$work/refused.log" 2>/dev/null ||
+  fail "/S without /ACCEPTLICENSE did not name the switch: $(cat "$work/refused.log" 2>/dev/null)"
+[ ! -e "$installed" ] || fail "/S without /ACCEPTLICENSE installed the product"
+status=$(licensed /S /ACCEPTLICENSE)
+[ "$status" = 0 ] || fail "/S /ACCEPTLICENSE ended with $status, not 0"
+[ -e "$installed" ] || fail "/S /ACCEPTLICENSE did not install the product"
 finish_check

@@ -1,5 +1,6 @@
 #include "Setup/Pages/CopyPage.h"
 
+#include <chrono>
 #include <mutex>
 
 #include "Os/FileOps.h"
@@ -9,13 +10,26 @@ namespace {
 const char kSoundFile[] = "data\\setup.wav";
 }
 
-CopyPageLogic::CopyPageLogic(CSetupObject& setup, ICopyPageView& view)
-    : setup_(setup), view_(view) {}
+namespace {
+int64_t SteadyMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+CopyPageLogic::CopyPageLogic(CSetupObject& setup, ICopyPageView& view,
+                             RemainingTimeEstimate::Clock clock)
+    : setup_(setup),
+      view_(view),
+      clock_(clock ? std::move(clock) : RemainingTimeEstimate::Clock(SteadyMilliseconds)),
+      remaining_(clock_) {}
 
 void CopyPageLogic::Init() {
   view_.SetProgress(0);
   view_.SetSourceText(std::string());
   view_.SetDestinationText(std::string());
+  view_.SetRemainingText(std::string());
   // A sound that is not there is silence; asking the sound system to play
   // it would only wake it up for nothing.
   const std::string sound = setup_.SupportFile(kSoundFile, CSetupObject::Beside::Always);
@@ -27,6 +41,7 @@ void CopyPageLogic::Init() {
   nextPicture_ = 0;
   view_.StartTimer();
   timerRunning_ = true;
+  view_.ContinueSoon();
 }
 
 CopyPageLogic::TickOutcome CopyPageLogic::Tick() { return RunTick(true); }
@@ -36,15 +51,22 @@ CopyPageLogic::TickOutcome CopyPageLogic::WorkerFinished() { return RunTick(fals
 CopyPageLogic::TickOutcome CopyPageLogic::RunTick(bool showProgress) {
   if (tickBusy_ || finished_ || abandoned_) return TickOutcome::Skipped;
   tickBusy_ = true;
-  const bool more = setup_.Step();
-  if (abandoned_) {  // a message of that step let the end of the session in
-    tickBusy_ = false;
-    return TickOutcome::Skipped;
-  }
-  if (!more || setup_.CurrentStep() == STEP_RESULT) {
-    Finish();
-    tickBusy_ = false;
-    return TickOutcome::Finished;
+  const int64_t started = clock_();
+  for (;;) {
+    const bool more = setup_.Step();
+    if (abandoned_) {  // a message of that step let the end of the session in
+      tickBusy_ = false;
+      return TickOutcome::Skipped;
+    }
+    if (!more || setup_.CurrentStep() == STEP_RESULT) {
+      Finish();
+      tickBusy_ = false;
+      return TickOutcome::Finished;
+    }
+    // The timer's tick is one step; the worker's word hands over what it can.
+    if (showProgress || setup_.CurrentStep() != STEP_COPY || setup_.IsWorkerBusy() ||
+        clock_() - started >= kBatchMilliseconds)
+      break;
   }
   if (showProgress && setup_.CurrentStep() == STEP_COPY) ShowProgress();
   tickBusy_ = false;
@@ -71,6 +93,11 @@ void CopyPageLogic::ShowProgress() {
   if (destination != shownDestination_) {
     view_.SetDestinationText(" " + destination);
     shownDestination_ = destination;
+  }
+  const std::string remaining = RemainingText(setup_, remaining_.Update(bytes, setup_.totalSize));
+  if (remaining != shownRemaining_) {
+    view_.SetRemainingText(remaining);
+    shownRemaining_ = remaining;
   }
   // One picture per tick at most, so pictures whose thresholds were passed
   // together still follow one another.

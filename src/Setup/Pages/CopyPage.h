@@ -7,12 +7,15 @@
 #include <string>
 
 #include "Setup/Pages/PageViews.h"
+#include "Setup/Pages/RemainingTime.h"
 
 class CSetupObject;
 
 class CopyPageLogic {
  public:
-  CopyPageLogic(CSetupObject& setup, ICopyPageView& view);
+  // clock: for the time left; null takes the system's steady clock.
+  CopyPageLogic(CSetupObject& setup, ICopyPageView& view,
+                RemainingTimeEstimate::Clock clock = nullptr);
 
   enum class TickOutcome {
     Skipped,   // a tick or the cancel question was still open, or finished
@@ -20,15 +23,20 @@ class CopyPageLogic {
     Finished,  // the sequence reached the result: the wizard was finished
   };
 
-  // Page initialization: empty bar and names, the sound, step 10, the timer.
+  // Page initialization: empty bar and names, the sound, step 10, the timer,
+  // and a first tick as soon as the page is idle rather than a period later.
   void Init();
   // One tick of the timer: a step, then the progress, the names and at most
   // one new picture. Never entered twice.
   TickOutcome Tick();
   // The worker's word that it finished a file: handled like a tick, so the
   // next file starts at once, but the display is left to the timer's ticks
-  // (redrawing for every small file would cost more than the copy).
+  // (redrawing for every small file would cost more than the copy). Files
+  // that need no waiting are handed over back to back for up to
+  // kBatchMilliseconds: a trip through the message queue for each small file
+  // would cost more than its copy.
   TickOutcome WorkerFinished();
+  static constexpr int64_t kBatchMilliseconds = 10;
   // The page's window goes away: no more sound or ticks.
   void OnDestroy();
   // The run is being undone behind the page (the session is ending): no
@@ -64,6 +72,9 @@ class CopyPageLogic {
   ICopyPageView& view_;
   std::string shownSource_;
   std::string shownDestination_;
+  std::string shownRemaining_;
+  RemainingTimeEstimate::Clock clock_;
+  RemainingTimeEstimate remaining_;
   size_t nextPicture_ = 0;
   bool tickBusy_ = false;
   bool finished_ = false;

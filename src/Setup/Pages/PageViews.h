@@ -58,6 +58,8 @@ class ICopyPageView {
   virtual void SetProgress(int percent) = 0;  // the bar runs from 0 to 100
   virtual void SetSourceText(const std::string& text) = 0;
   virtual void SetDestinationText(const std::string& text) = 0;
+  // The line that tells the time left ("" while nothing can be told).
+  virtual void SetRemainingText(const std::string& text) = 0;
   // Shows the picture stretched into the slide-show frame and returns the
   // stretched copy that replaces it (the original is freed by the view).
   virtual BitmapHandle ShowSlide(BitmapHandle picture) = 0;
@@ -93,6 +95,12 @@ constexpr int kResultMessage = IDC_RESULT_MESSAGE;
 constexpr int kDiscPrompt = IDC_DISC_PROMPT;
 constexpr int kAllUsersCheck = IDC_ALL_USERS_CHECK;
 constexpr int kSpaceText = IDC_SPACE_TEXT;
+constexpr int kLicenseText = IDC_LICENSE_TEXT;
+constexpr int kLicenseAccept = IDC_LICENSE_ACCEPT;
+constexpr int kLanguageList = IDC_LANGUAGE_LIST;
+constexpr int kDesktopCheck = IDC_DESKTOP_CHECK;
+constexpr int kAllUsersInfo = IDC_ALL_USERS_INFO;
+constexpr int kCopyRemaining = IDC_COPY_REMAINING;
 }  // namespace ControlId
 
 // Dialog templates by resource id.
@@ -103,4 +111,6 @@ constexpr int kCopyPage = IDD_COPY_PAGE;
 constexpr int kResultDialog = IDD_RESULT;
 constexpr int kDiscPrompt = IDD_INSERT_DISC;
 constexpr int kAllUsersPage = IDD_ALL_USERS_PAGE;
+constexpr int kLicensePage = IDD_LICENSE_PAGE;
+constexpr int kLanguageDialog = IDD_LANGUAGE;
 }  // namespace TemplateId

@@ -15,6 +15,7 @@ bool ConfirmCancel(CSetupObject& setup) {
 WizardSheetLogic::WizardSheetLogic(CSetupObject& setup) : setup_(setup) {
   // A repair has nothing to ask: its folder and files are known.
   if (setup.run.mode != RunMode::Repair) {
+    if (!setup.licenseFile.empty()) pages_.push_back(WizardPage::License);
     pages_.push_back(WizardPage::AllUsers);
     pages_.push_back(WizardPage::Directory);
     if (setup.directxMode == DirectXMode::Dialog) pages_.push_back(WizardPage::DirectX);
@@ -33,7 +34,7 @@ WizardButtons WizardSheetLogic::ButtonsFor(size_t activeIndex) const {
   // The copy page can neither go back nor on.
   const bool last = activeIndex + 1 >= pages_.size();
   buttons.back = activeIndex > 0 && !last;
-  buttons.next = !last;
+  buttons.next = !last && (pages_[activeIndex] != WizardPage::License || licenseAccepted_);
   return buttons;
 }
 

@@ -7,7 +7,7 @@
 class CSetupObject;
 class CopyPageLogic;
 
-enum class WizardPage { AllUsers, Directory, DirectX, Copy };
+enum class WizardPage { License, AllUsers, Directory, DirectX, Copy };
 
 // Back and Next enabled (the copy page has neither, nor Finish; Cancel is
 // always enabled).
@@ -26,10 +26,13 @@ class WizardSheetLogic {
  public:
   explicit WizardSheetLogic(CSetupObject& setup);
 
-  // In order: all users, directory, DirectX only in DirectX mode 0, copy.
+  // In order: the licence only for "Q:license", all users, directory,
+  // DirectX only in DirectX mode 0, copy.
   const std::vector<WizardPage>& Pages() const { return pages_; }
   size_t PageIndex(WizardPage page) const;
   WizardButtons ButtonsFor(size_t activeIndex) const;
+  // The licence page's box: Next stays disabled there until it is ticked.
+  void SetLicenseAccepted(bool accepted) { licenseAccepted_ = accepted; }
 
   // The Cancel button or Esc on the active page: on the copy page only after
   // the question (no step runs while it is open); elsewhere at once. True
@@ -43,4 +46,5 @@ class WizardSheetLogic {
   bool AskHoldingTicks(CopyPageLogic* copyPage);
   CSetupObject& setup_;
   std::vector<WizardPage> pages_;
+  bool licenseAccepted_ = false;
 };

@@ -136,6 +136,9 @@ std::string ModelJson(ProductCheck& check, bool valid, const std::vector<LintWar
   model["productVersion"] = setup.productVersion;
   model["infoUrl"] = setup.infoUrl;
   model["displayIcon"] = setup.displayIcon;
+  model["licenseFile"] = setup.licenseFile;
+  model["askLanguage"] = setup.askLanguage;
+  model["askDesktop"] = setup.askDesktop;
   model["integrationLogs"] = setup.integrationLogs;
   model["finishingActions"] = setup.finishingActions;
   model["logStack"] = setup.logStack;
@@ -214,6 +217,9 @@ std::string ModelSummary(ProductCheck& check, bool valid,
   if (!setup.productVersion.empty()) Row(out, "version", setup.productVersion);
   if (!setup.infoUrl.empty()) Row(out, "web page", setup.infoUrl);
   if (!setup.displayIcon.empty()) Row(out, "display icon", setup.displayIcon);
+  if (!setup.licenseFile.empty()) Row(out, "licence page", setup.licenseFile);
+  if (setup.askLanguage) Row(out, "language", "asked before the wizard");
+  if (setup.askDesktop) Row(out, "desktop shortcuts", "the player may leave them out");
   for (const auto& log : setup.logItems)
     Row(out, "log " + log->fileName,
         "uninstaller " + log->uninstaller +

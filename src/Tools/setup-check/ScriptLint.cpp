@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "Os/FileOps.h"
+#include "Package/ContainedPath.h"
 #include "Package/Crc32.h"
 #include "Package/CrcList.h"
 #include "Package/ScriptGrammar.h"
@@ -275,6 +276,9 @@ class Linter {
           Error("the display icon " + value +
                 " is a file of the installation folder, named relative to it");
         return;
+      case OptionId::License:
+        LicenseOption(value);
+        return;
       case OptionId::Publisher:
       case OptionId::Version:
       case OptionId::Url:
@@ -285,6 +289,19 @@ class Linter {
       default:
         return;
     }
+  }
+
+  // The installer shows only a text or RTF file, and only from the package's
+  // own support files.
+  void LicenseOption(const std::string& value) {
+    if (value.empty()) {
+      Error("the licence option names no file: the installer stops at its licence page");
+      return;
+    }
+    if (!ContainedPath::IsContained(value))
+      Error("the licence file " + value + " is not a support file of the package");
+    if (!EndsWithNoCase(value, ".txt") && !EndsWithNoCase(value, ".rtf"))
+      Warn("the licence file " + value + " is neither .txt nor .rtf: it is shown as plain text");
   }
 
   void LogLine(const std::string& line, const ScriptGrammar::Line& parsed) {

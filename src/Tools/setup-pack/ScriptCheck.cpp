@@ -307,6 +307,7 @@ class Checker {
   // option:value, the option known to the grammar (or warned about).
   void OptionLine(const std::vector<std::string>& fields, const std::string& text) {
     const ScriptGrammar::OptionRule* rule = ScriptGrammar::FindOption(fields[0]);
+    if (rule && rule->id == ScriptGrammar::OptionId::License) return LicenseOption(fields[1]);
     if (rule && rule->id == ScriptGrammar::OptionId::FileType) {
       // extension:class:program:icon after "Q:filetype:"; the program is
       // below the destination, and without it the installer writes nothing.
@@ -328,6 +329,19 @@ class Checker {
       if (!found && !in_.payload.empty())
         Warn("the display icon " + value + " names no file of the payload");
     }
+  }
+
+  // The licence is read from the package's support files alone; its English
+  // form ("%L" empty) is what every other language falls back to.
+  void LicenseOption(const std::string& value) {
+    // Checked without the package's files, or without a file to look for.
+    if (in_.payload.empty() || value.empty()) return;
+    std::string english = value;
+    for (size_t at; (at = english.find("%L")) != std::string::npos;) english.erase(at, 2);
+    const std::string wanted = WindowsPath::WithBackslashes(LowerAscii(english));
+    for (const std::string& s : in_.support)
+      if (WindowsPath::WithBackslashes(LowerAscii(s)) == wanted) return;
+    Error("the licence file " + english + " is not in the support folder");
   }
 
   // mode:uninstaller:title:display name, or N. The entry's uninstaller is

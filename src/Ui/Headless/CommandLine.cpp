@@ -7,10 +7,12 @@
 
 const char* InstallerUsage() {
   // Read in a message box as well as on a terminal: no columns to line up.
-  return "usage: setup.exe [/S] [/VERIFY | /REPAIR] [/LOG=FILE] [/LANG=NAME] [PACKAGE.exe] "
-         "[/D=DIR]\n"
+  return "usage: setup.exe [/S] [/ACCEPTLICENSE] [/VERIFY | /REPAIR] [/LOG=FILE] [/LANG=NAME] "
+         "[PACKAGE.exe] [/D=DIR]\n"
          "\n"
          "/S: install unattended, without dialogs; questions are answered Yes.\n"
+         "/ACCEPTLICENSE: accept the product's licence agreement; /S installs a product "
+         "that has one only with it.\n"
          "/VERIFY: check every installed file against the package; status 0 when all are "
          "intact, 3 otherwise.\n"
          "/REPAIR: copy the damaged and missing files again from the package.\n"
@@ -30,7 +32,8 @@ namespace {
 bool IsKnownSwitch(const std::string& arg) {
   return (arg.size() == 2 && StartsWithNoCase(arg, "/S")) || StartsWithNoCase(arg, "/LOG=") ||
          StartsWithNoCase(arg, "/LANG=") || StartsWithNoCase(arg, "/D=") ||
-         EqualsNoCase(arg, "/VERIFY") || EqualsNoCase(arg, "/REPAIR") || arg == "/?";
+         EqualsNoCase(arg, "/VERIFY") || EqualsNoCase(arg, "/REPAIR") ||
+         EqualsNoCase(arg, "/ACCEPTLICENSE") || arg == "/?";
 }
 
 }  // namespace
@@ -45,6 +48,8 @@ UnattendedOptions ParseCommandLine(const std::vector<std::string>& arguments) {
       options.silent = true;
     } else if (StartsWithNoCase(arg, "/LOG=")) {
       options.logFile = arg.substr(5);
+    } else if (EqualsNoCase(arg, "/ACCEPTLICENSE")) {
+      options.acceptLicense = true;
     } else if (EqualsNoCase(arg, "/VERIFY")) {
       options.verify = true;
     } else if (EqualsNoCase(arg, "/REPAIR")) {

@@ -7,6 +7,7 @@ struct UnattendedOptions {
   bool silent = false;         // "/S": no wizard, no dialogs
   bool verify = false;         // "/VERIFY": check the installed files, change nothing
   bool repair = false;         // "/REPAIR": copy the damaged and missing files again
+  bool acceptLicense = false;  // "/ACCEPTLICENSE": the licence is accepted
   bool hasInstallDir = false;  // "/D=DIR" was given
   std::string installDir;
   std::string logFile;                 // "/LOG=FILE"

@@ -41,6 +41,9 @@ class HeadlessCopyView : public ICopyPageView {
   void SetDestinationText(const std::string& text) override {
     page_.SetControlText(ControlId::kCopyDestination, text);
   }
+  void SetRemainingText(const std::string& text) override {
+    page_.SetControlText(ControlId::kCopyRemaining, text);
+  }
   BitmapHandle ShowSlide(BitmapHandle picture) override {
     slides.push_back(picture);
     return picture;

@@ -10,6 +10,7 @@
 #include "Setup/Pages/DirectXPage.h"
 #include "Setup/Pages/DirectoryPage.h"
 #include "Setup/Pages/DiscPrompt.h"
+#include "Setup/Pages/LicensePage.h"
 #include "Setup/Pages/ResultDialog.h"
 #include "Setup/Pages/WindowTree.h"
 #include "Setup/Pages/WizardSheet.h"
@@ -82,10 +83,26 @@ bool CopyPage(CSetupObject& setup) {
   return finished;
 }
 
+// Nobody reads the licence: the command line must have accepted it, and the
+// file must be there as it would be for a player.
+bool LicensePage(CSetupObject& setup) {
+  if (!LicenseAcceptedUnattended(setup)) return false;
+  MemoryDialog page = MemoryTemplates::LicensePage();
+  LicenseText license;
+  if (!LoadLicense(setup, license)) return false;
+  LocalizeWindowTree(setup, page, page.Root());
+  page.SetControlText(ControlId::kLicenseText, license.text);
+  page.SetChecked(ControlId::kLicenseAccept, true);
+  return true;
+}
+
 bool RunPages(CSetupObject& setup, const std::string* typedDirectory) {
   WizardSheetLogic sheet(setup);
   for (WizardPage page : sheet.Pages()) {
     switch (page) {
+      case WizardPage::License:
+        if (!LicensePage(setup)) return false;
+        break;
       case WizardPage::AllUsers:
         if (!AllUsersPage(setup)) return false;
         break;

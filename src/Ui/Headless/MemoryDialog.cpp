@@ -87,7 +87,17 @@ namespace MemoryTemplates {
 MemoryDialog AllUsersPage() {
   return MemoryDialog(
       "$SETUP_WIZARD_ALL_USERS_TITLE",
-      {At(-1, "", 7, 3, 318, 136), At(1036, "$SETUP_WIZARD_ALL_USERS", 30, 79, 224, 12)}, 146);
+      {At(-1, "", 7, 3, 318, 136), At(1036, "$SETUP_WIZARD_ALL_USERS", 30, 79, 224, 12),
+       At(1042, "$SETUP_WIZARD_ALL_USERS_INFO", 42, 94, 270, 9)},
+      146);
+}
+
+MemoryDialog LicensePage() {
+  return MemoryDialog(
+      "$SETUP_WIZARD_LICENSE_TITLE",
+      {At(-1, "", 7, 3, 318, 136), At(-1, "$SETUP_WIZARD_LICENSE_MESSAGE", 15, 12, 302, 9),
+       At(1038, "", 15, 24, 302, 94), At(1039, "$SETUP_WIZARD_LICENSE_ACCEPT", 15, 123, 302, 10)},
+      146);
 }
 
 MemoryDialog DirectoryPage() {
@@ -95,7 +105,8 @@ MemoryDialog DirectoryPage() {
       "$SETUP_WIZARD_DIR_TITLE",
       {At(-1, "", 7, 7, 318, 144), At(1017, "", 15, 13, 304, 92), At(1015, "", 88, 28, 15, 13),
        At(-1, "$SETUP_WIZARD_DIR_MESSAGE", 15, 110, 296, 9), At(1011, "", 15, 121, 205, 13),
-       At(1006, "$SETUP_WIZARD_DIR_CHANGE", 225, 121, 87, 14), At(1037, "", 15, 139, 296, 9)},
+       At(1006, "$SETUP_WIZARD_DIR_CHANGE", 225, 121, 87, 14), At(1037, "", 15, 139, 296, 9),
+       At(1041, "$SETUP_WIZARD_DESKTOP", 15, 152, 296, 10)},
       158);
 }
 
@@ -117,7 +128,7 @@ MemoryDialog CopyPage() {
        At(-1, "$SETUP_WIZARD_STP_SOURCE", 15, 101, 34, 9),
        At(1009, "$SETUP_WIZARD_STP_COPY_FROM", 60, 101, 257, 9),
        At(-1, "$SETUP_WIZARD_STP_DESTINATION", 15, 114, 41, 9),
-       At(1010, "$SETUP_WIZARD_STP_COPY_TO", 60, 114, 257, 9)},
+       At(1010, "$SETUP_WIZARD_STP_COPY_TO", 60, 114, 257, 9), At(1043, "", 15, 127, 302, 9)},
       146);
 }
 

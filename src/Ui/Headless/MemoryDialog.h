@@ -56,6 +56,7 @@ class MemoryDialog : public IResultDialogView, public IWindowTree {
 // dialog units taken as pixels.
 namespace MemoryTemplates {
 MemoryDialog AllUsersPage();
+MemoryDialog LicensePage();
 MemoryDialog DirectoryPage();
 MemoryDialog DirectXPage();
 MemoryDialog CopyPage();

@@ -5,7 +5,11 @@
 
 #include "Setup/Pages/DialogIds.h"
 #include "Setup/Pages/DiscPrompt.h"
+#include "Setup/Pages/LanguageQuestion.h"
+#include "Setup/Pages/WindowTree.h"
 #include "Setup/Pages/ResultDialog.h"
+#include "Platform/Win32/WideText.h"
+#include "Setup/Localization.h"
 #include "Setup/SetupObject.h"
 #include "Ui/Win32/TextFit.h"
 #include "Ui/Win32/Win32SetupWindows.h"
@@ -119,6 +123,65 @@ INT_PTR CALLBACK DiscPromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
       return FALSE;
   }
 }
+struct LanguageDialogState {
+  CSetupObject* setup;
+  const LanguageQuestion* question;
+  size_t chosen;
+};
+
+INT_PTR CALLBACK LanguageDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* state = reinterpret_cast<LanguageDialogState*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
+  switch (message) {
+    case WM_INITDIALOG: {
+      state = reinterpret_cast<LanguageDialogState*>(lParam);
+      SetWindowLongPtrW(dialog, GWLP_USERDATA, lParam);
+      Win32WindowTree tree;
+      LocalizeWindowTree(*state->setup, tree, dialog);
+      HWND list = GetDlgItem(dialog, IDC_LANGUAGE_LIST);
+      // Each language in its own name: a player finds his own whatever the
+      // system speaks.
+      for (const LanguageInfo* language : state->question->languages)
+        SendMessageW(list, LB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(WideFromUtf8(language->ownName).c_str()));
+      SendMessageW(list, LB_SETCURSEL, state->question->selected, 0);
+      FitAndGrow(dialog, DialogUnitsDown(dialog, 7));
+      CenterOnScreen(dialog);
+      SetFocus(list);
+      return FALSE;  // the focus is set
+    }
+    case WM_COMMAND: {
+      const bool picked = LOWORD(wParam) == IDOK ||
+                          (LOWORD(wParam) == IDC_LANGUAGE_LIST && HIWORD(wParam) == LBN_DBLCLK);
+      if (picked && state) {
+        const LRESULT index = SendDlgItemMessageW(dialog, IDC_LANGUAGE_LIST, LB_GETCURSEL, 0, 0);
+        if (index >= 0 && static_cast<size_t>(index) < state->question->languages.size())
+          state->chosen = static_cast<size_t>(index);
+        EndDialog(dialog, IDOK);
+        return TRUE;
+      }
+      if (LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+// The language question before the wizard; false when it was cancelled.
+bool AskForLanguage(CSetupObject& setup) {
+  LanguageQuestion question;
+  ITextSource* texts = GTextSource();
+  if (!texts || !AskLanguage(setup, texts->TableLanguages(), question)) return true;
+  LanguageDialogState state{&setup, &question, question.selected};
+  const INT_PTR answer = DialogBoxParamW(TemplateModule(), MAKEINTRESOURCEW(IDD_LANGUAGE), nullptr,
+                                         LanguageDialogProc, reinterpret_cast<LPARAM>(&state));
+  if (answer != IDOK) return false;
+  setup.SwitchLanguage(*question.languages[state.chosen]);
+  return true;
+}
 }  // namespace
 
 Win32SetupWindows::Win32SetupWindows() : notifier_(std::make_shared<CopyPageNotifier>()) {
@@ -129,6 +192,7 @@ Win32SetupWindows::Win32SetupWindows() : notifier_(std::make_shared<CopyPageNoti
 Win32SetupWindows::~Win32SetupWindows() = default;
 
 bool Win32SetupWindows::RunWizard(CSetupObject& setup) {
+  if (!AskForLanguage(setup)) return false;
   const bool finished = RunWin32Wizard(setup, *notifier_, hasInstallDir_ ? &installDir_ : nullptr);
   // Whatever worker is still running is stopped before anything else runs.
   setup.Copies().Stop();

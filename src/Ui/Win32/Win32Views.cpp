@@ -34,7 +34,14 @@ IWindowTree::Node Win32WindowTree::NextSibling(Node window) {
   return GetWindow(static_cast<HWND>(window), GW_HWNDNEXT);
 }
 
-std::string Win32WindowTree::Text(Node window) { return WindowTextUtf8(static_cast<HWND>(window)); }
+std::string Win32WindowTree::Text(Node window) {
+  // An edit box holds what the player typed or what the package shows (a
+  // folder, a licence): never a template's text to localize.
+  wchar_t name[16] = {};
+  GetClassNameW(static_cast<HWND>(window), name, 16);
+  if (_wcsicmp(name, L"Edit") == 0 || _wcsnicmp(name, L"RichEdit", 8) == 0) return std::string();
+  return WindowTextUtf8(static_cast<HWND>(window));
+}
 
 void Win32WindowTree::SetText(Node window, const std::string& text) {
   SetWindowTextUtf8(static_cast<HWND>(window), text);

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <mmsystem.h>
 #include <objbase.h>
+#include <richedit.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "Setup/Pages/DialogIds.h"
 #include "Setup/Pages/DirectXPage.h"
 #include "Setup/Pages/DirectoryPage.h"
+#include "Setup/Pages/LicensePage.h"
 #include "Setup/Pages/WindowTree.h"
 #include "Setup/Pages/WizardSheet.h"
 #include "Setup/SetupObject.h"
@@ -33,6 +35,8 @@ constexpr UINT_PTR kSheetSubclassId = 1;
 
 int TemplateOf(WizardPage page) {
   switch (page) {
+    case WizardPage::License:
+      return IDD_LICENSE_PAGE;
     case WizardPage::AllUsers:
       return IDD_ALL_USERS_PAGE;
     case WizardPage::Directory:
@@ -126,6 +130,9 @@ class CopyView : public ICopyPageView {
   void SetDestinationText(const std::string& text) override {
     SetWindowTextUtf8(GetDlgItem(page, IDC_COPY_DESTINATION), text);
   }
+  void SetRemainingText(const std::string& text) override {
+    SetWindowTextUtf8(GetDlgItem(page, IDC_COPY_REMAINING), text);
+  }
   BitmapHandle ShowSlide(BitmapHandle picture) override {
     RECT frame;
     if (!ClientRectOf(page, IDC_SLIDE_FRAME, frame)) return picture;
@@ -175,6 +182,14 @@ class Wizard {
 
   bool Run() {
     const auto& kinds = sheet_.Pages();
+    if (sheet_.PageIndex(WizardPage::License) < kinds.size()) {
+      // Read before any window shows: a licence that cannot be read ends
+      // the run with its message, not with an empty page.
+      if (!LoadLicense(setup_, license_)) return false;
+      // The licence box's class lives in a library the system keeps in its
+      // own folder.
+      if (!LoadSystemLibrary(L"riched20.dll")) return false;
+    }
     pages_.resize(kinds.size());
     std::vector<PROPSHEETPAGEW> sheets(kinds.size());
     // The sheet shows a page's title as its own caption: localized here,
@@ -259,9 +274,17 @@ class Wizard {
                         reinterpret_cast<DWORD_PTR>(this));
     }
     switch (page.kind) {
+      case WizardPage::License:
+        break;
       case WizardPage::AllUsers:
         break;
       case WizardPage::Directory:
+        // Only a script that offers the desktop box has it: without it, the
+        // page is as it always was.
+        if (!setup_.askDesktop)
+          DestroyWindow(GetDlgItem(page.window, IDC_DESKTOP_CHECK));
+        else
+          FrameDesktopBox(page.window);
         SendDlgItemMessageW(page.window, IDC_DIRECTORY_EDIT, EM_LIMITTEXT,
                             DirectoryPageLogic::kMaxPathText, 0);
         directoryView_.page = page.window;
@@ -289,7 +312,46 @@ class Wizard {
     // The page is still hidden: its texts are set before anyone sees it.
     Win32WindowTree tree;
     LocalizeWindowTree(setup_, tree, page.window);
+    if (page.kind == WizardPage::License) ShowLicense(page.window);
     return TRUE;
+  }
+
+  // The page's frame ends above the desktop box: it grows to hold it.
+  static void FrameDesktopBox(HWND page) {
+    RECT box;
+    if (!ClientRectOf(page, IDC_DESKTOP_CHECK, box)) return;
+    RECT margin = {0, 0, 0, 4};
+    MapDialogRect(page, &margin);
+    for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      wchar_t name[16] = {};
+      GetClassNameW(child, name, 16);
+      if (_wcsicmp(name, L"Button") != 0 ||
+          (GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK) != BS_GROUPBOX)
+        continue;
+      RECT frame;
+      GetWindowRect(child, &frame);
+      MapWindowPoints(HWND_DESKTOP, page, reinterpret_cast<POINT*>(&frame), 2);
+      if (frame.bottom < box.bottom + margin.bottom)
+        SetWindowPos(child, nullptr, 0, 0, frame.right - frame.left,
+                     box.bottom + margin.bottom - frame.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
+
+  // The licence as written: RTF through the box's own reader, text as it is.
+  void ShowLicense(HWND page) {
+    HWND box = GetDlgItem(page, IDC_LICENSE_TEXT);
+    if (license_.rtf) {
+      SETTEXTEX how{ST_DEFAULT, CP_ACP};
+      SendMessageW(box, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&how),
+                   reinterpret_cast<LPARAM>(license_.text.c_str()));
+    } else {
+      SetWindowTextUtf8(box, license_.text);
+    }
+    // The box can only be read, but its frame and background say it is a
+    // text, not a field to fill in.
+    SendMessageW(box, EM_SETBKGNDCOLOR, 0, GetSysColor(COLOR_WINDOW));
+    SendMessageW(box, EM_SETSEL, 0, 0);
   }
 
   // Fits the texts of a page the first time it shows; when they need more
@@ -352,6 +414,11 @@ class Wizard {
         return Result(page.window, 0);
       }
       case PSN_WIZNEXT:
+        // Next is disabled until the box is ticked; a message that presses it
+        // anyway is refused as well.
+        if (page.kind == WizardPage::License &&
+            IsDlgButtonChecked(page.window, IDC_LICENSE_ACCEPT) != BST_CHECKED)
+          return Result(page.window, -1);
         if (page.kind == WizardPage::Directory && !directory_->Next())
           return Result(page.window, -1);  // stay on the page
         StoreChecks(page);
@@ -378,6 +445,13 @@ class Wizard {
       case WM_NOTIFY:
         return OnNotify(page, *reinterpret_cast<NMHDR*>(lParam));
       case WM_COMMAND:
+        if (page.kind == WizardPage::License && LOWORD(wParam) == IDC_LICENSE_ACCEPT &&
+            HIWORD(wParam) == BN_CLICKED) {
+          sheet_.SetLicenseAccepted(IsDlgButtonChecked(page.window, IDC_LICENSE_ACCEPT) ==
+                                    BST_CHECKED);
+          UpdateWizardButtons();
+          return TRUE;
+        }
         if (page.kind == WizardPage::Directory && LOWORD(wParam) == IDC_BROWSE &&
             HIWORD(wParam) == BN_CLICKED) {
           Browse(page.window);
@@ -396,6 +470,7 @@ class Wizard {
         }
         return FALSE;
       case CopyPageNotifier::kWorkerFinished:
+        notifier_.Taken();
         if (page.kind == WizardPage::Copy && copy_) copy_->WorkerFinished();
         return TRUE;
       case kUpdateSheet:
@@ -431,6 +506,9 @@ class Wizard {
     if (page.kind == WizardPage::DirectX)
       CheckDlgButton(page.window, IDC_DIRECTX_CHECK,
                      setup_.installDirectX ? BST_CHECKED : BST_UNCHECKED);
+    if (page.kind == WizardPage::Directory && setup_.askDesktop)
+      CheckDlgButton(page.window, IDC_DESKTOP_CHECK,
+                     setup_.createDesktopShortcuts ? BST_CHECKED : BST_UNCHECKED);
   }
   void StoreChecks(Page& page) {
     if (page.kind == WizardPage::AllUsers)
@@ -438,6 +516,9 @@ class Wizard {
           IsDlgButtonChecked(page.window, IDC_ALL_USERS_CHECK) == BST_CHECKED;
     if (page.kind == WizardPage::DirectX)
       setup_.installDirectX = IsDlgButtonChecked(page.window, IDC_DIRECTX_CHECK) == BST_CHECKED;
+    if (page.kind == WizardPage::Directory && setup_.askDesktop)
+      setup_.createDesktopShortcuts =
+          IsDlgButtonChecked(page.window, IDC_DESKTOP_CHECK) == BST_CHECKED;
   }
 
   static std::string PathOf(PCIDLIST_ABSOLUTE item) {
@@ -495,6 +576,7 @@ class Wizard {
   std::string browseStart_;
   CopyView copyView_;
   std::unique_ptr<CopyPageLogic> copy_;
+  LicenseText license_;
 };
 }  // namespace
 

@@ -14,13 +14,19 @@
 class CopyPageNotifier : public IWorkerListener {
  public:
   static constexpr UINT kWorkerFinished = WM_APP + 2;
+  // One message for any number of files that end before the page gets to
+  // it: each message costs the page a trip through its queue.
   void WorkerFinished() override {
-    if (HWND page = page_.load()) PostMessageW(page, kWorkerFinished, 0, 0);
+    HWND page = page_.load();
+    if (page && !pending_.exchange(true)) PostMessageW(page, kWorkerFinished, 0, 0);
   }
+  // The page takes the message: a file that ends from now on posts again.
+  void Taken() { pending_.store(false); }
   void SetPage(HWND page) { page_.store(page); }
 
  private:
   std::atomic<HWND> page_{nullptr};
+  std::atomic<bool> pending_{false};
 };
 
 // True when the copy page finished the wizard, false when it was cancelled.

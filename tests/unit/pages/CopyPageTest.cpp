@@ -82,6 +82,8 @@ TEST_F(CopyPageTest, InitEmptiesTheBarAndNamesSetsStepTenAndStartsTheTimer) {
   EXPECT_EQ(setup->CurrentStep(), STEP_COPY_BEGIN);
   EXPECT_TRUE(view.timerRunning);
   EXPECT_EQ(page().NextPicture(), 0u);
+  // The copy begins when the page is idle, not a timer period later.
+  EXPECT_EQ(view.continues, 1);
 }
 
 TEST_F(CopyPageTest, SoundFromTheSupportFilesElseBesideThePackageElseSilence) {
@@ -188,14 +190,15 @@ TEST_F(CopyPageTest, OneSlidePerTickOncePastItsThresholdPicturesWithoutBitmapSki
 TEST_F(CopyPageTest, StepsThatNeedNoWorkerAskToContinueAtOnce) {
   Copying(0, "a", "b");
   page().Init();
-  page().Tick();  // 10 -> 11, the worker is busy: it will say when it is done
-  EXPECT_EQ(view.continues, 0);
+  const int atInit = view.continues;  // the first step's
+  page().Tick();                      // 10 -> 11, the worker is busy: it will say when it is done
+  EXPECT_EQ(view.continues, atInit);
   CopyEnds();
   page().WorkerFinished();  // 11 -> 12: no worker to wait for
   EXPECT_EQ(setup->CurrentStep(), STEP_COPY_END);
-  EXPECT_EQ(view.continues, 1);
+  EXPECT_EQ(view.continues, atInit + 1);
   page().WorkerFinished();
-  EXPECT_EQ(view.continues, 2);
+  EXPECT_EQ(view.continues, atInit + 2);
 }
 
 TEST_F(CopyPageTest, RunsOneStepPerTickAndFinishesAtTheResult) {

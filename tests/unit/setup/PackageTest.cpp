@@ -31,6 +31,16 @@ class PackageTest : public SetupFixture {
   std::string Support(const std::string& relative) {
     return temp.Read(SupportFolder() + "/" + relative);
   }
+  // pkg/package.exe with volume 1 embedded, and volume 2 the volume file
+  // beside it.
+  void PackageWithTwoVolumes(const std::string& volume1, const std::string& volume2) {
+    const std::string record = std::string("BANK\0", 5) + Int32Bytes(1) +
+                               Int32Bytes(static_cast<uint32_t>(volume1.size()));
+    setup->commandLineModule =
+        temp.Write("pkg/package.exe", "MZ image" + volume1 + record +
+                                          Int32Bytes(static_cast<uint32_t>(record.size())));
+    temp.Write("pkg/setup02.bin", volume2);
+  }
   std::string CopyPacked(const std::string& source, int volume,
                          std::optional<uint32_t> crc = std::nullopt) {
     CSetupFileItem item({"UnInstall.log"});
@@ -83,13 +93,7 @@ TEST_F(PackageTest, PackedFilesFromAnEmbeddedVolumeAndAVolumeFile) {
   const std::string level = std::string(100000, 'L') + "end";
   const std::string volume1 =
       BankBytes({{"Levels\\a.pak.gz", GzipBytes(level)}, {"readme.txt", "read me"}});
-  const std::string volume2 = BankBytes({{"Movies\\intro.bik", "BIK"}});
-  const std::string record =
-      std::string("BANK\0", 5) + Int32Bytes(1) + Int32Bytes(static_cast<uint32_t>(volume1.size()));
-  setup->commandLineModule =
-      temp.Write("pkg/package.exe",
-                 "MZ image" + volume1 + record + Int32Bytes(static_cast<uint32_t>(record.size())));
-  temp.Write("pkg/setup02.bin", volume2);
+  PackageWithTwoVolumes(volume1, BankBytes({{"Movies\\intro.bik", "BIK"}}));
   setup->fileList = {{"Levels\\a.pak.gz", 0, Volume(1)}, {"Movies\\intro.bik", 3, Volume(2)}};
   setup->fileListLoaded = true;
 
@@ -105,6 +109,32 @@ TEST_F(PackageTest, PackedFilesFromAnEmbeddedVolumeAndAVolumeFile) {
   EXPECT_EQ(CopyPacked("Movies\\intro.bik", 3),
             "File read error:\n" + setup->sourceDir + "Movies\\intro.bik")
       << "setup03.bin does not exist";
+}
+
+TEST_F(PackageTest, TheSourceLineNamesTheFileReallyRead) {
+  PackageWithTwoVolumes(BankBytes({{"Levels\\a.pak", "level"}}),
+                        BankBytes({{"Movies\\intro.bik", "BIK"}}));
+  setup->volumeDir = temp.Path() + kSep + "pkg" + kSep;
+  setup->fileList = {{"Levels\\a.pak", 0, Volume(1)}, {"Movies\\intro.bik", 3, Volume(2)}};
+  setup->fileListLoaded = true;
+  const std::string loose = temp.Write("src/readme.txt", "read me");
+  struct Case {
+    const char* source;
+    int volume;
+    std::string shown;
+  };
+  // Not a made-up path beside the package: the package or volume file and
+  // the entry, or the loose file itself.
+  const Case cases[] = {
+      {"Levels\\a.pak", 1, "package.exe: Levels\\a.pak"},
+      {"Movies\\intro.bik", 2, "setup02.bin: Movies\\intro.bik"},
+      {"readme.txt", -1, loose},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(CopyPacked(c.source, c.volume), "");
+    EXPECT_EQ(setup->Copies().ReadProgress().sourceName, c.shown);
+  }
 }
 
 // Stored files are read straight from their place in the package or its

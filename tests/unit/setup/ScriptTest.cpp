@@ -178,6 +178,21 @@ TEST_F(ScriptTest, OptionsCompareWithoutCase) {
   EXPECT_EQ(setup->registryEntries[0].type, 1u);
 }
 
+TEST_F(ScriptTest, OptInWizardPartsOnlyWhenTheScriptAsks) {
+  ASSERT_TRUE(Run({"L:1"}));
+  EXPECT_EQ(setup->licenseFile, "");
+  EXPECT_FALSE(setup->askLanguage);
+  EXPECT_FALSE(setup->askDesktop);
+  ASSERT_TRUE(Run({"Q:License:Docs\\EULA%L.txt", "Q:language:ASK", "Q:desktop:ask", "L:1"}));
+  EXPECT_EQ(setup->licenseFile, "Docs\\EULA%L.txt");
+  EXPECT_TRUE(setup->askLanguage);
+  EXPECT_TRUE(setup->askDesktop);
+  // A value the option does not know asks nothing.
+  ASSERT_TRUE(Run({"Q:language:never", "Q:desktop:yes", "L:1"}));
+  EXPECT_FALSE(setup->askLanguage);
+  EXPECT_FALSE(setup->askDesktop);
+}
+
 TEST_F(ScriptTest, InstallDirectoryModesAndRegistryOverride) {
   fakes.system.environment["ProgramFiles"] = "C:\\Program Files";
   fakes.registry.SetValue(RegistryRoot::LocalMachine, "Software\\Vantor", "Path",

@@ -317,6 +317,32 @@ TEST_F(SystemIntegrationTest, ShortcutFoldersForAllUsersAndTheCurrentUser) {
   }
 }
 
+TEST_F(SystemIntegrationTest, AClearedDesktopBoxLeavesOutOnlyTheDesktopLinks) {
+  for (bool desktopWanted : {true, false}) {
+    SCOPED_TRACE(desktopWanted);
+    FakeServices fresh;
+    fresh.system.tempPath = temp.Path() + kSep;
+    fresh.shellLinks.folders = {{ShellFolder::Programs, temp.File("programs")},
+                                {ShellFolder::Desktop, temp.File("desktop")}};
+    CSetupObject object(fresh.Services(), &ui);
+    object.installDir = "C:\\Games\\Vantor\\";
+    object.groupName = "Larkspire";
+    object.createDesktopShortcuts = desktopWanted;
+    for (auto* list : {&object.menuShortcuts, &object.desktopShortcuts}) {
+      auto item = std::make_unique<CSetupFileItem>(StringList{});
+      item->source = "Vantor";
+      item->destination = "Vantor.exe";
+      list->push_back(std::move(item));
+    }
+    object.CreateShortcuts();
+    std::vector<std::string> made;
+    for (const auto& link : fresh.shellLinks.links) made.push_back(link.path);
+    std::vector<std::string> expected = {temp.File("programs") + "\\Larkspire\\Vantor.lnk"};
+    if (desktopWanted) expected.push_back(temp.File("desktop") + "\\Vantor.lnk");
+    EXPECT_EQ(made, expected);
+  }
+}
+
 TEST_F(SystemIntegrationTest, ShortcutsAreMadeAndLoggedWithTheirFolders) {
   const std::string programs = temp.File("Programs");
   const std::string desktop = temp.File("Desktop");

@@ -137,6 +137,24 @@ TEST(Unattended, LanguageSwitchNamesATableColumn) {
   }
 }
 
+TEST(Unattended, AcceptLicenseIsASwitchOfItsOwn) {
+  const struct {
+    std::vector<std::string> args;
+    bool accepted;
+  } cases[] = {
+      {{"/S", "/ACCEPTLICENSE"}, true},
+      {{"/acceptlicense", "/S"}, true},
+      {{"/S"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const UnattendedOptions o = ParseCommandLine(c.args);
+    EXPECT_EQ(o.acceptLicense, c.accepted);
+    EXPECT_TRUE(o.silent);
+    EXPECT_EQ(o.problem, "") << "not an unknown switch";
+  }
+}
+
 TEST(Unattended, ExitStatusPerResult) {
   const std::pair<int, int> cases[] = {{0, 0}, {-2, 0}, {1, 1}, {2, 2}, {3, 3}, {-1, 4}, {7, 0}};
   for (const auto& [result, status] : cases) EXPECT_EQ(ExitStatusFor(result), status) << result;

@@ -100,6 +100,8 @@ TEST(ScriptCheckRules, EachRuleGivesItsMessageOnItsLine) {
       {"Q short", kHead + "Q:directx\r\n", kNext, L::Error, "a Q line needs option:value"},
       {"Q unknown", kHead + "Q:colour:red\r\n", kNext, L::Warning,
        "unknown Q option colour: the installer ignores it"},
+      {"licence not packed", kHead + "Q:license:Legal\\EULA%L.txt\r\n", kNext, L::Error,
+       "the licence file Legal\\EULA.txt is not in the support folder"},
       {"display icon elsewhere", kHead + "Q:displayicon:other.exe,0\r\n", kNext, L::Warning,
        "the display icon other.exe,0 names no file of the payload"},
       {"shortcut short", kHead + "S:Play\r\n", kNext, L::Error,
@@ -228,6 +230,7 @@ TEST(ScriptCheckRules, AGoodScriptHasNoFindingsAndIsPackedWithItsTotal) {
   const std::string script =
       kHead +
       "I:S:Studio\\Game\r\nQ:directx:no\r\nQ:displayicon:game.exe,0\r\nS:Play:game.exe\r\n"
+      "Q:license:pictures\\A%L.bmp\r\nQ:language:ask\r\nQ:desktop:Ask\r\n"
       "U:D:u.exe:Game:Game\r\nU:N\r\nE:+|D|game.exe|Play\r\nP:Pictures\\a.bmp:1\r\n";
   Case c{"good", script, 0, Finding::Level::Error, ""};
   const SetupPack::ScriptCheckResult result = SetupPack::CheckScript(InputFor(c));

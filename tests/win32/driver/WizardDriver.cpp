@@ -56,7 +56,7 @@ BOOL CALLBACK FindTop(HWND window, LPARAM data) {
   if (process != setupProcess) return TRUE;
   if (found->anyButton) {
     if (GetDlgItem(window, kNext) || GetDlgItem(window, IDC_RESULT_MESSAGE) ||
-        GetDlgItem(window, IDC_DISC_PROMPT))
+        GetDlgItem(window, IDC_DISC_PROMPT) || GetDlgItem(window, IDC_LANGUAGE_LIST))
       return TRUE;
     if (!GetDlgItem(window, IDOK) && !GetDlgItem(window, IDYES)) return TRUE;
   } else if (!GetDlgItem(window, found->childId)) {
@@ -116,6 +116,7 @@ bool SetupRunning(HANDLE process) {
 }
 
 const wchar_t* PageName(HWND page) {
+  if (GetDlgItem(page, IDC_LICENSE_ACCEPT)) return L"license";
   if (GetDlgItem(page, IDC_ALL_USERS_CHECK)) return L"all-users";
   if (GetDlgItem(page, IDC_DIRECTORY_EDIT)) return L"directory";
   if (GetDlgItem(page, IDC_DIRECTX_CHECK)) return L"directx";
@@ -179,6 +180,12 @@ int Drive(std::wstring commandLine, int timeoutSeconds) {
   HWND sheet = nullptr;
   while (!(sheet = TopWithChild(kNext)) && !TimedOut() && SetupRunning(process)) {
     if (HWND box = MessageBoxWindow()) AnswerBox(box);  // e.g. "already installed?"
+    // The language question: the system's language, as offered.
+    if (HWND language = TopWithChild(IDC_LANGUAGE_LIST)) {
+      Shot(language, L"language");
+      Press(language, IDOK);
+      while (IsWindow(language) && !TimedOut()) Sleep(5);
+    }
     Sleep(5);
   }
   if (!sheet) {
@@ -208,6 +215,11 @@ int Drive(std::wstring commandLine, int timeoutSeconds) {
     if (!page) break;
     if (GetDlgItem(page, IDC_PROGRESS)) break;
     Shot(sheet, PageName(page));
+    // A licence is accepted as a player would: by ticking its box.
+    if (HWND accept = GetDlgItem(page, IDC_LICENSE_ACCEPT)) {
+      SendMessageW(accept, BM_CLICK, 0, 0);
+      while (!TimedOut() && !IsWindowEnabled(GetDlgItem(sheet, kNext))) Sleep(2);
+    }
     PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
     while (!TimedOut() && IsWindow(sheet) &&
            reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)) == page) {

@@ -1,6 +1,7 @@
 // Every text of every window the installer shows, in every language of the
 // example's table made 1.6 times as long as its English text, must fit its
-// control as the system measures it: the wizard's four pages, the cancel
+// control as the system measures it: the language question, the wizard's
+// five pages (the licence page and the desktop box included), the cancel
 // question, the disc prompt, the result dialog and the uninstaller's
 // window. Run once per screen resolution (tests/checks/text-fit.sh sets
 // 96 and 144 DPI in the prefix and names the one it expects).
@@ -208,6 +209,12 @@ class TextFitTest : public ::testing::Test {
     setup->totalSize = 1;
     setup->finishingActions = {"E:+|D|Vantor.exe|$SETUP_ACTION_LAUNCH",
                                "O:-|D|readme.txt|$SETUP_ACTION_SHOW_README"};
+    // Every opt-in part too: the language question, the licence page and
+    // the desktop box.
+    source.Write("EULA.txt", "Terms.");
+    setup->licenseFile = "EULA.txt";
+    setup->askLanguage = true;
+    setup->askDesktop = true;
   }
   std::string Text(const char* key) {
     std::string text = setup->LocalizedText(key);
@@ -258,6 +265,11 @@ TEST_F(TextFitTest, EveryWindowInEveryLanguage) {
     FitCheck fit;
     const std::string lang = language;
     UiDriver driver([&](UiDriver& d) {
+      HWND question = d.WaitFor([&] { return d.TopWindowWithChild(IDC_LANGUAGE_LIST); },
+                                "the language question");
+      if (!question) return;
+      fit.Window(question, lang + " language question");
+      d.Press(question, IDOK);
       HWND sheet = d.WaitFor([&] { return d.Sheet(); }, "the wizard");
       if (!sheet) return;
       // The cancel question first, answered No.
@@ -268,12 +280,17 @@ TEST_F(TextFitTest, EveryWindowInEveryLanguage) {
         d.Press(box, IDNO);
         d.WaitUntil([&] { return !IsWindow(box); }, "the question to close");
       }
-      for (int i = 0; i < 4; ++i) {
+      for (int i = 0; i < 5; ++i) {
         HWND page = d.CurrentPage(sheet);
         // Checked once the sheet has settled on the page.
         d.WaitUntil([&] { return IsWindowVisible(page) != 0; }, "the page to show");
         fit.Window(sheet, lang + " page " + std::to_string(i + 1));
         if (GetDlgItem(page, IDC_PROGRESS)) break;
+        if (HWND accept = GetDlgItem(page, IDC_LICENSE_ACCEPT)) {
+          PostMessageW(accept, BM_CLICK, 0, 0);
+          d.WaitUntil([&] { return IsWindowEnabled(GetDlgItem(sheet, 0x3024)) != 0; },
+                      "Next after the licence is accepted");
+        }
         d.PressSheetButton(sheet, PSBTN_NEXT);
         d.WaitUntil([&] { return d.CurrentPage(sheet) != page; }, "the next page");
       }

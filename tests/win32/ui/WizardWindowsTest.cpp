@@ -13,7 +13,9 @@
 
 #include "Os/FileOps.h"
 #include "Platform/Win32/Win32Services.h"
+#include "Platform/Win32/WideText.h"
 #include "Setup/Pages/DialogIds.h"
+#include "Setup/SetupApp.h"
 #include "Setup/SetupObject.h"
 #include "Setup/StringtableTextSource.h"
 #include "Ui/Win32/Win32SetupWindows.h"
@@ -43,8 +45,9 @@ std::string ModuleDirectory() {
   return std::string(wide.begin(), wide.end());  // the build directory is ASCII
 }
 
-enum class Kind { AllUsers, Directory, DirectX, Copy, Unknown };
+enum class Kind { License, AllUsers, Directory, DirectX, Copy, Unknown };
 Kind KindOf(HWND page) {
+  if (GetDlgItem(page, IDC_LICENSE_ACCEPT)) return Kind::License;
   if (GetDlgItem(page, IDC_ALL_USERS_CHECK)) return Kind::AllUsers;
   if (GetDlgItem(page, IDC_DIRECTORY_EDIT)) return Kind::Directory;
   if (GetDlgItem(page, IDC_DIRECTX_CHECK)) return Kind::DirectX;
@@ -592,4 +595,217 @@ TEST_F(WizardWindowsTest, NoWindowEverShowsAKeyOrTheNamePlaceholder) {
     EXPECT_TRUE(watch.seen.empty())
         << "shown raw: " << std::string(watch.seen[0].begin(), watch.seen[0].end());
   }
+}
+
+namespace {
+// What a click does to a check box: its state flips and its page hears of it.
+void Click(HWND dialog, int id) { PostMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+bool NextEnabled(HWND sheet) { return IsWindowEnabled(GetDlgItem(sheet, kNext)) != 0; }
+}  // namespace
+
+TEST_F(WizardWindowsTest, LicencePageHoldsNextUntilItsBoxIsTicked) {
+  // Kept as written: a licence is no template, "%0" and "$" included.
+  source.Write("EULA.txt", "Terms of use.\nPay $5 to %0.");
+  setup->licenseFile = "EULA.txt";
+  Kind first = Kind::Unknown, afterRefusedNext = Kind::Unknown, afterNext = Kind::Unknown;
+  bool nextBefore = true, nextTicked = false, nextCleared = true;
+  std::wstring shown;
+  UiDriver driver([&](UiDriver& d) {
+    HWND sheet = d.WaitFor([&] { return d.Sheet(); }, "the wizard");
+    if (!sheet) return;
+    HWND page = d.WaitFor([&] { return d.CurrentPage(sheet); }, "a page");
+    first = KindOf(page);
+    if (first != Kind::License) return;
+    d.WaitUntil([&] { return IsWindowVisible(page) != 0; }, "the page to show");
+    // The sheet sets its buttons once more after the page change.
+    d.WaitUntil([&] { return !NextEnabled(sheet); }, "Next disabled", 2000);
+    nextBefore = NextEnabled(sheet);
+    shown = d.ChildText(page, IDC_LICENSE_TEXT);
+    // Next pressed by a message all the same: the page stays.
+    d.PressSheetButton(sheet, PSBTN_NEXT);
+    Sleep(300);
+    afterRefusedNext = KindOf(d.CurrentPage(sheet));
+    Click(page, IDC_LICENSE_ACCEPT);
+    d.WaitUntil([&] { return NextEnabled(sheet); }, "Next enabled");
+    nextTicked = NextEnabled(sheet);
+    Click(page, IDC_LICENSE_ACCEPT);
+    d.WaitUntil([&] { return !NextEnabled(sheet); }, "Next disabled again");
+    nextCleared = NextEnabled(sheet);
+    Click(page, IDC_LICENSE_ACCEPT);
+    d.WaitUntil([&] { return NextEnabled(sheet); }, "Next enabled again");
+    d.PressSheetButton(sheet, PSBTN_NEXT);
+    d.WaitUntil([&] { return d.CurrentPage(sheet) != page; }, "the next page");
+    afterNext = KindOf(d.CurrentPage(sheet));
+    d.PressSheetButton(sheet, PSBTN_CANCEL);
+    d.WaitUntil([&] { return !IsWindow(sheet); }, "the wizard to close");
+  });
+  EXPECT_FALSE(windows.RunWizard(*setup));
+  ExpectDriverClean(driver);
+  EXPECT_EQ(first, Kind::License);
+  EXPECT_FALSE(nextBefore);
+  EXPECT_EQ(afterRefusedNext, Kind::License);
+  EXPECT_TRUE(nextTicked);
+  EXPECT_FALSE(nextCleared);
+  EXPECT_EQ(afterNext, Kind::AllUsers);
+  EXPECT_EQ(shown, L"Terms of use.\r\nPay $5 to %0.");
+}
+
+TEST_F(WizardWindowsTest, DesktopBoxTickedMakesTheDesktopLinkClearedLeavesItOut) {
+  for (bool keep : {true, false}) {
+    SCOPED_TRACE(keep);
+    NewSetup();
+    setup->askDesktop = true;
+    setup->groupName = "Vantor Games";
+    FileOps::MakeDirectory(temp.Path() + "\\Programs");
+    FileOps::MakeDirectory(temp.Path() + "\\Desktop");
+    fakes.shellLinks.links.clear();
+    fakes.shellLinks.folders = {{ShellFolder::Programs, temp.Path() + "\\Programs"},
+                                {ShellFolder::Desktop, temp.Path() + "\\Desktop"}};
+    for (auto* list : {&setup->menuShortcuts, &setup->desktopShortcuts}) {
+      auto item = std::make_unique<CSetupFileItem>(StringList{"UnInstall.log"});
+      item->source = "Vantor";
+      item->destination = "vantor.exe";
+      list->push_back(std::move(item));
+    }
+    QueueFile("vantor.exe", 100);
+    bool tickedAtFirst = false;
+    UiDriver driver([&](UiDriver& d) {
+      HWND sheet = d.WaitFor([&] { return d.Sheet(); }, "the wizard");
+      HWND page = sheet ? GoTo(d, sheet, Kind::Directory) : nullptr;
+      if (!page) return;
+      tickedAtFirst = IsDlgButtonChecked(page, IDC_DESKTOP_CHECK) == BST_CHECKED;
+      if (!keep) {
+        Click(page, IDC_DESKTOP_CHECK);
+        d.WaitUntil([&] { return IsDlgButtonChecked(page, IDC_DESKTOP_CHECK) != BST_CHECKED; },
+                    "the box cleared");
+      }
+      GoTo(d, sheet, Kind::Copy);
+      d.WaitUntil([&] { return !IsWindow(sheet); }, "the copy to finish", 30000);
+    });
+    EXPECT_TRUE(windows.RunWizard(*setup));
+    ExpectDriverClean(driver);
+    EXPECT_TRUE(tickedAtFirst);
+    std::vector<std::string> made;
+    for (const auto& link : fakes.shellLinks.links) made.push_back(link.path);
+    std::vector<std::string> expected = {temp.Path() + "\\Programs\\Vantor Games\\Vantor.lnk"};
+    if (keep) expected.push_back(temp.Path() + "\\Desktop\\Vantor.lnk");
+    EXPECT_EQ(made, expected);
+  }
+}
+
+TEST_F(WizardWindowsTest, WithoutTheDesktopOptionTheDirectoryPageHasNoBox) {
+  bool hasBox = true;
+  UiDriver driver([&](UiDriver& d) {
+    HWND sheet = d.WaitFor([&] { return d.Sheet(); }, "the wizard");
+    HWND page = sheet ? GoTo(d, sheet, Kind::Directory) : nullptr;
+    if (!page) return;
+    hasBox = GetDlgItem(page, IDC_DESKTOP_CHECK) != nullptr;
+    d.PressSheetButton(sheet, PSBTN_CANCEL);
+    d.WaitUntil([&] { return !IsWindow(sheet); }, "the wizard to close");
+  });
+  EXPECT_FALSE(windows.RunWizard(*setup));
+  ExpectDriverClean(driver);
+  EXPECT_FALSE(hasBox);
+}
+
+TEST_F(WizardWindowsTest, LanguageQuestionBeforeTheWizardUnlessTheCommandLineNamedOne) {
+  // The table beside a package without its own, where the run loads it.
+  ASSERT_TRUE(CopyFileW(WideFromUtf8(ModuleDirectory() + "setup.csv").c_str(),
+                        WideFromUtf8(source.Path() + "\\setup.csv").c_str(), FALSE));
+  fakes.system.language = 0x0407;  // a German system
+  struct Case {
+    const char* commandLine;  // /LANG=
+    const char* picked;       // in the dialog, by its own name; null: no dialog
+    const char* language;     // the run's afterwards
+    const char* allUsers;     // the all-users box in it
+  };
+  const Case cases[] = {
+      {"", "\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9", "Russian",
+       "\xD0\xA3\xD1\x81\xD1\x82\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xB8\xD1\x82\xD1\x8C \xD0\xB4"
+       "\xD0\xBB\xD1\x8F \xD0\xB2\xD1\x81\xD0\xB5\xD1\x85 \xD0\xBF\xD0\xBE\xD0\xBB\xD1\x8C\xD0\xB7"
+       "\xD0\xBE\xD0\xB2\xD0\xB0\xD1\x82\xD0\xB5\xD0\xBB\xD0\xB5\xD0\xB9"},
+      {"Polish", nullptr, "Polish", "Zainstaluj dla wszystkich u\xC5\xBCytkownik\xC3\xB3w"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    SetupServices services = fakes.Services();
+    services.messageBoxes = &boxes;
+    CSetupApp app(services, &windows);
+    app.languageChoice = c.commandLine;
+    app.LoadLanguageAndStrings();
+    CSetupObject& run = app.setup;
+    run.run.appName = "Vantor";
+    run.askLanguage = true;
+    run.directxMode = DirectXMode::No;
+    run.productFolder = "Vantor";
+    run.installDir = destination + "\\";
+    std::vector<std::wstring> listed;
+    int selected = -1;
+    bool dialogShown = false;
+    std::wstring allUsers;
+    UiDriver driver([&](UiDriver& d) {
+      HWND first = d.WaitFor(
+          [&] {
+            HWND dialog = d.TopWindowWithChild(IDC_LANGUAGE_LIST);
+            return dialog ? dialog : d.Sheet();
+          },
+          "the language question or the wizard");
+      if (!first) return;
+      if (GetDlgItem(first, IDC_LANGUAGE_LIST)) {
+        dialogShown = true;
+        HWND list = GetDlgItem(first, IDC_LANGUAGE_LIST);
+        const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+          wchar_t item[64] = {};
+          SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item));
+          listed.push_back(item);
+        }
+        selected = static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0));
+        for (int i = 0; i < count; ++i)
+          if (c.picked && listed[i] == WideFromUtf8(c.picked))
+            SendMessageW(list, LB_SETCURSEL, i, 0);
+        d.Press(first, IDOK);
+      }
+      HWND sheet = d.WaitFor([&] { return d.Sheet(); }, "the wizard");
+      if (!sheet) return;
+      HWND page = d.WaitFor([&] { return d.CurrentPage(sheet); }, "a page");
+      allUsers = d.ChildText(page, IDC_ALL_USERS_CHECK);
+      d.PressSheetButton(sheet, PSBTN_CANCEL);
+      d.WaitUntil([&] { return !IsWindow(sheet); }, "the wizard to close");
+    });
+    EXPECT_FALSE(windows.RunWizard(run));
+    ExpectDriverClean(driver);
+    EXPECT_EQ(dialogShown, c.picked != nullptr);
+    if (c.picked) {
+      // Every language of the table in its own name, the system's selected.
+      const std::vector<std::wstring> own = {
+          L"English",       L"\u010Ce\u0161tina",
+          L"Deutsch",       L"Espa\u00F1ol",
+          L"Fran\u00E7ais", L"Italiano",
+          L"Polski",        L"\u0420\u0443\u0441\u0441\u043A\u0438\u0439"};
+      EXPECT_EQ(listed, own);
+      EXPECT_EQ(selected, 2);
+    }
+    EXPECT_EQ(run.run.languageName, c.language);
+    EXPECT_EQ(allUsers, WideFromUtf8(c.allUsers));
+  }
+}
+
+TEST_F(WizardWindowsTest, AnRtfLicenceIsShownAsItsTextNotItsCodes) {
+  source.Write("EULA.rtf", "{\\rtf1\\ansi {\\b Terms} of use.\\par Second line.}");
+  setup->licenseFile = "EULA.rtf";
+  std::wstring shown;
+  UiDriver driver([&](UiDriver& d) {
+    HWND sheet = d.WaitFor([&] { return d.Sheet(); }, "the wizard");
+    HWND page = sheet ? d.WaitFor([&] { return d.CurrentPage(sheet); }, "a page") : nullptr;
+    if (!page) return;
+    shown = d.ChildText(page, IDC_LICENSE_TEXT);
+    d.PressSheetButton(sheet, PSBTN_CANCEL);
+    d.WaitUntil([&] { return !IsWindow(sheet); }, "the wizard to close");
+  });
+  EXPECT_FALSE(windows.RunWizard(*setup));
+  ExpectDriverClean(driver);
+  EXPECT_EQ(shown.substr(0, 13), L"Terms of use.");
+  EXPECT_NE(shown.find(L"Second line."), std::wstring::npos);
+  EXPECT_EQ(shown.find(L"\\rtf"), std::wstring::npos) << "the codes themselves are shown";
 }

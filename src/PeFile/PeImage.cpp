@@ -407,19 +407,56 @@ bool PeModuleResources::Find(const std::string& name, const unsigned char*& data
 // ---------------------------------------------------------------------------
 // Checksum
 
-uint32_t ComputePeChecksum(const std::string& image, uint32_t checkSumOffset) {
-  const size_t n = image.size();
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(image.data());
-  auto byteAt = [&](size_t i) -> uint32_t {
-    if (i >= n) return 0;
-    if (i >= checkSumOffset && i < static_cast<uint64_t>(checkSumOffset) + 4) return 0;
-    return p[i];
-  };
-  uint64_t sum = 0;
-  for (size_t i = 0; i < n; i += 2) {
-    sum += byteAt(i) | (byteAt(i + 1) << 8);
-    sum = (sum & 0xFFFF) + (sum >> 16);
+void PeChecksum::Add(const unsigned char* p, size_t n) {
+  // A byte at an odd offset is the high half of its word.
+  if (n && (end_ & 1)) {
+    sum_ += static_cast<uint64_t>(*p++) << 8;
+    --n;
+    ++end_;
   }
-  sum = (sum & 0xFFFF) + (sum >> 16);
-  return static_cast<uint32_t>(sum + n);
+  // 64 bits hold the words of any file this side of 2^47 bytes unfolded.
+  uint64_t sum = 0;
+  const size_t words = n / 2;
+  for (size_t i = 0; i < words; ++i) sum += p[2 * i] | (static_cast<uint32_t>(p[2 * i + 1]) << 8);
+  if (n & 1) sum += p[n - 1];
+  sum_ += sum;
+  end_ += n;
+}
+
+void PeChecksum::Update(const void* data, size_t n) {
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  static const unsigned char kZero[4] = {0, 0, 0, 0};
+  while (n) {
+    // The part before the field, the part of the field (as zeros), the rest.
+    size_t take = n;
+    const unsigned char* from = p;
+    if (end_ < field_)
+      take = static_cast<size_t>(std::min<uint64_t>(n, field_ - end_));
+    else if (end_ < field_ + 4) {
+      take = static_cast<size_t>(std::min<uint64_t>(n, field_ + 4 - end_));
+      from = kZero;
+    }
+    Add(from, take);
+    p += take;
+    n -= take;
+  }
+}
+
+bool PeChecksum::Append(const PeChecksum& next) {
+  if (next.start_ != end_ || next.field_ != field_ || next.sum_ > UINT64_MAX - sum_) return false;
+  sum_ += next.sum_;
+  end_ = next.end_;
+  return true;
+}
+
+uint32_t PeChecksum::Value() const {
+  uint64_t sum = sum_;
+  while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+  return static_cast<uint32_t>(sum + end_);
+}
+
+uint32_t ComputePeChecksum(const std::string& image, uint32_t checkSumOffset) {
+  PeChecksum checksum(checkSumOffset);
+  checksum.Update(image.data(), image.size());
+  return checksum.Value();
 }

@@ -67,6 +67,7 @@ struct PeSection {
 // Data directory slots used here.
 constexpr uint32_t kPeDirResource = 2;
 constexpr uint32_t kPeDirSecurity = 4;
+constexpr uint32_t kPeDirBaseReloc = 5;
 constexpr uint32_t kPeSectionHeaderSize = 40;
 constexpr uint16_t kPeResourceTypeIcon = 3;
 constexpr uint16_t kPeResourceTypeRcData = 10;
@@ -204,8 +205,34 @@ class PeModuleResources {
   std::string error_;
 };
 
-// The PE checksum of an image (16-bit sums with end-around carry, plus the
-// length), the checksum field itself counted as zero.
+// The PE checksum: the file's 16-bit little-endian words summed with
+// end-around carry, the checksum field itself counted as zero, plus the
+// file's length. Fed in pieces, in file order, so that a package can be
+// summed as it is written; two sums of consecutive parts add up.
+class PeChecksum {
+ public:
+  // Sums bytes from file offset start on.
+  explicit PeChecksum(uint32_t checkSumOffset, uint64_t start = 0)
+      : field_(checkSumOffset), start_(start), end_(start) {}
+  void Update(const void* data, size_t n);
+  // Adds the sum of the bytes that follow this one's; false (and nothing
+  // added) unless next starts where this one ends.
+  bool Append(const PeChecksum& next);
+  // The offset after the last byte summed: the file's length.
+  uint64_t End() const { return end_; }
+  // The value for the header, for a file that ends at End().
+  uint32_t Value() const;
+
+ private:
+  void Add(const unsigned char* p, size_t n);
+
+  uint64_t field_;
+  uint64_t start_;
+  uint64_t end_;
+  uint64_t sum_ = 0;  // of 16-bit words, not yet folded
+};
+
+// The PE checksum of a whole image.
 uint32_t ComputePeChecksum(const std::string& image, uint32_t checkSumOffset);
 
 // Computed in 64 bits: a header's sizes rounded up may pass 4 GiB, and the

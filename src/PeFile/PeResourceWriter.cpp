@@ -40,8 +40,34 @@ bool IdLess(const PeResourceId& a, const PeResourceId& b) {
 constexpr uint32_t kHighBit = 0x80000000u;
 // Initialized data, readable.
 constexpr uint32_t kResourceSectionFlags = 0x40000040u;
+// Not needed once the image is loaded: no code refers into it.
+constexpr uint32_t kSectionDiscardable = 0x02000000u;
 
 }  // namespace
+
+uint64_t PeResourceWriter::SectionEnd(const PeSection& s) const {
+  return static_cast<uint64_t>(s.virtualAddress) +
+         PeAlignUp(std::max(s.virtualSize, s.rawSize), headers_.sectionAlignment);
+}
+
+bool PeResourceWriter::Movable(size_t index) const {
+  const PeSection& s = headers_.sections[index];
+  if (!(s.characteristics & kSectionDiscardable)) return false;
+  // Code may hold addresses inside any section but a discardable one; the
+  // directories are the other way in. Only the relocations' may point here,
+  // as a whole, and it is moved along. The certificate table's entry is a
+  // file offset.
+  const uint64_t end = SectionEnd(s);
+  for (uint32_t d = 0; d < headers_.dataDirectoryCount; ++d) {
+    if (d == kPeDirSecurity) continue;
+    const uint64_t rva = Get32(stub_, headers_.DataDirectoryEntryOffset(d));
+    const uint64_t size = Get32(stub_, headers_.DataDirectoryEntryOffset(d) + 4);
+    if (rva == 0 || rva >= end || rva + size <= s.virtualAddress) continue;
+    if (d != kPeDirBaseReloc || rva < s.virtualAddress || rva + size > end) return false;
+  }
+  const uint32_t entry = Get32(stub_, headers_.optionalOffset + 16);
+  return entry < s.virtualAddress || entry >= end;
+}
 
 bool PeResourceWriter::Fail(const std::string& message) {
   error_ = message;
@@ -168,7 +194,8 @@ void PeResourceWriter::SetVersionInfo(std::string data) {
   leaves_.push_back(std::move(leaf));
 }
 
-std::string PeResourceWriter::Serialize(uint32_t rva, std::vector<uint32_t>& dataOffsets) {
+std::string PeResourceWriter::Serialize(uint32_t rva, std::vector<uint32_t>& dataOffsets,
+                                        std::string* data, uint32_t dataRva) {
   std::stable_sort(leaves_.begin(), leaves_.end(), [](const Leaf& a, const Leaf& b) {
     if (!a.type.Matches(b.type)) return IdLess(a.type, b.type);
     if (!a.name.Matches(b.name)) return IdLess(a.name, b.name);
@@ -251,15 +278,19 @@ std::string PeResourceWriter::Serialize(uint32_t rva, std::vector<uint32_t>& dat
     }
   }
   out += strings;
+  // The leaves' bytes follow the tree, or go to a section of their own.
+  std::string& bytes = data ? *data : out;
+  const uint32_t bytesRva = data ? dataRva : rva;
+  if (data) data->clear();
   dataOffsets.assign(leaves_.size(), 0);
   for (size_t i = 0; i < leaves_.size(); ++i) {
-    out.resize(static_cast<size_t>(PeAlignUp(out.size(), 8)), '\0');
-    dataOffsets[i] = static_cast<uint32_t>(out.size());
+    bytes.resize(static_cast<size_t>(PeAlignUp(bytes.size(), 8)), '\0');
+    dataOffsets[i] = static_cast<uint32_t>(bytes.size());
     const size_t entry = dataEntries + 16 * i;
-    Put32(out, entry, rva + dataOffsets[i]);
+    Put32(out, entry, bytesRva + dataOffsets[i]);
     Put32(out, entry + 4, static_cast<uint32_t>(leaves_[i].data.size()));
     Put32(out, entry + 8, leaves_[i].codePage);
-    out += leaves_[i].data;
+    bytes += leaves_[i].data;
   }
   return out;
 }
@@ -283,29 +314,41 @@ bool PeResourceWriter::Build(std::string& image) {
       h.sectionTableOffset + static_cast<uint64_t>(h.sections.size()) * kPeSectionHeaderSize)
     return Fail("the executable's size of headers does not cover its section table");
 
-  // The section that holds the resources now, and whether it is the last
-  // one, so that it can be rewritten in place.
-  int last = -1;
-  for (size_t i = 0; i < h.sections.size(); ++i)
-    if (last < 0 ||
-        h.sections[i].virtualAddress > h.sections[static_cast<size_t>(last)].virtualAddress)
-      last = static_cast<int>(i);
+  // The section the resource directory starts, the sections behind it in
+  // address order, and whether all of those can move.
   const int current = h.resourceRva ? h.SectionOf(h.resourceRva) : -1;
-  const bool reuse = current >= 0 && current == last &&
-                     h.sections[static_cast<size_t>(current)].virtualAddress == h.resourceRva;
+  const bool ownSection =
+      current >= 0 && h.sections[static_cast<size_t>(current)].virtualAddress == h.resourceRva;
+  std::vector<size_t> behind;
+  if (ownSection)
+    for (size_t i = 0; i < h.sections.size(); ++i)
+      if (h.sections[i].virtualAddress > h.sections[static_cast<size_t>(current)].virtualAddress)
+        behind.push_back(i);
+  std::sort(behind.begin(), behind.end(), [&](size_t a, size_t b) {
+    return h.sections[a].virtualAddress < h.sections[b].virtualAddress;
+  });
+  const bool inPlace =
+      ownSection && std::all_of(behind.begin(), behind.end(), [&](size_t i) { return Movable(i); });
+  const bool split = ownSection && !inPlace;
+  auto moves = [&](size_t i) {
+    return inPlace && (static_cast<int>(i) == current ||
+                       std::find(behind.begin(), behind.end(), i) != behind.end());
+  };
 
-  // Everything of the file that stays: headers, the other sections' data and
-  // the symbol table with its string table.
+  // Everything of the file that stays where it is: headers, the other
+  // sections' data and the symbol table with its string table.
   uint64_t keep = h.sizeOfHeaders;
   uint64_t virtualEnd = PeAlignUp(h.sizeOfHeaders, h.sectionAlignment);
   for (size_t i = 0; i < h.sections.size(); ++i) {
     const PeSection& s = h.sections[i];
-    if (reuse && static_cast<int>(i) == current) continue;
+    if (moves(i)) continue;
     if (s.rawSize) keep = std::max<uint64_t>(keep, static_cast<uint64_t>(s.rawPointer) + s.rawSize);
-    virtualEnd = std::max<uint64_t>(
-        virtualEnd, static_cast<uint64_t>(s.virtualAddress) +
-                        PeAlignUp(std::max(s.virtualSize, s.rawSize), h.sectionAlignment));
+    virtualEnd = std::max<uint64_t>(virtualEnd, SectionEnd(s));
   }
+  for (size_t i : behind)
+    if (h.sections[i].rawSize &&
+        static_cast<uint64_t>(h.sections[i].rawPointer) + h.sections[i].rawSize > stub_.size())
+      return Fail("the executable is cut short");
   // The COFF symbol table (with its string table) normally follows the
   // sections; it moves behind the new section so that the section data stays
   // in one run before it, as linkers lay it out.
@@ -329,8 +372,10 @@ bool PeResourceWriter::Build(std::string& image) {
   // and the size of image could not say where the sections end.
   if (virtualEnd > UINT32_MAX) return Fail("the executable's image is too large");
 
+  // rva: where the written section goes (the resource section itself, or one
+  // added behind the others).
   uint32_t rva;
-  if (reuse) {
+  if (inPlace) {
     rva = h.sections[static_cast<size_t>(current)].virtualAddress;
   } else {
     // Room for one more section header, in bytes that are still zero.
@@ -346,18 +391,45 @@ bool PeResourceWriter::Build(std::string& image) {
   }
 
   std::vector<uint32_t> dataOffsets;
-  const std::string section = Serialize(rva, dataOffsets);
+  std::string leafBytes;
+  const std::string tree =
+      split ? Serialize(h.resourceRva, dataOffsets, &leafBytes, rva) : Serialize(rva, dataOffsets);
+  const std::string& section = split ? leafBytes : tree;
+  if (split) {
+    const PeSection& old = h.sections[static_cast<size_t>(current)];
+    if (tree.size() > std::min(old.rawSize, old.virtualSize))
+      return Fail(
+          "the executable's resource section is too small for the new resource tree and a "
+          "section behind it cannot move");
+  }
   const uint64_t rawPointer = PeAlignUp(keep, h.fileAlignment);
   const uint64_t rawSize = PeAlignUp(section.size(), h.fileAlignment);
-  const uint64_t newImageSize =
-      static_cast<uint64_t>(rva) + PeAlignUp(section.size(), h.sectionAlignment);
-  if (rawPointer + rawSize > UINT32_MAX || newImageSize > UINT32_MAX || section.size() > UINT32_MAX)
+  uint64_t nextVa = static_cast<uint64_t>(rva) + PeAlignUp(section.size(), h.sectionAlignment);
+  if (rawPointer + rawSize > UINT32_MAX || nextVa > UINT32_MAX || section.size() > UINT32_MAX)
     return Fail("the resources make the image pass 4 GiB");
 
   image.assign(stub_, 0, static_cast<size_t>(keep));
   image.resize(static_cast<size_t>(rawPointer), '\0');
   image += section;
   image.resize(static_cast<size_t>(rawPointer + rawSize), '\0');
+  // The sections behind the resources follow them, in the same order; the
+  // relocation directory moves with its section.
+  const uint32_t relocSlot = h.DataDirectoryEntryOffset(kPeDirBaseReloc);
+  const uint32_t relocRva = h.dataDirectoryCount > kPeDirBaseReloc ? Get32(stub_, relocSlot) : 0;
+  for (size_t i : inPlace ? behind : std::vector<size_t>()) {
+    const PeSection& s = h.sections[i];
+    const uint64_t at = image.size();
+    image.append(stub_, s.rawPointer, s.rawSize);
+    image.resize(static_cast<size_t>(PeAlignUp(image.size(), h.fileAlignment)), '\0');
+    const size_t header = h.sectionTableOffset + i * kPeSectionHeaderSize;
+    if (relocRva >= s.virtualAddress && relocRva < SectionEnd(s))
+      Put32(image, relocSlot, static_cast<uint32_t>(relocRva - s.virtualAddress + nextVa));
+    Put32(image, header + 12, static_cast<uint32_t>(nextVa));
+    Put32(image, header + 20, s.rawSize ? static_cast<uint32_t>(at) : 0);
+    nextVa += SectionEnd(s) - s.virtualAddress;
+    if (image.size() > UINT32_MAX || nextVa > UINT32_MAX)
+      return Fail("the resources make the image pass 4 GiB");
+  }
   if (!symbols.empty()) {
     if (image.size() + symbols.size() > UINT32_MAX) return Fail("the image passes 4 GiB");
     Put32(image, h.peOffset + 12, static_cast<uint32_t>(image.size()));
@@ -367,20 +439,22 @@ bool PeResourceWriter::Build(std::string& image) {
   // The section header.
   size_t header;
   uint32_t oldRawSize = 0;
-  if (reuse) {
+  if (inPlace) {
     header = h.sectionTableOffset + static_cast<size_t>(current) * kPeSectionHeaderSize;
     oldRawSize = h.sections[static_cast<size_t>(current)].rawSize;
   } else {
     header = h.sectionTableOffset + h.sections.size() * kPeSectionHeaderSize;
-    std::memcpy(&image[header], ".rsrc\0\0\0", 8);
-    // The stub's own resource section stays, unused: renamed, so that tools
-    // that look the resources up by section name find the new ones.
-    if (current >= 0)
-      std::memcpy(
-          &image[h.sectionTableOffset + static_cast<size_t>(current) * kPeSectionHeaderSize],
-          ".rsrcold", 8);
+    // Tools that look the resources up by section name find the tree in
+    // ".rsrc"; the leaves' own section has a name of its own.
+    std::memcpy(&image[header], split ? ".rsrc2\0\0" : ".rsrc\0\0\0", 8);
     Put32(image, header + 36, kResourceSectionFlags);
     Put16(image, h.peOffset + 6, static_cast<uint16_t>(h.sections.size() + 1));
+  }
+  if (split) {
+    // The old section's bytes give way to the tree; its size stays.
+    const PeSection& old = h.sections[static_cast<size_t>(current)];
+    std::fill(image.begin() + old.rawPointer, image.begin() + old.rawPointer + old.rawSize, '\0');
+    image.replace(old.rawPointer, tree.size(), tree);
   }
   Put32(image, header + 8, static_cast<uint32_t>(section.size()));
   Put32(image, header + 12, rva);
@@ -388,14 +462,12 @@ bool PeResourceWriter::Build(std::string& image) {
   Put32(image, header + 20, static_cast<uint32_t>(rawPointer));
 
   // The optional header: image size, initialized data, the directories.
-  Put32(image, h.SizeOfImageOffset(),
-        static_cast<uint32_t>(std::max<uint64_t>(newImageSize, virtualEnd)));
+  Put32(image, h.SizeOfImageOffset(), static_cast<uint32_t>(std::max(nextVa, virtualEnd)));
   const uint32_t initialized = Get32(image, h.SizeOfInitializedDataOffset());
   Put32(image, h.SizeOfInitializedDataOffset(),
         initialized - oldRawSize + static_cast<uint32_t>(rawSize));
-  Put32(image, h.DataDirectoryEntryOffset(kPeDirResource), rva);
-  Put32(image, h.DataDirectoryEntryOffset(kPeDirResource) + 4,
-        static_cast<uint32_t>(section.size()));
+  Put32(image, h.DataDirectoryEntryOffset(kPeDirResource), split ? h.resourceRva : rva);
+  Put32(image, h.DataDirectoryEntryOffset(kPeDirResource) + 4, static_cast<uint32_t>(tree.size()));
   // A signature would no longer match, and its bytes were behind the image.
   if (h.dataDirectoryCount > kPeDirSecurity) {
     Put32(image, h.DataDirectoryEntryOffset(kPeDirSecurity), 0);

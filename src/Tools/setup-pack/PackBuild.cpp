@@ -26,6 +26,7 @@
 #include "Package/ScriptGrammar.h"
 #include "Package/ScriptLines.h"
 #include "Package/SpannedFile.h"
+#include "PeFile/PeImage.h"
 #include "PeFile/PeResourceWriter.h"
 #include "QStream/BankWriter.h"
 #include "QStream/QBank.h"
@@ -457,6 +458,31 @@ void WriteAt(const std::string& path, uint64_t offset, const std::string& bytes)
   if (!ok) Throw("cannot write " + path);
 }
 
+// The header's checksum covers the whole file, so that it is the one the
+// system computes: the image as finally written, then the volumes and the
+// trailer behind it, read back once they are on disk (each bank writes its
+// header again over the first one, after its data, so the bytes cannot be
+// summed on their way out).
+void WriteWholeFileChecksum(const std::string& path, const std::string& image,
+                            uint32_t checkSumOffset) {
+  PeChecksum checksum(checkSumOffset);
+  checksum.Update(image.data(), image.size());
+  {
+    PeFileSource file;
+    if (!file.Open(path)) Throw("cannot read back " + path);
+    std::vector<char> chunk(4u << 20);
+    for (uint64_t at = image.size(); at < file.Size();) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), file.Size() - at));
+      if (!file.ReadAt(at, chunk.data(), n)) Throw("cannot read back " + path);
+      checksum.Update(chunk.data(), n);
+      at += n;
+    }
+  }
+  std::string field;
+  for (int i = 0; i < 4; ++i) field += static_cast<char>((checksum.Value() >> (8 * i)) & 0xFF);
+  WriteAt(path, checkSumOffset, field);
+}
+
 void WriteNew(const std::string& path, const std::string& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   bool ok = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -866,6 +892,7 @@ void Builder::WriteEmbedded() {
   const std::string final = Image();
   if (final.size() != image.size()) Throw("internal error: the image changed its size");
   WriteAt(temp, 0, final);
+  WriteWholeFileChecksum(temp, final, writer_.StubHeaders().CheckSumOffset());
   const std::string finished = SignedPackage(temp);
   std::error_code ec;
   fs::rename(finished, o_.output, ec);

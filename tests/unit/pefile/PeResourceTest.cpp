@@ -19,23 +19,6 @@ using namespace pe_test;
 
 namespace {
 
-// The image checksum computed here independently of the writer: 16-bit
-// little-endian words summed with the carry folded back in, the checksum
-// field itself taken as zero, then the file length added.
-uint32_t ReferencePeChecksum(const std::string& image, uint32_t checkSumOffset) {
-  uint64_t sum = 0;
-  for (size_t i = 0; i < image.size(); i += 2) {
-    uint32_t word = static_cast<unsigned char>(image[i]);
-    if (i + 1 < image.size())
-      word |= static_cast<uint32_t>(static_cast<unsigned char>(image[i + 1])) << 8;
-    if (i >= checkSumOffset && i < checkSumOffset + 4) word = 0;
-    sum += word;
-    sum = (sum & 0xFFFF) + (sum >> 16);
-  }
-  sum = (sum & 0xFFFF) + (sum >> 16);
-  return static_cast<uint32_t>(sum + image.size());
-}
-
 std::string Pattern(size_t n, unsigned seed) {
   std::string s(n, '\0');
   for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 31 + seed * 7 + (i >> 5)) & 0xFF);
@@ -152,7 +135,18 @@ TEST(PeResourceWriter, KeepsTheStubsResourcesAndReplacesOnesOfTheSameName) {
   EXPECT_EQ(reader.Headers().resourceRva, 0x3000u);
 }
 
-TEST(PeResourceWriter, ResourcesOfOtherTypesAndLanguagesSurvive) {
+// A stub whose own resource section holds an icon-like resource (type 3,
+// id 1, language 1033) and a named type, made by hand at kOwnResourcesRva,
+// with a section behind it.
+constexpr uint32_t kOwnResourcesRva = 0x3000;
+constexpr uint32_t kDiscardable = 0x42000040;
+struct Behind {
+  const char* name;
+  uint32_t flags;
+  uint32_t directory;  // the data directory that points 0x10 into it, or 0
+};
+
+std::string StubWithOwnResources(const Behind& behind) {
   // An icon-like resource (type 3, id 1, language 1033) and a named type,
   // made by hand in a resource section, then the stub goes through the writer.
   std::string section(0x200, '\0');
@@ -178,7 +172,7 @@ TEST(PeResourceWriter, ResourcesOfOtherTypesAndLanguagesSurvive) {
   Put16(section, 0x78 + 14, 1);
   Put32(section, 0x78 + 16, 1031);
   Put32(section, 0x78 + 20, 0xD0);
-  const uint32_t rva = 0x3000;
+  const uint32_t rva = kOwnResourcesRva;
   Put32(section, 0xC0, rva + 0x140);
   Put32(section, 0xC4, 5);
   Put32(section, 0xC8, 1252);
@@ -193,40 +187,109 @@ TEST(PeResourceWriter, ResourcesOfOtherTypesAndLanguagesSurvive) {
   AppendSection(stub, false, ".rsrc", section);
   Put32(stub, DataDirectory(false, 2), rva);
   Put32(stub, DataDirectory(false, 2) + 4, 0x200);
-  // Something behind the resources, so that the writer must add a section.
-  AppendSection(stub, false, ".reloc", Pattern(100, 9));
+  AppendSection(stub, false, behind.name, Pattern(100, 9));
+  Put32(stub, SectionTable(false) + 3 * 40 + 36, behind.flags);
+  if (behind.directory) {
+    Put32(stub, DataDirectory(false, behind.directory), 0x4010);
+    Put32(stub, DataDirectory(false, behind.directory) + 4, 0x20);
+  }
+  return stub;
+}
 
-  PeResourceWriter writer;
-  const std::string image = WithResources(stub, {{"SETUP.CSV", "strings"}}, &writer);
-  PeMemorySource source(image);
-  PeResourceReader reader(source);
-  ASSERT_TRUE(reader.Open());
-  std::vector<PeResourceEntry> all;
-  ASSERT_TRUE(reader.List(all));
-  ASSERT_EQ(all.size(), 3u);
-  // Named types first, then numbers; languages and code pages kept.
-  EXPECT_EQ(all[0].type.Text(), "MYTYPE");
-  EXPECT_EQ(all[0].name.id, 7);
-  EXPECT_EQ(all[0].language.id, 1033);
-  EXPECT_EQ(all[0].codePage, 1252u);
-  EXPECT_EQ(all[1].type.id, 3);
-  EXPECT_EQ(all[1].language.id, 1031);
-  EXPECT_EQ(all[2].type.id, kPeResourceTypeRcData);
-  std::string bytes;
-  ASSERT_TRUE(reader.ReadData(all[0], bytes));
-  EXPECT_EQ(bytes, "hello");
-  ASSERT_TRUE(reader.ReadData(all[1], bytes));
-  EXPECT_EQ(bytes, "ICON");
+TEST(PeResourceWriter, ResourcesOfOtherTypesAndLanguagesSurvive) {
+  for (const Behind& behind : {Behind{".reloc", kDiscardable, 5}, Behind{".tls", 0xC0000040, 0}}) {
+    SCOPED_TRACE(behind.name);
+    const std::string image =
+        WithResources(StubWithOwnResources(behind), {{"SETUP.CSV", "strings"}});
+    PeMemorySource source(image);
+    PeResourceReader reader(source);
+    ASSERT_TRUE(reader.Open());
+    std::vector<PeResourceEntry> all;
+    ASSERT_TRUE(reader.List(all));
+    ASSERT_EQ(all.size(), 3u);
+    // Named types first, then numbers; languages and code pages kept.
+    EXPECT_EQ(all[0].type.Text(), "MYTYPE");
+    EXPECT_EQ(all[0].name.id, 7);
+    EXPECT_EQ(all[0].language.id, 1033);
+    EXPECT_EQ(all[0].codePage, 1252u);
+    EXPECT_EQ(all[1].type.id, 3);
+    EXPECT_EQ(all[1].language.id, 1031);
+    EXPECT_EQ(all[2].type.id, kPeResourceTypeRcData);
+    std::string bytes;
+    ASSERT_TRUE(reader.ReadData(all[0], bytes));
+    EXPECT_EQ(bytes, "hello");
+    ASSERT_TRUE(reader.ReadData(all[1], bytes));
+    EXPECT_EQ(bytes, "ICON");
+    ASSERT_TRUE(reader.ReadData(all[2], bytes));
+    EXPECT_EQ(bytes, "strings");
+  }
+}
 
-  // The old section and .reloc stay; the new one is last and holds the tree.
-  const PeHeaders& h = reader.Headers();
-  ASSERT_EQ(h.sections.size(), 5u);
-  EXPECT_EQ(h.sections[2].virtualAddress, rva);
-  EXPECT_EQ(h.sections[2].name, ".rsrcold");  // tools that go by name find the new one
-  EXPECT_EQ(h.sections[4].name, ".rsrc");
-  EXPECT_EQ(h.resourceRva, h.sections[4].virtualAddress);
-  EXPECT_GT(h.resourceRva, h.sections[3].virtualAddress);
-  EXPECT_EQ(image.substr(h.sections[3].rawPointer, 100), Pattern(100, 9));
+// No section is left that nothing points to: the resource section keeps its
+// place and grows, and what lies behind it either moves behind it or, when
+// it cannot move, stays while the leaves go into a section of their own.
+TEST(PeResourceWriter, TheResourceSectionIsRewrittenWhereItIs) {
+  const std::string big(0x3000, 'x');  // larger than the old section
+  const struct {
+    Behind behind;
+    bool moves;
+  } cases[] = {
+      {{".reloc", kDiscardable, 5}, true},    // the relocations move with their entry
+      {{".gnu_dbg", kDiscardable, 0}, true},  // a debug link nothing points to
+      {{".reloc", 0x40000040, 5}, false},     // not discardable: code may point in
+      {{".reloc", kDiscardable, 6}, false},   // a debug directory points in
+      {{".tls", 0xC0000040, 9}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.behind.name) + " " + std::to_string(c.behind.directory));
+    const std::string stub = StubWithOwnResources(c.behind);
+    const std::string image = WithResources(stub, {{"BIG", big}});
+    PeMemorySource source(image);
+    PeResourceReader reader(source);
+    ASSERT_TRUE(reader.Open());
+    const PeHeaders& h = reader.Headers();
+    std::string bytes;
+    ASSERT_TRUE(Find(image, "BIG", bytes));
+    EXPECT_EQ(bytes, big);
+    // The directory stays where it was, in the section of that name.
+    EXPECT_EQ(h.resourceRva, kOwnResourcesRva);
+    EXPECT_EQ(h.sections[2].name, ".rsrc");
+    EXPECT_EQ(h.sections[2].virtualAddress, kOwnResourcesRva);
+    for (const PeSection& s : h.sections) EXPECT_NE(s.name, ".rsrcold");
+    const PeSection& behind = h.sections[3];
+    EXPECT_EQ(behind.name, c.behind.name);
+    EXPECT_EQ(image.substr(behind.rawPointer, 100), Pattern(100, 9));
+    const uint32_t pointer =
+        c.behind.directory ? Get32(image, DataDirectory(false, c.behind.directory)) : 0;
+    if (c.moves) {
+      ASSERT_EQ(h.sections.size(), 4u);
+      EXPECT_EQ(behind.virtualAddress,
+                Align(kOwnResourcesRva + h.sections[2].virtualSize, kSectionAlignment));
+      EXPECT_GE(behind.rawPointer, h.sections[2].rawPointer + h.sections[2].rawSize);
+      if (c.behind.directory) {
+        EXPECT_EQ(pointer, behind.virtualAddress + 0x10);
+      }
+      EXPECT_EQ(h.sizeOfImage, Align(behind.virtualAddress + 100, kSectionAlignment));
+    } else {
+      // Nothing behind the resources moved; the leaves lie in a new last
+      // section that the tree's entries point into.
+      ASSERT_EQ(h.sections.size(), 5u);
+      EXPECT_EQ(behind.virtualAddress, 0x4000u);
+      if (c.behind.directory) {
+        EXPECT_EQ(pointer, 0x4010u);
+      }
+      EXPECT_EQ(h.sections[4].name, ".rsrc2");
+      PeResourceEntry entry;
+      ASSERT_TRUE(reader.FindRcData("BIG", entry));
+      EXPECT_GE(entry.offset, h.sections[4].rawPointer);
+      EXPECT_EQ(h.sizeOfImage,
+                h.sections[4].virtualAddress + Align(h.sections[4].virtualSize, kSectionAlignment));
+      // The tree took the old section's place, and only the tree.
+      EXPECT_LE(h.resourceSize, h.sections[2].virtualSize);
+      EXPECT_EQ(image.substr(h.sections[2].rawPointer, h.sections[2].rawSize).find("hello"),
+                std::string::npos);
+    }
+  }
 }
 
 TEST(PeResourceWriter, TheSymbolTableMovesBehindTheNewSection) {

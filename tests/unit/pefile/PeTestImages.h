@@ -40,6 +40,23 @@ inline uint32_t DataDirectory(bool is64, uint32_t index) {
   return OptionalOffset() + (is64 ? 112 : 96) + 8 * index;
 }
 
+// The image checksum computed here independently of the writer: 16-bit
+// little-endian words summed with the carry folded back in, the checksum
+// field itself taken as zero, then the file length added.
+inline uint32_t ReferencePeChecksum(const std::string& image, uint32_t checkSumOffset) {
+  uint64_t sum = 0;
+  for (size_t i = 0; i < image.size(); i += 2) {
+    uint32_t word = static_cast<unsigned char>(image[i]);
+    if (i + 1 < image.size())
+      word |= static_cast<uint32_t>(static_cast<unsigned char>(image[i + 1])) << 8;
+    if (i >= checkSumOffset && i < checkSumOffset + 4) word = 0;
+    sum += word;
+    sum = (sum & 0xFFFF) + (sum >> 16);
+  }
+  sum = (sum & 0xFFFF) + (sum >> 16);
+  return static_cast<uint32_t>(sum + image.size());
+}
+
 // Appends a section with these bytes behind the last one, in the file and
 // in memory.
 inline void AppendSection(std::string& image, bool is64, const std::string& name,

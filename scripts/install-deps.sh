@@ -10,6 +10,7 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev
   wine wine64 xvfb xdotool imagemagick icoutils
   clang clang-format libclang-rt-14-dev time osslsigncode openssl
+  python3-pefile  # tests/checks/pe-wellformed.sh reads the packages with it
   nsis  # benchmarks only: bench/peers.sh packs the same payloads with makensis
 )
 # How long a held lock is waited for, in seconds.

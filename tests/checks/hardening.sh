@@ -44,9 +44,13 @@ for triple_build in x86_64-w64-mingw32:win64 i686-w64-mingw32:win32; do
   if [ "$build" = win64 ]; then
     (( flags & 0x20 )) || fail "$build $program: low-entropy addresses (HIGH_ENTROPY_VA missing; $characteristics)"
   fi
-  "$triple-nm" "$exe" 2>/dev/null | grep -q '__stack_chk_fail' ||
+  # The shipped programs are stripped: their symbols lie in the debug
+  # information beside them.
+  symbols=$exe
+  [ -f "$exe.debug" ] && symbols=$exe.debug
+  "$triple-nm" "$symbols" 2>/dev/null | grep -q '__stack_chk_fail' ||
     fail "$build $program: no stack canaries (__stack_chk_fail not linked)"
-  "$triple-nm" "$exe" 2>/dev/null | grep -q '__memcpy_chk' ||
+  "$triple-nm" "$symbols" 2>/dev/null | grep -q '__memcpy_chk' ||
     fail "$build $program: no checked memory calls (__memcpy_chk not linked)"
   done
 done

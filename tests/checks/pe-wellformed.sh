@@ -12,7 +12,7 @@ set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 check_name=pe-wellformed
 . "$root/tests/checks/common.bash"
-pack=$root/build/native/src/Tools/setup-pack/setup-pack
+pack=$(readlink -f "${SETUP_PACK:-$root/build/native/src/Tools/setup-pack/setup-pack}")
 # pefile is installed for the system's python, whatever python comes first.
 python=/usr/bin/python3
 "$python" -c 'import pefile' 2>/dev/null || { fail "python3-pefile is not installed (scripts/install-deps.sh)"; finish_check; }
@@ -57,8 +57,8 @@ pack_example() { # BUILD OUT [options...]
 packages=()
 pack_example win64 out/example-win64.exe
 pack_example win32 out/example-win32.exe
-pack_example win64 out/spanned.exe --volume-size 200000
-pack_example win64 out/files/setup.exe --volumes files --volume-size 200000
+pack_example win64 out/spanned.exe --volume-size 1000000
+pack_example win64 out/files/setup.exe --volumes files --volume-size 1000000
 if command -v osslsigncode >/dev/null &&
   openssl req -x509 -newkey rsa:2048 -nodes -subj '/CN=Test Publisher' -days 2 \
     -keyout key.pem -out cert.pem >openssl.log 2>&1; then

@@ -416,9 +416,25 @@ void PeChecksum::Add(const unsigned char* p, size_t n) {
   }
   // 64 bits hold the words of any file this side of 2^47 bytes unfolded.
   uint64_t sum = 0;
-  const size_t words = n / 2;
-  for (size_t i = 0; i < words; ++i) sum += p[2 * i] | (static_cast<uint32_t>(p[2 * i + 1]) << 8);
-  if (n & 1) sum += p[n - 1];
+  size_t i = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // Four words at a time, in two 32-bit lanes of two words each; a lane
+  // takes at most 0x1FFFE a step, so it is emptied every 16384 steps.
+  constexpr uint64_t kLanes = 0x0000FFFF0000FFFFull;
+  constexpr size_t kStepsPerRound = 16384;
+  while (n - i >= 8) {
+    const size_t steps = std::min((n - i) / 8, kStepsPerRound);
+    uint64_t lanes = 0;
+    for (size_t k = 0; k < steps; ++k, i += 8) {
+      uint64_t v;
+      std::memcpy(&v, p + i, 8);
+      lanes += (v & kLanes) + ((v >> 16) & kLanes);
+    }
+    sum += (lanes & 0xFFFFFFFFu) + (lanes >> 32);
+  }
+#endif
+  for (; i + 1 < n; i += 2) sum += p[i] | (static_cast<uint32_t>(p[i + 1]) << 8);
+  if (i < n) sum += p[i];
   sum_ += sum;
   end_ += n;
 }
@@ -439,6 +455,20 @@ void PeChecksum::Update(const void* data, size_t n) {
     Add(from, take);
     p += take;
     n -= take;
+  }
+}
+
+void PeChecksum::Replace(uint64_t offset, const void* before, const void* after, size_t n) {
+  const unsigned char* b = static_cast<const unsigned char*>(before);
+  const unsigned char* a = static_cast<const unsigned char*>(after);
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t at = offset + i;
+    if (at >= field_ && at < field_ + 4) continue;
+    const int shift = (at & 1) ? 8 : 0;
+    // Taking a value away in ones' complement is adding its complement,
+    // 0xFFFF - v, which keeps the sum a positive count of the same residue.
+    sum_ +=
+        0xFFFFu - (static_cast<uint32_t>(b[i]) << shift) + (static_cast<uint32_t>(a[i]) << shift);
   }
 }
 

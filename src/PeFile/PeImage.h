@@ -218,6 +218,9 @@ class PeChecksum {
   // Adds the sum of the bytes that follow this one's; false (and nothing
   // added) unless next starts where this one ends.
   bool Append(const PeChecksum& next);
+  // n bytes already summed at offset change from before to after (a header
+  // written again once its sizes are known).
+  void Replace(uint64_t offset, const void* before, const void* after, size_t n);
   // The offset after the last byte summed: the file's length.
   uint64_t End() const { return end_; }
   // The value for the header, for a file that ends at End().

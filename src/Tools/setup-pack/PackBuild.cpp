@@ -37,6 +37,7 @@
 #include "Strings/TextUtil.h"
 #include "Strings/WindowsPath.h"
 #include "Stringtable/Stringtable.h"
+#include "Tools/setup-pack/ChecksumFileStream.h"
 #include "Tools/setup-pack/ScriptCheck.h"
 #include "Tools/setup-pack/SetupPack.h"
 
@@ -458,16 +459,15 @@ void WriteAt(const std::string& path, uint64_t offset, const std::string& bytes)
   if (!ok) Throw("cannot write " + path);
 }
 
-// The header's checksum covers the whole file, so that it is the one the
-// system computes: the image as finally written, then the volumes and the
-// trailer behind it, read back once they are on disk (each bank writes its
-// header again over the first one, after its data, so the bytes cannot be
-// summed on their way out).
+// Writes the header's checksum, the one the system computes over the whole
+// file: the image as finally written, then the volumes and the trailer
+// behind it, summed as they were written (tail) or, when that could not be
+// followed, read back from the file.
 void WriteWholeFileChecksum(const std::string& path, const std::string& image,
-                            uint32_t checkSumOffset) {
+                            uint32_t checkSumOffset, const PeChecksum* tail) {
   PeChecksum checksum(checkSumOffset);
   checksum.Update(image.data(), image.size());
-  {
+  if (!tail || !checksum.Append(*tail)) {
     PeFileSource file;
     if (!file.Open(path)) Throw("cannot read back " + path);
     std::vector<char> chunk(4u << 20);
@@ -862,14 +862,18 @@ void Builder::WriteEmbedded() {
   const std::string temp = TempName(o_.output);
   cleanup_.files.push_back(temp);
   std::vector<int32_t> sizes;
+  const uint32_t checkSumOffset = writer_.StubHeaders().CheckSumOffset();
+  PeChecksum tail(checkSumOffset);
+  bool summed = false;
   {
-    QOFStream out(temp.c_str());
+    ChecksumFileStream out(temp.c_str(), checkSumOffset, image.size());
     if (out.Fail()) Throw("cannot create " + temp);
     out.Write(image.data(), static_cast<int32_t>(image.size()));
     for (int v = 1; v <= volumes_; ++v) {
       ShowWriting(v);
       BankWriter bank;
       AddVolumeFiles(bank, files_, v);
+      out.StartVolume();
       const uint32_t start = out.TellP();
       if (!bank.Write(out)) Throw("cannot write volume " + std::to_string(v) + ": " + bank.Error());
       const uint64_t size = out.TellP() - start;
@@ -882,6 +886,7 @@ void Builder::WriteEmbedded() {
       Throw("the package passes 2 GiB: " + advice);
     out.Close();
     if (out.Fail()) Throw("cannot write " + temp);
+    summed = out.Summed(tail);
   }
   uint32_t start = static_cast<uint32_t>(image.size());
   for (int v = 1; v <= volumes_; ++v) {
@@ -892,7 +897,7 @@ void Builder::WriteEmbedded() {
   const std::string final = Image();
   if (final.size() != image.size()) Throw("internal error: the image changed its size");
   WriteAt(temp, 0, final);
-  WriteWholeFileChecksum(temp, final, writer_.StubHeaders().CheckSumOffset());
+  WriteWholeFileChecksum(temp, final, checkSumOffset, summed ? &tail : nullptr);
   const std::string finished = SignedPackage(temp);
   std::error_code ec;
   fs::rename(finished, o_.output, ec);

@@ -70,9 +70,27 @@ TEST(PeChecksum, SumsOfConsecutivePartsAddUp) {
   EXPECT_EQ(head.End(), 10u);
 }
 
+TEST(PeChecksum, BytesReplacedAfterTheyWereSummedCountAsTheNewOnes) {
+  const uint32_t field = 0x20;
+  for (size_t offset : {size_t{0}, size_t{1}, size_t{0x1D}, size_t{0x22}, size_t{0x61}}) {
+    for (size_t n : {size_t{1}, size_t{2}, size_t{7}}) {
+      std::string file = Bytes(0x80, 5);
+      PeChecksum checksum(field);
+      checksum.Update(file.data(), file.size());
+      // Zeros and 0xFF bytes over whatever was there: a count may go down.
+      const std::string before = file.substr(offset, n);
+      const std::string after(n, offset & 1 ? '\0' : '\xFF');
+      file.replace(offset, n, after);
+      checksum.Replace(offset, before.data(), after.data(), n);
+      EXPECT_EQ(checksum.Value(), ReferencePeChecksum(file, field)) << offset << " " << n;
+    }
+  }
+}
+
 TEST(PeChecksum, ASumPastFourGigabytesFoldsItsCarries) {
-  // 0xFFFF words: the plain sum passes 2^32 after 65538 of them.
-  for (size_t size : {size_t{0x40000}, size_t{0x40001}, size_t{0x20005}}) {
+  // 0xFFFF words: the plain sum passes 2^32 after 65538 of them, a sum of
+  // every other word after twice as many.
+  for (size_t size : {size_t{0x40000}, size_t{0x40001}, size_t{0x20005}, size_t{0x50003}}) {
     const std::string ones(size, '\xFF');
     for (size_t chunk : {size_t{65535}, size}) {
       EXPECT_EQ(InChunks(ones, 0x98, chunk), ReferencePeChecksum(ones, 0x98)) << size;

@@ -218,6 +218,29 @@ TEST_F(CopyEngineTest, PackedGzipWithACrcEntryIsCheckedOnceByThatCrc) {
   EXPECT_FALSE(FileOps::PathExists(setup->installDir + "/body"));
 }
 
+// A large file arrives as gzip members in a row (setup-pack packs its pieces
+// on several threads; pieces of media as stored blocks): one file, whether
+// the package's CRC or each member's checks it, and damage in a later
+// member is still found.
+TEST_F(CopyEngineTest, PackedGzipOfSeveralMembersInstallsAsOneFile) {
+  const std::string a = Noise(200000, 5), b(150001, 'x'), c = Noise(70000, 6);
+  const std::string data = a + b + c;
+  const std::string members = GzipBytes(a) + GzipBytes(b) + GzipBytes("") + GzipBytes(c, 0);
+  fakes.resources.Add("MEMBERS.GZ", members);
+  ASSERT_TRUE(Copy("members.gz", "checked", 0, InstallerCrc(data)));
+  EXPECT_EQ(Error(), "");
+  EXPECT_TRUE(Dest("checked") == data);
+  ASSERT_TRUE(Copy("members.gz", "by-members", 0));
+  EXPECT_EQ(Error(), "");
+  EXPECT_TRUE(Dest("by-members") == data);
+
+  std::string damaged = members;
+  damaged[GzipBytes(a).size() + GzipBytes(b).size() - 6] ^= 1;  // the second member's CRC
+  fakes.resources.Add("DAMAGED.GZ", damaged);
+  ASSERT_TRUE(Copy("damaged.gz", "damaged", 0));
+  EXPECT_EQ(Error(), "File read error:\n" + setup->sourceDir + "damaged.gz");
+}
+
 // A file that fails after the copy step last looked, when no file is left in
 // hand: the next file must not start as if nothing had happened (its start
 // used to clear the failure, and the run could end as a success without it).

@@ -8,10 +8,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "Package/Crc32.h"
 #include "QStream/GzStream.h"
 #include "QStream/Lzss.h"
 #include "QStream/QFileStream.h"
@@ -156,6 +158,45 @@ void BM_GzStreamMemory(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * gz.size));
 }
 BENCHMARK(BM_GzStreamMemory)->Unit(benchmark::kMillisecond);
+
+// The copy's checksum beside what every copy pays anyway (one pass over the
+// bytes) and zlib's reflected CRC of the same bytes: a copy of a large file
+// reads each byte once for the CRC, so this bounds the copy's speed.
+constexpr size_t kCrcBlock = 256 << 10;  // the copy engine's chunk
+std::string& CrcInput() {
+  static std::string s = Payload(kCrcBlock, 11);
+  return s;
+}
+void BM_Crc32(benchmark::State& state) {
+  const std::string& in = CrcInput();
+  Crc32 crc;
+  for (auto _ : state) {
+    crc.Update(in.data(), in.size());
+    benchmark::DoNotOptimize(crc.Value());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+}
+BENCHMARK(BM_Crc32);
+void BM_ZlibCrc32(benchmark::State& state) {
+  const std::string& in = CrcInput();
+  uLong crc = crc32(0, Z_NULL, 0);
+  for (auto _ : state) {
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(in.data()), static_cast<uInt>(in.size()));
+    benchmark::DoNotOptimize(crc);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+}
+BENCHMARK(BM_ZlibCrc32);
+void BM_Memcpy(benchmark::State& state) {
+  const std::string& in = CrcInput();
+  std::string out(in.size(), '\0');
+  for (auto _ : state) {
+    std::memcpy(&out[0], in.data(), in.size());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+}
+BENCHMARK(BM_Memcpy);
 
 }  // namespace
 

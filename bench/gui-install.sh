@@ -16,7 +16,8 @@ pack=build/native/src/Tools/setup-pack/setup-pack
 stub=build/win64/src/App/setup.exe
 uninstaller=build/win64/src/App/uninstall.exe
 driver=build/win64/tests/win32/wizard-driver.exe
-for needed in "$pack" "$stub" "$uninstaller" "$driver"; do
+bare=build/win64/bench/bare-wizard.exe
+for needed in "$pack" "$stub" "$uninstaller" "$driver" "$bare"; do
   [ -e "$needed" ] || { echo "$needed is missing: build the native and win64 presets first"; exit 1; }
 done
 
@@ -57,7 +58,15 @@ run_ms() {  # kind package
 }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 
-cp "$driver" "$work/"
+cp "$driver" "$bare" "$work/"
+# The floor under the first page: a wizard of one empty page, started and
+# timed the same way (the first run warms the prefix and is not counted).
+floor=()
+for run in $(seq 0 "$runs"); do
+  (cd "$work" && WINEPREFIX="$prefix" "$WINELOADER" "$(basename "$driver")" --timeout 120 \
+    --run "$(basename "$bare")") >"$work/driver.out" 2>&1 || { echo "the bare wizard failed" >&2; exit 1; }
+  [ "$run" = 0 ] || floor+=("$(grep -oE 'first page after [0-9]+' "$work/driver.out" | grep -oE '[0-9]+$')")
+done
 cp examples/setup.csv "$work/setup.csv"  # the wizard's texts
 printf '%-7s %6s %10s %10s %7s %12s %12s\n' payload files "wizard s" "silent s" ratio "first page" "copy page s"
 for payload in small large; do
@@ -82,6 +91,7 @@ for payload in small large; do
   c=$(printf '%s\n' "${copying[@]}" | median)
   python3 -c "print('%-7s %6d %10.2f %10.2f %7.2f %9d ms %12.2f' % ('$payload', $files, $w/1000, $s/1000, $w/$s, $f, $c/1000))"
 done
+echo "bare wizard (one empty page, nothing else): first page after $(printf '%s\n' "${floor[@]}" | median) ms"
 echo "(medians of $runs runs, each from the installer's start to its end; ratio = wizard / silent,"
-echo " aim at most 1.2; first page: from the start to the first page shown, aim under 0.3 s warm;"
+echo " aim at most 1.1; first page: from the start to the first page shown, aim under 0.3 s warm;"
 echo " copy page: from the copy page shown to the result dialog)"

@@ -6,6 +6,7 @@
 #
 #   bash bench/pack-bench.sh [MB of payload, default 64] [deflate level, default 9]
 #
+# Then the same beside makensis on few large and many small files (below).
 # Uses build/native's setup-pack and build/win64's setup.exe as the stub (or
 # $SETUP_PACK and $WIN64_SETUP).
 set -euo pipefail
@@ -85,3 +86,53 @@ t=$(timed tar -cf out/payload.tar payload)
 row "tar -cf (stored)" "$t" "$(stat -c %s out/payload.tar)"
 t=$(timed "$pack" build "${common[@]}" --lzss '*' -o out/setup.exe)
 row "setup-pack, every file LZSS" "$t" "$(stat -c %s out/setup.exe)"
+
+# Beside the other installer's packer (makensis, zlib, not solid: one core),
+# on few large files and on many small ones (bench/make-payloads.py --shape
+# peers: 8 files of 50 MB, half text-like and half random; 5,000 files of
+# 1-200 KB). Wall seconds (best of two) and the CPU seconds of that run: on
+# a machine shared with other work the CPU seconds say what each costs, the
+# wall seconds what was had of the processors then.
+command -v makensis >/dev/null || { echo "makensis is missing: no comparison (bash scripts/install-deps.sh)"; exit 0; }
+python3 "$root/bench/make-payloads.py" peers --shape peers
+printf 'A:Bench\r\nL:auto\r\nD:Data:Data\r\n' >peers.dat
+# "wall cpu" of one command, the run of the better wall time of two.
+costs() {
+  local best="" line
+  for _ in 1 2; do
+    rm -rf out && mkdir out
+    line=$( { TIMEFORMAT='%R %U %S'; time "$@" >/dev/null 2>&1; } 2>&1 | tail -n1)
+    line=$(echo "$line" | awk '{printf "%.2f %.2f", $1, $2 + $3}')
+    if [ -z "$best" ] || [ "$(echo "${line% *} < ${best% *}" | bc -l)" = 1 ]; then best=$line; fi
+  done
+  echo "$best"
+}
+echo
+echo "beside makensis (zlib); $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-34s %9s %9s %12s\n' "" "wall s" "CPU s" "bytes"
+for shape in large small; do
+  cat >peer.nsi <<NSI
+Unicode true
+Target amd64-unicode
+SetCompressor zlib
+OutFile "$work/out/peer.exe"
+InstallDir "C:\\Bench"
+RequestExecutionLevel user
+Section
+  SetOutPath "\$INSTDIR\\Data"
+  File /r "$work/peers/$shape/Data/*"
+SectionEnd
+NSI
+  name=$([ "$shape" = large ] && echo "few-large" || echo "many-small")
+  ours=$(costs "$pack" build --stub "$stub" --script peers.dat --strings setup.csv \
+    --payload "peers/$shape" --gzip '*' --quiet -o out/setup.exe)
+  printf '%-34s %9s %9s %12s\n' "$name: setup-pack --gzip '*'" $ours "$(stat -c %s out/setup.exe)"
+  one=$(costs "$pack" build --stub "$stub" --script peers.dat --strings setup.csv \
+    --payload "peers/$shape" --gzip '*' --threads 1 --quiet -o out/setup.exe)
+  printf '%-34s %9s %9s %12s\n' "$name: the same, 1 thread" $one "$(stat -c %s out/setup.exe)"
+  peer=$(costs makensis -V1 peer.nsi)
+  printf '%-34s %9s %9s %12s\n' "$name: makensis" $peer "$(stat -c %s out/peer.exe)"
+  echo "$name: makensis / setup-pack: $(echo "scale=2; ${peer% *} / ${ours% *}" | bc -l) wall," \
+    "$(echo "scale=2; ${peer#* } / ${ours#* }" | bc -l) CPU;" \
+    "1 thread: $(echo "scale=2; ${peer% *} / ${one% *}" | bc -l) wall"
+done

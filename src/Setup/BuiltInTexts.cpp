@@ -118,7 +118,7 @@ const BuiltInText kTexts[] = {
     {"SETUP_STR_LICENSE_NOT_ACCEPTED",
      "%0 can only be installed once its licence agreement is accepted. To install it without "
      "the wizard, add /ACCEPTLICENSE to the command line."},
-    {"SETUP_STR_LICENSE_MISSING", "The licence agreement cannot be read:\n%1"},
+    {"SETUP_STR_LICENSE_MISSING", "The licence agreement cannot be read:\\n%1"},
     // The language question before the wizard ("Q:language:ask").
     {"SETUP_LANGUAGE_TITLE", "%0 Setup"},
     {"SETUP_LANGUAGE_MESSAGE", "Choose the language of the installation:"},

@@ -120,6 +120,40 @@ status=$?
 same_tree "$prefix/drive_c/Games/Test" || fail "wine install differs from the product: $(head -n5 diff.txt)"
 rm -f pkg/wine.log
 
+# --- a file larger than a gzip piece (16 MiB): several members, packed alike
+# on any number of threads, installed whole natively and under wine64 ---
+mkdir -p large/payload/Levels large/pkg
+# Text, then random bytes as media are (a stored member), then text.
+{ seq 1 2200000; head -c 17000000 /dev/urandom; seq 1 900000; } >large/payload/Levels/world.pak
+crlf 'A:Testgame' 'L:auto' 'I:N:C:\Games\Large' 'Q:directx:no' 'Q:openAL:no' 'D:Levels:Levels' \
+  >large/setup.dat
+large=(--stub "$stub" --script large/setup.dat --strings setup.csv --payload large/payload
+  --gzip 'Levels/*' --quiet)
+run build "${large[@]}" --threads 2 -o large/pkg/setup.exe
+[ "$rc" = 0 ] || fail "build of a file of several members: status $rc: $(cat err.txt)"
+for threads in 1 5; do
+  run build "${large[@]}" --threads $threads -o large/setup.exe
+  cmp -s large/pkg/setup.exe large/setup.exe || fail "the build on $threads thread(s) differs from 2"
+done
+# Each member starts with the fixed header: deflate, no flags, the time, the
+# level's flags, unknown system.
+members=$(LC_ALL=C grep -obUaP '(?s)\x1f\x8b\x08\x00.{4}[\x00\x02\x04]\xff' large/pkg/setup.exe | wc -l)
+[ "$members" = 3 ] || fail "a file of 40 MB packed as $members gzip member(s), not 3"
+run inspect large/pkg/setup.exe
+grep -q '^1 ok, 0 unchecked, 0 problem' out.txt || fail "inspect, several members: $(tail -n1 out.txt)"
+"$native" /S /LOG="$work/large.log" large/pkg/setup.exe /D="$work/large-native" >/dev/null 2>&1
+status=$?
+[ "$status" = 0 ] || fail "native install of several members: status $status"
+cmp -s large/payload/Levels/world.pak large-native/Levels/world.pak ||
+  fail "native install of several members differs from the file"
+(cd large/pkg && WINEPREFIX="$prefix" timeout 300 "$WINELOADER" setup.exe /S '/D=C:\Games\Large' \
+  >/dev/null 2>&1)
+status=$?
+[ "$status" = 0 ] || fail "wine install of several members: status $status"
+cmp -s large/payload/Levels/world.pak "$prefix/drive_c/Games/Large/Levels/world.pak" ||
+  fail "wine install of several members differs from the file"
+rm -rf large "$work/large-native" "$prefix/drive_c/Games/Large"
+
 # --- a flipped byte in a stored file of the embedded volume ---
 cp pkg/setup.exe bad.exe
 offset=$(grep -obUa 'MARKER-STORED' bad.exe | head -n1 | cut -d: -f1)

@@ -38,6 +38,8 @@
 #include "Strings/WindowsPath.h"
 #include "Stringtable/Stringtable.h"
 #include "Tools/setup-pack/ChecksumFileStream.h"
+#include "Tools/setup-pack/GzipMembers.h"
+#include "Tools/setup-pack/ProgressLine.h"
 #include "Tools/setup-pack/ScriptCheck.h"
 #include "Tools/setup-pack/SetupPack.h"
 
@@ -204,63 +206,6 @@ uint32_t TreeFileCrc(const std::pair<std::string, fs::path>& file) {
   if (!CrcOfFile(file.second.string(), PackageLayout::HasGzExtension(file.first), crc, error))
     Throw(error);
   return crc;
-}
-
-// Writes a gzip file of source at level (fixed header: the source's time, no
-// name, unknown system) and the CRC of the unpacked bytes.
-bool GzipFile(const PackFile& file, const std::string& target, int level, uint32_t& crc,
-              std::string& error) {
-  std::FILE* in = std::fopen(file.source.c_str(), "rb");
-  if (!in) {
-    error = "cannot read " + file.source;
-    return false;
-  }
-  std::FILE* out = std::fopen(target.c_str(), "wb");
-  if (!out) {
-    std::fclose(in);
-    error = "cannot write " + target + ": " + std::strerror(errno);
-    return false;
-  }
-  z_stream z{};
-  gz_header header{};
-  header.time = file.mtime;
-  header.os = 255;
-  bool ok = deflateInit2(&z, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK &&
-            deflateSetHeader(&z, &header) == Z_OK;
-  Crc32 sum;
-  std::vector<unsigned char> input(kChunk), output(kChunk);
-  int flush = Z_NO_FLUSH;
-  while (ok && flush != Z_FINISH) {
-    const size_t n = std::fread(input.data(), 1, input.size(), in);
-    if (std::ferror(in)) {
-      error = "cannot read " + file.source;
-      ok = false;
-      break;
-    }
-    sum.Update(input.data(), n);
-    flush = n < input.size() ? Z_FINISH : Z_NO_FLUSH;
-    z.next_in = input.data();
-    z.avail_in = static_cast<uInt>(n);
-    do {
-      z.next_out = output.data();
-      z.avail_out = static_cast<uInt>(output.size());
-      if (deflate(&z, flush) == Z_STREAM_ERROR) ok = false;
-      const size_t have = output.size() - z.avail_out;
-      if (have && std::fwrite(output.data(), 1, have, out) != have) {
-        error = "cannot write " + target;
-        ok = false;
-      }
-    } while (ok && z.avail_out == 0);
-  }
-  deflateEnd(&z);
-  std::fclose(in);
-  if (std::fclose(out) != 0 && ok) {
-    error = "cannot write " + target;
-    ok = false;
-  }
-  if (ok) crc = sum.Value();
-  if (!ok && error.empty()) error = "cannot compress " + file.source;
-  return ok;
 }
 
 // Removes what a failed or finished build leaves behind.
@@ -652,37 +597,24 @@ void Builder::PlaceUninstallers(const std::string& tempDir) {
 }
 
 void Builder::PackInThreads(const std::string& tempDir) {
-  // Largest first, so that the threads finish together.
-  std::vector<size_t> order(files_.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return files_[a].size > files_[b].size; });
-  std::atomic<size_t> next{0};
-  std::atomic<size_t> filesDone{0};
-  std::atomic<uint64_t> bytesDone{0};
-  auto work = [&]() {
-    for (size_t k; (k = next.fetch_add(1)) < order.size();
-         ++filesDone, bytesDone += files_[order[k]].size) {
-      PackFile& f = files_[order[k]];
-      if (f.packing == Packing::Gzip) {
-        f.data = tempDir + "/" + std::to_string(order[k]) + ".gz";
-        if (!GzipFile(f, f.data, o_.gzipLevel, f.crc, f.error)) continue;
-        std::error_code ec;
-        f.estimate = fs::file_size(f.data, ec);
-        // The bank takes the entry's time from the file it reads.
-        fs::last_write_time(f.data, fs::last_write_time(f.source, ec), ec);
-        if (ec) f.error = "cannot set the time of " + f.data;
-      } else {
-        CrcOfFile(f.source, PackageLayout::HasGzExtension(f.name), f.crc, f.error);
-        f.estimate = f.packing == Packing::Lzss ? LzssWorstCase(f.size) : f.size;
-      }
-    }
+  std::vector<PackJob> jobs(files_.size());
+  for (size_t i = 0; i < files_.size(); ++i) {
+    const PackFile& f = files_[i];
+    jobs[i].source = f.source;
+    jobs[i].size = f.size;
+    jobs[i].mtime = f.mtime;
+    jobs[i].gzip = f.packing == Packing::Gzip;
+    if (jobs[i].gzip) jobs[i].target = tempDir + "/" + std::to_string(i) + ".gz";
+  }
+  // Files kept as they are, or packed with LZSS by the bank, are only read for their CRC.
+  auto crcOnly = [&](PackJob& job) {
+    const PackFile& f = files_[static_cast<size_t>(&job - jobs.data())];
+    CrcOfFile(job.source, PackageLayout::HasGzExtension(f.name), job.crc, job.error);
   };
   unsigned threads =
       o_.threads > 0 ? static_cast<unsigned>(o_.threads) : std::thread::hardware_concurrency();
   threads = std::max(1u, std::min<unsigned>(threads, 16));
-  std::vector<std::thread> pool;
-  for (unsigned i = 1; i < threads; ++i) pool.emplace_back(work);
+  PackProgress done;
   // Long packs show how far they are on a terminal; a log stays clean.
   std::atomic<bool> finished{false};
   std::thread progress;
@@ -690,28 +622,44 @@ void Builder::PackInThreads(const std::string& tempDir) {
     uint64_t total = 0;
     for (const PackFile& f : files_) total += f.size;
     progress = std::thread([&, total] {
+      ProgressLine line(total, files_.size());
+      const auto start = std::chrono::steady_clock::now();
       const auto step = std::chrono::milliseconds(50);
+      size_t width = 0;
       for (int ticks = 0; !finished; ++ticks) {
         std::this_thread::sleep_for(step);
         if (ticks % 5 != 4) continue;
-        const uint64_t done = bytesDone;
-        std::fprintf(stderr, "\rsetup-pack: reading %zu/%zu files, %llu/%llu MB, %d%%  ",
-                     static_cast<size_t>(filesDone), files_.size(),
-                     static_cast<unsigned long long>(done >> 20),
-                     static_cast<unsigned long long>(total >> 20),
-                     total ? static_cast<int>(done * 100 / total) : 100);
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        const std::string text = "setup-pack: " + line.At(seconds.count(), done.bytes, done.files);
+        // Spaces over what is left of a longer line before it.
+        std::fprintf(stderr, "\r%s%*s", text.c_str(),
+                     static_cast<int>(width > text.size() ? width - text.size() : 0), "");
+        width = text.size();
         progressShown_ = true;
       }
     });
   }
-  work();
-  for (auto& t : pool) t.join();
+  RunPackJobs(jobs, o_.gzipLevel, threads, crcOnly, done);
   finished = true;
   if (progress.joinable()) progress.join();
-  if (progressShown_) std::fprintf(stderr, "\rsetup-pack: read %zu files%40s\n", files_.size(), "");
-  for (const PackFile& f : files_)
-    if (!f.error.empty()) Throw(f.error);
-  // Gzip data whose time could not be set would make the package differ run by run.
+  if (progressShown_) std::fprintf(stderr, "\rsetup-pack: read %zu files%60s\n", files_.size(), "");
+  for (size_t i = 0; i < files_.size(); ++i) {
+    PackFile& f = files_[i];
+    const PackJob& job = jobs[i];
+    if (!job.error.empty()) Throw(job.error);
+    f.crc = job.crc;
+    if (f.packing != Packing::Gzip) {
+      f.estimate = f.packing == Packing::Lzss ? LzssWorstCase(f.size) : f.size;
+      continue;
+    }
+    f.data = job.target;
+    f.estimate = job.packedSize;
+    // The bank takes the entry's time from the file it reads.
+    std::error_code ec;
+    fs::last_write_time(f.data, fs::last_write_time(f.source, ec), ec);
+    // Gzip data whose time could not be set would make the package differ run by run.
+    if (ec) Throw("cannot set the time of " + f.data);
+  }
 }
 
 // Every file the installer may copy is listed, payload and support files

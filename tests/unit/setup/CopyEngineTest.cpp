@@ -49,6 +49,33 @@ TEST(Crc32, CheckValueEmptyInputAndPieces) {
     EXPECT_EQ(Crc32::Of(data.data() + 3, n), InstallerCrc(data.substr(3, n))) << n << " bytes";
 }
 
+// Larger inputs take the processor's carry-less multiply where it has one:
+// every length around its threshold and its 64- and 16-byte steps, at odd
+// addresses, whole and fed in pieces that start and end anywhere.
+TEST(Crc32, FoldedAndTabledPathsAgreeWithTheBitwiseReference) {
+  const std::string data = Noise(1 << 20, 5);
+  for (size_t n = 200; n <= 700; ++n)
+    ASSERT_EQ(Crc32::Of(data.data() + 1, n), InstallerCrc(data.substr(1, n))) << n << " bytes";
+  std::mt19937 random(9);
+  for (int round = 0; round < 20; ++round) {
+    const size_t n = random() % data.size();
+    Crc32 pieces;
+    for (size_t at = 0; at < n;) {
+      const size_t piece = std::min<size_t>(random() % 3000, n - at);
+      pieces.Update(data.data() + at, piece);
+      at += piece;
+    }
+    ASSERT_EQ(pieces.Value(), InstallerCrc(data.substr(0, n))) << n << " bytes in pieces";
+  }
+  EXPECT_EQ(Crc32::Of(data), InstallerCrc(data)) << "a whole copy chunk and more";
+  // All ones and all zeros: the register's start and the lanes' folding
+  // must not cancel out.
+  for (const char fill : {'\0', '\xFF'}) {
+    const std::string same(4096 + 48, fill);
+    EXPECT_EQ(Crc32::Of(same), InstallerCrc(same)) << int(static_cast<unsigned char>(fill));
+  }
+}
+
 class CopyEngineTest : public SetupFixture {
  protected:
   void SetUp() override {
@@ -189,6 +216,29 @@ TEST_F(CopyEngineTest, PackedGzipWithACrcEntryIsCheckedOnceByThatCrc) {
   ASSERT_TRUE(Copy("body.gz", "body", 0, InstallerCrc(data)));
   EXPECT_EQ(Error(), "CRC does not match.\n" + setup->installDir + "\\body");
   EXPECT_FALSE(FileOps::PathExists(setup->installDir + "/body"));
+}
+
+// A large file arrives as gzip members in a row (setup-pack packs its pieces
+// on several threads; pieces of media as stored blocks): one file, whether
+// the package's CRC or each member's checks it, and damage in a later
+// member is still found.
+TEST_F(CopyEngineTest, PackedGzipOfSeveralMembersInstallsAsOneFile) {
+  const std::string a = Noise(200000, 5), b(150001, 'x'), c = Noise(70000, 6);
+  const std::string data = a + b + c;
+  const std::string members = GzipBytes(a) + GzipBytes(b) + GzipBytes("") + GzipBytes(c, 0);
+  fakes.resources.Add("MEMBERS.GZ", members);
+  ASSERT_TRUE(Copy("members.gz", "checked", 0, InstallerCrc(data)));
+  EXPECT_EQ(Error(), "");
+  EXPECT_TRUE(Dest("checked") == data);
+  ASSERT_TRUE(Copy("members.gz", "by-members", 0));
+  EXPECT_EQ(Error(), "");
+  EXPECT_TRUE(Dest("by-members") == data);
+
+  std::string damaged = members;
+  damaged[GzipBytes(a).size() + GzipBytes(b).size() - 6] ^= 1;  // the second member's CRC
+  fakes.resources.Add("DAMAGED.GZ", damaged);
+  ASSERT_TRUE(Copy("damaged.gz", "damaged", 0));
+  EXPECT_EQ(Error(), "File read error:\n" + setup->sourceDir + "damaged.gz");
 }
 
 // A file that fails after the copy step last looked, when no file is left in

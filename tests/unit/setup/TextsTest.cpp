@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/AppFrame.h"
+#include "Setup/BuiltInTexts.h"
 #include "support/setup/SetupFixture.h"
 
 using TextsTest = SetupFixture;
@@ -40,6 +41,18 @@ TEST_F(TextsTest, TheInstallersOwnTextsStandInForMissingOnes) {
   EXPECT_EQ(setup->LocalizedText("SETUP_STR_RESULT_ERROR"), error);
   EXPECT_EQ(setup->LocalizedText("MYGAME_PLAY"), "");
   SetTextSource(previous);
+}
+
+// The built-in texts are table texts: setup-pack init writes them into a
+// starter setup.csv as they stand, so a line break in one must be the
+// table's escape, never a raw one that splits the table's line.
+TEST(BuiltInTexts, AreSingleLineTableTexts) {
+  size_t count = 0;
+  const BuiltInText* texts = BuiltInTexts(count);
+  ASSERT_GT(count, 0u);
+  for (size_t i = 0; i < count; ++i)
+    EXPECT_EQ(std::string(texts[i].text).find_first_of("\r\n"), std::string::npos)
+        << texts[i].key;
 }
 
 TEST_F(TextsTest, ShowMessageFillsTheApplicationNameEverywhere) {

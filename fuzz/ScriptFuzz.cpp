@@ -201,8 +201,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gResources->script.assign(reinterpret_cast<const char*>(data), size);
   CSetupObject setup(gServices, nullptr);
-  setup.sourceDir = "/nonexistent-gs-fuzz/source/";
-  setup.scriptPath = setup.sourceDir + "setup.dat";
+  setup.Package().sourceDir = "/nonexistent-gs-fuzz/source/";
+  setup.Package().scriptPath = setup.Package().sourceDir + "setup.dat";
   GS_FUZZ_CHECK(setup.LoadScript());
   const bool valid = setup.InterpretScript();
 

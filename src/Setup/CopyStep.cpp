@@ -87,14 +87,15 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
   if (!copies_.HasRoom()) return false;
   CrashPoint("file");
   CopyJob job;
-  job.source = currentCd ? cdRoot + currentCd->packageDir + sourceName : sourceDir + sourceName;
+  job.source =
+      currentCd ? cdRoot + currentCd->packageDir + sourceName : package_.sourceDir + sourceName;
   job.volume = item ? item->volume : Volume::Loose();
   if (job.volume.IsLoose() && !FileOps::PathExists(job.source)) {
     // Names are found as Windows finds them, without regard to case: a
     // script's "Redist\EULA.txt" is the package's "redist\eula.txt".
     std::string found = FileOps::FindIgnoringCase(job.source);
     if (found.empty()) {
-      const std::string fallback = SupportFolder() + "\\" + sourceName;
+      const std::string fallback = package_.SupportFolder() + "\\" + sourceName;
       found = FileOps::FindIgnoringCase(fallback);
       if (found.empty()) {
         if (!EarlierFileFailed()) ReportFileNotFound(fallback, true);
@@ -109,10 +110,11 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
     // Read from the package (or a volume file beside it), not from a file
     // of that name beside it.
     const int number = job.volume.Number();
-    const std::string package = PackagePath();
+    const std::string package = package_.PackagePath();
     const std::string holder =
-        volumeTable.read && number >= 1 && static_cast<size_t>(number) > volumeTable.extents.size()
-            ? VolumeFileName(number)
+        package_.volumeTable.read && number >= 1 &&
+                static_cast<size_t>(number) > package_.volumeTable.extents.size()
+            ? PackageSource::VolumeFileName(number)
             : package.substr(package.find_last_of("\\/") + 1);
     job.shownSource = holder + ": " + sourceName;
   }
@@ -171,26 +173,12 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
 }
 
 void CSetupObject::CopyFile(const CopyJob& job, ICopyReport& report) {
-  bool volumesMissing = false;
-  {
-    std::lock_guard<SyncMutex> volumes(volumeLock_);
-    if (!volumesChecked_) {
-      volumesChecked_ = true;
-      if (!volumeTable.read) {
-        // The package's volumes are found once for the whole run, outside
-        // the scheduler's lock: the copy page must not wait on file input.
-        ReadVolumeTable(PackagePath());
-        SelectVolume(volumeTable, job.volume);
-        // The file that found them missing fails; later files fail at the bank.
-        volumesMissing = volumeTable.extents.empty() && AnyFileListVolume() && !LocateVolumeFiles();
-      }
-    }
-  }
-  if (volumesMissing) return report.Fail(job.messages.binFileNotFound, std::string());
+  if (!package_.PrepareVolumes(job.volume, [this] { return AnyFileListVolume(); }))
+    return report.Fail(job.messages.binFileNotFound, std::string());
   PackedFiles* packed = nullptr;
   if (!job.volume.IsLoose()) {
-    std::lock_guard<SyncMutex> lock(packageLock_);
-    packed = &PackageFiles();
+    std::lock_guard<SyncMutex> lock(package_.PackageLock());
+    packed = &package_.PackageFiles();
   }
-  CopyEngine::Copy(job, packed, report, &packageLock_);
+  CopyEngine::Copy(job, packed, report, &package_.PackageLock());
 }

@@ -9,27 +9,10 @@
 namespace {
 // The core components with the display and sound drivers.
 constexpr uint32_t kDSetupDirectX = 0x10018;
-const char kDirectXResource[] = "DIRECTX_INSTALLER";
 }  // namespace
 
-std::string CSetupObject::DirectXFolder() {
-  // A library of that name beside the package (in a downloads folder, say)
-  // is never loaded when the package brings its own.
-  const unsigned char* data = nullptr;
-  uint32_t size = 0;
-  if (LoadResourceData(kDirectXResource, data, size)) {
-    if (!directXExtracted_) ExtractDirectXInstaller();
-    directXExtracted_ = true;
-    return SupportFolder() + "\\DirectX";
-  }
-  // A package that carries its script and no DirectX has none: whatever
-  // lies beside it (in a downloads folder, say) is not the publisher's.
-  if (CarriesScript()) return std::string();
-  return WindowsPath::Join(sourceDir, "DirectX");
-}
-
 void CSetupObject::InstallDirectX() {
-  const std::string root = DirectXFolder();
+  const std::string root = package_.DirectXFolder();
   int32_t code = -1;
   const bool loaded = !root.empty() && services_.directx->RunSetup(root + "\\dsetup.dll", root,
                                                                    kDSetupDirectX, code);

@@ -37,7 +37,7 @@ std::string CSetupObject::FinishingActionBase(const std::string& line) const {
       return SetWithTrailingSlash(installDir);
     case 'S':
     case 's':
-      return SetWithTrailingSlash(sourceDir);
+      return SetWithTrailingSlash(package_.sourceDir);
     default:
       return std::string();
   }

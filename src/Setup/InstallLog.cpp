@@ -97,8 +97,7 @@ void CSetupObject::AbandonForEndOfSession() {
   if (result == RESULT_OK) result = RESULT_CANCELUSER;
   GAppFrame()->LogF("The session is ending: the installation is undone");
   Rollback();
-  const std::string tempDir = SupportFolder();
-  if (!tempDir.empty()) RemoveTree(tempDir, true);
+  package_.RemoveSupportFolder();
 }
 
 std::string CSetupObject::JournalPath() const {

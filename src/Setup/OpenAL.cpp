@@ -15,7 +15,8 @@ void CSetupObject::InstallOpenAL() {
   // The package's own installer (its support files). Only a loose disc
   // layout runs one beside itself: beside a package that carries its
   // script (in a downloads folder, say) anything can lie.
-  const std::string path = SupportFile(kInstallerName, Beside::LooseDiscOnly);
+  const std::string path =
+      package_.SupportFile(kInstallerName, PackageSource::Beside::LooseDiscOnly);
   uint32_t exitCode = 0;
   const IProcesses::RunOutcome outcome =
       path.empty() ? IProcesses::RunOutcome::NotFound

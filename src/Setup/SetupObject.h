@@ -17,6 +17,7 @@
 #include "Setup/CopyEngine.h"
 #include "Setup/CopyPreparation.h"
 #include "Setup/CopyScheduler.h"
+#include "Setup/PackageSource.h"
 #include "Setup/RollbackJournal.h"
 #include "Setup/RunContext.h"
 #include "Setup/ScriptInterpreter.h"
@@ -26,7 +27,6 @@
 
 class CSetupApp;
 struct LanguageInfo;
-class PackedFiles;
 class ISetupWindows;
 
 enum SetupResult : int32_t {
@@ -113,50 +113,9 @@ class CSetupObject : public SetupModel, private IFileCopier, private IScriptSour
   Volume FileListVolume(const std::string& name) override;
   bool AnyFileListVolume() const;
 
-  // --- package file and volumes ---
-  std::string PackagePath();
-  // Where the installer reads what its package does not carry (ending in a
-  // separator): the package's own folder, or the current folder for a disc
-  // whose script lies loose beside a plain installer.
-  std::string SourceFolder();
-  // True when the package carries its setup script.
-  bool CarriesScript();
-  void ReadVolumeTable(const std::string& path);
-  static void SelectVolume(VolumeTable& table, Volume volume);
-  bool LocateVolumeFiles();
-  static std::string VolumeFileName(int volume);
-
-  // --- package resources and temporary directory ---
-  void ExtractResourceBank(const std::string& resourceName);
-  void ExtractDirectXInstaller();
-  // The folder of the DirectX setup library: the package's own copy
-  // (unpacked on first use) before a "DirectX" folder beside the package.
-  std::string DirectXFolder();
-  // The RCDATA resource of the package module with the upper-cased name.
-  bool LoadResourceData(const std::string& name, const unsigned char*& data, uint32_t& size);
-  void ExtractSupportFiles();
-  // The folder of the support files of a run of that product ("" when the
-  // system names no temporary folder).
-  std::string TempDirFor(const std::string& name) const;
-  // This run's: where its support files are unpacked.
-  std::string SupportFolder() const { return TempDirFor(run.appName); }
-  // Whether a support file may also come from the package's own folder.
-  enum class Beside {
-    Always,         // harmless files (a sound)
-    LooseDiscOnly,  // programs: beside a package that carries its script
-                    // (in a downloads folder, say) anything can lie
-  };
-  // Where a support file is read: the package's own copy (unpacked on first
-  // use) when it has one, else the name in the package's folder where
-  // beside allows it (whether or not it is there), else "".
-  std::string SupportFile(const std::string& name, Beside beside);
-  // Removes the temporary folders that killed runs of this product left:
-  // called while this run holds the product's run lock, so no other run of
-  // it is going on.
-  void RemoveLeftTempDirs();
-  // Random hex digits naming this run's temporary files.
-  const std::string& RunToken() const { return runToken_; }
-  void RemoveTree(const std::string& path, bool removeRoot);
+  // --- where the installer reads from ---
+  PackageSource& Package() { return package_; }
+  const PackageSource& Package() const { return package_; }
 
   // --- system integration ---
   // Whether step 20 installs DirectX: by the script's mode and, in the
@@ -212,16 +171,10 @@ class CSetupObject : public SetupModel, private IFileCopier, private IScriptSour
 
   // ---------------- the run's state (the script's model: SetupModel) ----------------
   int32_t result = RESULT_OK;
-  std::string sourceDir;
-  std::string volumeDir;
-  std::string scriptPath;
   int32_t actionStates[10] = {};
   StringList logStack;
   const CCdRom* currentCd = nullptr;
   std::string cdRoot;
-  bool supportFilesExtracted = false;
-  VolumeTable volumeTable;
-  std::string commandLineModule;
 
   bool installForAllUsers = false;
   // The directory page's desktop box (shown for "Q:desktop:ask"): cleared,
@@ -256,30 +209,15 @@ class CSetupObject : public SetupModel, private IFileCopier, private IScriptSour
   bool EarlierFileFailed();
   // A file of the next in queue can start without waiting for the others.
   bool NextFileCanOverlap() const;
-  // The first worker finds the volumes; guards volumeTable and volumesChecked_.
-  SyncMutex volumeLock_;
-  bool volumesChecked_ = false;
-  SyncMutex resourceLock_;  // data resources are looked up by both workers
-  // The package's files (packedFiles_ and every stream it opens) are read by
-  // both workers: banks, their buffers and banked names are not made for
-  // two threads, so each use holds this lock.
-  SyncMutex packageLock_;
   // Refuses the run at a link inside the destination; false.
   bool RefuseLink(const std::string& path);
   void ForgetFolders() { preparation_.Forget(); }
   // The localized text of a worker error, never empty.
   std::string WorkerMessage(const std::string& key, bool withPath = true) const;
-  std::string packagePath_;  // cached by PackagePath()
-  // Random per run: part of the temporary folder's name.
-  std::string runToken_;
-  // The package's files by volume and name, made once the volumes are known
-  // (by the worker, for its first packed file).
-  PackedFiles& PackageFiles();
-  std::unique_ptr<PackedFiles> packedFiles_;
 
   // What the script's lines ask of the run (IScriptSources).
   std::string PackageSupportFolder() override;
-  std::string LooseSourceFolder() override { return sourceDir; }
+  std::string LooseSourceFolder() override { return package_.sourceDir; }
   void QueueDirectory(const StringList& logNames, const std::string& source,
                       const std::string& destination) override;
   void NameApplication(const std::string& name) override;
@@ -302,7 +240,6 @@ class CSetupObject : public SetupModel, private IFileCopier, private IScriptSour
   // The destination's folders and the names in use, as the copy step knows them.
   CopyPreparation preparation_{journal_};
   bool rolledBack_ = false;
-  bool directXExtracted_ = false;
   // Opens or creates a key; the levels it created are remembered (only
   // those are removed by a roll-back) and appended to entries, parents
   // first, before the key itself.
@@ -318,7 +255,7 @@ class CSetupObject : public SetupModel, private IFileCopier, private IScriptSour
   SetupServices services_;
   ISetupWindows* windows_;
   CSetupApp* application_;
-  bool resourceModuleSelected_ = false;
+  PackageSource package_{services_, run};
   // Last: destroyed first, so no worker outlives what it copies with.
   CopyScheduler copies_{*this};
 };

@@ -70,9 +70,9 @@ bool CSetupObject::LoadSetup() {
   if (!run.languageChosen)
     run.langSuffix = LanguageFor(services_.system->UserDefaultLanguage()).suffix;
   services_.messageBoxes->BeginWaitCursor();
-  sourceDir = SourceFolder();
-  volumeDir = sourceDir;
-  scriptPath = sourceDir + "setup.dat";
+  package_.sourceDir = package_.SourceFolder();
+  package_.volumeDir = package_.sourceDir;
+  package_.scriptPath = package_.sourceDir + "setup.dat";
   if (!LoadScript()) {
     services_.messageBoxes->EndWaitCursor();
     return false;
@@ -91,15 +91,16 @@ bool CSetupObject::LoadSetup() {
     return false;
   }
   RecoverKilledRun();
-  RemoveLeftTempDirs();
+  package_.RemoveLeftTempDirs();
   dxVersion = dxRevision = 0;
   installDirectX = true;
   // Only the DirectX page shows the version. A package with its own script
   // reads it from its own copy alone, and only when it asks for DirectX; a
   // loose disc layout reads its DirectX folder as it always has.
   uint32_t version = 0, revision = 0;
-  const std::string directX =
-      !CarriesScript() || directxMode == DirectXMode::Dialog ? DirectXFolder() : std::string();
+  const std::string directX = !package_.CarriesScript() || directxMode == DirectXMode::Dialog
+                                  ? package_.DirectXFolder()
+                                  : std::string();
   if (!directX.empty() &&
       services_.directx->GetVersion(directX + "\\dsetup.dll", version, revision)) {
     dxVersion = version;
@@ -110,7 +111,7 @@ bool CSetupObject::LoadSetup() {
 }
 
 int32_t CSetupObject::StepWizard() {
-  ExtractSupportFiles();
+  package_.ExtractSupportFiles();
   // A wizard that ended on an error (a folder that cannot be used) is not
   // a cancel.
   // Nor is one that stopped at a licence nobody accepted.
@@ -221,8 +222,7 @@ int32_t CSetupObject::StepResult() {
 }
 
 int32_t CSetupObject::EndWithoutChange() {
-  const std::string tempDir = SupportFolder();
-  if (!tempDir.empty()) RemoveTree(tempDir, true);
+  package_.RemoveSupportFolder();
   return STEP_END;
 }
 

@@ -54,9 +54,9 @@ void DirectoryPageLogic::Init() {
   PathChanged();
   // The package's support files first (at its own size), then beside the
   // package (stretched).
-  setup_.ExtractSupportFiles();
-  if (!view_.ShowPicture(setup_.SupportFolder() + "\\setup.bmp", false))
-    view_.ShowPicture(setup_.sourceDir + "setup.bmp", true);
+  setup_.Package().ExtractSupportFiles();
+  if (!view_.ShowPicture(setup_.Package().SupportFolder() + "\\setup.bmp", false))
+    view_.ShowPicture(setup_.Package().sourceDir + "setup.bmp", true);
 }
 
 std::string DirectoryPageLogic::BrowseStart() {

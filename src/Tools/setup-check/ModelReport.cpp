@@ -194,7 +194,7 @@ std::string ModelSummary(ProductCheck& check, bool valid,
          " - title \"" + check.App().appTitle + "\", language " + setup.run.languageName + "\n";
   Row(out, "script",
       (check.Package() ? check.Subject() + " (its packed script)"
-                       : FileOps::NativePath(setup.scriptPath)) +
+                       : FileOps::NativePath(setup.Package().scriptPath)) +
           ": " + (valid ? "valid" : "INVALID") + " (result " + std::to_string(setup.result) + ")");
   Row(out, "install directory", setup.installDir);
   Row(out, "product folder", setup.productFolder);

@@ -62,7 +62,7 @@ TEST_F(LicensePageTest, TextFilesAreBroughtToUtf8WithCrLf) {
 }
 
 TEST_F(LicensePageTest, FileInTheLanguageElseEnglishFromTheSupportFilesOnly) {
-  setup->sourceDir = temp.Path() + kSep;
+  setup->Package().sourceDir = temp.Path() + kSep;
   setup->run.appName = "Vantor";
   setup->licenseFile = "EULA%L.txt";
   // The package carries its script and its support files; beside it lies a

@@ -119,7 +119,7 @@ using FinishingActionsTest = PagesFixture;
 
 TEST_F(FinishingActionsTest, KindsBasesAndWorkingDirectories) {
   setup->installDir = "C:\\Games\\Vantor";
-  setup->sourceDir = "E:\\";
+  setup->Package().sourceDir = "E:\\";
   setup->finishingActions = {
       "E:+|D|Vantor.exe|Play",   "O:+|S|docs\\manual.pdf|Manual", "W:+|D|config.exe",
       "e:+|X|C:\\tool.exe|Tool", "X:+|D|ignored.exe|Nothing",     "O:+|d|readme.txt|Readme",

@@ -277,8 +277,8 @@ TEST_F(DirectoryPageTest, BrowsingPutsTheProductFolderBelowTheChoice) {
 }
 
 TEST_F(DirectoryPageTest, PagePictureFromTheSupportFilesElseFromBesideThePackageStretched) {
-  const std::string beside = setup->sourceDir + "setup.bmp";
-  const std::string support = setup->SupportFolder() + "\\setup.bmp";
+  const std::string beside = setup->Package().sourceDir + "setup.bmp";
+  const std::string support = setup->Package().SupportFolder() + "\\setup.bmp";
   struct Case {
     std::vector<std::string> loadable;
     std::string shown;

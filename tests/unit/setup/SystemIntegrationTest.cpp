@@ -545,12 +545,12 @@ TEST_F(SystemIntegrationTest, DirectXModeAndOutcomeGiveTheResult) {
     fresh.system.tempPath = "T:\\";
     fresh.directx.loadsAnyLibrary = false;
     CSetupObject object(fresh.Services(), &ui);
-    object.sourceDir = "E:\\";
+    object.Package().sourceDir = "E:\\";
     object.directxMode = static_cast<DirectXMode>(c.mode);
     object.installDirectX = c.boxTicked;
     object.result = c.before;
     if (c.beside) fresh.directx.loadable.push_back("E:\\DirectX\\dsetup.dll");
-    const std::string unpackedRoot = object.SupportFolder() + "\\DirectX";
+    const std::string unpackedRoot = object.Package().SupportFolder() + "\\DirectX";
     if (c.carried) {
       fresh.resources.Add("DIRECTX_INSTALLER", "the package's redistributable");
       fresh.directx.loadable.push_back(unpackedRoot + "\\dsetup.dll");
@@ -581,12 +581,12 @@ TEST_F(SystemIntegrationTest, APackageWithItsScriptNeverRunsWhatLiesBesideIt) {
     fresh.directx.loadsAnyLibrary = false;
     fresh.processes.runOutcome = IProcesses::RunOutcome::Exited;
     CSetupObject object(fresh.Services(), &ui);
-    object.sourceDir = dir.Path() + kSep;
+    object.Package().sourceDir = dir.Path() + kSep;
     object.directxMode = DirectXMode::Silent;
     dir.Write("OpenALwEAX.exe", "planted");
     dir.Write("DirectX/dsetup.dll", "planted");
-    fresh.directx.loadable.push_back(object.sourceDir + "DirectX\\dsetup.dll");
-    const std::string temp = object.SupportFolder();
+    fresh.directx.loadable.push_back(object.Package().sourceDir + "DirectX\\dsetup.dll");
+    const std::string temp = object.Package().SupportFolder();
     if (ownCopies) {
       fresh.resources.Add("DIRECTX_INSTALLER", "the package's redistributable");
       fresh.directx.loadable.push_back(temp + "\\DirectX\\dsetup.dll");
@@ -608,7 +608,7 @@ TEST_F(SystemIntegrationTest, APackageWithItsScriptNeverRunsWhatLiesBesideIt) {
       ASSERT_EQ(fresh.messageBoxes.shown.size(), 1u);
       EXPECT_EQ(fresh.messageBoxes.shown[0].text, "missing");
     }
-    object.RemoveTree(temp, true);
+    object.Package().RemoveTree(temp, true);
   }
 }
 
@@ -641,7 +641,7 @@ TEST_F(SystemIntegrationTest, OpenALOutcomeGivesTheMessage) {
     fresh.processes.runOutcome = c.outcome;
     fresh.processes.runExitCode = c.code;
     CSetupObject object(fresh.Services(), &ui);
-    object.sourceDir = temp.Path() + kSep;
+    object.Package().sourceDir = temp.Path() + kSep;
     object.installOpenAL = c.enabled;
     object.run.appName = "Vantor";
     const std::string local = temp.Path() + kSep + "OpenALwEAX.exe";
@@ -649,9 +649,9 @@ TEST_F(SystemIntegrationTest, OpenALOutcomeGivesTheMessage) {
       temp.Write("OpenALwEAX.exe", "MZ");
     else
       FileOps::RemoveFile(local);
-    const std::string carried = object.TempDirFor("Vantor") + "\\OpenALwEAX.exe";
+    const std::string carried = object.Package().TempDirFor("Vantor") + "\\OpenALwEAX.exe";
     if (c.carried) {
-      FileOps::MakeDirectory(object.TempDirFor("Vantor"));
+      FileOps::MakeDirectory(object.Package().TempDirFor("Vantor"));
       std::ofstream(FileOps::NativePath(carried)) << "MZ";
     }
     EXPECT_EQ(object.RunStep(STEP_OPENAL), STEP_SHORTCUTS);

@@ -94,7 +94,7 @@ class WizardWindowsTest : public ::testing::Test {
     setup = std::make_unique<CSetupObject>(services, &windows);
     setup->run.appName = "Vantor";
     setup->run.languageName = language_;
-    setup->sourceDir = source.Path() + "\\";
+    setup->Package().sourceDir = source.Path() + "\\";
     setup->productFolder = "Vantor";
     setup->installDir = destination + "\\";
     setup->directxMode = DirectXMode::No;

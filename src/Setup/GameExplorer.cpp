@@ -33,7 +33,7 @@ void AddTasks(const StringList& texts, int32_t kind, const std::string& dir,
 
 void CSetupObject::RegisterGameExplorer() {
   if (gameExplorerGdf.empty()) return;
-  if (!BeginJournal()) {
+  if (!record_.BeginJournal()) {
     result = RESULT_ERROR;
     return;
   }
@@ -52,7 +52,7 @@ void CSetupObject::RegisterGameExplorer() {
   // gives no instance: there is nothing for a roll-back or the uninstaller
   // to remove, and an entry would only be refused by the uninstaller.
   if (guid.IsNull()) return;
-  journal_.Registered(guid, library);
+  record_.Journal().Registered(guid, library);
   for (const auto& log : integrationLogs)
-    AddLogEntry(log, InstallLogFormat::kGameExplorer, FormatGuid(guid) + ":" + library);
+    record_.AddLogEntry(log, InstallLogFormat::kGameExplorer, FormatGuid(guid) + ":" + library);
 }

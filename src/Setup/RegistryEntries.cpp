@@ -62,7 +62,7 @@ bool CSetupObject::CreateLoggedKey(RegistryRoot root, const std::string& key, St
     if (at != key.size() && key[at] != '\\') continue;
     const std::string level = key.substr(0, at);
     if (level.empty() || level.back() == '\\') continue;
-    if (!services_.registry->KeyExists(root, level)) journal_.CreatedKey(root, level);
+    if (!services_.registry->KeyExists(root, level)) record_.Journal().CreatedKey(root, level);
   }
   std::vector<std::string> created;
   const bool opened = services_.registry->CreateKey(root, key, &created);
@@ -76,7 +76,7 @@ void CSetupObject::JournalValue(RegistryRoot root, const std::string& key,
                                 const std::string& valueName) {
   IRegistry::StoredValue old;
   const bool had = services_.registry->ReadStoredValue(root, key, valueName, old);
-  journal_.SettingValue(root, key, valueName, had ? &old : nullptr);
+  record_.Journal().SettingValue(root, key, valueName, had ? &old : nullptr);
 }
 
 bool CSetupObject::SetJournaledString(RegistryRoot root, const std::string& key,
@@ -118,7 +118,8 @@ void CSetupObject::WriteUninstallEntry(const CSetupLogFileItem& item) {
       if (!infoUrl.empty()) SetJournaledString(hklm, key, "URLInfoAbout", infoUrl);
     }
     for (const auto& log : item.parentLogs)
-      for (const auto& entry : entries) AddLogEntry(log, InstallLogFormat::kMachineKey, entry);
+      for (const auto& entry : entries)
+        record_.AddLogEntry(log, InstallLogFormat::kMachineKey, entry);
   }
 }
 
@@ -132,7 +133,7 @@ bool IsInsideKey(const std::string& key, const std::string& keyOrAbove) {
 
 void CSetupObject::WriteRegistryEntries() {
   // Nothing is written that the journal could not take back.
-  if (!BeginJournal()) {
+  if (!record_.BeginJournal()) {
     result = RESULT_ERROR;
     return;
   }
@@ -145,7 +146,8 @@ void CSetupObject::WriteRegistryEntries() {
   if (CreateLoggedKey(hklm, registryKey, entries)) {
     SetJournaledString(hklm, registryKey, "MAIN", SetWithoutTrailingSlash(installDir));
     for (const auto& log : integrationLogs)
-      for (const auto& entry : entries) AddLogEntry(log, InstallLogFormat::kMachineKey, entry);
+      for (const auto& entry : entries)
+        record_.AddLogEntry(log, InstallLogFormat::kMachineKey, entry);
   }
 
   for (const std::string& text : fileTypes) {
@@ -165,7 +167,8 @@ void CSetupObject::WriteRegistryEntries() {
     if (CreateLoggedKey(hkcr, iconKey, typeEntries))
       SetJournaledString(hkcr, iconKey, "", target + "," + icon);
     for (const auto& log : integrationLogs)
-      for (const auto& entry : typeEntries) AddLogEntry(log, InstallLogFormat::kClassesKey, entry);
+      for (const auto& entry : typeEntries)
+        record_.AddLogEntry(log, InstallLogFormat::kClassesKey, entry);
   }
 
   // Keys this step made for the script's values: a second value in one of
@@ -200,6 +203,6 @@ void CSetupObject::WriteRegistryEntries() {
       }
     }
     for (const auto& log : integrationLogs)
-      for (const auto& logged : valueEntries) AddLogEntry(log, logged[0], logged.substr(1));
+      for (const auto& logged : valueEntries) record_.AddLogEntry(log, logged[0], logged.substr(1));
   }
 }

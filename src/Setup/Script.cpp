@@ -82,7 +82,7 @@ bool CSetupObject::ExpandLine(std::string& text, bool expandAppName) const {
 bool CSetupObject::InterpretScript() {
   ScriptInterpreter interpreter(*this, run, services_, *this);
   const bool valid = interpreter.Run(scriptLines);
-  logStack = interpreter.OpenLogs();
+  record_.logStack = interpreter.OpenLogs();
   return valid;
 }
 

@@ -1,6 +1,7 @@
 // Construction, messages and texts of CSetupObject.
 #include "Setup/SetupObject.h"
 
+#include "Common/AppFrame.h"
 #include "Os/FileOps.h"
 #include "Setup/BuiltInTexts.h"
 #include "Setup/Language.h"
@@ -25,6 +26,14 @@ void CSetupObject::SwitchLanguage(const LanguageInfo& language) {
   run.langSuffix = language.suffix;
   run.languageChosen = true;
   if (application_) application_->SwitchLanguage(language.name);
+}
+
+void CSetupObject::AbandonForEndOfSession() {
+  copies_.Stop();
+  if (result == RESULT_OK) result = RESULT_CANCELUSER;
+  GAppFrame()->LogF("The session is ending: the installation is undone");
+  record_.Rollback();
+  package_.RemoveSupportFolder();
 }
 
 std::string CSetupObject::Title() const {

@@ -15,10 +15,9 @@
 #include "Os/Sync.h"
 #include "Platform/SystemServices.h"
 #include "Setup/CopyEngine.h"
-#include "Setup/CopyPreparation.h"
 #include "Setup/CopyScheduler.h"
+#include "Setup/InstallRecord.h"
 #include "Setup/PackageSource.h"
-#include "Setup/RollbackJournal.h"
 #include "Setup/RunContext.h"
 #include "Setup/ScriptInterpreter.h"
 #include "Setup/SetupModel.h"
@@ -38,7 +37,10 @@ enum SetupResult : int32_t {
   RESULT_DIRECTX_ERROR = -2,
 };
 
-class CSetupObject : public SetupModel, private IFileCopier, private IScriptSources {
+class CSetupObject : public SetupModel,
+                     private IFileCopier,
+                     private IScriptSources,
+                     private IRunMessages {
  public:
   // services: the operating system behind the seam; windows: the wizard, the
   // result dialog and the insert-disc prompt. Neither is owned.
@@ -62,8 +64,8 @@ class CSetupObject : public SetupModel, private IFileCopier, private IScriptSour
   bool AcceptInstallDir();
 
   // --- messages and texts ---
-  int ShowMessage(const std::string& text, unsigned type);
-  std::string LocalizedText(const std::string& key) const;
+  int ShowMessage(const std::string& text, unsigned type) override;
+  std::string LocalizedText(const std::string& key) const override;
   void ReportFileReadError(const std::string& path, bool setResult);
   void ReportFileNotFound(const std::string& path, bool setResult);
   bool FileExists(const std::string& path, bool report);
@@ -91,13 +93,6 @@ class CSetupObject : public SetupModel, private IFileCopier, private IScriptSour
   bool InterpretScript();
 
   // --- copy ---
-  // Creates the missing directories of a path and records every level of it
-  // as a D entry of the log. Each level below checkedBelow (by default the
-  // folder that holds the installation folder) must be a folder, not a link:
-  // at a link it stops, false, with the link's path in LinkFound().
-  bool CreatePath(const std::string& logName, const std::string& path, bool dropFileName,
-                  const std::string& checkedBelow = std::string());
-  const std::string& LinkFound() const { return preparation_.LinkFound(); }
   bool StartCopy(const StringList& logNames, const std::string& destination,
                  const std::string& sourceName, std::optional<uint32_t> expectedCrc,
                  CSetupFileItem* item);
@@ -112,6 +107,14 @@ class CSetupObject : public SetupModel, private IFileCopier, private IScriptSour
   void LoadFileList();
   Volume FileListVolume(const std::string& name) override;
   bool AnyFileListVolume() const;
+
+  // --- what this run changes, recorded (logs, journal, run locks) ---
+  InstallRecord& Record() { return record_; }
+  const InstallRecord& Record() const { return record_; }
+  // The session is ending and the system may end the process as soon as the
+  // window that was told returns: the worker is stopped and the run undone
+  // at once, without the messages of a cancel.
+  void AbandonForEndOfSession();
 
   // --- where the installer reads from ---
   PackageSource& Package() { return package_; }
@@ -139,27 +142,6 @@ class CSetupObject : public SetupModel, private IFileCopier, private IScriptSour
   std::string FinishingActionBase(const std::string& line) const;
   std::string FinishingActionPath(const std::string& line) const;
 
-  // --- installation logs ---
-  // Records an undo entry ("F", "D", "K", "C" or "G" and the path) in the log
-  // of that name, once.
-  void AddLogEntry(const std::string& logName, char type, const std::string& path);
-  // False after it has shown why a log could not be written.
-  bool WriteLogs();
-  // Undoes what this run changed; a second call does nothing.
-  void Rollback();
-  // The session is ending and the system may end the process as soon as the
-  // window that was told returns: the worker is stopped and the run undone
-  // at once, without the messages of a cancel.
-  void AbandonForEndOfSession();
-  // --- what this run changed, for the roll-back ---
-  // Where the journal of an installation of this product lies.
-  std::string JournalPath() const;
-  // Undoes a run of this product that was killed, as its journal tells,
-  // and says so; nothing when there is no journal.
-  void RecoverKilledRun();
-  RollbackJournal& Journal() { return journal_; }
-  void UndoEntry(const std::string& entry);
-
   const SetupServices& Services() const { return services_; }
   ISetupWindows* Windows() const { return windows_; }
   CSetupApp* Application() const { return application_; }
@@ -172,7 +154,6 @@ class CSetupObject : public SetupModel, private IFileCopier, private IScriptSour
   // ---------------- the run's state (the script's model: SetupModel) ----------------
   int32_t result = RESULT_OK;
   int32_t actionStates[10] = {};
-  StringList logStack;
   const CCdRom* currentCd = nullptr;
   std::string cdRoot;
 
@@ -211,9 +192,6 @@ class CSetupObject : public SetupModel, private IFileCopier, private IScriptSour
   bool NextFileCanOverlap() const;
   // Refuses the run at a link inside the destination; false.
   bool RefuseLink(const std::string& path);
-  void ForgetFolders() { preparation_.Forget(); }
-  // The localized text of a worker error, never empty.
-  std::string WorkerMessage(const std::string& key, bool withPath = true) const;
 
   // What the script's lines ask of the run (IScriptSources).
   std::string PackageSupportFolder() override;
@@ -222,24 +200,9 @@ class CSetupObject : public SetupModel, private IFileCopier, private IScriptSour
                       const std::string& destination) override;
   void NameApplication(const std::string& name) override;
 
-  // Begins the journal at the run's first change, once no other run
-  // installs into the same folder; false after a message when one does.
-  bool BeginJournal();
-  // Tells once that the journal cannot be written; false.
-  bool ReportJournalFailure();
-  bool journalFailureShown_ = false;
-  // What undoing the journal may touch besides files.
-  JournalServices JournalContext() const;
-  // Takes the run lock of that name; false after a message naming what
-  // another installer is doing when it holds it.
-  bool HoldRunLock(const std::string& name, const std::string& what);
   // Makes room for a destination about to be written: an existing file is
   // moved aside. False after a message when it cannot be.
   bool PrepareDestination(const std::string& destination);
-  RollbackJournal journal_;
-  // The destination's folders and the names in use, as the copy step knows them.
-  CopyPreparation preparation_{journal_};
-  bool rolledBack_ = false;
   // Opens or creates a key; the levels it created are remembered (only
   // those are removed by a roll-back) and appended to entries, parents
   // first, before the key itself.
@@ -256,6 +219,7 @@ class CSetupObject : public SetupModel, private IFileCopier, private IScriptSour
   ISetupWindows* windows_;
   CSetupApp* application_;
   PackageSource package_{services_, run};
+  InstallRecord record_{services_, run, *this, *this};
   // Last: destroyed first, so no worker outlives what it copies with.
   CopyScheduler copies_{*this};
 };

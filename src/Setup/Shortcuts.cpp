@@ -28,7 +28,7 @@ bool CSetupObject::CreateShellLink(const std::string& link, const std::string& t
 void CSetupObject::CreateShortcuts() {
   IShellLinks* shell = services_.shellLinks;
   if (!shell || (menuShortcuts.empty() && desktopShortcuts.empty())) return;
-  if (!BeginJournal()) return;
+  if (!record_.BeginJournal()) return;
   const bool common = installForAllUsers;
   const std::string extension = shell->LinkExtension();
 
@@ -50,24 +50,25 @@ void CSetupObject::CreateShortcuts() {
       const StringList pathLogs =
           item->logNames.empty() ? StringList{std::string()} : item->logNames;
       for (const auto& log : pathLogs) {
-        if (CreatePath(log, link, true, special)) continue;
-        if (!LinkFound().empty())
-          GAppFrame()->ErrorF("Shortcuts not made: %s is a link", LinkFound().c_str());
+        if (record_.CreatePath(log, link, true, special)) continue;
+        if (!record_.LinkFound().empty())
+          GAppFrame()->ErrorF("Shortcuts not made: %s is a link", record_.LinkFound().c_str());
         return false;
       }
       // A link of an earlier installation comes back if this one fails; so
       // does a file-system link in its place, moved aside, not written through.
       if (FileOps::FileExists(link) || FileOps::IsLink(link)) {
-        if (journal_.MoveAside(link).empty())
+        if (record_.Journal().MoveAside(link).empty())
           GAppFrame()->ErrorF("Cannot move the shortcut %s aside", link.c_str());
       } else {
-        journal_.Created(link);
+        record_.Journal().Created(link);
       }
       const std::string target = WindowsPath::Join(installDir, item->destination);
       if (!CreateShellLink(link, target, name))
         GAppFrame()->WarningF("Shortcut %s could not be saved", link.c_str());
       CrashPoint("shortcut");
-      for (const auto& log : item->logNames) AddLogEntry(log, InstallLogFormat::kFile, link);
+      for (const auto& log : item->logNames)
+        record_.AddLogEntry(log, InstallLogFormat::kFile, link);
     }
     return true;
   };

@@ -46,7 +46,7 @@ const StepRunner::Row StepRunner::kSteps[] = {
      }},
     {STEP_WRITE_LOGS,
      [](CSetupObject& s) {
-       if (!s.WriteLogs()) s.result = RESULT_ERROR;
+       if (!s.Record().WriteLogs()) s.result = RESULT_ERROR;
        return int32_t{STEP_RESULT};
      }},
     {STEP_REPAIR_DONE, [](CSetupObject& s) { return s.StepRepairDone(); }},

@@ -37,7 +37,7 @@ int32_t CSetupObject::StepCopyBegin() {
     result = RESULT_ERROR;
     return STEP_RESULT;
   }
-  ForgetFolders();
+  record_.Folders().Forget();
   copies_.ResetBytes();
   return STEP_COPY;
 }
@@ -85,12 +85,12 @@ bool CSetupObject::LoadSetup() {
   // The product is known from here on. Another run of it may be going on
   // (its journal is not ours to undo); an earlier run that was killed is
   // undone before anything is asked about the product.
-  if (!HoldRunLock("product:" + run.appName, run.appName)) {
+  if (!record_.HoldRunLock("product:" + run.appName, run.appName)) {
     result = RESULT_ERROR;
     services_.messageBoxes->EndWaitCursor();
     return false;
   }
-  RecoverKilledRun();
+  record_.RecoverKilledRun();
   package_.RemoveLeftTempDirs();
   dxVersion = dxRevision = 0;
   installDirectX = true;
@@ -177,7 +177,7 @@ int32_t CSetupObject::StepCopy() {
   // is damage, never a file to install unchecked. A disc's own files are
   // not the package's.
   if (crcListComplete && !item->cd && !item->expectedCrc) {
-    std::string text = WorkerMessage("SETUP_STR_ERR_FILE_CRC");
+    std::string text = RequiredText("SETUP_STR_ERR_FILE_CRC");
     ReplaceAll(text, "%1", destination);
     GAppFrame()->ErrorF("%s is missing from the package's CRC list", item->source.c_str());
     ShowMessage(text, kMbIconHand);
@@ -197,7 +197,7 @@ int32_t CSetupObject::StepResult() {
   for (const auto& failure : kFailureMessages) {
     if (result == failure.result) {
       ShowMessage(LocalizedText(failure.key), kMbIconExclamation);
-      Rollback();
+      record_.Rollback();
       succeeded = false;
       rolledBack = true;
     }
@@ -212,7 +212,7 @@ int32_t CSetupObject::StepResult() {
   }
   // Installed, also when a restart is still needed: the files replaced are
   // no longer needed.
-  if (!rolledBack) journal_.Commit(JournalContext());
+  if (!rolledBack) record_.Commit();
   // A repair has said what it did; it starts nothing.
   if (succeeded && run.mode == RunMode::Install) {
     windows_->ShowResultDialog(*this);

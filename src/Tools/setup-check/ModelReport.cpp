@@ -141,7 +141,7 @@ std::string ModelJson(ProductCheck& check, bool valid, const std::vector<LintWar
   model["askDesktop"] = setup.askDesktop;
   model["integrationLogs"] = setup.integrationLogs;
   model["finishingActions"] = setup.finishingActions;
-  model["logStack"] = setup.logStack;
+  model["logStack"] = setup.Record().logStack;
   Json logs = Json::array();
   for (const auto& log : setup.logItems)
     logs.push_back({{"fileName", log->fileName},
@@ -228,7 +228,8 @@ std::string ModelSummary(ProductCheck& check, bool valid,
             Join(log->parentLogs, ", "));
   Row(out, "integration logs",
       setup.integrationLogs.empty() ? "none" : Join(setup.integrationLogs, ", "));
-  if (!setup.logStack.empty()) Row(out, "logs left open", Join(setup.logStack, ", "));
+  if (!setup.Record().logStack.empty())
+    Row(out, "logs left open", Join(setup.Record().logStack, ", "));
   Row(out, "CRC list", std::to_string(setup.crcList.size()) + " entries");
 
   if (!setup.cdList.empty()) {

@@ -299,8 +299,8 @@ TEST_F(CopyEngineTest, DestinationFolders) {
 
 TEST_F(CopyEngineTest, CreatePathRecordsEveryLevelOnceInOrder) {
   const std::string base = temp.Path() + kSep + "Games";
-  setup->CreatePath("UnInstall.log", base + "\\Vantor\\Data\\a.pak", true);
-  setup->CreatePath("UnInstall.log", base + "\\Vantor\\Data\\b.pak", true);
+  setup->Record().CreatePath("UnInstall.log", base + "\\Vantor\\Data\\a.pak", true);
+  setup->Record().CreatePath("UnInstall.log", base + "\\Vantor\\Data\\b.pak", true);
   const auto& entries = setup->logItems[0]->entries;
   ASSERT_GE(entries.size(), 3u);
   const StringList last(entries.end() - 3, entries.end());

@@ -39,14 +39,14 @@ TEST_P(ResultStepTest, MessageRollbackResultDialogAndTemporaryDirectory) {
   setup->run.appName = "Vantor";
   // An installed file recorded in a log and the journal, one that replaced
   // a file of the player's, and the installer's temporary directory.
-  setup->Journal().Begin(std::string(), "Vantor", temp.File("dest"));
+  setup->Record().Journal().Begin(std::string(), "Vantor", temp.File("dest"));
   const std::string installed = temp.File("dest/a.pak");
-  setup->Journal().Created(installed);
+  setup->Record().Journal().Created(installed);
   temp.Write("dest/a.pak", "data");
   const std::string replaced = temp.Write("dest/player.cfg", "the player's");
-  const std::string backup = setup->Journal().MoveAside(replaced);
+  const std::string backup = setup->Record().Journal().MoveAside(replaced);
   ASSERT_FALSE(backup.empty());
-  setup->Journal().Created(replaced);
+  setup->Record().Journal().Created(replaced);
   temp.Write("dest/player.cfg", "installed");
   auto log = std::make_unique<CSetupLogFileItem>();
   log->fileName = "UnInstall.log";

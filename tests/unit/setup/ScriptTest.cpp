@@ -140,7 +140,7 @@ TEST_F(ScriptTest, LogLinesNestCloseAndNameTheirLogs) {
   EXPECT_EQ(second.parentLogs, StringList({"UnInstall.log", "setup.log"}));
   EXPECT_EQ(setup->logItems[2]->fileName, ".hidden.log");
   EXPECT_EQ(setup->logItems[2]->parentLogs, StringList({"UnInstall.log", ".hidden.log"}));
-  EXPECT_TRUE(setup->logStack.empty());
+  EXPECT_TRUE(setup->Record().logStack.empty());
 }
 
 TEST_F(ScriptTest, ShortcutLines) {

@@ -272,7 +272,7 @@ TEST_F(SystemIntegrationTest, RollbackRemovesTheKeysOfThisRunAndKeepsEarlierOnes
   const auto before = fakes.registry.Dump();
   setup->WriteRegistryEntries();
   ASSERT_GT(fakes.registry.Dump().size(), before.size() + 5);
-  setup->Rollback();
+  setup->Record().Rollback();
   auto after = fakes.registry.Dump();
   auto names = [](const std::map<std::string, std::map<std::string, std::string>>& dump) {
     StringList keys;
@@ -392,7 +392,7 @@ TEST_F(SystemIntegrationTest, ShortcutsAreMadeAndLoggedWithTheirFolders) {
   temp.Write("Programs/Larkspire/Play Vantor.lnk", "link");
   temp.Write("Programs/Larkspire/Tools/Editor.lnk", "link");
   temp.Write("Desktop/Play Vantor.lnk", "link");
-  setup->Rollback();
+  setup->Record().Rollback();
   EXPECT_FALSE(FileOps::PathExists(programs + "\\Larkspire"));
   EXPECT_FALSE(FileOps::PathExists(desktop + "\\Play Vantor.lnk"));
   EXPECT_TRUE(FileOps::DirectoryExists(programs));

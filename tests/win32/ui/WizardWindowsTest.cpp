@@ -273,7 +273,7 @@ TEST_F(WizardWindowsTest, CancelOnTheCopyPageAnsweredNoOrYes) {
     } else {
       EXPECT_FALSE(finished);
       EXPECT_FALSE(setup->fileQueue.empty());  // stopped before the end
-      setup->Rollback();
+      setup->Record().Rollback();
       EXPECT_FALSE(FileOps::PathExists(destination)) << "the roll-back left files behind";
     }
   }

@@ -9,6 +9,8 @@ class IRunMessages {
   virtual ~IRunMessages() = default;
   // Shows a message box with "%0" made the application name; the button pressed.
   virtual int ShowMessage(const std::string& text, unsigned type) = 0;
+  // The application's title, the caption of its message boxes.
+  virtual std::string Title() const = 0;
   // The localized text of a string-table key, escapes resolved ("" when
   // neither the table nor the installer's own English knows it).
   virtual std::string LocalizedText(const std::string& key) const = 0;

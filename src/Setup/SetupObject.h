@@ -22,6 +22,7 @@
 #include "Setup/ScriptInterpreter.h"
 #include "Setup/SetupModel.h"
 #include "Setup/StepRunner.h"
+#include "Setup/SystemIntegration.h"
 #include "Setup/Verification.h"
 
 class CSetupApp;
@@ -73,7 +74,7 @@ class CSetupObject : public SetupModel,
   // from here on (its texts, "%L").
   void SwitchLanguage(const LanguageInfo& language);
   // The application title used as message box caption ("" without application).
-  std::string Title() const;
+  std::string Title() const override;
 
   // --- the copy workers ---
   CopyScheduler& Copies() { return copies_; }
@@ -120,27 +121,9 @@ class CSetupObject : public SetupModel,
   PackageSource& Package() { return package_; }
   const PackageSource& Package() const { return package_; }
 
-  // --- system integration ---
-  // Whether step 20 installs DirectX: by the script's mode and, in the
-  // dialog mode, the user's choice.
-  bool DirectXWanted() const;
-  void InstallDirectX();
-  void InstallOpenAL();
-  void CreateShortcuts();
-  void WriteRegistryEntries();
-  void RegisterGameExplorer();
-  // Writes one shortcut; true when it was saved.
-  bool CreateShellLink(const std::string& link, const std::string& target,
-                       const std::string& description);
-  // Registry data with "%(INSTALL_PATH)" made the installation folder.
-  std::string ExpandInstallPath(const std::string& text) const;
-  // A script text that reaches the system (shortcut, display and task
-  // names) with "%0" made the application name.
-  std::string WithAppName(const std::string& text) const;
-  void RunFinishingActions();
-  // The base directory of a finishing action line and the path it starts.
-  std::string FinishingActionBase(const std::string& line) const;
-  std::string FinishingActionPath(const std::string& line) const;
+  // --- shortcuts, registry, Game Explorer, DirectX, OpenAL, finishing actions ---
+  SystemIntegration& Integration() { return integration_; }
+  const SystemIntegration& Integration() const { return integration_; }
 
   const SetupServices& Services() const { return services_; }
   ISetupWindows* Windows() const { return windows_; }
@@ -153,18 +136,10 @@ class CSetupObject : public SetupModel,
 
   // ---------------- the run's state (the script's model: SetupModel) ----------------
   int32_t result = RESULT_OK;
-  int32_t actionStates[10] = {};
   const CCdRom* currentCd = nullptr;
   std::string cdRoot;
 
-  bool installForAllUsers = false;
-  // The directory page's desktop box (shown for "Q:desktop:ask"): cleared,
-  // no SD line makes its link.
-  bool createDesktopShortcuts = true;
   bool fileListLoaded = false;
-  uint32_t dxVersion = 0;
-  uint32_t dxRevision = 0;
-  bool installDirectX = false;
 
  private:
   // The steps that are more than a call; the table of StepRunner runs them.
@@ -175,6 +150,7 @@ class CSetupObject : public SetupModel,
   int32_t StepCopy();
   int32_t StepResult();
   int32_t StepVerify();
+  int32_t StepDirectX();
   int32_t StepRepairDone();
   // The end of a run that changed nothing: the support files go; STEP_END.
   int32_t EndWithoutChange();
@@ -203,23 +179,12 @@ class CSetupObject : public SetupModel,
   // Makes room for a destination about to be written: an existing file is
   // moved aside. False after a message when it cannot be.
   bool PrepareDestination(const std::string& destination);
-  // Opens or creates a key; the levels it created are remembered (only
-  // those are removed by a roll-back) and appended to entries, parents
-  // first, before the key itself.
-  bool CreateLoggedKey(RegistryRoot root, const std::string& key, StringList& entries);
-  // Sets a value once the journal holds what it held before.
-  bool SetJournaledString(RegistryRoot root, const std::string& key, const std::string& valueName,
-                          const std::string& data);
-  bool SetJournaledNumber(RegistryRoot root, const std::string& key, const std::string& valueName,
-                          uint32_t data);
-  void JournalValue(RegistryRoot root, const std::string& key, const std::string& valueName);
-  void WriteUninstallEntry(const CSetupLogFileItem& item);
-
   SetupServices services_;
   ISetupWindows* windows_;
   CSetupApp* application_;
   PackageSource package_{services_, run};
   InstallRecord record_{services_, run, *this, *this};
+  SystemIntegration integration_{services_, run, *this, package_, record_, *this};
   // Last: destroyed first, so no worker outlives what it copies with.
   CopyScheduler copies_{*this};
 };

@@ -7,12 +7,13 @@
 #include "Package/ContainedPath.h"
 #include "Package/InstallLogFormat.h"
 #include "Setup/CrashPoints.h"
-#include "Setup/SetupObject.h"
+#include "Setup/InstallRecord.h"
+#include "Setup/SystemIntegration.h"
 #include "Setup/TextHelpers.h"
 #include "Strings/WindowsPath.h"
 
-bool CSetupObject::CreateShellLink(const std::string& link, const std::string& target,
-                                   const std::string& description) {
+bool SystemIntegration::CreateShellLink(const std::string& link, const std::string& target,
+                                        const std::string& description) {
   // The target's folder: cut at the last separator from the end back to the
   // second character; without one the whole target serves.
   std::string workingDirectory = target;
@@ -25,9 +26,9 @@ bool CSetupObject::CreateShellLink(const std::string& link, const std::string& t
   return services_.shellLinks->CreateLink(link, target, description, workingDirectory);
 }
 
-void CSetupObject::CreateShortcuts() {
+void SystemIntegration::CreateShortcuts() {
   IShellLinks* shell = services_.shellLinks;
-  if (!shell || (menuShortcuts.empty() && desktopShortcuts.empty())) return;
+  if (!shell || (model_.menuShortcuts.empty() && model_.desktopShortcuts.empty())) return;
   if (!record_.BeginJournal()) return;
   const bool common = installForAllUsers;
   const std::string extension = shell->LinkExtension();
@@ -63,7 +64,7 @@ void CSetupObject::CreateShortcuts() {
       } else {
         record_.Journal().Created(link);
       }
-      const std::string target = WindowsPath::Join(installDir, item->destination);
+      const std::string target = WindowsPath::Join(model_.installDir, item->destination);
       if (!CreateShellLink(link, target, name))
         GAppFrame()->WarningF("Shortcut %s could not be saved", link.c_str());
       CrashPoint("shortcut");
@@ -75,10 +76,11 @@ void CSetupObject::CreateShortcuts() {
 
   std::string folder;
   if (shell->SpecialFolder(common ? ShellFolder::CommonPrograms : ShellFolder::Programs, folder)) {
-    if (!makeLinks(menuShortcuts, WindowsPath::Join(folder, WithAppName(groupName)), folder))
+    if (!makeLinks(model_.menuShortcuts, WindowsPath::Join(folder, WithAppName(model_.groupName)),
+                   folder))
       return;
   }
   if (createDesktopShortcuts &&
       shell->SpecialFolder(common ? ShellFolder::CommonDesktop : ShellFolder::Desktop, folder))
-    makeLinks(desktopShortcuts, folder, folder);
+    makeLinks(model_.desktopShortcuts, folder, folder);
 }

@@ -92,8 +92,8 @@ bool CSetupObject::LoadSetup() {
   }
   record_.RecoverKilledRun();
   package_.RemoveLeftTempDirs();
-  dxVersion = dxRevision = 0;
-  installDirectX = true;
+  integration_.dxVersion = integration_.dxRevision = 0;
+  integration_.installDirectX = true;
   // Only the DirectX page shows the version. A package with its own script
   // reads it from its own copy alone, and only when it asks for DirectX; a
   // loose disc layout reads its DirectX folder as it always has.
@@ -103,8 +103,8 @@ bool CSetupObject::LoadSetup() {
                                   : std::string();
   if (!directX.empty() &&
       services_.directx->GetVersion(directX + "\\dsetup.dll", version, revision)) {
-    dxVersion = version;
-    dxRevision = revision;
+    integration_.dxVersion = version;
+    integration_.dxRevision = revision;
   }
   services_.messageBoxes->EndWaitCursor();
   return true;
@@ -216,7 +216,7 @@ int32_t CSetupObject::StepResult() {
   // A repair has said what it did; it starts nothing.
   if (succeeded && run.mode == RunMode::Install) {
     windows_->ShowResultDialog(*this);
-    RunFinishingActions();
+    integration_.RunFinishingActions();
   }
   return EndWithoutChange();
 }
@@ -267,18 +267,28 @@ int32_t CSetupObject::StepVerify() {
   return STEP_WIZARD;
 }
 
+int32_t CSetupObject::StepDirectX() {
+  if (!integration_.DirectXWanted()) return STEP_OPENAL;
+  switch (integration_.InstallDirectX()) {
+    case SystemIntegration::DirectXOutcome::Failed:
+      result = RESULT_DIRECTX_ERROR;
+      break;
+    case SystemIntegration::DirectXOutcome::RestartNeeded:
+      // An earlier failure stays what the player is told.
+      if (result == RESULT_OK) result = RESULT_RESTART;
+      break;
+    case SystemIntegration::DirectXOutcome::Installed:
+      break;
+  }
+  return STEP_OPENAL;
+}
+
 int32_t CSetupObject::StepRepairDone() {
   // Each file with a checksum was checked as it was copied.
   std::string text = LocalizedText("SETUP_STR_REPAIR_DONE");
   ReplaceAll(text, "%1", std::to_string(verification.findings.size()));
   ShowMessage(text, kMbIconInformation);
   return STEP_RESULT;
-}
-
-bool CSetupObject::DirectXWanted() const {
-  // Mode 0 asks on the wizard's DirectX page, 1 installs silently, 2 never.
-  return (directxMode == DirectXMode::Dialog && installDirectX) ||
-         directxMode == DirectXMode::Silent;
 }
 
 bool CSetupObject::AcceptInstallDir() {

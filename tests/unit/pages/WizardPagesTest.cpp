@@ -319,8 +319,8 @@ TEST_F(DirectXPageTest, VersionText) {
       {0xFFFFFFFF, 0xFFFFFFFF, "65535.65535.65535.65535"},
   };
   for (const Case& c : cases) {
-    setup->dxVersion = c.version;
-    setup->dxRevision = c.revision;
+    setup->Integration().dxVersion = c.version;
+    setup->Integration().dxRevision = c.revision;
     EXPECT_EQ(DirectXVersionText(*setup), c.text) << std::hex << c.version;
   }
 }

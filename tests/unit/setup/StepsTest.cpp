@@ -156,16 +156,16 @@ TEST_F(StepsTest, LoadSetupSetsDirectoriesLanguageAndDirectXVersion) {
   ASSERT_EQ(fakes.directx.libraryPaths.size(), 1u);
   EXPECT_EQ(fakes.directx.libraryPaths[0],
             setup->Package().SupportFolder() + "\\DirectX\\dsetup.dll");
-  EXPECT_EQ(setup->dxVersion, 0x40009u);
-  EXPECT_EQ(setup->dxRevision, 0x904u);
-  EXPECT_TRUE(setup->installDirectX);
+  EXPECT_EQ(setup->Integration().dxVersion, 0x40009u);
+  EXPECT_EQ(setup->Integration().dxRevision, 0x904u);
+  EXPECT_TRUE(setup->Integration().installDirectX);
   EXPECT_EQ(fakes.messageBoxes.waitBegins, 1);
   EXPECT_EQ(fakes.messageBoxes.waitEnds, 1);
 
   fakes.directx.available = false;
   ASSERT_TRUE(setup->LoadSetup());
-  EXPECT_EQ(setup->dxVersion, 0u);
-  EXPECT_EQ(setup->dxRevision, 0u);
+  EXPECT_EQ(setup->Integration().dxVersion, 0u);
+  EXPECT_EQ(setup->Integration().dxRevision, 0u);
 }
 
 // Beside a package that carries its script (a downloads folder) anything
@@ -286,8 +286,9 @@ TEST_F(StepsTest, DirectXStepFollowsModeAndChoice) {
   };
   for (const auto& c : cases) {
     setup->directxMode = static_cast<DirectXMode>(c.mode);
-    setup->installDirectX = c.chosen;
-    EXPECT_EQ(setup->DirectXWanted(), c.installs) << "mode " << c.mode << ", chosen " << c.chosen;
+    setup->Integration().installDirectX = c.chosen;
+    EXPECT_EQ(setup->Integration().DirectXWanted(), c.installs)
+        << "mode " << c.mode << ", chosen " << c.chosen;
     EXPECT_EQ(setup->RunStep(STEP_DIRECTX), STEP_OPENAL);
   }
 }

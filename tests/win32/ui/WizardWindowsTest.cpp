@@ -450,7 +450,8 @@ TEST_F(WizardWindowsTest, ResultDialogWithZeroTwoAndTenActions) {
     }
     EXPECT_EQ(seen.ok.top, seen.above.bottom + 7);
     EXPECT_EQ(seen.client.bottom, seen.ok.bottom + 7);
-    for (size_t i = 0; i < count; ++i) EXPECT_EQ(setup->actionStates[i], i % 2 ? 0 : 1) << i;
+    for (size_t i = 0; i < count; ++i)
+      EXPECT_EQ(setup->Integration().actionStates[i], i % 2 ? 0 : 1) << i;
   }
 }
 
@@ -466,8 +467,8 @@ TEST_F(WizardWindowsTest, ResultDialogClosedWithItsCloseBoxRunsNothing) {
   });
   windows.ShowResultDialog(*setup);
   ExpectDriverClean(driver);
-  setup->RunFinishingActions();
-  EXPECT_EQ(setup->actionStates[0], 0);
+  setup->Integration().RunFinishingActions();
+  EXPECT_EQ(setup->Integration().actionStates[0], 0);
   EXPECT_TRUE(fakes.processes.started.empty());
 }
 

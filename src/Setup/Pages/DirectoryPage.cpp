@@ -22,8 +22,8 @@ std::string Filled(std::string text, const std::string& first, const std::string
 }
 }  // namespace
 
-std::string AppendProductFolder(const CSetupObject& setup, const std::string& path) {
-  return WindowsPath::Join(path, setup.productFolder);
+std::string AppendProductFolder(const SetupModel& model, const std::string& path) {
+  return WindowsPath::Join(path, model.productFolder);
 }
 
 uint64_t NeededSpace(int64_t totalSize) {

@@ -29,9 +29,9 @@ std::string Join(const StringList& items, const char* separator) {
 }
 
 // Index of each disc in cdList, so that items can name theirs.
-std::map<const CCdRom*, size_t> DiscIndexes(const CSetupObject& setup) {
+std::map<const CCdRom*, size_t> DiscIndexes(const SetupModel& model) {
   std::map<const CCdRom*, size_t> indexes;
-  for (size_t i = 0; i < setup.cdList.size(); ++i) indexes[setup.cdList[i].get()] = i;
+  for (size_t i = 0; i < model.cdList.size(); ++i) indexes[model.cdList[i].get()] = i;
   return indexes;
 }
 

@@ -1,18 +1,14 @@
 #pragma once
-// CSetupObject: the one object that holds the setup model, runs the numbered
-// installation steps and controls the copy worker.
+// CSetupObject: one run of the installer. It holds the setup model, runs the
+// numbered steps (the table of StepRunner calls its step functions) and
+// wires the parts that do the work: the package source (where files are
+// read), the copy scheduler with its workers, the install record (logs,
+// journal, run locks) and the system integration.
 
-#include <atomic>
-#include <climits>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "Os/FileOps.h"
-#include "Os/Sync.h"
 #include "Platform/SystemServices.h"
 #include "Setup/CopyEngine.h"
 #include "Setup/CopyScheduler.h"
@@ -134,11 +130,12 @@ class CSetupObject : public SetupModel,
   // What the last check of the installed files found (/VERIFY, /REPAIR).
   VerifyReport verification;
 
-  // ---------------- the run's state (the script's model: SetupModel) ----------------
+  // The outcome of the run so far (any step may set it).
   int32_t result = RESULT_OK;
+  // The disc in the drive for the copy step, and where it is.
   const CCdRom* currentCd = nullptr;
   std::string cdRoot;
-
+  // The package's install file list is in the model's fileList.
   bool fileListLoaded = false;
 
  private:
@@ -179,6 +176,7 @@ class CSetupObject : public SetupModel,
   // Makes room for a destination about to be written: an existing file is
   // moved aside. False after a message when it cannot be.
   bool PrepareDestination(const std::string& destination);
+
   SetupServices services_;
   ISetupWindows* windows_;
   CSetupApp* application_;

@@ -201,8 +201,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gResources->script.assign(reinterpret_cast<const char*>(data), size);
   CSetupObject setup(gServices, nullptr);
-  setup.sourceDir = "/nonexistent-gs-fuzz/source/";
-  setup.scriptPath = setup.sourceDir + "setup.dat";
+  setup.Package().sourceDir = "/nonexistent-gs-fuzz/source/";
+  setup.Package().scriptPath = setup.Package().sourceDir + "setup.dat";
   GS_FUZZ_CHECK(setup.LoadScript());
   const bool valid = setup.InterpretScript();
 
@@ -215,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char code = static_cast<char>(action[0] & ~0x20);
     GS_FUZZ_CHECK(code == 'E' || code == 'O' || code == 'W');
   }
-  GS_FUZZ_CHECK(setup.logStack.size() <= setup.logItems.size());
+  GS_FUZZ_CHECK(setup.Record().logStack.size() <= setup.logItems.size());
   for (const auto& log : setup.logItems)
     GS_FUZZ_CHECK(!log->parentLogs.empty() && log->parentLogs.back() == log->fileName);
   for (const auto& entry : setup.registryEntries)

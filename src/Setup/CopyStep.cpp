@@ -17,26 +17,8 @@ namespace {
 const char kNewSuffix[] = ".setup-new";
 }  // namespace
 
-bool CSetupObject::CreatePath(const std::string& logName, const std::string& path,
-                              bool dropFileName, const std::string& checkedBelow) {
-  std::string full = path;
-  if (!WindowsPath::IsRooted(full))
-    full = SetWithTrailingSlash(services_.system->CurrentDirectory()) + full;
-  if (dropFileName) {
-    const size_t last = full.find_last_of("\\/");
-    full = last == std::string::npos ? std::string() : full.substr(0, last);
-  }
-  const std::string trusted =
-      checkedBelow.empty() ? CopyPreparation::FolderAbove(installDir) : checkedBelow;
-  const bool guarded = !checkedBelow.empty() || !installDir.empty();
-  std::vector<std::string> levels;
-  const bool made = preparation_.MakeFolders(full, trusted, guarded, levels);
-  for (const std::string& level : levels) AddLogEntry(logName, InstallLogFormat::kFolder, level);
-  return made;
-}
-
 bool CSetupObject::RefuseLink(const std::string& path) {
-  std::string text = WorkerMessage("SETUP_STR_LINK_IN_DESTINATION");
+  std::string text = RequiredText("SETUP_STR_LINK_IN_DESTINATION");
   ReplaceAll(text, "%1", path);
   ShowMessage(text, kMbIconHand);
   GAppFrame()->ErrorF("Refused: %s is a link inside the installation folder", path.c_str());
@@ -55,20 +37,12 @@ bool CSetupObject::PrepareDestination(const std::string& destination) {
   // nor replaced: someone put it there, and the run is refused.
   if (FileOps::IsLink(destination)) return EarlierFileFailed() ? false : RefuseLink(destination);
   if (!FileOps::FileExists(destination)) return true;
-  if (!journal_.MoveAside(destination).empty()) return true;
+  if (!record_.Journal().MoveAside(destination).empty()) return true;
   if (EarlierFileFailed()) return false;
-  std::string text = WorkerMessage("SETUP_STR_ERR_CREATE_FILE");
+  std::string text = RequiredText("SETUP_STR_ERR_CREATE_FILE");
   ReplaceAll(text, "%1", destination);
   ShowMessage(text, kMbIconHand);
   return false;
-}
-
-std::string CSetupObject::WorkerMessage(const std::string& key, bool withPath) const {
-  // An empty text would read as "no error" at the copy step: a table without
-  // the key must not turn a failed copy into a success.
-  const std::string text = LocalizedText(key);
-  if (!text.empty()) return text;
-  return withPath ? key + "\n%1" : key;
 }
 
 bool CSetupObject::NextFileCanOverlap() const {
@@ -78,7 +52,7 @@ bool CSetupObject::NextFileCanOverlap() const {
   // A disc is changed only when no file is read from the one in the drive.
   if (next.cd && next.cd != currentCd) return false;
   return next.isDirectory ||
-         preparation_.NameIsFree(SetWithTrailingSlash(installDir) + next.destination);
+         record_.Folders().NameIsFree(SetWithTrailingSlash(installDir) + next.destination);
 }
 
 bool CSetupObject::StartCopy(const StringList& logNames, const std::string& destination,
@@ -87,14 +61,15 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
   if (!copies_.HasRoom()) return false;
   CrashPoint("file");
   CopyJob job;
-  job.source = currentCd ? cdRoot + currentCd->packageDir + sourceName : sourceDir + sourceName;
+  job.source =
+      currentCd ? cdRoot + currentCd->packageDir + sourceName : package_.sourceDir + sourceName;
   job.volume = item ? item->volume : Volume::Loose();
   if (job.volume.IsLoose() && !FileOps::PathExists(job.source)) {
     // Names are found as Windows finds them, without regard to case: a
     // script's "Redist\EULA.txt" is the package's "redist\eula.txt".
     std::string found = FileOps::FindIgnoringCase(job.source);
     if (found.empty()) {
-      const std::string fallback = SupportFolder() + "\\" + sourceName;
+      const std::string fallback = package_.SupportFolder() + "\\" + sourceName;
       found = FileOps::FindIgnoringCase(fallback);
       if (found.empty()) {
         if (!EarlierFileFailed()) ReportFileNotFound(fallback, true);
@@ -109,33 +84,34 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
     // Read from the package (or a volume file beside it), not from a file
     // of that name beside it.
     const int number = job.volume.Number();
-    const std::string package = PackagePath();
+    const std::string package = package_.PackagePath();
     const std::string holder =
-        volumeTable.read && number >= 1 && static_cast<size_t>(number) > volumeTable.extents.size()
-            ? VolumeFileName(number)
+        package_.volumeTable.read && number >= 1 &&
+                static_cast<size_t>(number) > package_.volumeTable.extents.size()
+            ? PackageSource::VolumeFileName(number)
             : package.substr(package.find_last_of("\\/") + 1);
     job.shownSource = holder + ": " + sourceName;
   }
   job.crc = expectedCrc;
-  job.messages = {WorkerMessage("SETUP_STR_ERR_FILE_READ"),
-                  WorkerMessage("SETUP_STR_ERR_CREATE_FILE"),
-                  WorkerMessage("SETUP_STR_ERR_FILE_WRITE"),
-                  WorkerMessage("SETUP_STR_ERR_FILE_CRC"),
-                  WorkerMessage("SETUP_STR_BIN_FILE_NOT_FOUND", false),
-                  WorkerMessage("SETUP_STR_LINK_IN_DESTINATION")};
+  job.messages = {RequiredText("SETUP_STR_ERR_FILE_READ"),
+                  RequiredText("SETUP_STR_ERR_CREATE_FILE"),
+                  RequiredText("SETUP_STR_ERR_FILE_WRITE"),
+                  RequiredText("SETUP_STR_ERR_FILE_CRC"),
+                  RequiredText("SETUP_STR_BIN_FILE_NOT_FOUND", false),
+                  RequiredText("SETUP_STR_LINK_IN_DESTINATION")};
   // A file may fail after the step last looked: its failure is reported
   // now, before another file starts, so that the run never goes on as if
   // the file were there.
   const bool failureUnreported = copies_.SettleBeforeNextFile();
   if (failureUnreported && EarlierFileFailed()) return false;
-  if (!BeginJournal()) return false;
+  if (!record_.BeginJournal()) return false;
   // The folders are made whether or not a log records them (a file of no log
   // needs its folder too); each open log records them.
   const StringList pathLogs = logNames.empty() ? StringList{std::string()} : logNames;
   for (const auto& log : pathLogs) {
-    if (!CreatePath(log, destination, true)) {
+    if (!record_.CreatePath(log, destination, true)) {
       if (EarlierFileFailed()) return false;
-      if (!LinkFound().empty()) return RefuseLink(LinkFound());
+      if (!record_.LinkFound().empty()) return RefuseLink(record_.LinkFound());
       std::string text = LocalizedText("SETUP_STR_UNABLE_CREATE_PATH");
       ReplaceAll(text, "%1", destination);
       ShowMessage(text, kMbIconHand);
@@ -144,7 +120,7 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
   }
   // In a folder this run made there is nothing to move aside and the
   // temporary name is free: no need to ask the file system.
-  const bool fresh = preparation_.IsFresh(destination, destination + kNewSuffix);
+  const bool fresh = record_.Folders().IsFresh(destination, destination + kNewSuffix);
   if (!fresh && !PrepareDestination(destination)) return false;
   // A link under the temporary name is planted: its own name is not passed over.
   if (!fresh && FileOps::IsLink(destination + kNewSuffix))
@@ -155,42 +131,28 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
       fresh ? destination + kNewSuffix : RollbackJournal::FreeNameBeside(destination, kNewSuffix);
   const std::string above = CopyPreparation::FolderAbove(installDir);
   if (!installDir.empty() && WindowsPath::IsInside(destination, above)) job.checkedFrom = above;
-  preparation_.Claim(destination);
-  preparation_.Claim(job.writeTo);
+  record_.Folders().Claim(destination);
+  record_.Folders().Claim(job.writeTo);
   // A file no log records (X lines) is left only by the uninstaller: a run
   // that is undone takes it away like every other file it made, or the
   // folder would keep files the player never got a product for.
-  journal_.Created({job.writeTo, destination});
+  record_.Journal().Created({job.writeTo, destination});
   if (!copies_.Hand(std::move(job))) {
     if (EarlierFileFailed()) return false;
     ShowMessage("Cannot create Thread.", kMbIconHand);
     return false;
   }
-  for (const auto& log : logNames) AddLogEntry(log, InstallLogFormat::kFile, destination);
+  for (const auto& log : logNames) record_.AddLogEntry(log, InstallLogFormat::kFile, destination);
   return true;
 }
 
 void CSetupObject::CopyFile(const CopyJob& job, ICopyReport& report) {
-  bool volumesMissing = false;
-  {
-    std::lock_guard<SyncMutex> volumes(volumeLock_);
-    if (!volumesChecked_) {
-      volumesChecked_ = true;
-      if (!volumeTable.read) {
-        // The package's volumes are found once for the whole run, outside
-        // the scheduler's lock: the copy page must not wait on file input.
-        ReadVolumeTable(PackagePath());
-        SelectVolume(volumeTable, job.volume);
-        // The file that found them missing fails; later files fail at the bank.
-        volumesMissing = volumeTable.extents.empty() && AnyFileListVolume() && !LocateVolumeFiles();
-      }
-    }
-  }
-  if (volumesMissing) return report.Fail(job.messages.binFileNotFound, std::string());
+  if (!package_.PrepareVolumes(job.volume, [this] { return AnyFileListVolume(); }))
+    return report.Fail(job.messages.binFileNotFound, std::string());
   PackedFiles* packed = nullptr;
   if (!job.volume.IsLoose()) {
-    std::lock_guard<SyncMutex> lock(packageLock_);
-    packed = &PackageFiles();
+    std::lock_guard<SyncMutex> lock(package_.PackageLock());
+    packed = &package_.PackageFiles();
   }
-  CopyEngine::Copy(job, packed, report, &packageLock_);
+  CopyEngine::Copy(job, packed, report, &package_.PackageLock());
 }

@@ -12,7 +12,7 @@ void CSetupObject::LoadFileList() {
   if (fileListLoaded) return;
   const unsigned char* data = nullptr;
   uint32_t size = 0;
-  if (!LoadResourceData("SETUP_FILE_LIST", data, size)) return;  // tried again next time
+  if (!package_.LoadResourceData("SETUP_FILE_LIST", data, size)) return;  // tried again next time
   // A damaged list still gives the entries before the damage.
   FileListFormat::Read(data, size, fileList);
   fileListLoaded = true;

@@ -4,7 +4,8 @@
 
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
-#include "Setup/SetupObject.h"
+#include "Setup/PackageSource.h"
+#include "Setup/SystemIntegration.h"
 #include "Setup/TextHelpers.h"
 
 namespace {
@@ -29,35 +30,36 @@ std::string ResolveLanguage(const std::string& path, const std::string& suffix) 
 }
 }  // namespace
 
-std::string CSetupObject::FinishingActionBase(const std::string& line) const {
+std::string SystemIntegration::FinishingActionBase(const std::string& line) const {
   if (line.size() <= kBaseIndex) return std::string();
   switch (line[kBaseIndex]) {
     case 'D':
     case 'd':
-      return SetWithTrailingSlash(installDir);
+      return SetWithTrailingSlash(model_.installDir);
     case 'S':
     case 's':
-      return SetWithTrailingSlash(sourceDir);
+      return SetWithTrailingSlash(package_.sourceDir);
     default:
       return std::string();
   }
 }
 
-std::string CSetupObject::FinishingActionPath(const std::string& line) const {
+std::string SystemIntegration::FinishingActionPath(const std::string& line) const {
   std::string file;
   if (line.size() > kFileIndex) {
     const size_t bar = line.find('|', kFileIndex);
     file = line.substr(kFileIndex, bar == std::string::npos ? std::string::npos : bar - kFileIndex);
   }
-  return ResolveLanguage(FinishingActionBase(line) + file, run.langSuffix);
+  return ResolveLanguage(FinishingActionBase(line) + file, run_.langSuffix);
 }
 
-void CSetupObject::RunFinishingActions() {
+void SystemIntegration::RunFinishingActions() {
   IProcesses* processes = services_.processes;
   if (!processes) return;
-  for (size_t i = 0; i < finishingActions.size() && i < kMaxFinishingActions; ++i) {
+  for (size_t i = 0; i < model_.finishingActions.size() && i < SetupModel::kMaxFinishingActions;
+       ++i) {
     if (actionStates[i] != 1) continue;
-    const std::string& line = finishingActions[i];
+    const std::string& line = model_.finishingActions[i];
     if (line.empty()) continue;
     const std::string base = FinishingActionBase(line);
     const std::string path = FinishingActionPath(line);

@@ -3,7 +3,8 @@
 // tasks. A failed registration fails the installation; the instance is
 // logged so that the roll-back and the uninstaller remove it.
 #include "Package/InstallLogFormat.h"
-#include "Setup/SetupObject.h"
+#include "Setup/InstallRecord.h"
+#include "Setup/SystemIntegration.h"
 #include "Setup/TextHelpers.h"
 #include "Undo/GuidText.h"
 
@@ -14,14 +15,14 @@ constexpr int32_t kScopeAllUsers = 3;
 // "name:path[:arguments]" of each text with a ":"; a text without one is
 // skipped but keeps its place in the numbering.
 void AddTasks(const StringList& texts, int32_t kind, const std::string& dir,
-              const CSetupObject& setup, std::vector<IGameExplorer::Task>& tasks) {
+              const SystemIntegration& integration, std::vector<IGameExplorer::Task>& tasks) {
   for (size_t i = 0; i < texts.size(); ++i) {
     std::string name, rest;
     if (!SplitPair(texts[i], name, rest)) continue;
     IGameExplorer::Task task;
     task.kind = kind;
     task.index = static_cast<int32_t>(i);
-    task.name = setup.WithAppName(name);
+    task.name = integration.WithAppName(name);
     std::string path, arguments;
     if (!SplitPair(rest, path, arguments)) path = rest;
     task.path = dir + path;
@@ -31,28 +32,25 @@ void AddTasks(const StringList& texts, int32_t kind, const std::string& dir,
 }
 }  // namespace
 
-void CSetupObject::RegisterGameExplorer() {
-  if (gameExplorerGdf.empty()) return;
-  if (!BeginJournal()) {
-    result = RESULT_ERROR;
-    return;
-  }
-  const std::string dir = SetWithTrailingSlash(installDir);
+bool SystemIntegration::RegisterGameExplorer() {
+  if (model_.gameExplorerGdf.empty()) return true;
+  if (!record_.BeginJournal()) return false;
+  const std::string dir = SetWithTrailingSlash(model_.installDir);
   const std::string library = dir + "GameuxInstallHelper.dll";
   const int32_t scope = installForAllUsers ? kScopeAllUsers : kScopeCurrentUser;
   std::vector<IGameExplorer::Task> tasks;
-  AddTasks(gePlayTasks, 0, dir, *this, tasks);
-  AddTasks(geSupportTasks, 1, dir, *this, tasks);
+  AddTasks(model_.gePlayTasks, 0, dir, *this, tasks);
+  AddTasks(model_.geSupportTasks, 1, dir, *this, tasks);
   InstanceGuid guid;
-  if (!services_.gameExplorer->Register(library, dir + gameExplorerGdf, dir, scope, tasks, guid)) {
-    result = RESULT_ERROR;
-    return;
-  }
+  if (!services_.gameExplorer->Register(library, dir + model_.gameExplorerGdf, dir, scope, tasks,
+                                        guid))
+    return false;
   // A system without Game Explorer (the native build) registers nothing and
   // gives no instance: there is nothing for a roll-back or the uninstaller
   // to remove, and an entry would only be refused by the uninstaller.
-  if (guid.IsNull()) return;
-  journal_.Registered(guid, library);
-  for (const auto& log : integrationLogs)
-    AddLogEntry(log, InstallLogFormat::kGameExplorer, FormatGuid(guid) + ":" + library);
+  if (guid.IsNull()) return true;
+  record_.Journal().Registered(guid, library);
+  for (const auto& log : model_.integrationLogs)
+    record_.AddLogEntry(log, InstallLogFormat::kGameExplorer, FormatGuid(guid) + ":" + library);
+  return true;
 }

@@ -3,7 +3,8 @@
 #include <cstdio>
 
 #include "Os/FileOps.h"
-#include "Setup/SetupObject.h"
+#include "Setup/PackageSource.h"
+#include "Setup/SystemIntegration.h"
 #include "Setup/TextHelpers.h"
 #include "Strings/WindowsPath.h"
 
@@ -11,11 +12,12 @@ namespace {
 const char kInstallerName[] = "OpenALwEAX.exe";
 }  // namespace
 
-void CSetupObject::InstallOpenAL() {
+void SystemIntegration::InstallOpenAL() {
   // The package's own installer (its support files). Only a loose disc
   // layout runs one beside itself: beside a package that carries its
   // script (in a downloads folder, say) anything can lie.
-  const std::string path = SupportFile(kInstallerName, Beside::LooseDiscOnly);
+  const std::string path =
+      package_.SupportFile(kInstallerName, PackageSource::Beside::LooseDiscOnly);
   uint32_t exitCode = 0;
   const IProcesses::RunOutcome outcome =
       path.empty() ? IProcesses::RunOutcome::NotFound
@@ -33,12 +35,12 @@ void CSetupObject::InstallOpenAL() {
       break;
     }
     case IProcesses::RunOutcome::NotFound:
-      text = LocalizedText("SETUP_STR_OPEN_AL_ERROR_PATH");
+      text = messages_.LocalizedText("SETUP_STR_OPEN_AL_ERROR_PATH");
       break;
     case IProcesses::RunOutcome::NotStarted:
-      text = LocalizedText("SETUP_STR_OPEN_AL_ERROR");
+      text = messages_.LocalizedText("SETUP_STR_OPEN_AL_ERROR");
       break;
   }
   // Shown as it stands: "%0" is not replaced in these messages.
-  services_.messageBoxes->Show(text, Title(), kMbIconExclamation);
+  services_.messageBoxes->Show(text, messages_.Title(), kMbIconExclamation);
 }

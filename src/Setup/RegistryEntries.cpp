@@ -7,7 +7,8 @@
 
 #include "Package/InstallLogFormat.h"
 #include "Setup/CrashPoints.h"
-#include "Setup/SetupObject.h"
+#include "Setup/InstallRecord.h"
+#include "Setup/SystemIntegration.h"
 #include "Setup/TextHelpers.h"
 #include "Strings/WindowsPath.h"
 
@@ -22,47 +23,15 @@ uint32_t SizeInKiB(int64_t bytes) {
 }
 }  // namespace
 
-std::string CSetupObject::ExpandInstallPath(const std::string& text) const {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 1 >= text.size()) break;  // a final "%" is dropped
-    const char next = text[i + 1];
-    if (next == '%') {
-      out += '%';
-      ++i;
-    } else if (next == '(') {
-      const size_t close = text.find(')', i + 2);
-      if (close == std::string::npos) break;  // the rest is dropped
-      if (EqualsNoCase(text.substr(i + 2, close - i - 2), "INSTALL_PATH")) {
-        // The folder without its trailing separator ("D:" for a drive root).
-        const std::string folder = SetWithTrailingSlash(installDir);
-        out += folder.substr(0, folder.size() - 1);
-      }
-      i = close;
-    }
-    // Any other character after "%" stays; the "%" goes.
-  }
-  return out;
-}
-
-std::string CSetupObject::WithAppName(const std::string& text) const {
-  std::string out = text;
-  ReplaceAll(out, "%0", run.appName);
-  return out;
-}
-
-bool CSetupObject::CreateLoggedKey(RegistryRoot root, const std::string& key, StringList& entries) {
+bool SystemIntegration::CreateLoggedKey(RegistryRoot root, const std::string& key,
+                                        StringList& entries) {
   // The levels that are missing are journaled before they are made, so
   // that a roll-back, or the next start after a kill, removes them again.
   for (size_t at = 0; at <= key.size(); ++at) {
     if (at != key.size() && key[at] != '\\') continue;
     const std::string level = key.substr(0, at);
     if (level.empty() || level.back() == '\\') continue;
-    if (!services_.registry->KeyExists(root, level)) journal_.CreatedKey(root, level);
+    if (!services_.registry->KeyExists(root, level)) record_.Journal().CreatedKey(root, level);
   }
   std::vector<std::string> created;
   const bool opened = services_.registry->CreateKey(root, key, &created);
@@ -72,53 +41,58 @@ bool CSetupObject::CreateLoggedKey(RegistryRoot root, const std::string& key, St
   return opened;
 }
 
-void CSetupObject::JournalValue(RegistryRoot root, const std::string& key,
-                                const std::string& valueName) {
+void SystemIntegration::JournalValue(RegistryRoot root, const std::string& key,
+                                     const std::string& valueName) {
   IRegistry::StoredValue old;
   const bool had = services_.registry->ReadStoredValue(root, key, valueName, old);
-  journal_.SettingValue(root, key, valueName, had ? &old : nullptr);
+  record_.Journal().SettingValue(root, key, valueName, had ? &old : nullptr);
 }
 
-bool CSetupObject::SetJournaledString(RegistryRoot root, const std::string& key,
-                                      const std::string& valueName, const std::string& data) {
+bool SystemIntegration::SetJournaledString(RegistryRoot root, const std::string& key,
+                                           const std::string& valueName, const std::string& data) {
   JournalValue(root, key, valueName);
   const bool set = services_.registry->SetStringValue(root, key, valueName, data);
   CrashPoint("registry");
   return set;
 }
 
-bool CSetupObject::SetJournaledNumber(RegistryRoot root, const std::string& key,
-                                      const std::string& valueName, uint32_t data) {
+bool SystemIntegration::SetJournaledNumber(RegistryRoot root, const std::string& key,
+                                           const std::string& valueName, uint32_t data) {
   JournalValue(root, key, valueName);
   const bool set = services_.registry->SetNumberValue(root, key, valueName, data);
   CrashPoint("registry");
   return set;
 }
 
-void CSetupObject::WriteUninstallEntry(const CSetupLogFileItem& item) {
+void SystemIntegration::WriteUninstallEntry(const CSetupLogFileItem& item) {
   const RegistryRoot hklm = RegistryRoot::LocalMachine;
   const std::string key = kUninstallKey + WithAppName(item.title);
   StringList entries;
   if (CreateLoggedKey(hklm, key, entries)) {
     const std::string command = item.uninstallerInDestination
-                                    ? WindowsPath::Join(installDir, item.uninstaller)
+                                    ? WindowsPath::Join(model_.installDir, item.uninstaller)
                                     : item.uninstaller;
     SetJournaledString(hklm, key, "UninstallString", "\"" + command + "\"");  // blanks in the path
     SetJournaledString(hklm, key, "DisplayName", WithAppName(item.displayName));
     // What players see in the list besides the name, when the script tells it.
-    if (!publisher.empty() || !productVersion.empty() || !infoUrl.empty() || !displayIcon.empty()) {
-      if (!displayIcon.empty())
-        SetJournaledString(hklm, key, "DisplayIcon", WindowsPath::Join(installDir, displayIcon));
-      if (!productVersion.empty()) SetJournaledString(hklm, key, "DisplayVersion", productVersion);
-      if (!publisher.empty()) SetJournaledString(hklm, key, "Publisher", WithAppName(publisher));
-      SetJournaledString(hklm, key, "InstallLocation", SetWithoutTrailingSlash(installDir));
-      SetJournaledNumber(hklm, key, "EstimatedSize", SizeInKiB(totalSize));
+    if (!model_.publisher.empty() || !model_.productVersion.empty() || !model_.infoUrl.empty() ||
+        !model_.displayIcon.empty()) {
+      if (!model_.displayIcon.empty())
+        SetJournaledString(hklm, key, "DisplayIcon",
+                           WindowsPath::Join(model_.installDir, model_.displayIcon));
+      if (!model_.productVersion.empty())
+        SetJournaledString(hklm, key, "DisplayVersion", model_.productVersion);
+      if (!model_.publisher.empty())
+        SetJournaledString(hklm, key, "Publisher", WithAppName(model_.publisher));
+      SetJournaledString(hklm, key, "InstallLocation", SetWithoutTrailingSlash(model_.installDir));
+      SetJournaledNumber(hklm, key, "EstimatedSize", SizeInKiB(model_.totalSize));
       SetJournaledNumber(hklm, key, "NoModify", 1);
       SetJournaledNumber(hklm, key, "NoRepair", 1);
-      if (!infoUrl.empty()) SetJournaledString(hklm, key, "URLInfoAbout", infoUrl);
+      if (!model_.infoUrl.empty()) SetJournaledString(hklm, key, "URLInfoAbout", model_.infoUrl);
     }
     for (const auto& log : item.parentLogs)
-      for (const auto& entry : entries) AddLogEntry(log, InstallLogFormat::kMachineKey, entry);
+      for (const auto& entry : entries)
+        record_.AddLogEntry(log, InstallLogFormat::kMachineKey, entry);
   }
 }
 
@@ -130,32 +104,31 @@ bool IsInsideKey(const std::string& key, const std::string& keyOrAbove) {
 }
 }  // namespace
 
-void CSetupObject::WriteRegistryEntries() {
+bool SystemIntegration::WriteRegistryEntries() {
   // Nothing is written that the journal could not take back.
-  if (!BeginJournal()) {
-    result = RESULT_ERROR;
-    return;
-  }
+  if (!record_.BeginJournal()) return false;
   const RegistryRoot hklm = RegistryRoot::LocalMachine;
   const RegistryRoot hkcr = RegistryRoot::ClassesRoot;
 
-  for (const auto& item : logItems) WriteUninstallEntry(*item);
+  for (const auto& item : model_.logItems) WriteUninstallEntry(*item);
 
   StringList entries;
-  if (CreateLoggedKey(hklm, registryKey, entries)) {
-    SetJournaledString(hklm, registryKey, "MAIN", SetWithoutTrailingSlash(installDir));
-    for (const auto& log : integrationLogs)
-      for (const auto& entry : entries) AddLogEntry(log, InstallLogFormat::kMachineKey, entry);
+  if (CreateLoggedKey(hklm, model_.registryKey, entries)) {
+    SetJournaledString(hklm, model_.registryKey, "MAIN",
+                       SetWithoutTrailingSlash(model_.installDir));
+    for (const auto& log : model_.integrationLogs)
+      for (const auto& entry : entries)
+        record_.AddLogEntry(log, InstallLogFormat::kMachineKey, entry);
   }
 
-  for (const std::string& text : fileTypes) {
+  for (const std::string& text : model_.fileTypes) {
     std::string key, rest, className, rest2, program, icon;
     if (!SplitPair(text, key, rest)) continue;
     // Fewer than four fields name no program to open the files with.
     if (!SplitPair(rest, className, rest2) || !SplitPair(rest2, program, icon) || key.empty() ||
         className.empty())
       continue;
-    const std::string target = WindowsPath::Join(installDir, program);
+    const std::string target = WindowsPath::Join(model_.installDir, program);
     const std::string command = className + "\\shell\\open\\command";
     const std::string iconKey = className + "\\DefaultIcon";
     StringList typeEntries;
@@ -164,22 +137,23 @@ void CSetupObject::WriteRegistryEntries() {
       SetJournaledString(hkcr, command, "", "\"" + target + "\" \"%1\"");
     if (CreateLoggedKey(hkcr, iconKey, typeEntries))
       SetJournaledString(hkcr, iconKey, "", target + "," + icon);
-    for (const auto& log : integrationLogs)
-      for (const auto& entry : typeEntries) AddLogEntry(log, InstallLogFormat::kClassesKey, entry);
+    for (const auto& log : model_.integrationLogs)
+      for (const auto& entry : typeEntries)
+        record_.AddLogEntry(log, InstallLogFormat::kClassesKey, entry);
   }
 
   // Keys this step made for the script's values: a second value in one of
   // them goes with the key, like the first.
   std::set<std::string> madeHere;
   IRegistry& registry = *services_.registry;
-  for (const RegistryEntry& entry : registryEntries) {
+  for (const RegistryEntry& entry : model_.registryEntries) {
     const std::string data =
         entry.type == kRegTypeString ? ExpandInstallPath(entry.data) : entry.data;
     // A key outside the product's own that was there before the run (an
     // autostart list, another program's settings) is not the product's to
     // remove: the uninstaller is told of the value alone, and only of one
     // this run added.
-    const bool othersKey = !IsInsideKey(entry.key, registryKey) &&
+    const bool othersKey = !IsInsideKey(entry.key, model_.registryKey) &&
                            !madeHere.count(UpperAscii(entry.key)) &&
                            registry.KeyExists(hklm, entry.key);
     IRegistry::StoredValue old;
@@ -199,7 +173,8 @@ void CSetupObject::WriteRegistryEntries() {
         logged = std::string(1, InstallLogFormat::kMachineKey) + logged;
       }
     }
-    for (const auto& log : integrationLogs)
-      for (const auto& logged : valueEntries) AddLogEntry(log, logged[0], logged.substr(1));
+    for (const auto& log : model_.integrationLogs)
+      for (const auto& logged : valueEntries) record_.AddLogEntry(log, logged[0], logged.substr(1));
   }
+  return true;
 }

@@ -32,12 +32,13 @@ bool CSetupObject::LoadScript() {
   // the publisher's.
   const unsigned char* carried = nullptr;
   uint32_t carriedSize = 0;
-  if (LoadResourceData(PackageLayout::kScriptResource, carried, carriedSize)) {
+  if (package_.LoadResourceData(PackageLayout::kScriptResource, carried, carriedSize)) {
     SplitScriptLines(reinterpret_cast<const char*>(carried), carriedSize, scriptLines);
   } else {
     std::string bytes;
-    if (!FileOps::FileExists(scriptPath) || !FileOps::ReadWholeFile(scriptPath, bytes)) {
-      ReportFileReadError(scriptPath, true);
+    if (!FileOps::FileExists(package_.scriptPath) ||
+        !FileOps::ReadWholeFile(package_.scriptPath, bytes)) {
+      ReportFileReadError(package_.scriptPath, true);
       return false;
     }
     SplitScriptLines(bytes.data(), bytes.size(), scriptLines);
@@ -81,19 +82,19 @@ bool CSetupObject::ExpandLine(std::string& text, bool expandAppName) const {
 bool CSetupObject::InterpretScript() {
   ScriptInterpreter interpreter(*this, run, services_, *this);
   const bool valid = interpreter.Run(scriptLines);
-  logStack = interpreter.OpenLogs();
+  record_.logStack = interpreter.OpenLogs();
   return valid;
 }
 
 std::string CSetupObject::PackageSupportFolder() {
-  ExtractSupportFiles();
-  return SupportFolder();
+  package_.ExtractSupportFiles();
+  return package_.SupportFolder();
 }
 
 void CSetupObject::QueueDirectory(const StringList& logNames, const std::string& source,
                                   const std::string& destination) {
   size_t position = fileQueue.size();
-  EnumerateDirectory(logNames, sourceDir, source, destination, nullptr, position);
+  EnumerateDirectory(logNames, package_.sourceDir, source, destination, nullptr, position);
 }
 
 void CSetupObject::NameApplication(const std::string& name) {

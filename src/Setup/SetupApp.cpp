@@ -14,7 +14,7 @@ CSetupApp::CSetupApp(const SetupServices& services, ISetupWindows* windows)
     : setup(services, windows, this), services_(services) {}
 
 int32_t CSetupApp::Run(const std::vector<std::string>& arguments) {
-  if (arguments.size() == 1) setup.commandLineModule = arguments[0];
+  if (arguments.size() == 1) setup.Package().commandLineModule = arguments[0];
   LoadLanguageAndStrings();
   appTitle = setup.LocalizedText("SETUP_STR_APP_NAME");
   while (setup.Step()) {
@@ -43,10 +43,10 @@ void CSetupApp::LoadLanguageAndStrings() {
   // carries none (a disc whose files lie loose).
   const unsigned char* data = nullptr;
   uint32_t size = 0;
-  if (setup.LoadResourceData(kTableResource, data, size)) {
+  if (setup.Package().LoadResourceData(kTableResource, data, size)) {
     source->LoadGlobalTableFromMemory(data, size, setup.run.languageName);
   } else {
-    const std::string beside = setup.SourceFolder() + kTableFile;
+    const std::string beside = setup.Package().SourceFolder() + kTableFile;
     if (FileOps::FileExists(beside)) source->LoadGlobalTable(beside, setup.run.languageName);
   }
   services_.messageBoxes->EndWaitCursor();

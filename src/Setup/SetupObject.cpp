@@ -1,34 +1,17 @@
 // Construction, messages and texts of CSetupObject.
 #include "Setup/SetupObject.h"
 
-#include <cctype>
-#include <chrono>
-#include <cstdio>
-#include <random>
-
+#include "Common/AppFrame.h"
 #include "Os/FileOps.h"
-#include "Package/PackedFiles.h"
 #include "Setup/BuiltInTexts.h"
 #include "Setup/Language.h"
 #include "Setup/Localization.h"
 #include "Setup/SetupApp.h"
 #include "Strings/TextUtil.h"
 
-namespace {
-// Sixteen hex digits no other process can guess.
-std::string NewRunToken() {
-  std::random_device device;
-  uint64_t value = (static_cast<uint64_t>(device()) << 32) ^ device();
-  value ^= static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  char text[20];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-  return text;
-}
-}  // namespace
-
 CSetupObject::CSetupObject(const SetupServices& services, ISetupWindows* windows,
                            CSetupApp* application)
-    : runToken_(NewRunToken()), services_(services), windows_(windows), application_(application) {}
+    : services_(services), windows_(windows), application_(application) {}
 
 CSetupObject::~CSetupObject() {
   // A worker reads the package and the model: stop it before any of them
@@ -43,6 +26,14 @@ void CSetupObject::SwitchLanguage(const LanguageInfo& language) {
   run.langSuffix = language.suffix;
   run.languageChosen = true;
   if (application_) application_->SwitchLanguage(language.name);
+}
+
+void CSetupObject::AbandonForEndOfSession() {
+  copies_.Stop();
+  if (result == RESULT_OK) result = RESULT_CANCELUSER;
+  GAppFrame()->LogF("The session is ending: the installation is undone");
+  record_.Rollback();
+  package_.RemoveSupportFolder();
 }
 
 std::string CSetupObject::Title() const {
@@ -82,14 +73,4 @@ bool CSetupObject::FileExists(const std::string& path, bool report) {
   if (FileOps::PathExists(path)) return true;
   if (report) ReportFileNotFound(path, true);
   return false;
-}
-
-bool CSetupObject::LoadResourceData(const std::string& name, const unsigned char*& data,
-                                    uint32_t& size) {
-  std::lock_guard<SyncMutex> lock(resourceLock_);
-  if (!resourceModuleSelected_) {
-    services_.resources->SelectModule(commandLineModule);
-    resourceModuleSelected_ = true;
-  }
-  return services_.resources->Find(UpperAscii(name.substr(0, 511)), data, size);
 }

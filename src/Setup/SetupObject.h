@@ -1,32 +1,28 @@
 #pragma once
-// CSetupObject: the one object that holds the setup model, runs the numbered
-// installation steps and controls the copy worker.
+// CSetupObject: one run of the installer. It holds the setup model, runs the
+// numbered steps (the table of StepRunner calls its step functions) and
+// wires the parts that do the work: the package source (where files are
+// read), the copy scheduler with its workers, the install record (logs,
+// journal, run locks) and the system integration.
 
-#include <atomic>
-#include <climits>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "Os/FileOps.h"
-#include "Os/Sync.h"
 #include "Platform/SystemServices.h"
 #include "Setup/CopyEngine.h"
-#include "Setup/CopyPreparation.h"
 #include "Setup/CopyScheduler.h"
-#include "Setup/RollbackJournal.h"
+#include "Setup/InstallRecord.h"
+#include "Setup/PackageSource.h"
 #include "Setup/RunContext.h"
 #include "Setup/ScriptInterpreter.h"
 #include "Setup/SetupModel.h"
 #include "Setup/StepRunner.h"
+#include "Setup/SystemIntegration.h"
 #include "Setup/Verification.h"
 
 class CSetupApp;
 struct LanguageInfo;
-class PackedFiles;
 class ISetupWindows;
 
 enum SetupResult : int32_t {
@@ -38,7 +34,10 @@ enum SetupResult : int32_t {
   RESULT_DIRECTX_ERROR = -2,
 };
 
-class CSetupObject : public SetupModel, private IFileCopier, private IScriptSources {
+class CSetupObject : public SetupModel,
+                     private IFileCopier,
+                     private IScriptSources,
+                     private IRunMessages {
  public:
   // services: the operating system behind the seam; windows: the wizard, the
   // result dialog and the insert-disc prompt. Neither is owned.
@@ -62,8 +61,8 @@ class CSetupObject : public SetupModel, private IFileCopier, private IScriptSour
   bool AcceptInstallDir();
 
   // --- messages and texts ---
-  int ShowMessage(const std::string& text, unsigned type);
-  std::string LocalizedText(const std::string& key) const;
+  int ShowMessage(const std::string& text, unsigned type) override;
+  std::string LocalizedText(const std::string& key) const override;
   void ReportFileReadError(const std::string& path, bool setResult);
   void ReportFileNotFound(const std::string& path, bool setResult);
   bool FileExists(const std::string& path, bool report);
@@ -71,7 +70,7 @@ class CSetupObject : public SetupModel, private IFileCopier, private IScriptSour
   // from here on (its texts, "%L").
   void SwitchLanguage(const LanguageInfo& language);
   // The application title used as message box caption ("" without application).
-  std::string Title() const;
+  std::string Title() const override;
 
   // --- the copy workers ---
   CopyScheduler& Copies() { return copies_; }
@@ -91,13 +90,6 @@ class CSetupObject : public SetupModel, private IFileCopier, private IScriptSour
   bool InterpretScript();
 
   // --- copy ---
-  // Creates the missing directories of a path and records every level of it
-  // as a D entry of the log. Each level below checkedBelow (by default the
-  // folder that holds the installation folder) must be a folder, not a link:
-  // at a link it stops, false, with the link's path in LinkFound().
-  bool CreatePath(const std::string& logName, const std::string& path, bool dropFileName,
-                  const std::string& checkedBelow = std::string());
-  const std::string& LinkFound() const { return preparation_.LinkFound(); }
   bool StartCopy(const StringList& logNames, const std::string& destination,
                  const std::string& sourceName, std::optional<uint32_t> expectedCrc,
                  CSetupFileItem* item);
@@ -113,93 +105,21 @@ class CSetupObject : public SetupModel, private IFileCopier, private IScriptSour
   Volume FileListVolume(const std::string& name) override;
   bool AnyFileListVolume() const;
 
-  // --- package file and volumes ---
-  std::string PackagePath();
-  // Where the installer reads what its package does not carry (ending in a
-  // separator): the package's own folder, or the current folder for a disc
-  // whose script lies loose beside a plain installer.
-  std::string SourceFolder();
-  // True when the package carries its setup script.
-  bool CarriesScript();
-  void ReadVolumeTable(const std::string& path);
-  static void SelectVolume(VolumeTable& table, Volume volume);
-  bool LocateVolumeFiles();
-  static std::string VolumeFileName(int volume);
-
-  // --- package resources and temporary directory ---
-  void ExtractResourceBank(const std::string& resourceName);
-  void ExtractDirectXInstaller();
-  // The folder of the DirectX setup library: the package's own copy
-  // (unpacked on first use) before a "DirectX" folder beside the package.
-  std::string DirectXFolder();
-  // The RCDATA resource of the package module with the upper-cased name.
-  bool LoadResourceData(const std::string& name, const unsigned char*& data, uint32_t& size);
-  void ExtractSupportFiles();
-  // The folder of the support files of a run of that product ("" when the
-  // system names no temporary folder).
-  std::string TempDirFor(const std::string& name) const;
-  // This run's: where its support files are unpacked.
-  std::string SupportFolder() const { return TempDirFor(run.appName); }
-  // Whether a support file may also come from the package's own folder.
-  enum class Beside {
-    Always,         // harmless files (a sound)
-    LooseDiscOnly,  // programs: beside a package that carries its script
-                    // (in a downloads folder, say) anything can lie
-  };
-  // Where a support file is read: the package's own copy (unpacked on first
-  // use) when it has one, else the name in the package's folder where
-  // beside allows it (whether or not it is there), else "".
-  std::string SupportFile(const std::string& name, Beside beside);
-  // Removes the temporary folders that killed runs of this product left:
-  // called while this run holds the product's run lock, so no other run of
-  // it is going on.
-  void RemoveLeftTempDirs();
-  // Random hex digits naming this run's temporary files.
-  const std::string& RunToken() const { return runToken_; }
-  void RemoveTree(const std::string& path, bool removeRoot);
-
-  // --- system integration ---
-  // Whether step 20 installs DirectX: by the script's mode and, in the
-  // dialog mode, the user's choice.
-  bool DirectXWanted() const;
-  void InstallDirectX();
-  void InstallOpenAL();
-  void CreateShortcuts();
-  void WriteRegistryEntries();
-  void RegisterGameExplorer();
-  // Writes one shortcut; true when it was saved.
-  bool CreateShellLink(const std::string& link, const std::string& target,
-                       const std::string& description);
-  // Registry data with "%(INSTALL_PATH)" made the installation folder.
-  std::string ExpandInstallPath(const std::string& text) const;
-  // A script text that reaches the system (shortcut, display and task
-  // names) with "%0" made the application name.
-  std::string WithAppName(const std::string& text) const;
-  void RunFinishingActions();
-  // The base directory of a finishing action line and the path it starts.
-  std::string FinishingActionBase(const std::string& line) const;
-  std::string FinishingActionPath(const std::string& line) const;
-
-  // --- installation logs ---
-  // Records an undo entry ("F", "D", "K", "C" or "G" and the path) in the log
-  // of that name, once.
-  void AddLogEntry(const std::string& logName, char type, const std::string& path);
-  // False after it has shown why a log could not be written.
-  bool WriteLogs();
-  // Undoes what this run changed; a second call does nothing.
-  void Rollback();
+  // --- what this run changes, recorded (logs, journal, run locks) ---
+  InstallRecord& Record() { return record_; }
+  const InstallRecord& Record() const { return record_; }
   // The session is ending and the system may end the process as soon as the
   // window that was told returns: the worker is stopped and the run undone
   // at once, without the messages of a cancel.
   void AbandonForEndOfSession();
-  // --- what this run changed, for the roll-back ---
-  // Where the journal of an installation of this product lies.
-  std::string JournalPath() const;
-  // Undoes a run of this product that was killed, as its journal tells,
-  // and says so; nothing when there is no journal.
-  void RecoverKilledRun();
-  RollbackJournal& Journal() { return journal_; }
-  void UndoEntry(const std::string& entry);
+
+  // --- where the installer reads from ---
+  PackageSource& Package() { return package_; }
+  const PackageSource& Package() const { return package_; }
+
+  // --- shortcuts, registry, Game Explorer, DirectX, OpenAL, finishing actions ---
+  SystemIntegration& Integration() { return integration_; }
+  const SystemIntegration& Integration() const { return integration_; }
 
   const SetupServices& Services() const { return services_; }
   ISetupWindows* Windows() const { return windows_; }
@@ -210,27 +130,13 @@ class CSetupObject : public SetupModel, private IFileCopier, private IScriptSour
   // What the last check of the installed files found (/VERIFY, /REPAIR).
   VerifyReport verification;
 
-  // ---------------- the run's state (the script's model: SetupModel) ----------------
+  // The outcome of the run so far (any step may set it).
   int32_t result = RESULT_OK;
-  std::string sourceDir;
-  std::string volumeDir;
-  std::string scriptPath;
-  int32_t actionStates[10] = {};
-  StringList logStack;
+  // The disc in the drive for the copy step, and where it is.
   const CCdRom* currentCd = nullptr;
   std::string cdRoot;
-  bool supportFilesExtracted = false;
-  VolumeTable volumeTable;
-  std::string commandLineModule;
-
-  bool installForAllUsers = false;
-  // The directory page's desktop box (shown for "Q:desktop:ask"): cleared,
-  // no SD line makes its link.
-  bool createDesktopShortcuts = true;
+  // The package's install file list is in the model's fileList.
   bool fileListLoaded = false;
-  uint32_t dxVersion = 0;
-  uint32_t dxRevision = 0;
-  bool installDirectX = false;
 
  private:
   // The steps that are more than a call; the table of StepRunner runs them.
@@ -241,6 +147,7 @@ class CSetupObject : public SetupModel, private IFileCopier, private IScriptSour
   int32_t StepCopy();
   int32_t StepResult();
   int32_t StepVerify();
+  int32_t StepDirectX();
   int32_t StepRepairDone();
   // The end of a run that changed nothing: the support files go; STEP_END.
   int32_t EndWithoutChange();
@@ -256,69 +163,26 @@ class CSetupObject : public SetupModel, private IFileCopier, private IScriptSour
   bool EarlierFileFailed();
   // A file of the next in queue can start without waiting for the others.
   bool NextFileCanOverlap() const;
-  // The first worker finds the volumes; guards volumeTable and volumesChecked_.
-  SyncMutex volumeLock_;
-  bool volumesChecked_ = false;
-  SyncMutex resourceLock_;  // data resources are looked up by both workers
-  // The package's files (packedFiles_ and every stream it opens) are read by
-  // both workers: banks, their buffers and banked names are not made for
-  // two threads, so each use holds this lock.
-  SyncMutex packageLock_;
   // Refuses the run at a link inside the destination; false.
   bool RefuseLink(const std::string& path);
-  void ForgetFolders() { preparation_.Forget(); }
-  // The localized text of a worker error, never empty.
-  std::string WorkerMessage(const std::string& key, bool withPath = true) const;
-  std::string packagePath_;  // cached by PackagePath()
-  // Random per run: part of the temporary folder's name.
-  std::string runToken_;
-  // The package's files by volume and name, made once the volumes are known
-  // (by the worker, for its first packed file).
-  PackedFiles& PackageFiles();
-  std::unique_ptr<PackedFiles> packedFiles_;
 
   // What the script's lines ask of the run (IScriptSources).
   std::string PackageSupportFolder() override;
-  std::string LooseSourceFolder() override { return sourceDir; }
+  std::string LooseSourceFolder() override { return package_.sourceDir; }
   void QueueDirectory(const StringList& logNames, const std::string& source,
                       const std::string& destination) override;
   void NameApplication(const std::string& name) override;
 
-  // Begins the journal at the run's first change, once no other run
-  // installs into the same folder; false after a message when one does.
-  bool BeginJournal();
-  // Tells once that the journal cannot be written; false.
-  bool ReportJournalFailure();
-  bool journalFailureShown_ = false;
-  // What undoing the journal may touch besides files.
-  JournalServices JournalContext() const;
-  // Takes the run lock of that name; false after a message naming what
-  // another installer is doing when it holds it.
-  bool HoldRunLock(const std::string& name, const std::string& what);
   // Makes room for a destination about to be written: an existing file is
   // moved aside. False after a message when it cannot be.
   bool PrepareDestination(const std::string& destination);
-  RollbackJournal journal_;
-  // The destination's folders and the names in use, as the copy step knows them.
-  CopyPreparation preparation_{journal_};
-  bool rolledBack_ = false;
-  bool directXExtracted_ = false;
-  // Opens or creates a key; the levels it created are remembered (only
-  // those are removed by a roll-back) and appended to entries, parents
-  // first, before the key itself.
-  bool CreateLoggedKey(RegistryRoot root, const std::string& key, StringList& entries);
-  // Sets a value once the journal holds what it held before.
-  bool SetJournaledString(RegistryRoot root, const std::string& key, const std::string& valueName,
-                          const std::string& data);
-  bool SetJournaledNumber(RegistryRoot root, const std::string& key, const std::string& valueName,
-                          uint32_t data);
-  void JournalValue(RegistryRoot root, const std::string& key, const std::string& valueName);
-  void WriteUninstallEntry(const CSetupLogFileItem& item);
 
   SetupServices services_;
   ISetupWindows* windows_;
   CSetupApp* application_;
-  bool resourceModuleSelected_ = false;
+  PackageSource package_{services_, run};
+  InstallRecord record_{services_, run, *this, *this};
+  SystemIntegration integration_{services_, run, *this, package_, record_, *this};
   // Last: destroyed first, so no worker outlives what it copies with.
   CopyScheduler copies_{*this};
 };

@@ -13,7 +13,8 @@ class ISetupWindows {
   // Modal wizard; its copy page runs steps 10 to 50. True when it ended with
   // Finish, false when it was cancelled.
   virtual bool RunWizard(CSetupObject& setup) = 0;
-  // Modal result dialog after a successful installation; fills actionStates.
+  // Modal result dialog after a successful installation; fills the ticks of
+  // the finishing actions (SystemIntegration::actionStates).
   virtual void ShowResultDialog(CSetupObject& setup) = 0;
   // Insert-disc prompt: kIdOk once the disc was found (root filled), anything
   // else when cancelled.

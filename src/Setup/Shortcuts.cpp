@@ -7,12 +7,13 @@
 #include "Package/ContainedPath.h"
 #include "Package/InstallLogFormat.h"
 #include "Setup/CrashPoints.h"
-#include "Setup/SetupObject.h"
+#include "Setup/InstallRecord.h"
+#include "Setup/SystemIntegration.h"
 #include "Setup/TextHelpers.h"
 #include "Strings/WindowsPath.h"
 
-bool CSetupObject::CreateShellLink(const std::string& link, const std::string& target,
-                                   const std::string& description) {
+bool SystemIntegration::CreateShellLink(const std::string& link, const std::string& target,
+                                        const std::string& description) {
   // The target's folder: cut at the last separator from the end back to the
   // second character; without one the whole target serves.
   std::string workingDirectory = target;
@@ -25,10 +26,10 @@ bool CSetupObject::CreateShellLink(const std::string& link, const std::string& t
   return services_.shellLinks->CreateLink(link, target, description, workingDirectory);
 }
 
-void CSetupObject::CreateShortcuts() {
+void SystemIntegration::CreateShortcuts() {
   IShellLinks* shell = services_.shellLinks;
-  if (!shell || (menuShortcuts.empty() && desktopShortcuts.empty())) return;
-  if (!BeginJournal()) return;
+  if (!shell || (model_.menuShortcuts.empty() && model_.desktopShortcuts.empty())) return;
+  if (!record_.BeginJournal()) return;
   const bool common = installForAllUsers;
   const std::string extension = shell->LinkExtension();
 
@@ -50,34 +51,36 @@ void CSetupObject::CreateShortcuts() {
       const StringList pathLogs =
           item->logNames.empty() ? StringList{std::string()} : item->logNames;
       for (const auto& log : pathLogs) {
-        if (CreatePath(log, link, true, special)) continue;
-        if (!LinkFound().empty())
-          GAppFrame()->ErrorF("Shortcuts not made: %s is a link", LinkFound().c_str());
+        if (record_.CreatePath(log, link, true, special)) continue;
+        if (!record_.LinkFound().empty())
+          GAppFrame()->ErrorF("Shortcuts not made: %s is a link", record_.LinkFound().c_str());
         return false;
       }
       // A link of an earlier installation comes back if this one fails; so
       // does a file-system link in its place, moved aside, not written through.
       if (FileOps::FileExists(link) || FileOps::IsLink(link)) {
-        if (journal_.MoveAside(link).empty())
+        if (record_.Journal().MoveAside(link).empty())
           GAppFrame()->ErrorF("Cannot move the shortcut %s aside", link.c_str());
       } else {
-        journal_.Created(link);
+        record_.Journal().Created(link);
       }
-      const std::string target = WindowsPath::Join(installDir, item->destination);
+      const std::string target = WindowsPath::Join(model_.installDir, item->destination);
       if (!CreateShellLink(link, target, name))
         GAppFrame()->WarningF("Shortcut %s could not be saved", link.c_str());
       CrashPoint("shortcut");
-      for (const auto& log : item->logNames) AddLogEntry(log, InstallLogFormat::kFile, link);
+      for (const auto& log : item->logNames)
+        record_.AddLogEntry(log, InstallLogFormat::kFile, link);
     }
     return true;
   };
 
   std::string folder;
   if (shell->SpecialFolder(common ? ShellFolder::CommonPrograms : ShellFolder::Programs, folder)) {
-    if (!makeLinks(menuShortcuts, WindowsPath::Join(folder, WithAppName(groupName)), folder))
+    if (!makeLinks(model_.menuShortcuts, WindowsPath::Join(folder, WithAppName(model_.groupName)),
+                   folder))
       return;
   }
   if (createDesktopShortcuts &&
       shell->SpecialFolder(common ? ShellFolder::CommonDesktop : ShellFolder::Desktop, folder))
-    makeLinks(desktopShortcuts, folder, folder);
+    makeLinks(model_.desktopShortcuts, folder, folder);
 }

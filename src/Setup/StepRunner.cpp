@@ -19,34 +19,30 @@ const StepRunner::Row StepRunner::kSteps[] = {
        // A repair copies files again and changes nothing else.
        return int32_t{s.run.mode == RunMode::Repair ? STEP_REPAIR_DONE : STEP_DIRECTX};
      }},
-    {STEP_DIRECTX,
-     [](CSetupObject& s) {
-       if (s.DirectXWanted()) s.InstallDirectX();
-       return int32_t{STEP_OPENAL};
-     }},
+    {STEP_DIRECTX, [](CSetupObject& s) { return s.StepDirectX(); }},
     {STEP_OPENAL,
      [](CSetupObject& s) {
-       if (s.installOpenAL) s.InstallOpenAL();
+       if (s.installOpenAL) s.Integration().InstallOpenAL();
        return int32_t{STEP_SHORTCUTS};
      }},
     {STEP_SHORTCUTS,
      [](CSetupObject& s) {
-       s.CreateShortcuts();
+       s.Integration().CreateShortcuts();
        return int32_t{STEP_REGISTRY};
      }},
     {STEP_REGISTRY,
      [](CSetupObject& s) {
-       s.WriteRegistryEntries();
+       if (!s.Integration().WriteRegistryEntries()) s.result = RESULT_ERROR;
        return int32_t{STEP_GAME_EXPLORER};
      }},
     {STEP_GAME_EXPLORER,
      [](CSetupObject& s) {
-       s.RegisterGameExplorer();
+       if (!s.Integration().RegisterGameExplorer()) s.result = RESULT_ERROR;
        return int32_t{STEP_WRITE_LOGS};
      }},
     {STEP_WRITE_LOGS,
      [](CSetupObject& s) {
-       if (!s.WriteLogs()) s.result = RESULT_ERROR;
+       if (!s.Record().WriteLogs()) s.result = RESULT_ERROR;
        return int32_t{STEP_RESULT};
      }},
     {STEP_REPAIR_DONE, [](CSetupObject& s) { return s.StepRepairDone(); }},

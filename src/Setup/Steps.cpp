@@ -37,7 +37,7 @@ int32_t CSetupObject::StepCopyBegin() {
     result = RESULT_ERROR;
     return STEP_RESULT;
   }
-  ForgetFolders();
+  record_.Folders().Forget();
   copies_.ResetBytes();
   return STEP_COPY;
 }
@@ -70,9 +70,9 @@ bool CSetupObject::LoadSetup() {
   if (!run.languageChosen)
     run.langSuffix = LanguageFor(services_.system->UserDefaultLanguage()).suffix;
   services_.messageBoxes->BeginWaitCursor();
-  sourceDir = SourceFolder();
-  volumeDir = sourceDir;
-  scriptPath = sourceDir + "setup.dat";
+  package_.sourceDir = package_.SourceFolder();
+  package_.volumeDir = package_.sourceDir;
+  package_.scriptPath = package_.sourceDir + "setup.dat";
   if (!LoadScript()) {
     services_.messageBoxes->EndWaitCursor();
     return false;
@@ -85,32 +85,33 @@ bool CSetupObject::LoadSetup() {
   // The product is known from here on. Another run of it may be going on
   // (its journal is not ours to undo); an earlier run that was killed is
   // undone before anything is asked about the product.
-  if (!HoldRunLock("product:" + run.appName, run.appName)) {
+  if (!record_.HoldRunLock("product:" + run.appName, run.appName)) {
     result = RESULT_ERROR;
     services_.messageBoxes->EndWaitCursor();
     return false;
   }
-  RecoverKilledRun();
-  RemoveLeftTempDirs();
-  dxVersion = dxRevision = 0;
-  installDirectX = true;
+  record_.RecoverKilledRun();
+  package_.RemoveLeftTempDirs();
+  integration_.dxVersion = integration_.dxRevision = 0;
+  integration_.installDirectX = true;
   // Only the DirectX page shows the version. A package with its own script
   // reads it from its own copy alone, and only when it asks for DirectX; a
   // loose disc layout reads its DirectX folder as it always has.
   uint32_t version = 0, revision = 0;
-  const std::string directX =
-      !CarriesScript() || directxMode == DirectXMode::Dialog ? DirectXFolder() : std::string();
+  const std::string directX = !package_.CarriesScript() || directxMode == DirectXMode::Dialog
+                                  ? package_.DirectXFolder()
+                                  : std::string();
   if (!directX.empty() &&
       services_.directx->GetVersion(directX + "\\dsetup.dll", version, revision)) {
-    dxVersion = version;
-    dxRevision = revision;
+    integration_.dxVersion = version;
+    integration_.dxRevision = revision;
   }
   services_.messageBoxes->EndWaitCursor();
   return true;
 }
 
 int32_t CSetupObject::StepWizard() {
-  ExtractSupportFiles();
+  package_.ExtractSupportFiles();
   // A wizard that ended on an error (a folder that cannot be used) is not
   // a cancel.
   // Nor is one that stopped at a licence nobody accepted.
@@ -176,7 +177,7 @@ int32_t CSetupObject::StepCopy() {
   // is damage, never a file to install unchecked. A disc's own files are
   // not the package's.
   if (crcListComplete && !item->cd && !item->expectedCrc) {
-    std::string text = WorkerMessage("SETUP_STR_ERR_FILE_CRC");
+    std::string text = RequiredText("SETUP_STR_ERR_FILE_CRC");
     ReplaceAll(text, "%1", destination);
     GAppFrame()->ErrorF("%s is missing from the package's CRC list", item->source.c_str());
     ShowMessage(text, kMbIconHand);
@@ -196,7 +197,7 @@ int32_t CSetupObject::StepResult() {
   for (const auto& failure : kFailureMessages) {
     if (result == failure.result) {
       ShowMessage(LocalizedText(failure.key), kMbIconExclamation);
-      Rollback();
+      record_.Rollback();
       succeeded = false;
       rolledBack = true;
     }
@@ -211,18 +212,17 @@ int32_t CSetupObject::StepResult() {
   }
   // Installed, also when a restart is still needed: the files replaced are
   // no longer needed.
-  if (!rolledBack) journal_.Commit(JournalContext());
+  if (!rolledBack) record_.Commit();
   // A repair has said what it did; it starts nothing.
   if (succeeded && run.mode == RunMode::Install) {
     windows_->ShowResultDialog(*this);
-    RunFinishingActions();
+    integration_.RunFinishingActions();
   }
   return EndWithoutChange();
 }
 
 int32_t CSetupObject::EndWithoutChange() {
-  const std::string tempDir = SupportFolder();
-  if (!tempDir.empty()) RemoveTree(tempDir, true);
+  package_.RemoveSupportFolder();
   return STEP_END;
 }
 
@@ -267,18 +267,28 @@ int32_t CSetupObject::StepVerify() {
   return STEP_WIZARD;
 }
 
+int32_t CSetupObject::StepDirectX() {
+  if (!integration_.DirectXWanted()) return STEP_OPENAL;
+  switch (integration_.InstallDirectX()) {
+    case SystemIntegration::DirectXOutcome::Failed:
+      result = RESULT_DIRECTX_ERROR;
+      break;
+    case SystemIntegration::DirectXOutcome::RestartNeeded:
+      // An earlier failure stays what the player is told.
+      if (result == RESULT_OK) result = RESULT_RESTART;
+      break;
+    case SystemIntegration::DirectXOutcome::Installed:
+      break;
+  }
+  return STEP_OPENAL;
+}
+
 int32_t CSetupObject::StepRepairDone() {
   // Each file with a checksum was checked as it was copied.
   std::string text = LocalizedText("SETUP_STR_REPAIR_DONE");
   ReplaceAll(text, "%1", std::to_string(verification.findings.size()));
   ShowMessage(text, kMbIconInformation);
   return STEP_RESULT;
-}
-
-bool CSetupObject::DirectXWanted() const {
-  // Mode 0 asks on the wizard's DirectX page, 1 installs silently, 2 never.
-  return (directxMode == DirectXMode::Dialog && installDirectX) ||
-         directxMode == DirectXMode::Silent;
 }
 
 bool CSetupObject::AcceptInstallDir() {

@@ -32,7 +32,7 @@ void CopyPageLogic::Init() {
   view_.SetRemainingText(std::string());
   // A sound that is not there is silence; asking the sound system to play
   // it would only wake it up for nothing.
-  const std::string sound = setup_.SupportFile(kSoundFile, CSetupObject::Beside::Always);
+  const std::string sound = setup_.Package().SupportFile(kSoundFile, PackageSource::Beside::Always);
   if (FileOps::FileExists(sound)) {
     view_.PlaySound(sound);
     soundPlaying_ = true;

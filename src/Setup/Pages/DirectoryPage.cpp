@@ -22,8 +22,8 @@ std::string Filled(std::string text, const std::string& first, const std::string
 }
 }  // namespace
 
-std::string AppendProductFolder(const CSetupObject& setup, const std::string& path) {
-  return WindowsPath::Join(path, setup.productFolder);
+std::string AppendProductFolder(const SetupModel& model, const std::string& path) {
+  return WindowsPath::Join(path, model.productFolder);
 }
 
 uint64_t NeededSpace(int64_t totalSize) {
@@ -54,9 +54,9 @@ void DirectoryPageLogic::Init() {
   PathChanged();
   // The package's support files first (at its own size), then beside the
   // package (stretched).
-  setup_.ExtractSupportFiles();
-  if (!view_.ShowPicture(setup_.SupportFolder() + "\\setup.bmp", false))
-    view_.ShowPicture(setup_.sourceDir + "setup.bmp", true);
+  setup_.Package().ExtractSupportFiles();
+  if (!view_.ShowPicture(setup_.Package().SupportFolder() + "\\setup.bmp", false))
+    view_.ShowPicture(setup_.Package().sourceDir + "setup.bmp", true);
 }
 
 std::string DirectoryPageLogic::BrowseStart() {

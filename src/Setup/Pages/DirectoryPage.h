@@ -7,10 +7,11 @@
 #include "Setup/Pages/PageViews.h"
 
 class CSetupObject;
+struct SetupModel;
 
 // The path with a final separator and the product folder appended
 // ("D:\Games" gives "D:\Games\Vantor").
-std::string AppendProductFolder(const CSetupObject& setup, const std::string& path);
+std::string AppendProductFolder(const SetupModel& model, const std::string& path);
 
 // Bytes the destination drive must have free: the product's size and a
 // tenth more, plus 10 MiB.

@@ -6,7 +6,8 @@
 
 #include "Setup/Language.h"
 
-class CSetupObject;
+struct RunContext;
+struct SetupModel;
 
 struct LanguageQuestion {
   std::vector<const LanguageInfo*> languages;  // the table's, in its order
@@ -16,5 +17,5 @@ struct LanguageQuestion {
 // Whether the question is asked: only when the script asks for it, the
 // command line named no language, the run installs, and the table has more
 // than one language the installer speaks.
-bool AskLanguage(const CSetupObject& setup, const std::vector<std::string>& tableColumns,
-                 LanguageQuestion& question);
+bool AskLanguage(const SetupModel& model, const RunContext& run,
+                 const std::vector<std::string>& tableColumns, LanguageQuestion& question);

@@ -36,7 +36,8 @@ std::string LicenseFilePath(CSetupObject& setup) {
     const std::string name = WithSuffix(setup.licenseFile, suffix);
     // A name of the package's own files, never a way out of their folder.
     if (name.empty() || !ContainedPath::IsContained(name)) return std::string();
-    const std::string path = setup.SupportFile(name, CSetupObject::Beside::LooseDiscOnly);
+    const std::string path =
+        setup.Package().SupportFile(name, PackageSource::Beside::LooseDiscOnly);
     if (!path.empty() && FileOps::FileExists(path)) return path;
   }
   return std::string();

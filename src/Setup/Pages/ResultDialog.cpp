@@ -72,5 +72,5 @@ void ResultDialogLogic::Init() {
 void ResultDialogLogic::StoreChoices() {
   const size_t count = ActionCount();
   for (size_t i = 0; i < count; ++i)
-    setup_.actionStates[i] = view_.Checked(kActionBoxes[i]) ? 1 : 0;
+    setup_.Integration().actionStates[i] = view_.Checked(kActionBoxes[i]) ? 1 : 0;
 }

@@ -29,9 +29,9 @@ std::string Join(const StringList& items, const char* separator) {
 }
 
 // Index of each disc in cdList, so that items can name theirs.
-std::map<const CCdRom*, size_t> DiscIndexes(const CSetupObject& setup) {
+std::map<const CCdRom*, size_t> DiscIndexes(const SetupModel& model) {
   std::map<const CCdRom*, size_t> indexes;
-  for (size_t i = 0; i < setup.cdList.size(); ++i) indexes[setup.cdList[i].get()] = i;
+  for (size_t i = 0; i < model.cdList.size(); ++i) indexes[model.cdList[i].get()] = i;
   return indexes;
 }
 
@@ -141,7 +141,7 @@ std::string ModelJson(ProductCheck& check, bool valid, const std::vector<LintWar
   model["askDesktop"] = setup.askDesktop;
   model["integrationLogs"] = setup.integrationLogs;
   model["finishingActions"] = setup.finishingActions;
-  model["logStack"] = setup.logStack;
+  model["logStack"] = setup.Record().logStack;
   Json logs = Json::array();
   for (const auto& log : setup.logItems)
     logs.push_back({{"fileName", log->fileName},
@@ -194,7 +194,7 @@ std::string ModelSummary(ProductCheck& check, bool valid,
          " - title \"" + check.App().appTitle + "\", language " + setup.run.languageName + "\n";
   Row(out, "script",
       (check.Package() ? check.Subject() + " (its packed script)"
-                       : FileOps::NativePath(setup.scriptPath)) +
+                       : FileOps::NativePath(setup.Package().scriptPath)) +
           ": " + (valid ? "valid" : "INVALID") + " (result " + std::to_string(setup.result) + ")");
   Row(out, "install directory", setup.installDir);
   Row(out, "product folder", setup.productFolder);
@@ -228,7 +228,8 @@ std::string ModelSummary(ProductCheck& check, bool valid,
             Join(log->parentLogs, ", "));
   Row(out, "integration logs",
       setup.integrationLogs.empty() ? "none" : Join(setup.integrationLogs, ", "));
-  if (!setup.logStack.empty()) Row(out, "logs left open", Join(setup.logStack, ", "));
+  if (!setup.Record().logStack.empty())
+    Row(out, "logs left open", Join(setup.Record().logStack, ", "));
   Row(out, "CRC list", std::to_string(setup.crcList.size()) + " entries");
 
   if (!setup.cdList.empty()) {

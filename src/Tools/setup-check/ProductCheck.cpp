@@ -172,18 +172,19 @@ LoadOutcome ProductCheck::Run() {
   setup.run.langSuffix = suffix;
 
   // Start-up: the string table beside the script, then the title.
-  setup.sourceDir = SetWithTrailingSlash(options_.directory);
-  const std::string table = setup.sourceDir + "setup.csv";
+  setup.Package().sourceDir = SetWithTrailingSlash(options_.directory);
+  const std::string table = setup.Package().sourceDir + "setup.csv";
   stringTableFileFound_ = FileOps::FileExists(table);
   if (stringTableFileFound_) hasStringTable_ = strings_.LoadGlobalTable(table, language);
   app_->appTitle = setup.LocalizedText("SETUP_STR_APP_NAME");
 
   // Step 0: the script, read and interpreted.
-  setup.volumeDir = setup.sourceDir;
-  setup.scriptPath = setup.sourceDir + "setup.dat";
-  if (!setup.LoadScript() || !FileOps::ReadWholeFile(setup.scriptPath, scriptBytes_)) {
-    problem_ = options_.packagePath.empty() ? "cannot read " + FileOps::NativePath(setup.scriptPath)
-                                            : "cannot read the script of " + options_.packagePath;
+  setup.Package().volumeDir = setup.Package().sourceDir;
+  setup.Package().scriptPath = setup.Package().sourceDir + "setup.dat";
+  if (!setup.LoadScript() || !FileOps::ReadWholeFile(setup.Package().scriptPath, scriptBytes_)) {
+    problem_ = options_.packagePath.empty()
+                   ? "cannot read " + FileOps::NativePath(setup.Package().scriptPath)
+                   : "cannot read the script of " + options_.packagePath;
     return LoadOutcome::Unreadable;
   }
   // "L:auto" is setup-pack's to fill in: read as the payload's total, as

@@ -174,7 +174,7 @@ class Linter {
     const std::string& source = parsed.fields[0];
     if (cdCurrent_) return;  // expanded from the disc during the copy
     std::vector<FileOps::DirEntry> entries;
-    if (FileOps::ListDirectory(setup_.sourceDir + source, entries)) return;
+    if (FileOps::ListDirectory(setup_.Package().sourceDir + source, entries)) return;
     // Not on disk: the installer turns to the file list.
     const auto& listed = check_.FileList();
     const bool any = std::any_of(listed.begin(), listed.end(), [&](const ListedFile& file) {
@@ -342,20 +342,20 @@ class Linter {
     // there is missing for both.
     if (!check_.Package() && !check_.HasFileList()) {
       std::vector<std::string> loose;
-      ListSupport(setup_.sourceDir, "", loose);
+      ListSupport(setup_.Package().sourceDir, "", loose);
       for (const std::string& name : loose) {
         if (IsProductFile(name)) continue;
         std::error_code ec;
         const uintmax_t size = std::filesystem::file_size(
-            std::filesystem::u8path(FileOps::NativePath(setup_.sourceDir + name)), ec);
+            std::filesystem::u8path(FileOps::NativePath(setup_.Package().sourceDir + name)), ec);
         input.payload.push_back({name, ec ? 0 : static_cast<uint64_t>(size), false});
       }
     }
-    const std::string support = setup_.sourceDir + "support";
+    const std::string support = setup_.Package().sourceDir + "support";
     if (!check_.Package()) ListSupport(support, "", input.support);
     std::string table;
     if (check_.StringTableFileFound() &&
-        FileOps::ReadWholeFile(setup_.sourceDir + "setup.csv", table))
+        FileOps::ReadWholeFile(setup_.Package().sourceDir + "setup.csv", table))
       input.table = &table;
     input.haveTable = check_.HasStringTable();
     input.findText = FindLoadedText;
@@ -419,7 +419,7 @@ class Linter {
   bool CrcOfNamed(const std::string& name, uint32_t& crc, std::string& problem) {
     std::string bytes;
     if (check_.Package() == nullptr) {
-      if (FileOps::ReadWholeFile(setup_.sourceDir + name, bytes) ||
+      if (FileOps::ReadWholeFile(setup_.Package().sourceDir + name, bytes) ||
           (!check_.PayloadDir().empty() &&
            FileOps::ReadWholeFile(SetWithTrailingSlash(check_.PayloadDir()) + name, bytes))) {
         crc = Crc32::Of(bytes);

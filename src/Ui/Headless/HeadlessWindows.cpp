@@ -33,9 +33,9 @@ bool Cancelled(CSetupObject& setup, bool running) {
 // Each page as the wizard shows it: created, localized, left with Next.
 bool AllUsersPage(CSetupObject& setup) {
   MemoryDialog page = MemoryTemplates::AllUsersPage();
-  page.SetChecked(ControlId::kAllUsersCheck, setup.installForAllUsers);
+  page.SetChecked(ControlId::kAllUsersCheck, setup.Integration().installForAllUsers);
   LocalizeWindowTree(setup, page, page.Root());
-  setup.installForAllUsers = page.Checked(ControlId::kAllUsersCheck);
+  setup.Integration().installForAllUsers = page.Checked(ControlId::kAllUsersCheck);
   return true;
 }
 
@@ -55,10 +55,10 @@ bool DirectoryPage(CSetupObject& setup, const std::string* typed) {
 
 bool DirectXPage(CSetupObject& setup) {
   MemoryDialog page = MemoryTemplates::DirectXPage();
-  page.SetChecked(ControlId::kDirectXCheck, setup.installDirectX);
+  page.SetChecked(ControlId::kDirectXCheck, setup.Integration().installDirectX);
   page.SetControlText(ControlId::kDirectXVersion, DirectXVersionText(setup));
   LocalizeWindowTree(setup, page, page.Root());
-  setup.installDirectX = page.Checked(ControlId::kDirectXCheck);
+  setup.Integration().installDirectX = page.Checked(ControlId::kDirectXCheck);
   return true;
 }
 

@@ -174,7 +174,7 @@ INT_PTR CALLBACK LanguageDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 bool AskForLanguage(CSetupObject& setup) {
   LanguageQuestion question;
   ITextSource* texts = GTextSource();
-  if (!texts || !AskLanguage(setup, texts->TableLanguages(), question)) return true;
+  if (!texts || !AskLanguage(setup, setup.run, texts->TableLanguages(), question)) return true;
   LanguageDialogState state{&setup, &question, question.selected};
   const INT_PTR answer = DialogBoxParamW(TemplateModule(), MAKEINTRESOURCEW(IDD_LANGUAGE), nullptr,
                                          LanguageDialogProc, reinterpret_cast<LPARAM>(&state));

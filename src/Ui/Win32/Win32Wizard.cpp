@@ -502,22 +502,23 @@ class Wizard {
   void LoadChecks(Page& page) {
     if (page.kind == WizardPage::AllUsers)
       CheckDlgButton(page.window, IDC_ALL_USERS_CHECK,
-                     setup_.installForAllUsers ? BST_CHECKED : BST_UNCHECKED);
+                     setup_.Integration().installForAllUsers ? BST_CHECKED : BST_UNCHECKED);
     if (page.kind == WizardPage::DirectX)
       CheckDlgButton(page.window, IDC_DIRECTX_CHECK,
-                     setup_.installDirectX ? BST_CHECKED : BST_UNCHECKED);
+                     setup_.Integration().installDirectX ? BST_CHECKED : BST_UNCHECKED);
     if (page.kind == WizardPage::Directory && setup_.askDesktop)
       CheckDlgButton(page.window, IDC_DESKTOP_CHECK,
-                     setup_.createDesktopShortcuts ? BST_CHECKED : BST_UNCHECKED);
+                     setup_.Integration().createDesktopShortcuts ? BST_CHECKED : BST_UNCHECKED);
   }
   void StoreChecks(Page& page) {
     if (page.kind == WizardPage::AllUsers)
-      setup_.installForAllUsers =
+      setup_.Integration().installForAllUsers =
           IsDlgButtonChecked(page.window, IDC_ALL_USERS_CHECK) == BST_CHECKED;
     if (page.kind == WizardPage::DirectX)
-      setup_.installDirectX = IsDlgButtonChecked(page.window, IDC_DIRECTX_CHECK) == BST_CHECKED;
+      setup_.Integration().installDirectX =
+          IsDlgButtonChecked(page.window, IDC_DIRECTX_CHECK) == BST_CHECKED;
     if (page.kind == WizardPage::Directory && setup_.askDesktop)
-      setup_.createDesktopShortcuts =
+      setup_.Integration().createDesktopShortcuts =
           IsDlgButtonChecked(page.window, IDC_DESKTOP_CHECK) == BST_CHECKED;
   }
 

@@ -87,17 +87,17 @@ TEST_F(CopyPageTest, InitEmptiesTheBarAndNamesSetsStepTenAndStartsTheTimer) {
 }
 
 TEST_F(CopyPageTest, SoundFromTheSupportFilesElseBesideThePackageElseSilence) {
-  setup->sourceDir = temp.Path() + kSep;
+  setup->Package().sourceDir = temp.Path() + kSep;
   page().Init();
   EXPECT_TRUE(view.sounds.empty());
   page().OnDestroy();
   EXPECT_EQ(view.soundStops, 0);
   temp.Write("data/setup.wav", "RIFF");
   page().Init();
-  EXPECT_EQ(view.sounds, std::vector<std::string>{setup->sourceDir + "data\\setup.wav"});
-  const std::string support = setup->SupportFolder() + "\\data\\setup.wav";
-  FileOps::MakeDirectory(setup->SupportFolder());
-  FileOps::MakeDirectory(setup->SupportFolder() + "\\data");
+  EXPECT_EQ(view.sounds, std::vector<std::string>{setup->Package().sourceDir + "data\\setup.wav"});
+  const std::string support = setup->Package().SupportFolder() + "\\data\\setup.wav";
+  FileOps::MakeDirectory(setup->Package().SupportFolder());
+  FileOps::MakeDirectory(setup->Package().SupportFolder() + "\\data");
   std::ofstream(FileOps::NativePath(support)) << "RIFF";
   view.sounds.clear();
   page().Init();

@@ -62,7 +62,7 @@ TEST_F(LicensePageTest, TextFilesAreBroughtToUtf8WithCrLf) {
 }
 
 TEST_F(LicensePageTest, FileInTheLanguageElseEnglishFromTheSupportFilesOnly) {
-  setup->sourceDir = temp.Path() + kSep;
+  setup->Package().sourceDir = temp.Path() + kSep;
   setup->run.appName = "Vantor";
   setup->licenseFile = "EULA%L.txt";
   // The package carries its script and its support files; beside it lies a
@@ -164,12 +164,12 @@ TEST_F(LanguageQuestionTest, AskedOnlyWhenThereIsAChoiceTheRunsLanguageSelected)
     setup->run.mode = c.mode;
     setup->run.languageName = "German";
     LanguageQuestion question;
-    EXPECT_EQ(AskLanguage(*setup, c.columns, question), c.asked);
+    EXPECT_EQ(AskLanguage(*setup, setup->run, c.columns, question), c.asked);
   }
   setup->run.languageChosen = false;
   setup->run.mode = RunMode::Install;
   LanguageQuestion question;
-  ASSERT_TRUE(AskLanguage(*setup, all, question));
+  ASSERT_TRUE(AskLanguage(*setup, setup->run, all, question));
   std::vector<std::string> names;
   for (const LanguageInfo* language : question.languages) names.push_back(language->ownName);
   EXPECT_EQ(names, (std::vector<std::string>{"English",
@@ -180,7 +180,7 @@ TEST_F(LanguageQuestionTest, AskedOnlyWhenThereIsAChoiceTheRunsLanguageSelected)
                                              "\xD0\xB9"}));
   EXPECT_EQ(question.selected, 2u);    // the system's German
   setup->run.languageName = "Polish";  // not in the table: the first
-  ASSERT_TRUE(AskLanguage(*setup, all, question));
+  ASSERT_TRUE(AskLanguage(*setup, setup->run, all, question));
   EXPECT_EQ(question.selected, 0u);
 }
 

@@ -94,24 +94,24 @@ TEST_F(ResultDialogTest, CaptionAndTextsAreLocalized) {
 
 TEST_F(ResultDialogTest, OkStoresTheTicksOfTheUsedBoxesOnly) {
   setup->finishingActions = {"E:+|D|a.exe|A", "O:-|D|b.txt|B", "W:+|D|c.exe"};
-  for (auto& state : setup->actionStates) state = 5;
+  for (auto& state : setup->Integration().actionStates) state = 5;
   auto logic = Logic();
   logic.Init();
   dialog.SetChecked(1023, false);
   dialog.SetChecked(1024, true);
   logic.StoreChoices();
-  EXPECT_EQ(setup->actionStates[0], 0);
-  EXPECT_EQ(setup->actionStates[1], 1);
-  EXPECT_EQ(setup->actionStates[2], 0);  // not offered: hidden and clear
-  EXPECT_EQ(setup->actionStates[3], 5);  // beyond the actions: left as they were
+  EXPECT_EQ(setup->Integration().actionStates[0], 0);
+  EXPECT_EQ(setup->Integration().actionStates[1], 1);
+  EXPECT_EQ(setup->Integration().actionStates[2], 0);  // not offered: hidden and clear
+  EXPECT_EQ(setup->Integration().actionStates[3], 5);  // beyond the actions: left as they were
 }
 
 TEST_F(ResultDialogTest, HeadlessDialogChoosesNothing) {
   setup->finishingActions = {"E:+|D|Vantor.exe|Play"};
   HeadlessWindows headless;
   headless.ShowResultDialog(*setup);
-  setup->RunFinishingActions();
-  EXPECT_EQ(setup->actionStates[0], 0);
+  setup->Integration().RunFinishingActions();
+  EXPECT_EQ(setup->Integration().actionStates[0], 0);
   EXPECT_TRUE(fakes.processes.started.empty());
 }
 
@@ -119,14 +119,14 @@ using FinishingActionsTest = PagesFixture;
 
 TEST_F(FinishingActionsTest, KindsBasesAndWorkingDirectories) {
   setup->installDir = "C:\\Games\\Vantor";
-  setup->sourceDir = "E:\\";
+  setup->Package().sourceDir = "E:\\";
   setup->finishingActions = {
       "E:+|D|Vantor.exe|Play",   "O:+|S|docs\\manual.pdf|Manual", "W:+|D|config.exe",
       "e:+|X|C:\\tool.exe|Tool", "X:+|D|ignored.exe|Nothing",     "O:+|d|readme.txt|Readme",
       "W:-|D|notticked.exe|Not",
   };
-  for (size_t i = 0; i < 6; ++i) setup->actionStates[i] = 1;
-  setup->RunFinishingActions();
+  for (size_t i = 0; i < 6; ++i) setup->Integration().actionStates[i] = 1;
+  setup->Integration().RunFinishingActions();
   using S = FakeProcesses::Started;
   const std::vector<S> expected = {
       {'E', "C:\\Games\\Vantor\\Vantor.exe", "C:\\Games\\Vantor\\"},
@@ -146,7 +146,7 @@ TEST_F(FinishingActionsTest, KindsBasesAndWorkingDirectories) {
 TEST_F(FinishingActionsTest, LanguageSuffixPrefersTheTranslatedFile) {
   setup->installDir = temp.Path();
   setup->finishingActions = {"O:+|D|readme%L.txt|Readme"};
-  setup->actionStates[0] = 1;
+  setup->Integration().actionStates[0] = 1;
   const std::string dir = setup->installDir + "\\";
   struct Case {
     const char* suffix;
@@ -166,7 +166,7 @@ TEST_F(FinishingActionsTest, LanguageSuffixPrefersTheTranslatedFile) {
     FileOps::RemoveFile(temp.File("readme.txt"));
     for (const char* file : c.files) temp.Write(file, "x");
     fakes.processes.started.clear();
-    setup->RunFinishingActions();
+    setup->Integration().RunFinishingActions();
     ASSERT_EQ(fakes.processes.started.size(), 1u);
     EXPECT_EQ(fakes.processes.started[0].path, dir + c.opened);
   }
@@ -175,9 +175,9 @@ TEST_F(FinishingActionsTest, LanguageSuffixPrefersTheTranslatedFile) {
 TEST_F(FinishingActionsTest, AnActionThatDoesNotStartIsSkippedQuietly) {
   setup->installDir = "C:\\G";
   setup->finishingActions = {"E:+|D|missing.exe|A", "O:+|D|readme.txt|B"};
-  setup->actionStates[0] = setup->actionStates[1] = 1;
+  setup->Integration().actionStates[0] = setup->Integration().actionStates[1] = 1;
   fakes.processes.failing = {"C:\\G\\missing.exe"};
-  setup->RunFinishingActions();
+  setup->Integration().RunFinishingActions();
   ASSERT_EQ(fakes.processes.started.size(), 1u);
   EXPECT_EQ(fakes.processes.started[0].path, "C:\\G\\readme.txt");
   EXPECT_TRUE(fakes.messageBoxes.shown.empty());

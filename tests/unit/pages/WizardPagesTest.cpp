@@ -277,8 +277,8 @@ TEST_F(DirectoryPageTest, BrowsingPutsTheProductFolderBelowTheChoice) {
 }
 
 TEST_F(DirectoryPageTest, PagePictureFromTheSupportFilesElseFromBesideThePackageStretched) {
-  const std::string beside = setup->sourceDir + "setup.bmp";
-  const std::string support = setup->SupportFolder() + "\\setup.bmp";
+  const std::string beside = setup->Package().sourceDir + "setup.bmp";
+  const std::string support = setup->Package().SupportFolder() + "\\setup.bmp";
   struct Case {
     std::vector<std::string> loadable;
     std::string shown;
@@ -319,8 +319,8 @@ TEST_F(DirectXPageTest, VersionText) {
       {0xFFFFFFFF, 0xFFFFFFFF, "65535.65535.65535.65535"},
   };
   for (const Case& c : cases) {
-    setup->dxVersion = c.version;
-    setup->dxRevision = c.revision;
+    setup->Integration().dxVersion = c.version;
+    setup->Integration().dxRevision = c.revision;
     EXPECT_EQ(DirectXVersionText(*setup), c.text) << std::hex << c.version;
   }
 }

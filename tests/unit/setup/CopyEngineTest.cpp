@@ -84,7 +84,7 @@ class CopyEngineTest : public SetupFixture {
     texts.texts["SETUP_STR_ERR_FILE_WRITE"] = "Cannot write file.\\n%1";
     texts.texts["SETUP_STR_ERR_FILE_CRC"] = "CRC does not match.\\n%1";
     texts.texts["SETUP_STR_UNABLE_CREATE_PATH"] = "Cannot create directory.\\n%1";
-    setup->sourceDir = temp.Path() + kSep + "src" + kSep;
+    setup->Package().sourceDir = temp.Path() + kSep + "src" + kSep;
     setup->installDir = temp.Path() + kSep + "dest";
     // The package file has no trailer: no embedded volumes.
     fakes.system.modulePath = temp.Write("setup.exe", "MZ not a package");
@@ -152,21 +152,22 @@ TEST_F(CopyEngineTest, DamagedOrCutLooseGzipFails) {
   for (const auto& [name, bytes] : cases) {
     temp.Write("src/broken.gz", bytes);
     ASSERT_TRUE(Copy("broken.gz", "broken", -1)) << name;
-    EXPECT_EQ(Error(), "File read error:\n" + setup->sourceDir + "broken.gz") << name;
+    EXPECT_EQ(Error(), "File read error:\n" + setup->Package().sourceDir + "broken.gz") << name;
     EXPECT_FALSE(FileOps::PathExists(setup->installDir + "/broken"))
         << name << ": no partial file under the final name";
   }
 }
 
 TEST_F(CopyEngineTest, MissingSourceFallsBackToTheSupportFiles) {
-  temp.Write(setup->TempDirFor("").substr(temp.Path().size() + 1) + "/extra/setup.wav", "RIFF");
+  temp.Write(setup->Package().TempDirFor("").substr(temp.Path().size() + 1) + "/extra/setup.wav",
+             "RIFF");
   ASSERT_TRUE(Copy("extra\\setup.wav", "setup.wav"));
   EXPECT_EQ(Dest("setup.wav"), "RIFF");
 
   EXPECT_FALSE(Copy("nowhere.bin", "nowhere.bin"));
   ASSERT_EQ(fakes.messageBoxes.shown.size(), 1u);
   EXPECT_EQ(fakes.messageBoxes.shown[0].text,
-            "File not found:\n" + setup->TempDirFor("") + "\\nowhere.bin");
+            "File not found:\n" + setup->Package().TempDirFor("") + "\\nowhere.bin");
   EXPECT_EQ(setup->result, RESULT_INTERERR);
 }
 
@@ -187,7 +188,7 @@ TEST_F(CopyEngineTest, PackedFromADataResource) {
       << "a packed CRC failure takes the file's bytes back";
 
   ASSERT_TRUE(Copy("Data\\missing.bin", "m.bin", 0));
-  EXPECT_EQ(Error(), "File read error:\n" + setup->sourceDir + "Data\\missing.bin");
+  EXPECT_EQ(Error(), "File read error:\n" + setup->Package().sourceDir + "Data\\missing.bin");
 }
 
 TEST_F(CopyEngineTest, DamagedPackedGzipFails) {
@@ -195,7 +196,7 @@ TEST_F(CopyEngineTest, DamagedPackedGzipFails) {
   gz[gz.size() - 6] ^= 1;  // the CRC in the trailer
   fakes.resources.Add("BAD.GZ", gz);
   ASSERT_TRUE(Copy("bad.gz", "bad", 0));
-  EXPECT_EQ(Error(), "File read error:\n" + setup->sourceDir + "bad.gz");
+  EXPECT_EQ(Error(), "File read error:\n" + setup->Package().sourceDir + "bad.gz");
 }
 
 // With a CRC of the package's own, the gzip member's CRC is not computed a
@@ -348,8 +349,8 @@ TEST_F(CopyEngineTest, DestinationFolders) {
 
 TEST_F(CopyEngineTest, CreatePathRecordsEveryLevelOnceInOrder) {
   const std::string base = temp.Path() + kSep + "Games";
-  setup->CreatePath("UnInstall.log", base + "\\Vantor\\Data\\a.pak", true);
-  setup->CreatePath("UnInstall.log", base + "\\Vantor\\Data\\b.pak", true);
+  setup->Record().CreatePath("UnInstall.log", base + "\\Vantor\\Data\\a.pak", true);
+  setup->Record().CreatePath("UnInstall.log", base + "\\Vantor\\Data\\b.pak", true);
   const auto& entries = setup->logItems[0]->entries;
   ASSERT_GE(entries.size(), 3u);
   const StringList last(entries.end() - 3, entries.end());
@@ -365,7 +366,7 @@ TEST_F(CopyEngineTest, AMissingMessageTextStillReportsTheFailure) {
   // The installer's own English text stands in for the table's.
   texts.texts.erase("SETUP_STR_ERR_FILE_READ");
   ASSERT_TRUE(Copy("Data\\missing.bin", "m.bin", 0));
-  EXPECT_EQ(Error(), "File read error:\n" + setup->sourceDir + "Data\\missing.bin");
+  EXPECT_EQ(Error(), "File read error:\n" + setup->Package().sourceDir + "Data\\missing.bin");
 }
 
 #ifndef _WIN32

@@ -76,7 +76,7 @@ TEST_F(DiscTest, ItemsOfOneDiscSearchForItOnce) {
   const std::string e = AddDrive("e", "VANTOR_2", true);
   temp.Write("e/game/a.pak", "a");
   temp.Write("e/game/b.pak", "b");
-  setup->sourceDir = temp.Path() + kSep + "src" + kSep;
+  setup->Package().sourceDir = temp.Path() + kSep + "src" + kSep;
   setup->installDir = temp.Path() + kSep + "dest";
   temp.Write("dest/.keep", "");
   const CCdRom disc = Disc();

@@ -20,8 +20,8 @@ TEST_F(InstallLogTest, EntriesAreRecordedOncePerLogAndOnlyInNamedLogs) {
   auto& outer = AddLog("UnInstall.log", "Vantor", {"UnInstall.log"});
   auto& inner = AddLog("Addon.log", "Addon", {"UnInstall.log", "Addon.log"});
   for (const char* log : {"UnInstall.log", "Addon.log", "UnInstall.log", "unknown.log"})
-    setup->AddLogEntry(log, 'F', "C:\\Games\\Vantor\\a.pak");
-  setup->AddLogEntry("uninstall.log", 'F', "C:\\other");  // names compare exactly
+    setup->Record().AddLogEntry(log, 'F', "C:\\Games\\Vantor\\a.pak");
+  setup->Record().AddLogEntry("uninstall.log", 'F', "C:\\other");  // names compare exactly
   EXPECT_EQ(outer.entries, StringList({"F:C:\\Games\\Vantor\\a.pak"}));
   EXPECT_EQ(inner.entries, StringList({"F:C:\\Games\\Vantor\\a.pak"}));
 }
@@ -31,7 +31,7 @@ TEST_F(InstallLogTest, LogFilesAreWrittenWithCrLfAndListThemselves) {
   auto& outer = AddLog("UnInstall.log", "Vantor", {"UnInstall.log"});
   AddLog("Addon.log", "Addon", {"UnInstall.log", "Addon.log"});
   outer.entries = {"D:C:\\Games", "", "F:C:\\Games\\a.pak"};
-  setup->WriteLogs();
+  setup->Record().WriteLogs();
   const std::string self = temp.Path() + "\\UnInstall.log";
   const std::string addon = temp.Path() + "\\Addon.log";
   EXPECT_EQ(temp.Read("UnInstall.log"),
@@ -47,7 +47,7 @@ TEST_F(InstallLogTest, ALogThatCannotBeCreatedFailsTheStep) {
   temp.Write("blocked", "a file where the log's folder would be");
   AddLog("blocked\\First.log", "First", {});
   AddLog("Second.log", "Second", {});
-  EXPECT_FALSE(setup->WriteLogs());
+  EXPECT_FALSE(setup->Record().WriteLogs());
   EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Cannot create file.\n" + temp.Path() +
                                                    "\\blocked\\First.log"});
   EXPECT_EQ(setup->RunStep(STEP_WRITE_LOGS), STEP_RESULT);
@@ -65,7 +65,7 @@ TEST_F(InstallLogTest, UndoingEntriesNewestFirstDeletesTheFileBeforeItsEmptyDire
   log.entries = {"D:" + games, "D:" + vantor, "D:" + data, "F:" + file, "X", "F"};
   // As the product's uninstaller reads a log.
   for (auto entry = log.entries.rbegin(); entry != log.entries.rend(); ++entry)
-    setup->UndoEntry(*entry);
+    setup->Record().UndoEntry(*entry);
   EXPECT_FALSE(FileOps::PathExists(file));
   EXPECT_FALSE(FileOps::PathExists(data));
   EXPECT_FALSE(FileOps::PathExists(vantor));
@@ -78,15 +78,15 @@ TEST_F(InstallLogTest, RollbackRemovesOnlyWhatThisRunCreatedAndPutsBackWhatItRep
   const std::string fresh = vantor + "\\New";
   temp.Write("Games/Vantor/save.dat", "the player's save");
   temp.Write("Games/Vantor/game.cfg", "the player's settings");
-  setup->Journal().Begin(std::string(), "Vantor", vantor);
+  setup->Record().Journal().Begin(std::string(), "Vantor", vantor);
   // What the copy does: a folder and a file of its own, and a file that
   // replaces one of the player's.
-  setup->Journal().CreatedFolder(fresh);
+  setup->Record().Journal().CreatedFolder(fresh);
   temp.Write("Games/Vantor/New/a.pak", "");
-  setup->Journal().Created(fresh + "\\a.pak");
+  setup->Record().Journal().Created(fresh + "\\a.pak");
   temp.Write("Games/Vantor/New/a.pak", "installed");
-  ASSERT_FALSE(setup->Journal().MoveAside(vantor + "\\game.cfg").empty());
-  setup->Journal().Created(vantor + "\\game.cfg");
+  ASSERT_FALSE(setup->Record().Journal().MoveAside(vantor + "\\game.cfg").empty());
+  setup->Record().Journal().Created(vantor + "\\game.cfg");
   temp.Write("Games/Vantor/game.cfg", "installed settings");
   // The log names everything, the player's save too (a file the copy never
   // opened: a failed run must not take it).
@@ -97,7 +97,7 @@ TEST_F(InstallLogTest, RollbackRemovesOnlyWhatThisRunCreatedAndPutsBackWhatItRep
                  "F:" + fresh + "\\a.pak",
                  "F:" + vantor + "\\game.cfg",
                  "F:" + vantor + "\\save.dat"};
-  setup->Rollback();
+  setup->Record().Rollback();
   EXPECT_FALSE(FileOps::PathExists(fresh)) << "the run's own folder goes with its file";
   EXPECT_EQ(temp.Read("Games/Vantor/save.dat"), "the player's save");
   EXPECT_EQ(temp.Read("Games/Vantor/game.cfg"), "the player's settings");
@@ -138,7 +138,7 @@ TEST_F(InstallLogTest, UndoOfRegistryKeysAndGameExplorer) {
   // Newest first, as the uninstaller reads a log (a roll-back touches only
   // the keys its own run created: SystemIntegrationTest).
   for (auto entry = log.entries.rbegin(); entry != log.entries.rend(); ++entry)
-    setup->UndoEntry(*entry);
+    setup->Record().UndoEntry(*entry);
   EXPECT_TRUE(fakes.registry.HasKey(RegistryRoot::LocalMachine, "Software\\Larkspire\\Vantor"))
       << "a key with a subkey left by another product stays";
   EXPECT_FALSE(fakes.registry.HasKey(RegistryRoot::LocalMachine, "Software\\Larkspire\\Solo"));

@@ -20,14 +20,16 @@ class PackageTest : public SetupFixture {
   void SetUp() override {
     SetupFixture::SetUp();
     setup->run.appName = "Vantor";
-    setup->sourceDir = temp.Path() + kSep + "src" + kSep;
+    setup->Package().sourceDir = temp.Path() + kSep + "src" + kSep;
     temp.Write("src/.keep", "");
     setup->installDir = temp.Path() + kSep + "dest";
     auto log = std::make_unique<CSetupLogFileItem>();
     log->fileName = "UnInstall.log";
     setup->logItems.push_back(std::move(log));
   }
-  std::string SupportFolder() { return setup->TempDirFor("Vantor").substr(temp.Path().size() + 1); }
+  std::string SupportFolder() {
+    return setup->Package().TempDirFor("Vantor").substr(temp.Path().size() + 1);
+  }
   std::string Support(const std::string& relative) {
     return temp.Read(SupportFolder() + "/" + relative);
   }
@@ -36,7 +38,7 @@ class PackageTest : public SetupFixture {
   void PackageWithTwoVolumes(const std::string& volume1, const std::string& volume2) {
     const std::string record = std::string("BANK\0", 5) + Int32Bytes(1) +
                                Int32Bytes(static_cast<uint32_t>(volume1.size()));
-    setup->commandLineModule =
+    setup->Package().commandLineModule =
         temp.Write("pkg/package.exe", "MZ image" + volume1 + record +
                                           Int32Bytes(static_cast<uint32_t>(record.size())));
     temp.Write("pkg/setup02.bin", volume2);
@@ -57,12 +59,12 @@ class PackageTest : public SetupFixture {
 TEST_F(PackageTest, SupportBankIsExtractedOnceWithItsDirectories) {
   fakes.resources.Add("SETUP_3RD_PARTY_AND_DATA",
                       BankBytes({{"Data\\sub\\a.bmp", "BMa"}, {"setup.crc", "x 1\n"}}));
-  setup->ExtractSupportFiles();
+  setup->Package().ExtractSupportFiles();
   EXPECT_EQ(Support("data/sub/a.bmp"), "BMa");
   EXPECT_EQ(Support("setup.crc"), "x 1\n");
-  EXPECT_TRUE(setup->supportFilesExtracted);
+  EXPECT_TRUE(setup->Package().SupportFilesExtracted());
   FileOps::RemoveFile(temp.File(SupportFolder() + "/setup.crc"));
-  setup->ExtractSupportFiles();
+  setup->Package().ExtractSupportFiles();
   EXPECT_FALSE(FileOps::PathExists(temp.File(SupportFolder() + "/setup.crc")))
       << "extracted once only";
 }
@@ -73,7 +75,7 @@ TEST_F(PackageTest, EntriesThatWouldLeaveTheTemporaryDirectoryAreNotWritten) {
                                                                 {"ok.txt", "OK"},
                                                                 {"a\\..\\..\\up.txt", "UP"}}));
   CapturingAppFrame capture;
-  setup->ExtractSupportFiles();
+  setup->Package().ExtractSupportFiles();
   EXPECT_EQ(Support("ok.txt"), "OK");
   EXPECT_FALSE(FileOps::PathExists(temp.File("evil.txt")));
   EXPECT_FALSE(FileOps::PathExists(temp.File("up.txt")));
@@ -84,8 +86,8 @@ TEST_F(PackageTest, EntriesThatWouldLeaveTheTemporaryDirectoryAreNotWritten) {
 }
 
 TEST_F(PackageTest, NoSupportBankIsNoError) {
-  setup->ExtractSupportFiles();
-  EXPECT_TRUE(setup->supportFilesExtracted);
+  setup->Package().ExtractSupportFiles();
+  EXPECT_TRUE(setup->Package().SupportFilesExtracted());
   EXPECT_FALSE(FileOps::PathExists(temp.File(SupportFolder())));
 }
 
@@ -101,20 +103,20 @@ TEST_F(PackageTest, PackedFilesFromAnEmbeddedVolumeAndAVolumeFile) {
   EXPECT_EQ(temp.Read("dest/out.bin"), level);
   // Only an embedded volume exists, so volume 2 is a volume file; it is
   // looked for beside the installer (volumeDir) only.
-  setup->volumeDir = temp.Path() + kSep + "pkg" + kSep;
+  setup->Package().volumeDir = temp.Path() + kSep + "pkg" + kSep;
   EXPECT_EQ(CopyPacked("Movies\\intro.bik", 2), "");
   EXPECT_EQ(temp.Read("dest/out.bin"), "BIK");
   EXPECT_EQ(CopyPacked("Levels\\missing.pak", 1),
-            "File read error:\n" + setup->sourceDir + "Levels\\missing.pak");
+            "File read error:\n" + setup->Package().sourceDir + "Levels\\missing.pak");
   EXPECT_EQ(CopyPacked("Movies\\intro.bik", 3),
-            "File read error:\n" + setup->sourceDir + "Movies\\intro.bik")
+            "File read error:\n" + setup->Package().sourceDir + "Movies\\intro.bik")
       << "setup03.bin does not exist";
 }
 
 TEST_F(PackageTest, TheSourceLineNamesTheFileReallyRead) {
   PackageWithTwoVolumes(BankBytes({{"Levels\\a.pak", "level"}}),
                         BankBytes({{"Movies\\intro.bik", "BIK"}}));
-  setup->volumeDir = temp.Path() + kSep + "pkg" + kSep;
+  setup->Package().volumeDir = temp.Path() + kSep + "pkg" + kSep;
   setup->fileList = {{"Levels\\a.pak", 0, Volume(1)}, {"Movies\\intro.bik", 3, Volume(2)}};
   setup->fileListLoaded = true;
   const std::string loose = temp.Write("src/readme.txt", "read me");
@@ -185,8 +187,8 @@ TEST_F(PackageTest, StoredFilesAreFoundWhereThePackageHoldsThem) {
     EXPECT_EQ(holder.substr(offset, size), c.content);
   }
 
-  setup->commandLineModule = package;
-  setup->volumeDir = temp.Path() + kSep + "pkg" + kSep;
+  setup->Package().commandLineModule = package;
+  setup->Package().volumeDir = temp.Path() + kSep + "pkg" + kSep;
   setup->fileList = {{"Levels\\a.pak.gz", 0, Volume(1)},
                      {"readme.txt", 0, Volume(1)},
                      {"notes.txt", 0, Volume(1)},
@@ -208,24 +210,24 @@ TEST_F(PackageTest, StoredFilesAreFoundWhereThePackageHoldsThem) {
 
 TEST_F(PackageTest, MissingVolumeFilesEndTheCopy) {
   texts.texts["SETUP_STR_BIN_FILE_NOT_FOUND"] = "Volume file missing";
-  setup->commandLineModule = temp.Write("pkg/package.exe", "MZ without a trailer");
+  setup->Package().commandLineModule = temp.Write("pkg/package.exe", "MZ without a trailer");
   setup->fileList = {{"a.bin", 3, Volume(1)}};
   setup->fileListLoaded = true;
   EXPECT_EQ(CopyPacked("a.bin", 1), "Volume file missing");
   temp.Write("pkg/setup01.bin", BankBytes({{"a.bin", "AAA"}}));
   // The volumes are looked for once per run, so the second file fails at the
   // bank instead.
-  EXPECT_EQ(CopyPacked("a.bin", 1), "File read error:\n" + setup->sourceDir + "a.bin");
+  EXPECT_EQ(CopyPacked("a.bin", 1), "File read error:\n" + setup->Package().sourceDir + "a.bin");
 }
 
 TEST_F(PackageTest, VolumeFilesInThePackageDirectory) {
-  setup->commandLineModule = temp.Write("pkg/package.exe", "MZ without a trailer");
+  setup->Package().commandLineModule = temp.Write("pkg/package.exe", "MZ without a trailer");
   temp.Write("pkg/setup01.bin", BankBytes({{"a.bin", "AAA"}}));
   setup->fileList = {{"a.bin", 3, Volume(1)}};
   setup->fileListLoaded = true;
   EXPECT_EQ(CopyPacked("a.bin", 1), "");
   EXPECT_EQ(temp.Read("dest/out.bin"), "AAA");
-  EXPECT_EQ(setup->volumeDir, temp.Path() + kSep + "pkg" + kSep);
+  EXPECT_EQ(setup->Package().volumeDir, temp.Path() + kSep + "pkg" + kSep);
 }
 
 // A file larger than a volume: its piece list in the first volume file, its
@@ -262,7 +264,7 @@ class SpannedPackageTest : public PackageTest {
     }
     ASSERT_TRUE(second.AddData("movie.bik", "BIK"));
     ASSERT_TRUE(second.WriteFile(temp.File("pkg/setup02.bin").c_str()));
-    setup->commandLineModule = temp.Write("pkg/package.exe", "MZ without a trailer");
+    setup->Package().commandLineModule = temp.Write("pkg/package.exe", "MZ without a trailer");
     setup->fileList = {{name, 0xFFFFFFFFu, Volume(1)}, {"movie.bik", 3, Volume(2)}};
     setup->fileListLoaded = true;
   }
@@ -303,7 +305,7 @@ TEST_F(SpannedPackageTest, AMissingOrMisfitPieceIsAReadError) {
     SCOPED_TRACE(c.what);
     WriteVolumes("Levels\\big.pak", level, c.piece2Name, c.dropSecond);
     EXPECT_EQ(CopyPacked("Levels\\big.pak", 1),
-              "File read error:\n" + setup->sourceDir + "Levels\\big.pak");
+              "File read error:\n" + setup->Package().sourceDir + "Levels\\big.pak");
   }
 }
 
@@ -326,7 +328,7 @@ TEST_F(SpannedPackageTest, AReaderWithoutPiecesFindsNothingToInstall) {
 TEST_F(PackageTest, LargeFilesAreCheckedWhole) {
   std::string large(10 * 1024 * 1024 + 12345, '\0');
   for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 2654435761u) >> 13);
-  setup->commandLineModule = temp.Write("pkg/package.exe", "MZ without a trailer");
+  setup->Package().commandLineModule = temp.Write("pkg/package.exe", "MZ without a trailer");
   temp.Write("pkg/setup01.bin", BankBytes({{"world.pak", large}}));
   setup->fileList = {{"world.pak", static_cast<uint32_t>(large.size()), Volume(1)}};
   setup->fileListLoaded = true;

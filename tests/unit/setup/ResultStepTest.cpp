@@ -39,21 +39,21 @@ TEST_P(ResultStepTest, MessageRollbackResultDialogAndTemporaryDirectory) {
   setup->run.appName = "Vantor";
   // An installed file recorded in a log and the journal, one that replaced
   // a file of the player's, and the installer's temporary directory.
-  setup->Journal().Begin(std::string(), "Vantor", temp.File("dest"));
+  setup->Record().Journal().Begin(std::string(), "Vantor", temp.File("dest"));
   const std::string installed = temp.File("dest/a.pak");
-  setup->Journal().Created(installed);
+  setup->Record().Journal().Created(installed);
   temp.Write("dest/a.pak", "data");
   const std::string replaced = temp.Write("dest/player.cfg", "the player's");
-  const std::string backup = setup->Journal().MoveAside(replaced);
+  const std::string backup = setup->Record().Journal().MoveAside(replaced);
   ASSERT_FALSE(backup.empty());
-  setup->Journal().Created(replaced);
+  setup->Record().Journal().Created(replaced);
   temp.Write("dest/player.cfg", "installed");
   auto log = std::make_unique<CSetupLogFileItem>();
   log->fileName = "UnInstall.log";
   log->entries.push_back("F:" + installed);
   log->entries.push_back("F:" + replaced);
   setup->logItems.push_back(std::move(log));
-  const std::string tempDir = setup->TempDirFor("Vantor");
+  const std::string tempDir = setup->Package().TempDirFor("Vantor");
   ASSERT_TRUE(FileOps::MakePrivateDirectory(tempDir));
   temp.Write(tempDir.substr(temp.Path().size() + 1) + "/data/setup.wav", "RIFF");
   fakes.messageBoxes.answers = {c.answer};
@@ -83,25 +83,25 @@ using TemporaryDirectoryTest = SetupFixture;
 
 TEST_F(TemporaryDirectoryTest, NamedAfterTheApplicationAndTheRun) {
   const std::string prefix = temp.Path() + kSep + "Vantor - Installer.";
-  const std::string name = setup->TempDirFor("Vantor");
+  const std::string name = setup->Package().TempDirFor("Vantor");
   ASSERT_EQ(name.substr(0, prefix.size()), prefix);
   EXPECT_EQ(name.size(), prefix.size() + 16) << "sixteen hex digits of this run";
-  EXPECT_EQ(setup->TempDirFor("Vantor"), name) << "the same for the whole run";
-  EXPECT_EQ(setup->TempDirFor("").substr(0, temp.Path().size() + 14),
+  EXPECT_EQ(setup->Package().TempDirFor("Vantor"), name) << "the same for the whole run";
+  EXPECT_EQ(setup->Package().TempDirFor("").substr(0, temp.Path().size() + 14),
             temp.Path() + kSep + " - Installer.");
   CSetupObject other(fakes.Services(), &ui);
-  EXPECT_NE(other.TempDirFor("Vantor"), name) << "another run cannot guess it";
+  EXPECT_NE(other.Package().TempDirFor("Vantor"), name) << "another run cannot guess it";
   fakes.system.hasTempPath = false;
-  EXPECT_EQ(setup->TempDirFor("Vantor"), "");
+  EXPECT_EQ(setup->Package().TempDirFor("Vantor"), "");
 }
 
 TEST_F(TemporaryDirectoryTest, PlantsAreNeverWrittenThroughNorFollowed) {
   setup->run.appName = "Vantor";
   fakes.resources.Add("SETUP_3RD_PARTY_AND_DATA", BankBytes({{"setup.bmp", "BM"}}));
-  const std::string target = setup->TempDirFor("Vantor");
+  const std::string target = setup->Package().TempDirFor("Vantor");
   // Another user's folder already at the run's name: not ours, not used.
   temp.Write(target.substr(temp.Path().size() + 1) + "/setup.bmp", "planted");
-  setup->ExtractSupportFiles();
+  setup->Package().ExtractSupportFiles();
   EXPECT_EQ(temp.Read(target.substr(temp.Path().size() + 1) + "/setup.bmp"), "planted")
       << "an existing file is never written over";
 #ifndef _WIN32
@@ -109,7 +109,7 @@ TEST_F(TemporaryDirectoryTest, PlantsAreNeverWrittenThroughNorFollowed) {
   // removes the link, not what it points to.
   temp.Write("precious/file.txt", "keep");
   ASSERT_EQ(::symlink(temp.File("precious").c_str(), (target + "/link").c_str()), 0);
-  setup->RemoveTree(target, true);
+  setup->Package().RemoveTree(target, true);
   EXPECT_FALSE(FileOps::PathExists(target));
   EXPECT_EQ(temp.Read("precious/file.txt"), "keep");
 #endif
@@ -122,12 +122,12 @@ TEST_F(TemporaryDirectoryTest, RemoveTreeTakesReadOnlyFilesAndNestedDirectories)
   ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
 #endif
   const std::string tree = temp.Path() + "\\tree";
-  setup->RemoveTree(tree, false);
+  setup->Package().RemoveTree(tree, false);
   EXPECT_TRUE(FileOps::DirectoryExists(tree));
   std::vector<FileOps::DirEntry> left;
   ASSERT_TRUE(FileOps::ListDirectory(tree, left));
   EXPECT_TRUE(left.empty());
-  setup->RemoveTree(tree, true);
+  setup->Package().RemoveTree(tree, true);
   EXPECT_FALSE(FileOps::PathExists(tree));
 }
 
@@ -136,5 +136,5 @@ TEST_F(TemporaryDirectoryTest, NoTemporaryPathRemovesNothing) {
   temp.Write(" - Installer/keep.txt", "k");
   EXPECT_EQ(setup->RunStep(STEP_RESULT), STEP_END);
   EXPECT_TRUE(FileOps::FileExists(temp.File(" - Installer/keep.txt")));
-  EXPECT_EQ(setup->TempDirFor(""), "");
+  EXPECT_EQ(setup->Package().TempDirFor(""), "");
 }

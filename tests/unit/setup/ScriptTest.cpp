@@ -11,7 +11,7 @@ class ScriptTest : public SetupFixture {
  protected:
   // Interprets the given lines (already split) as step 0 would.
   bool Run(const StringList& lines) {
-    setup->sourceDir = temp.Path() + kSep;
+    setup->Package().sourceDir = temp.Path() + kSep;
     setup->scriptLines = lines;
     return setup->InterpretScript();
   }
@@ -60,7 +60,7 @@ TEST_F(ScriptTest, SimpleValueLinesAndDefaults) {
 TEST_F(ScriptTest, ApplicationLineUpdatesTitleAndIntegrationLogs) {
   CSetupApp app(fakes.Services(), &ui);
   app.appTitle = "%0 Setup";
-  app.setup.sourceDir = temp.Path() + kSep;
+  app.setup.Package().sourceDir = temp.Path() + kSep;
   app.setup.scriptLines = {"U:D:UnInstall.exe:Vantor:Vantor Game", "A:Vantor", "A::", "L:1"};
   ASSERT_TRUE(app.setup.InterpretScript());
   EXPECT_EQ(app.appTitle, "Vantor Setup");
@@ -140,7 +140,7 @@ TEST_F(ScriptTest, LogLinesNestCloseAndNameTheirLogs) {
   EXPECT_EQ(second.parentLogs, StringList({"UnInstall.log", "setup.log"}));
   EXPECT_EQ(setup->logItems[2]->fileName, ".hidden.log");
   EXPECT_EQ(setup->logItems[2]->parentLogs, StringList({"UnInstall.log", ".hidden.log"}));
-  EXPECT_TRUE(setup->logStack.empty());
+  EXPECT_TRUE(setup->Record().logStack.empty());
 }
 
 TEST_F(ScriptTest, ShortcutLines) {
@@ -240,8 +240,8 @@ TEST_F(ScriptTest, PictureThresholdsFollowTheWeights) {
   // A bitmap missing beside the installer is looked for among the support files.
   EXPECT_EQ(setup->pictures[1]->bitmap, nullptr);
   EXPECT_EQ(setup->pictures[1]->path, temp.Path() + kSep + "b.bmp");
-  EXPECT_EQ(fakes.bitmaps.attempts[2], setup->TempDirFor("") + "\\b.bmp");
-  EXPECT_TRUE(setup->supportFilesExtracted);
+  EXPECT_EQ(fakes.bitmaps.attempts[2], setup->Package().TempDirFor("") + "\\b.bmp");
+  EXPECT_TRUE(setup->Package().SupportFilesExtracted());
 
   setup->pictures.clear();
   ASSERT_TRUE(Run({"P:a.bmp:0", "P:b.bmp:0", "L:400"}));
@@ -277,14 +277,14 @@ TEST_F(ScriptTest, MissingCrcListIsNoError) {
 
 TEST_F(ScriptTest, LoadScriptSplitsOnCrLfOnly) {
   temp.Write("setup.dat", "A:Vantor\nR:Key\r\n\r\nG:Gr\roup\r\nJ:last");
-  setup->scriptPath = temp.Path() + kSep + "setup.dat";
+  setup->Package().scriptPath = temp.Path() + kSep + "setup.dat";
   ASSERT_TRUE(setup->LoadScript());
   EXPECT_EQ(setup->scriptLines, StringList({"A:Vantor\nR:Key", "G:Gr\roup", "J:last"}));
 }
 
 TEST_F(ScriptTest, ExpansionHappensBeforeFieldsAreSplit) {
   texts.texts["SETUP_SHORTCUT_PLAY"] = "Play:vantor.exe";
-  setup->scriptPath = temp.Path() + kSep + "setup.dat";
+  setup->Package().scriptPath = temp.Path() + kSep + "setup.dat";
   temp.Write("setup.dat", "S:$SETUP_SHORTCUT_PLAY\r\nL:1\r\n");
   ASSERT_TRUE(setup->LoadScript());
   ASSERT_TRUE(Run(setup->scriptLines));

@@ -101,7 +101,7 @@ TEST_F(StartupTest, OneArgumentNamesThePackageModule) {
   {
     CSetupApp app(fakes.Services(), &ui);
     EXPECT_EQ(app.Run({"D:\\other\\package.exe"}), RESULT_INTERERR);
-    EXPECT_EQ(app.setup.commandLineModule, "D:\\other\\package.exe");
+    EXPECT_EQ(app.setup.Package().commandLineModule, "D:\\other\\package.exe");
     EXPECT_EQ(app.appTitle, "%0 Setup");
     // The script is missing: the run went through step 100 to the end.
     EXPECT_EQ(app.setup.CurrentStep(), STEP_END);
@@ -111,7 +111,7 @@ TEST_F(StartupTest, OneArgumentNamesThePackageModule) {
   }
   CSetupApp two(fakes.Services(), &ui);
   two.Run({"a", "b"});
-  EXPECT_EQ(two.setup.commandLineModule, "");
+  EXPECT_EQ(two.setup.Package().commandLineModule, "");
 }
 
 TEST_F(StartupTest, MessagesCarryTheApplicationTitle) {
@@ -140,7 +140,7 @@ TEST_F(StartupTest, TemporaryFoldersOfKilledRunsOfThisProductGo) {
       "outside/keep.txt",
   };
   for (const auto& name : kept) temp.Write(name, "kept");
-  temp.Write("Vantor - Installer." + setup->RunToken() + "/mine.txt", "this run's own");
+  temp.Write("Vantor - Installer." + setup->Package().RunToken() + "/mine.txt", "this run's own");
 #ifndef _WIN32
   const std::string linked = temp.File("Vantor - Installer.fedcba9876543210");
   ASSERT_EQ(symlink(temp.File("outside").c_str(), linked.c_str()), 0);
@@ -150,10 +150,11 @@ TEST_F(StartupTest, TemporaryFoldersOfKilledRunsOfThisProductGo) {
     ASSERT_EQ(chown(temp.File(foreign).c_str(), 65534, 65534), 0);
   }
 #endif
-  setup->RemoveLeftTempDirs();
+  setup->Package().RemoveLeftTempDirs();
   EXPECT_FALSE(FileOps::PathExists(temp.File(left)));
   for (const auto& name : kept) EXPECT_EQ(temp.Read(name), "kept") << name;
-  EXPECT_EQ(temp.Read("Vantor - Installer." + setup->RunToken() + "/mine.txt"), "this run's own");
+  EXPECT_EQ(temp.Read("Vantor - Installer." + setup->Package().RunToken() + "/mine.txt"),
+            "this run's own");
 #ifndef _WIN32
   EXPECT_TRUE(FileOps::IsLink(linked));
   if (geteuid() == 0) {

@@ -149,22 +149,23 @@ TEST_F(StepsTest, LoadSetupSetsDirectoriesLanguageAndDirectXVersion) {
   fakes.directx.version = 0x40009;
   fakes.directx.revision = 0x904;
   ASSERT_TRUE(setup->LoadSetup());
-  EXPECT_EQ(setup->sourceDir, temp.Path() + "\\");
-  EXPECT_EQ(setup->volumeDir, setup->sourceDir);
-  EXPECT_EQ(setup->scriptPath, setup->sourceDir + "setup.dat");
+  EXPECT_EQ(setup->Package().sourceDir, temp.Path() + "\\");
+  EXPECT_EQ(setup->Package().volumeDir, setup->Package().sourceDir);
+  EXPECT_EQ(setup->Package().scriptPath, setup->Package().sourceDir + "setup.dat");
   EXPECT_EQ(setup->run.langSuffix, ".german");
   ASSERT_EQ(fakes.directx.libraryPaths.size(), 1u);
-  EXPECT_EQ(fakes.directx.libraryPaths[0], setup->SupportFolder() + "\\DirectX\\dsetup.dll");
-  EXPECT_EQ(setup->dxVersion, 0x40009u);
-  EXPECT_EQ(setup->dxRevision, 0x904u);
-  EXPECT_TRUE(setup->installDirectX);
+  EXPECT_EQ(fakes.directx.libraryPaths[0],
+            setup->Package().SupportFolder() + "\\DirectX\\dsetup.dll");
+  EXPECT_EQ(setup->Integration().dxVersion, 0x40009u);
+  EXPECT_EQ(setup->Integration().dxRevision, 0x904u);
+  EXPECT_TRUE(setup->Integration().installDirectX);
   EXPECT_EQ(fakes.messageBoxes.waitBegins, 1);
   EXPECT_EQ(fakes.messageBoxes.waitEnds, 1);
 
   fakes.directx.available = false;
   ASSERT_TRUE(setup->LoadSetup());
-  EXPECT_EQ(setup->dxVersion, 0u);
-  EXPECT_EQ(setup->dxRevision, 0u);
+  EXPECT_EQ(setup->Integration().dxVersion, 0u);
+  EXPECT_EQ(setup->Integration().dxRevision, 0u);
 }
 
 // Beside a package that carries its script (a downloads folder) anything
@@ -203,17 +204,18 @@ TEST_F(StepsTest, TheDirectXVersionIsReadOnlyFromThePackagesOwnCopyWhenThePageSh
       fresh.resources.Add("DIRECTX_INSTALLER", BankBytes({{"DirectX\\dsetup.dll", "MZ"}}));
     CSetupObject object(fresh.Services(), &ui);
     ASSERT_TRUE(object.LoadSetup());
-    const std::string own = object.SupportFolder() + "\\DirectX\\dsetup.dll";
+    const std::string own = object.Package().SupportFolder() + "\\DirectX\\dsetup.dll";
     const std::string loaded = c.loaded;
     const std::vector<std::string> expected =
-        loaded == "own"      ? std::vector<std::string>{own}
-        : loaded == "beside" ? std::vector<std::string>{object.sourceDir + "DirectX\\dsetup.dll"}
-                             : std::vector<std::string>{};
+        loaded == "own" ? std::vector<std::string>{own}
+        : loaded == "beside"
+            ? std::vector<std::string>{object.Package().sourceDir + "DirectX\\dsetup.dll"}
+            : std::vector<std::string>{};
     EXPECT_EQ(fresh.directx.libraryPaths, expected);
     // The bank is unpacked only for the version it gives (its names are
     // kept in lower case).
     EXPECT_EQ(!FileOps::FindIgnoringCase(own).empty(), loaded == "own");
-    object.RemoveTree(object.SupportFolder(), true);
+    object.Package().RemoveTree(object.Package().SupportFolder(), true);
   }
 }
 
@@ -234,7 +236,7 @@ TEST_F(StepsTest, AScriptFileIsReadWhenTheInstallerCarriesNone) {
   temp.Write("setup.dat", "A:FromFile\r\nL:1\r\n");
   fakes.system.currentDirectory = temp.Path();
   ASSERT_TRUE(setup->LoadSetup());
-  EXPECT_EQ(setup->sourceDir, temp.Path() + "\\");
+  EXPECT_EQ(setup->Package().sourceDir, temp.Path() + "\\");
   ASSERT_EQ(setup->scriptLines.size(), 2u);
   EXPECT_EQ(setup->scriptLines[0], "A:FromFile");
 }
@@ -254,8 +256,8 @@ TEST_F(StepsTest, APackageNamedOnTheCommandLineIsReadFromItsFolder) {
       {"/media/disc/setup.exe", "/media/disc\\"},
   };
   for (const auto& c : cases) {
-    setup->commandLineModule = c.named;
-    EXPECT_EQ(setup->SourceFolder(), c.source) << c.named;
+    setup->Package().commandLineModule = c.named;
+    EXPECT_EQ(setup->Package().SourceFolder(), c.source) << c.named;
   }
 }
 
@@ -263,7 +265,7 @@ TEST_F(StepsTest, WizardCancelledOrFinished) {
   ui.wizardFinishes = false;
   EXPECT_EQ(setup->RunStep(STEP_WIZARD), STEP_RESULT);
   EXPECT_EQ(setup->result, RESULT_CANCELUSER);
-  EXPECT_TRUE(setup->supportFilesExtracted);
+  EXPECT_TRUE(setup->Package().SupportFilesExtracted());
 
   setup->result = RESULT_OK;
   ui.wizardFinishes = true;
@@ -284,8 +286,9 @@ TEST_F(StepsTest, DirectXStepFollowsModeAndChoice) {
   };
   for (const auto& c : cases) {
     setup->directxMode = static_cast<DirectXMode>(c.mode);
-    setup->installDirectX = c.chosen;
-    EXPECT_EQ(setup->DirectXWanted(), c.installs) << "mode " << c.mode << ", chosen " << c.chosen;
+    setup->Integration().installDirectX = c.chosen;
+    EXPECT_EQ(setup->Integration().DirectXWanted(), c.installs)
+        << "mode " << c.mode << ", chosen " << c.chosen;
     EXPECT_EQ(setup->RunStep(STEP_DIRECTX), STEP_OPENAL);
   }
 }
@@ -355,7 +358,7 @@ TEST_F(StepsTest, AnotherRunOfTheProductStopsThisOneAndKeepsItsJournal) {
 
 TEST_F(StepsTest, AnotherRunIntoTheSameFolderStopsTheCopy) {
   setup->installDir = temp.Path() + kSep + "Games" + kSep + "Vantor" + kSep;
-  setup->sourceDir = temp.Path() + kSep;
+  setup->Package().sourceDir = temp.Path() + kSep;
   temp.Write("a.bin", "x");
   fakes.runLocks.heldElsewhere.insert("destination:" + temp.Path() + kSep + "Games" + kSep +
                                       "Vantor");

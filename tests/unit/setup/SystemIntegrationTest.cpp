@@ -64,7 +64,8 @@ TEST_F(SystemIntegrationTest, ExpandInstallPathForms) {
   };
   for (const Case& c : cases) {
     setup->installDir = c.installDir;
-    EXPECT_EQ(setup->ExpandInstallPath(c.text), c.expanded) << c.installDir << " " << c.text;
+    EXPECT_EQ(setup->Integration().ExpandInstallPath(c.text), c.expanded)
+        << c.installDir << " " << c.text;
   }
 }
 
@@ -86,7 +87,7 @@ TEST_F(SystemIntegrationTest, UninstallEntriesProductKeyAndValues) {
   fakes.registry.CreateKey(kHklm, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
                            nullptr);
 
-  setup->WriteRegistryEntries();
+  setup->RunStep(STEP_REGISTRY);
 
   const std::string main = std::string(kUninstall) + "Vantor";
   const std::string second = std::string(kUninstall) + "Vantor Addon";
@@ -138,7 +139,7 @@ TEST_F(SystemIntegrationTest, ValuesInKeysOfOthersAreLoggedAsValues) {
     entry.data = "%(INSTALL_PATH)\\Vantor.exe";
     setup->registryEntries.push_back(entry);
   }
-  setup->WriteRegistryEntries();
+  setup->RunStep(STEP_REGISTRY);
   const StringList& entries = setup->logItems[0]->entries;
   auto logged = [&](const std::string& entry) {
     return std::find(entries.begin(), entries.end(), entry) != entries.end();
@@ -160,7 +161,7 @@ TEST_F(SystemIntegrationTest, DriveRootAndNoApplicationLine) {
                            nullptr);
   AddLog("UnInstall.log", "Vantor", {"UnInstall.log"});
   setup->fileTypes = {".vtr:VantorMission:Vantor.exe:0"};
-  setup->WriteRegistryEntries();
+  setup->RunStep(STEP_REGISTRY);
   EXPECT_EQ(Value(kHklm, "Software\\Vantor", "MAIN"), "D:\\");
   EXPECT_EQ(Value(kHkcr, ".vtr", ""), "VantorMission") << "written though no log records it";
   // Without an A line only the uninstall key is recorded.
@@ -202,7 +203,7 @@ TEST_F(SystemIntegrationTest, FileTypeSplitting) {
     object.integrationLogs = {"UnInstall.log"};
     object.registryKey = "Software\\Vantor";
     object.fileTypes = {c.text};
-    object.WriteRegistryEntries();
+    object.RunStep(STEP_REGISTRY);
     for (const auto& d : c.defaults) {
       std::string data;
       EXPECT_TRUE(fresh.registry.ReadValue(kHkcr, d.first, "", data, 4096))
@@ -224,7 +225,7 @@ TEST_F(SystemIntegrationTest, UninstallMetadataFromTheOptions) {
   setup->publisher = "%0 Games";
   setup->productVersion = "1.2";
   setup->displayIcon = "vantor.exe,0";
-  setup->WriteRegistryEntries();
+  setup->RunStep(STEP_REGISTRY);
   const std::string key = std::string(kUninstall) + "Vantor";
   EXPECT_EQ(Value(kHklm, key, "Publisher"), "Vantor Games");
   EXPECT_EQ(Value(kHklm, key, "DisplayVersion"), "1.2");
@@ -247,7 +248,7 @@ TEST_F(SystemIntegrationTest, KeysThatCannotBeCreatedAreSkippedSilently) {
   entry.data = "d";
   setup->registryEntries.push_back(entry);
   fakes.registry.failingKeys = {"Software\\Locked"};
-  setup->WriteRegistryEntries();
+  setup->RunStep(STEP_REGISTRY);
   EXPECT_EQ(setup->result, RESULT_OK);
   EXPECT_TRUE(fakes.messageBoxes.shown.empty());
   EXPECT_EQ(Value(kHklm, std::string(kUninstall) + "Vantor", "DisplayName"), "Vantor Uninstall");
@@ -270,9 +271,9 @@ TEST_F(SystemIntegrationTest, RollbackRemovesTheKeysOfThisRunAndKeepsEarlierOnes
   setup->integrationLogs = {"UnInstall.log"};
   setup->fileTypes = {".vtr:VantorMission:Vantor.exe:0"};
   const auto before = fakes.registry.Dump();
-  setup->WriteRegistryEntries();
+  setup->RunStep(STEP_REGISTRY);
   ASSERT_GT(fakes.registry.Dump().size(), before.size() + 5);
-  setup->Rollback();
+  setup->Record().Rollback();
   auto after = fakes.registry.Dump();
   auto names = [](const std::map<std::string, std::map<std::string, std::string>>& dump) {
     StringList keys;
@@ -300,7 +301,7 @@ TEST_F(SystemIntegrationTest, ShortcutFoldersForAllUsersAndTheCurrentUser) {
                                 {ShellFolder::CommonDesktop, temp.File("common-desktop")}};
     CSetupObject object(fresh.Services(), &ui);
     object.installDir = "C:\\Games\\Vantor\\";
-    object.installForAllUsers = c.allUsers;
+    object.Integration().installForAllUsers = c.allUsers;
     object.groupName = "Larkspire";
     auto menu = std::make_unique<CSetupFileItem>(StringList{});
     menu->source = "Vantor";
@@ -310,7 +311,7 @@ TEST_F(SystemIntegrationTest, ShortcutFoldersForAllUsersAndTheCurrentUser) {
     desk->source = "Vantor";
     desk->destination = "Vantor.exe";
     object.desktopShortcuts.push_back(std::move(desk));
-    object.CreateShortcuts();
+    object.RunStep(STEP_SHORTCUTS);
     ASSERT_EQ(fresh.shellLinks.links.size(), 2u);
     EXPECT_EQ(fresh.shellLinks.links[0].path, temp.File(c.menuFolder) + "\\Larkspire\\Vantor.lnk");
     EXPECT_EQ(fresh.shellLinks.links[1].path, temp.File(c.desktopFolder) + "\\Vantor.lnk");
@@ -327,14 +328,14 @@ TEST_F(SystemIntegrationTest, AClearedDesktopBoxLeavesOutOnlyTheDesktopLinks) {
     CSetupObject object(fresh.Services(), &ui);
     object.installDir = "C:\\Games\\Vantor\\";
     object.groupName = "Larkspire";
-    object.createDesktopShortcuts = desktopWanted;
+    object.Integration().createDesktopShortcuts = desktopWanted;
     for (auto* list : {&object.menuShortcuts, &object.desktopShortcuts}) {
       auto item = std::make_unique<CSetupFileItem>(StringList{});
       item->source = "Vantor";
       item->destination = "Vantor.exe";
       list->push_back(std::move(item));
     }
-    object.CreateShortcuts();
+    object.RunStep(STEP_SHORTCUTS);
     std::vector<std::string> made;
     for (const auto& link : fresh.shellLinks.links) made.push_back(link.path);
     std::vector<std::string> expected = {temp.File("programs") + "\\Larkspire\\Vantor.lnk"};
@@ -357,7 +358,7 @@ TEST_F(SystemIntegrationTest, ShortcutsAreMadeAndLoggedWithTheirFolders) {
   AddShortcut(false, "Play %0", "Vantor.exe", {"UnInstall.log"});
   AddShortcut(false, "Tools\\Editor", "Editor\\editor.exe", {"UnInstall.log", "Editor.log"});
   AddShortcut(true, "Play %0", "Vantor.exe", {"UnInstall.log"});
-  setup->CreateShortcuts();
+  setup->RunStep(STEP_SHORTCUTS);
 
   ASSERT_EQ(fakes.shellLinks.links.size(), 3u);
   const auto& play = fakes.shellLinks.links[0];
@@ -392,7 +393,7 @@ TEST_F(SystemIntegrationTest, ShortcutsAreMadeAndLoggedWithTheirFolders) {
   temp.Write("Programs/Larkspire/Play Vantor.lnk", "link");
   temp.Write("Programs/Larkspire/Tools/Editor.lnk", "link");
   temp.Write("Desktop/Play Vantor.lnk", "link");
-  setup->Rollback();
+  setup->Record().Rollback();
   EXPECT_FALSE(FileOps::PathExists(programs + "\\Larkspire"));
   EXPECT_FALSE(FileOps::PathExists(desktop + "\\Play Vantor.lnk"));
   EXPECT_TRUE(FileOps::DirectoryExists(programs));
@@ -408,7 +409,7 @@ TEST_F(SystemIntegrationTest, ShortcutFailuresAreSilent) {
   AddShortcut(true, "Desk", "Vantor.exe", {"UnInstall.log"});
   fakes.shellLinks.folders = {{ShellFolder::Programs, programs}};  // no desktop folder
   fakes.shellLinks.saves = false;
-  setup->CreateShortcuts();
+  setup->RunStep(STEP_SHORTCUTS);
   ASSERT_EQ(fakes.shellLinks.links.size(), 1u);
   EXPECT_EQ(fakes.shellLinks.links[0].description, "Unsaved");
   const StringList& e = setup->logItems[0]->entries;
@@ -433,7 +434,7 @@ TEST_F(SystemIntegrationTest, ShortcutFailuresAreSilent) {
   desk->source = "B";
   desk->destination = "b.exe";
   object.desktopShortcuts.push_back(std::move(desk));
-  object.CreateShortcuts();
+  object.RunStep(STEP_SHORTCUTS);
   EXPECT_TRUE(fresh.shellLinks.links.empty());
 }
 
@@ -444,7 +445,7 @@ TEST_F(SystemIntegrationTest, GameExplorerRegistrationAndTasks) {
   setup->geSupportTasks = {"Readme:readme.txt", "Site:site.url"};
   AddLog("UnInstall.log", "Vantor", {"UnInstall.log"});
   setup->integrationLogs = {"UnInstall.log"};
-  setup->RegisterGameExplorer();
+  setup->RunStep(STEP_GAME_EXPLORER);
   ASSERT_EQ(fakes.gameExplorer.registrations.size(), 1u);
   const auto& r = fakes.gameExplorer.registrations[0];
   EXPECT_EQ(r.dllPath, "C:\\Games\\Vantor\\GameuxInstallHelper.dll");
@@ -501,12 +502,12 @@ TEST_F(SystemIntegrationTest, GameExplorerFailureAndNothingToRegister) {
     CSetupObject object(fresh.Services(), &ui);
     object.installDir = "C:\\Games\\Vantor\\";
     object.gameExplorerGdf = c.gdf;
-    object.installForAllUsers = c.allUsers;
+    object.Integration().installForAllUsers = c.allUsers;
     auto log = std::make_unique<CSetupLogFileItem>();
     log->fileName = "UnInstall.log";
     object.logItems.push_back(std::move(log));
     if (c.withLog) object.integrationLogs = {"UnInstall.log"};
-    object.RegisterGameExplorer();
+    object.RunStep(STEP_GAME_EXPLORER);
     EXPECT_EQ(object.result, c.result) << c.gdf << c.succeeds;
     ASSERT_EQ(fresh.gameExplorer.registrations.size(), c.registrations);
     if (c.registrations) {
@@ -545,12 +546,12 @@ TEST_F(SystemIntegrationTest, DirectXModeAndOutcomeGiveTheResult) {
     fresh.system.tempPath = "T:\\";
     fresh.directx.loadsAnyLibrary = false;
     CSetupObject object(fresh.Services(), &ui);
-    object.sourceDir = "E:\\";
+    object.Package().sourceDir = "E:\\";
     object.directxMode = static_cast<DirectXMode>(c.mode);
-    object.installDirectX = c.boxTicked;
+    object.Integration().installDirectX = c.boxTicked;
     object.result = c.before;
     if (c.beside) fresh.directx.loadable.push_back("E:\\DirectX\\dsetup.dll");
-    const std::string unpackedRoot = object.SupportFolder() + "\\DirectX";
+    const std::string unpackedRoot = object.Package().SupportFolder() + "\\DirectX";
     if (c.carried) {
       fresh.resources.Add("DIRECTX_INSTALLER", "the package's redistributable");
       fresh.directx.loadable.push_back(unpackedRoot + "\\dsetup.dll");
@@ -581,12 +582,12 @@ TEST_F(SystemIntegrationTest, APackageWithItsScriptNeverRunsWhatLiesBesideIt) {
     fresh.directx.loadsAnyLibrary = false;
     fresh.processes.runOutcome = IProcesses::RunOutcome::Exited;
     CSetupObject object(fresh.Services(), &ui);
-    object.sourceDir = dir.Path() + kSep;
+    object.Package().sourceDir = dir.Path() + kSep;
     object.directxMode = DirectXMode::Silent;
     dir.Write("OpenALwEAX.exe", "planted");
     dir.Write("DirectX/dsetup.dll", "planted");
-    fresh.directx.loadable.push_back(object.sourceDir + "DirectX\\dsetup.dll");
-    const std::string temp = object.SupportFolder();
+    fresh.directx.loadable.push_back(object.Package().sourceDir + "DirectX\\dsetup.dll");
+    const std::string temp = object.Package().SupportFolder();
     if (ownCopies) {
       fresh.resources.Add("DIRECTX_INSTALLER", "the package's redistributable");
       fresh.directx.loadable.push_back(temp + "\\DirectX\\dsetup.dll");
@@ -608,7 +609,7 @@ TEST_F(SystemIntegrationTest, APackageWithItsScriptNeverRunsWhatLiesBesideIt) {
       ASSERT_EQ(fresh.messageBoxes.shown.size(), 1u);
       EXPECT_EQ(fresh.messageBoxes.shown[0].text, "missing");
     }
-    object.RemoveTree(temp, true);
+    object.Package().RemoveTree(temp, true);
   }
 }
 
@@ -641,7 +642,7 @@ TEST_F(SystemIntegrationTest, OpenALOutcomeGivesTheMessage) {
     fresh.processes.runOutcome = c.outcome;
     fresh.processes.runExitCode = c.code;
     CSetupObject object(fresh.Services(), &ui);
-    object.sourceDir = temp.Path() + kSep;
+    object.Package().sourceDir = temp.Path() + kSep;
     object.installOpenAL = c.enabled;
     object.run.appName = "Vantor";
     const std::string local = temp.Path() + kSep + "OpenALwEAX.exe";
@@ -649,9 +650,9 @@ TEST_F(SystemIntegrationTest, OpenALOutcomeGivesTheMessage) {
       temp.Write("OpenALwEAX.exe", "MZ");
     else
       FileOps::RemoveFile(local);
-    const std::string carried = object.TempDirFor("Vantor") + "\\OpenALwEAX.exe";
+    const std::string carried = object.Package().TempDirFor("Vantor") + "\\OpenALwEAX.exe";
     if (c.carried) {
-      FileOps::MakeDirectory(object.TempDirFor("Vantor"));
+      FileOps::MakeDirectory(object.Package().TempDirFor("Vantor"));
       std::ofstream(FileOps::NativePath(carried)) << "MZ";
     }
     EXPECT_EQ(object.RunStep(STEP_OPENAL), STEP_SHORTCUTS);

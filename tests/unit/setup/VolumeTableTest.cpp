@@ -12,26 +12,26 @@ TEST_F(VolumeTableTest, OneVolumeBeforeTheTrailer) {
   const std::string path =
       temp.Write("p.exe", PackageBytes(std::string(1000, 'M'), {std::string(300, 'v')}));
   CapturingAppFrame capture;
-  setup->ReadVolumeTable(path);
-  ASSERT_EQ(setup->volumeTable.extents.size(), 1u);
-  EXPECT_EQ(setup->volumeTable.extents[0].start, 1000);
-  EXPECT_EQ(setup->volumeTable.extents[0].size, 300);
-  EXPECT_TRUE(setup->volumeTable.read);
+  setup->Package().ReadVolumeTable(path);
+  ASSERT_EQ(setup->Package().volumeTable.extents.size(), 1u);
+  EXPECT_EQ(setup->Package().volumeTable.extents[0].start, 1000);
+  EXPECT_EQ(setup->Package().volumeTable.extents[0].size, 300);
+  EXPECT_TRUE(setup->Package().volumeTable.read);
   EXPECT_EQ(capture.lines, StringList({"setup01.bin start=1000 size=300"}));
 }
 
 TEST_F(VolumeTableTest, TwoVolumesCountBackFromTheTrailer) {
   const std::string path =
       temp.Write("p.exe", PackageBytes("MZ", {std::string(7, 'a'), std::string(11, 'b')}));
-  setup->ReadVolumeTable(path);
-  ASSERT_EQ(setup->volumeTable.extents.size(), 2u);
-  EXPECT_EQ(setup->volumeTable.extents[0].start, 2);
-  EXPECT_EQ(setup->volumeTable.extents[1].start, 9);
-  EXPECT_EQ(setup->volumeTable.extents[1].size, 11);
-  CSetupObject::SelectVolume(setup->volumeTable, Volume(2));
-  EXPECT_EQ(setup->volumeTable.current.start, 9);
-  CSetupObject::SelectVolume(setup->volumeTable, Volume(3));
-  EXPECT_EQ(setup->volumeTable.current.size, 0) << "volume 3 is a volume file";
+  setup->Package().ReadVolumeTable(path);
+  ASSERT_EQ(setup->Package().volumeTable.extents.size(), 2u);
+  EXPECT_EQ(setup->Package().volumeTable.extents[0].start, 2);
+  EXPECT_EQ(setup->Package().volumeTable.extents[1].start, 9);
+  EXPECT_EQ(setup->Package().volumeTable.extents[1].size, 11);
+  PackageSource::SelectVolume(setup->Package().volumeTable, Volume(2));
+  EXPECT_EQ(setup->Package().volumeTable.current.start, 9);
+  PackageSource::SelectVolume(setup->Package().volumeTable, Volume(3));
+  EXPECT_EQ(setup->Package().volumeTable.current.size, 0) << "volume 3 is a volume file";
 }
 
 TEST_F(VolumeTableTest, WhatIsNotATrailer) {
@@ -53,30 +53,30 @@ TEST_F(VolumeTableTest, WhatIsNotATrailer) {
   };
   for (const auto& [name, bytes] : cases) {
     CapturingAppFrame capture;
-    setup->ReadVolumeTable(temp.Write("p.exe", bytes));
-    EXPECT_TRUE(setup->volumeTable.extents.empty()) << name;
-    EXPECT_TRUE(setup->volumeTable.read) << name;
+    setup->Package().ReadVolumeTable(temp.Write("p.exe", bytes));
+    EXPECT_TRUE(setup->Package().volumeTable.extents.empty()) << name;
+    EXPECT_TRUE(setup->Package().volumeTable.read) << name;
     EXPECT_TRUE(capture.lines.empty()) << name;
   }
-  setup->ReadVolumeTable(temp.File("missing.exe"));
-  EXPECT_TRUE(setup->volumeTable.extents.empty());
+  setup->Package().ReadVolumeTable(temp.File("missing.exe"));
+  EXPECT_TRUE(setup->Package().volumeTable.extents.empty());
 }
 
 TEST_F(VolumeTableTest, VolumeFileNames) {
-  EXPECT_EQ(CSetupObject::VolumeFileName(1), "setup01.bin");
-  EXPECT_EQ(CSetupObject::VolumeFileName(12), "setup12.bin");
-  EXPECT_EQ(CSetupObject::VolumeFileName(100), "setup100.bin");
+  EXPECT_EQ(PackageSource::VolumeFileName(1), "setup01.bin");
+  EXPECT_EQ(PackageSource::VolumeFileName(12), "setup12.bin");
+  EXPECT_EQ(PackageSource::VolumeFileName(100), "setup100.bin");
 }
 
 TEST_F(VolumeTableTest, VolumeFilesFoundBesideTheInstallerOrThePackage) {
-  setup->sourceDir = temp.Path() + kSep + "cwd" + kSep;
+  setup->Package().sourceDir = temp.Path() + kSep + "cwd" + kSep;
   temp.Write("cwd/readme.txt", "");
-  setup->commandLineModule = temp.Write("pkg/package.exe", "MZ");
-  EXPECT_FALSE(setup->LocateVolumeFiles());
+  setup->Package().commandLineModule = temp.Write("pkg/package.exe", "MZ");
+  EXPECT_FALSE(setup->Package().LocateVolumeFiles());
   temp.Write("pkg/setup01.bin", "bank");
-  ASSERT_TRUE(setup->LocateVolumeFiles());
-  EXPECT_EQ(setup->volumeDir, temp.Path() + kSep + "pkg" + kSep);
+  ASSERT_TRUE(setup->Package().LocateVolumeFiles());
+  EXPECT_EQ(setup->Package().volumeDir, temp.Path() + kSep + "pkg" + kSep);
   temp.Write("cwd/setup01.bin", "bank");
-  ASSERT_TRUE(setup->LocateVolumeFiles());
-  EXPECT_EQ(setup->volumeDir, setup->sourceDir);
+  ASSERT_TRUE(setup->Package().LocateVolumeFiles());
+  EXPECT_EQ(setup->Package().volumeDir, setup->Package().sourceDir);
 }

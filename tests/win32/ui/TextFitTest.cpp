@@ -202,7 +202,7 @@ class TextFitTest : public ::testing::Test {
     setup = std::make_unique<CSetupObject>(services, &windows);
     setup->run.appName = "Vantor";
     setup->run.languageName = language;
-    setup->sourceDir = source.Path() + "\\";
+    setup->Package().sourceDir = source.Path() + "\\";
     setup->productFolder = "Vantor";
     setup->installDir = "C:\\Games\\Vantor\\";
     setup->directxMode = DirectXMode::Dialog;

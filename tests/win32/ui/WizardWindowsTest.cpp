@@ -94,7 +94,7 @@ class WizardWindowsTest : public ::testing::Test {
     setup = std::make_unique<CSetupObject>(services, &windows);
     setup->run.appName = "Vantor";
     setup->run.languageName = language_;
-    setup->sourceDir = source.Path() + "\\";
+    setup->Package().sourceDir = source.Path() + "\\";
     setup->productFolder = "Vantor";
     setup->installDir = destination + "\\";
     setup->directxMode = DirectXMode::No;
@@ -273,7 +273,7 @@ TEST_F(WizardWindowsTest, CancelOnTheCopyPageAnsweredNoOrYes) {
     } else {
       EXPECT_FALSE(finished);
       EXPECT_FALSE(setup->fileQueue.empty());  // stopped before the end
-      setup->Rollback();
+      setup->Record().Rollback();
       EXPECT_FALSE(FileOps::PathExists(destination)) << "the roll-back left files behind";
     }
   }
@@ -450,7 +450,8 @@ TEST_F(WizardWindowsTest, ResultDialogWithZeroTwoAndTenActions) {
     }
     EXPECT_EQ(seen.ok.top, seen.above.bottom + 7);
     EXPECT_EQ(seen.client.bottom, seen.ok.bottom + 7);
-    for (size_t i = 0; i < count; ++i) EXPECT_EQ(setup->actionStates[i], i % 2 ? 0 : 1) << i;
+    for (size_t i = 0; i < count; ++i)
+      EXPECT_EQ(setup->Integration().actionStates[i], i % 2 ? 0 : 1) << i;
   }
 }
 
@@ -466,8 +467,8 @@ TEST_F(WizardWindowsTest, ResultDialogClosedWithItsCloseBoxRunsNothing) {
   });
   windows.ShowResultDialog(*setup);
   ExpectDriverClean(driver);
-  setup->RunFinishingActions();
-  EXPECT_EQ(setup->actionStates[0], 0);
+  setup->Integration().RunFinishingActions();
+  EXPECT_EQ(setup->Integration().actionStates[0], 0);
   EXPECT_TRUE(fakes.processes.started.empty());
 }
 

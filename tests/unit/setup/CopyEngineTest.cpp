@@ -239,7 +239,7 @@ TEST_F(CopyEngineTest, PackedGzipOfSeveralMembersInstallsAsOneFile) {
   damaged[GzipBytes(a).size() + GzipBytes(b).size() - 6] ^= 1;  // the second member's CRC
   fakes.resources.Add("DAMAGED.GZ", damaged);
   ASSERT_TRUE(Copy("damaged.gz", "damaged", 0));
-  EXPECT_EQ(Error(), "File read error:\n" + setup->sourceDir + "damaged.gz");
+  EXPECT_EQ(Error(), "File read error:\n" + setup->Package().sourceDir + "damaged.gz");
 }
 
 // A file that fails after the copy step last looked, when no file is left in

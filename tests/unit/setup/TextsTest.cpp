@@ -51,8 +51,7 @@ TEST(BuiltInTexts, AreSingleLineTableTexts) {
   const BuiltInText* texts = BuiltInTexts(count);
   ASSERT_GT(count, 0u);
   for (size_t i = 0; i < count; ++i)
-    EXPECT_EQ(std::string(texts[i].text).find_first_of("\r\n"), std::string::npos)
-        << texts[i].key;
+    EXPECT_EQ(std::string(texts[i].text).find_first_of("\r\n"), std::string::npos) << texts[i].key;
 }
 
 TEST_F(TextsTest, ShowMessageFillsTheApplicationNameEverywhere) {

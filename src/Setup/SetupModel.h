@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "Package/CrcList.h"
@@ -72,22 +72,30 @@ class CSetupLogFileItem {
   std::string title;
   std::string displayName;
 
-  // Appends the entry unless the log holds it already (case-sensitive). A
-  // hash index keeps this fast for logs of thousands of files; it is rebuilt
-  // when entries was changed directly.
+  // Appends the entry unless the log holds it already (case-sensitive). An
+  // index of the entries' hashes keeps this fast for logs of thousands of
+  // files without a second copy of every path; it is rebuilt when entries
+  // was changed directly.
   bool AddEntryOnce(std::string entry) {
     if (indexed_ != entries.size()) {
       index_.clear();
-      index_.insert(entries.begin(), entries.end());
+      for (size_t at = 0; at < entries.size(); ++at) index_.emplace(Hash(entries[at]), at);
+      indexed_ = entries.size();
     }
-    const bool added = index_.insert(entry).second;
-    if (added) entries.push_back(std::move(entry));
+    const size_t hash = Hash(entry);
+    const auto same = index_.equal_range(hash);
+    for (auto it = same.first; it != same.second; ++it)
+      if (entries[it->second] == entry) return false;
+    index_.emplace(hash, entries.size());
+    entries.push_back(std::move(entry));
     indexed_ = entries.size();
-    return added;
+    return true;
   }
 
  private:
-  std::unordered_set<std::string> index_;
+  static size_t Hash(const std::string& entry) { return std::hash<std::string>{}(entry); }
+  // Hash of an entry to its place in entries.
+  std::unordered_multimap<size_t, size_t> index_;
   size_t indexed_ = 0;
 };
 

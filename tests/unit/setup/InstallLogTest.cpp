@@ -26,6 +26,26 @@ TEST_F(InstallLogTest, EntriesAreRecordedOncePerLogAndOnlyInNamedLogs) {
   EXPECT_EQ(inner.entries, StringList({"F:C:\\Games\\Vantor\\a.pak"}));
 }
 
+// A log of thousands of files is kept once per entry; its index follows the
+// entries even when a caller changed them directly.
+TEST(LogEntries, EachEntryOnceWhateverChangedTheListDirectly) {
+  CSetupLogFileItem log;
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 3000; ++i) log.AddEntryOnce("F:Data\\file" + std::to_string(i));
+  EXPECT_EQ(log.entries.size(), 3000u);
+  EXPECT_FALSE(log.AddEntryOnce("F:Data\\file2999"));
+  EXPECT_TRUE(log.AddEntryOnce("f:Data\\file2999")) << "entries are compared case-sensitively";
+  // Replaced in place: the index never takes the old name for one still there.
+  log.entries[0] = "D:Data";
+  EXPECT_TRUE(log.AddEntryOnce("F:Data\\file0"));
+  log.entries.clear();
+  EXPECT_TRUE(log.AddEntryOnce("D:Data"));
+  EXPECT_TRUE(log.AddEntryOnce("F:Data\\file5"))
+      << "an index of the cleared list would point past its end";
+  EXPECT_FALSE(log.AddEntryOnce("D:Data"));
+  EXPECT_EQ(log.entries, (StringList{"D:Data", "F:Data\\file5"}));
+}
+
 TEST_F(InstallLogTest, LogFilesAreWrittenWithCrLfAndListThemselves) {
   setup->installDir = temp.Path();
   auto& outer = AddLog("UnInstall.log", "Vantor", {"UnInstall.log"});

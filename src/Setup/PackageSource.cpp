@@ -144,8 +144,6 @@ PackedFiles& PackageSource::PackageFiles() {
 
 bool PackageSource::PrepareVolumes(Volume volume, const std::function<bool()>& listsVolumes) {
   std::lock_guard<SyncMutex> lock(volumeLock_);
-  if (volumesChecked_) return true;
-  volumesChecked_ = true;
   if (volumeTable.read) return true;
   // Found once for the whole run, outside the copy scheduler's lock: the
   // copy page must not wait on file input.

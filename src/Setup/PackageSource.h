@@ -105,9 +105,8 @@ class PackageSource {
   bool directXExtracted_ = false;
   bool resourceModuleSelected_ = false;
   SyncMutex resourceLock_;  // data resources are looked up by both workers
-  // The first worker finds the volumes; guards volumeTable and volumesChecked_.
+  // The first worker finds the volumes (volumeTable.read says it has); guards volumeTable.
   SyncMutex volumeLock_;
-  bool volumesChecked_ = false;
   SyncMutex packageLock_;
   // Made once the volumes are known (by the worker, for its first packed file).
   std::unique_ptr<PackedFiles> packedFiles_;

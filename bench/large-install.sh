@@ -3,19 +3,22 @@
 # silent mode beside a plain copy of the same bytes by the platform (cp of
 # the volume files), in one run; with --wine also under wine64 beside
 # raw-copy.exe (CreateFileW/ReadFile/WriteFile) of the same volume files.
-#   bash bench/large-install.sh [--gib N] [--wine] [BUILD_DIR]   (default 6 GiB, build/native)
-# Prints per variant the best of two runs: seconds, MB/s, ratio to the copy,
-# peak memory. Needs about 3 x N GiB free where mktemp puts its directory.
+#   bash bench/large-install.sh [--gib N] [--wine] [--rounds R] [BUILD_DIR]
+#                                  (defaults: 6 GiB, 3 rounds, build/native)
+# Prints per variant the best of R runs, each timed until its bytes are on
+# the disk: seconds, MB/s, ratio to the copy, peak memory. Needs about 3 x N GiB free where mktemp puts its directory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/wine-env.sh
 gib=6
 wine=0
+rounds=3
 build=build/native
 while [ $# -gt 0 ]; do
   case $1 in
     --gib) gib=$2; shift 2 ;;
     --wine) wine=1; shift ;;
+    --rounds) rounds=$2; shift 2 ;;
     *) build=$1; shift ;;
   esac
 done
@@ -47,37 +50,57 @@ printf '%s\r\n' 'LANGUAGE,English' 'SETUP_STR_APP_NAME,"%0 Setup"' >setup.csv
 bytes=$((gib << 30))
 sync
 
-best() {  # best of two runs of a command: "seconds peak_kib"; cleanup runs after each
-  local cleanup=$1 best_s="" best_k=0 s k
+# One run of a command, timed until its bytes are on the disk (a sync inside
+# the timing: a run must not look fast by leaving its writes to the next
+# one): "seconds peak_kib"; cleanup runs after it.
+timed() {
+  local cleanup=$1
   shift
-  for run in 1 2; do
-    sync
-    /usr/bin/time -f '%e %M' -o time.out "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-    read -r s k <time.out
-    eval "$cleanup"
-    if [ -z "$best_s" ] || awk "BEGIN { exit !($s < $best_s) }"; then best_s=$s best_k=$k; fi
-  done
-  echo "$best_s $best_k"
+  sync
+  /usr/bin/time -f '%e %M' -o time.out sh -c '"$@" >/dev/null 2>&1 && sync' sh "$@" ||
+    { echo "failed: $*" >&2; exit 1; }
+  eval "$cleanup"
+  cat time.out
 }
 row() {  # name seconds peak_kib reference_seconds
   awk -v n="$1" -v s="$2" -v k="$3" -v r="$4" -v b="$bytes" \
     'BEGIN { printf "%-22s %8.2f %9.0f %8.2f %9.1f\n", n, s, b / s / 1e6, s / r, k / 1024 }'
 }
-printf '%-22s %8s %9s %8s %9s\n' variant seconds "MB/s" "vs copy" "peak MiB"
-read -r cp_s cp_k < <(best 'rm -rf copy' sh -c 'mkdir copy && cp pkg/setup*.bin copy/')
-row "cp of the volumes" "$cp_s" "$cp_k" "$cp_s"
-read -r in_s in_k < <(best 'rm -rf native' "$setup" /S pkg/setup.exe "/D=$work/native")
-row "setup (native)" "$in_s" "$in_k" "$cp_s"
 if [ "$wine" = 1 ]; then
   prefix=$work/wineprefix
   wine_prefix "$prefix"
   cp "$rawcopy" raw-copy.exe
   mkdir -p volumes && mv pkg/setup*.bin volumes/ && ln volumes/* pkg/
-  read -r rw_s rw_k < <(best 'rm -rf "$prefix/drive_c/Copy"' env WINEPREFIX="$prefix" "$WINELOADER" \
-    raw-copy.exe 'Z:'"${work//\//\\}"'\volumes' 'C:\Copy')
-  row "raw-copy.exe (wine64)" "$rw_s" "$rw_k" "$rw_s"
-  read -r wi_s wi_k < <(best 'rm -rf "$prefix/drive_c/Bench"' sh -c \
-    "cd pkg && WINEPREFIX='$prefix' '$WINELOADER' setup.exe /S '/D=C:\\Bench'")
-  row "setup.exe (wine64)" "$wi_s" "$wi_k" "$rw_s"
+fi
+variants=("cp of the volumes" "setup (native)")
+[ "$wine" = 0 ] || variants+=("raw-copy.exe (wine64)" "setup.exe (wine64)")
+run_variant() {  # index: one timed run of that variant
+  case $1 in
+    0) timed 'rm -rf copy' sh -c 'mkdir copy && cp pkg/setup*.bin copy/' ;;
+    1) timed 'rm -rf native' "$setup" /S pkg/setup.exe "/D=$work/native" ;;
+    2) timed 'rm -rf "$prefix/drive_c/Copy"' env WINEPREFIX="$prefix" "$WINELOADER" \
+      raw-copy.exe 'Z:'"${work//\//\\}"'\volumes' 'C:\Copy' ;;
+    3) timed 'rm -rf "$prefix/drive_c/Bench"' sh -c \
+      "cd pkg && WINEPREFIX='$prefix' '$WINELOADER' setup.exe /S '/D=C:\\Bench'" ;;
+  esac
+}
+# Round after round, each variant once, so that a slow spell of a shared
+# disk falls on all of them alike; the best of the rounds is reported.
+declare -a best_s best_k
+for round in $(seq "$rounds"); do
+  for i in "${!variants[@]}"; do
+    read -r s k < <(run_variant "$i")
+    [ -n "${s:-}" ] || exit 1
+    if [ -z "${best_s[$i]:-}" ] || awk "BEGIN { exit !($s < ${best_s[$i]}) }"; then
+      best_s[$i]=$s best_k[$i]=$k
+    fi
+  done
+done
+printf '%-22s %8s %9s %8s %9s\n' variant seconds "MB/s" "vs copy" "peak MiB"
+for i in "${!variants[@]}"; do
+  reference=${best_s[$((i / 2 * 2))]}
+  row "${variants[$i]}" "${best_s[$i]}" "${best_k[$i]}" "$reference"
+done
+if [ "$wine" = 1 ]; then
   WINEPREFIX="$prefix" "$(dirname "$WINELOADER")/wineserver" -w >/dev/null 2>&1 || true
 fi

@@ -83,10 +83,13 @@ class RangeChainStream : public QIStream {
   // Unknown: the total may pass 4 GiB.
   uint32_t GetTotalSize() override { return 0; }
 
- private:
-  // Up to n bytes of the ranges from the current place on; 0 at the end,
-  // -1 when a file cannot be opened or ends early.
+  // Up to n bytes of the ranges from the current place on, straight into
+  // dst (no block between, for a reader that wants the bytes as they are);
+  // 0 at the end, -1 when a file cannot be opened or ends early. Not to be
+  // mixed with reading through the stream's windows.
   int64_t ReadOn(char* dst, uint32_t n);
+
+ private:
   void CloseFile();
 
   std::vector<StoredRange> ranges_;

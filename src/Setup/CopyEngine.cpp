@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
 #include "Os/OsFile.h"
 #include "Package/Crc32.h"
 #include "Package/PackedFiles.h"
+#include "Package/SpannedFile.h"
 #include "QStream/GzStream.h"
 #include "QStream/QStream.h"
 #include "Setup/TextHelpers.h"
@@ -207,6 +209,44 @@ class StoredRangeStream : public InOrderStoredStream {
   const uint32_t size_;
 };
 
+// A stored (not gzip) packed file read from its place straight into the
+// chunk: every byte of a large file is copied once fewer than through a
+// stream's blocks. One range of the worker's open package, or the pieces of
+// a file spread over several volumes.
+class StoredSource : public ChunkSource {
+ public:
+  StoredSource(FileHandle file, uint32_t offset, uint32_t size)
+      : file_(file), offset_(offset), size_(size) {}
+  explicit StoredSource(std::vector<StoredRange> pieces)
+      : chain_(std::make_unique<RangeChainStream>(std::move(pieces))) {}
+  int Read(void* dst, size_t n) override {
+    const uint32_t want32 = static_cast<uint32_t>(std::min<size_t>(n, 1u << 30));
+    if (chain_) {
+      const int64_t got = chain_->ReadOn(static_cast<char*>(dst), want32);
+      if (got < 0) damaged_ = true;
+      return got < 0 ? 0 : static_cast<int>(got);
+    }
+    if (pos_ >= size_) return 0;
+    const uint32_t want = std::min(want32, size_ - pos_);
+    // The package's bytes cannot end early: a short read is a damaged file.
+    if (OsFile::ReadAt(file_, offset_ + pos_, dst, want) != want) {
+      damaged_ = true;
+      return 0;
+    }
+    pos_ += want;
+    return static_cast<int>(want);
+  }
+  bool Damaged() const override { return damaged_; }
+
+ private:
+  std::unique_ptr<RangeChainStream> chain_;
+  FileHandle file_ = kInvalidFileHandle;
+  uint32_t offset_ = 0;
+  uint32_t size_ = 0;
+  uint32_t pos_ = 0;
+  bool damaged_ = false;
+};
+
 // A packed file's stream, unpacked through the gzip stream when its name
 // ends in ".gz". With a CRC of the package's own for the file, the gzip
 // member's CRC would check the same bytes a second time: it is skipped.
@@ -349,6 +389,8 @@ void CopyPacked(const CopyJob& job, PackedFiles* packed, SyncMutex* packageLock,
   const std::string name = UpperAscii(job.sourceName);
   WorkerPackageHandle ownPackage;  // outlives stored, which reads through it
   std::unique_ptr<QIStream> stored;
+  std::unique_ptr<ChunkSource> direct;  // a stored file read straight into the chunk
+  const bool gzip = HasGzExtension(name);
   {
     std::unique_lock<SyncMutex> guard;
     if (packageLock) guard = std::unique_lock<SyncMutex>(*packageLock);
@@ -368,20 +410,26 @@ void CopyPacked(const CopyJob& job, PackedFiles* packed, SyncMutex* packageLock,
       file = PackageHandle(ownPackage).For(packed->VolumePath(job.volume));
     if (spanned == PackedFiles::Spanned::Yes) {
       // A file over several volumes reads them through handles of its own.
-      stored = std::make_unique<RangeChainStream>(std::move(pieces));
+      if (gzip)
+        stored = std::make_unique<RangeChainStream>(std::move(pieces));
+      else
+        direct = std::make_unique<StoredSource>(std::move(pieces));
     } else if (OsFile::IsOpen(file)) {
-      stored = std::make_unique<StoredRangeStream>(file, offset, size);
+      if (gzip)
+        stored = std::make_unique<StoredRangeStream>(file, offset, size);
+      else
+        direct = std::make_unique<StoredSource>(file, offset, size);
     } else {
       stored = packed ? packed->OpenPackedFile(job.volume, name) : nullptr;
       if (stored && packageLock)
         stored = std::make_unique<SharedStoredStream>(std::move(stored), *packageLock);
     }
   }
-  if (!stored) return report.Fail(m.fileRead, job.source);
+  if (!stored && !direct) return report.Fail(m.fileRead, job.source);
   FileOps::WrittenFile out;
   if (!OpenTarget(job, out, report)) return;
-  PackedSource source(std::move(stored), HasGzExtension(name), job.crc.has_value());
-  const PassResult pass = CopyPass(source, out, report);
+  if (!direct) direct = std::make_unique<PackedSource>(std::move(stored), gzip, job.crc.has_value());
+  const PassResult pass = CopyPass(*direct, out, report);
   bool failed = true;
   if (pass.writeFailed)
     report.Fail(m.fileWrite, job.destination);

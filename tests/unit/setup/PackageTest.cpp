@@ -2,6 +2,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -307,6 +308,56 @@ TEST_F(SpannedPackageTest, AMissingOrMisfitPieceIsAReadError) {
     EXPECT_EQ(CopyPacked("Levels\\big.pak", 1),
               "File read error:\n" + setup->Package().sourceDir + "Levels\\big.pak");
   }
+}
+
+// A volume file cut short inside a stored file's bytes after the run read
+// its table (a download folder the player's programs can write to): a read
+// error, never a shorter file behind a successful copy, whether the file
+// lies in one volume or in pieces. Windows keeps an open volume from being
+// cut, so the cut is made natively only.
+TEST_F(SpannedPackageTest, AVolumeCutInsideAStoredFileIsAReadError) {
+#ifdef _WIN32
+  GTEST_SKIP() << "an open volume file cannot be cut short on Windows";
+#else
+  const std::string level = Level();
+  struct Case {
+    const char* what;
+    bool spanned;
+  } cases[] = {{"one volume", false}, {"the second of two pieces", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string cutVolume;
+    if (c.spanned) {
+      WriteVolumes("Levels\\big.pak", level);
+      cutVolume = "pkg/setup02.bin";
+      // Reads the second volume's table before the cut.
+      ASSERT_EQ(CopyPacked("movie.bik", 2), "");
+    } else {
+      TearDown();
+      SetUp();
+      temp.Write("pkg/setup01.bin",
+                 BankBytes({{"readme.txt", "read me"}, {"Levels\\big.pak", level}}));
+      setup->Package().commandLineModule = temp.Write("pkg/package.exe", "MZ without a trailer");
+      setup->fileList = {{"readme.txt", 7, Volume(1)},
+                         {"Levels\\big.pak", static_cast<uint32_t>(level.size()), Volume(1)}};
+      setup->fileListLoaded = true;
+      cutVolume = "pkg/setup01.bin";
+      ASSERT_EQ(CopyPacked("readme.txt", 1), "");
+    }
+    const std::string whole = temp.Read(cutVolume);
+    const size_t at = whole.find(level.substr(level.size() - 4000, 64));
+    ASSERT_NE(at, std::string::npos) << "the file's last bytes are stored as they are";
+    std::filesystem::resize_file(temp.File(cutVolume), at);
+    std::filesystem::remove(temp.File("dest/out.bin"));
+    for (const bool checked : {true, false}) {
+      SCOPED_TRACE(checked ? "with its CRC" : "without a CRC");
+      EXPECT_EQ(CopyPacked("Levels\\big.pak", 1,
+                           checked ? std::optional<uint32_t>(InstallerCrc(level)) : std::nullopt),
+                "File read error:\n" + setup->Package().sourceDir + "Levels\\big.pak");
+      EXPECT_FALSE(FileOps::PathExists(temp.File("dest/out.bin")));
+    }
+  }
+#endif
 }
 
 // What a reader that does not know the piece list meets (an installer made

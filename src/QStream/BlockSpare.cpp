@@ -36,6 +36,7 @@ void* Take(size_t n) {
         return block;
       }
     }
+    ++tKeeper->heapTaken;
   }
   return std::malloc(capacity);
 }
@@ -61,5 +62,7 @@ int KeptCount() {
   for (const Keeper::Kept& k : tKeeper->kept) n += k.block != nullptr;
   return n;
 }
+
+int HeapTakenCount() { return tKeeper ? tKeeper->heapTaken : 0; }
 
 }  // namespace BlockSpare

@@ -34,6 +34,7 @@ class Keeper {
     size_t capacity = 0;
   };
   Kept kept[kKept];
+  int heapTaken = 0;
 
  private:
   Keeper* outer_;  // a Keeper made earlier on this thread, in use again after
@@ -49,5 +50,9 @@ void Give(void* block, size_t n);
 
 // Blocks this thread keeps now (for tests).
 int KeptCount();
+// Blocks of a kept size this thread took from the heap because it kept none
+// of that size, since its Keeper was made (for tests: a thread that copies
+// file after file must find them kept).
+int HeapTakenCount();
 
 }  // namespace BlockSpare

@@ -65,26 +65,26 @@ class LooseSource : public ChunkSource {
 
 // A packed file's stored bytes as the copy reads them: in order, from the
 // first byte to the last, in blocks of this stream's own (any other position
-// reads as the end). A small file's block is its own size: most files of a
-// game are small, and a block the heap must hand back to the system and take
-// again for each of them costs more than the file itself.
+// reads as the end). Every file's block has the same size, however small
+// the file: the worker's spare keeps that one block from file to file.
+// Blocks of each file's own size, given back and taken in every size, broke
+// the heap into pieces it could not use again (under Wine a package of
+// 5,000 small gzip files grew the installer by 22 MiB).
 class InOrderStoredStream : public QIStream {
  public:
   static constexpr uint32_t kBlockSize = 1u << 18;
 
-  explicit InOrderStoredStream(uint32_t totalSize)
-      : totalSize_(totalSize),
-        blockSize_(totalSize > 0 && totalSize < kBlockSize ? totalSize : kBlockSize) {}
+  explicit InOrderStoredStream(uint32_t totalSize) : totalSize_(totalSize) {}
 
   void FetchWindow(StreamWindow& result, RefPtr<QIStreamBuffer>& current, uint32_t pos) override {
     if (pos != nextPos_) {
       result = StreamWindow(RefPtr<QIStreamBuffer>(), pos, 0);
       return;
     }
-    RefPtr<QIStreamBuffer> block = ReuseOrNewBlock(current, blockSize_);
+    RefPtr<QIStreamBuffer> block = ReuseOrNewBlock(current, kBlockSize);
     if (!block) return Failed(result, pos, LSUnknownError);
     LSError why = LSNoError;
-    const int32_t got = ReadBlock(block->data, pos, blockSize_, why);
+    const int32_t got = ReadBlock(block->data, pos, kBlockSize, why);
     if (got <= 0) {
       if (why != LSNoError) return Failed(result, pos, why);
       result = StreamWindow(std::move(block), pos, 0);
@@ -107,7 +107,6 @@ class InOrderStoredStream : public QIStream {
   }
 
   const uint32_t totalSize_;
-  const uint32_t blockSize_;
   uint32_t nextPos_ = 0;
 };
 
@@ -289,7 +288,7 @@ struct PassResult {
 // Leaves out open: a whole, checked file is closed under its final name.
 PassResult CopyPass(ChunkSource& source, FileOps::WrittenFile& out, ICopyReport& report) {
   PassResult pass;
-  // A worker's spare blocks keep the chunk from file to file (see blockSize_).
+  // A worker's spare blocks keep the chunk from file to file (see kBlockSize).
   const RefPtr<QIStreamBuffer> chunk = QIStreamBuffer::ToFill(CopyEngine::kChunkSize);
   if (!chunk) {
     pass.writeFailed = true;  // no memory to copy through

@@ -12,6 +12,8 @@
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
 #include "Package/Crc32.h"
+#include "Package/PackedFiles.h"
+#include "QStream/BlockSpare.h"
 #include "Setup/CopyEngine.h"
 #include "support/setup/PackageBytes.h"
 #include "support/setup/SetupFixture.h"
@@ -303,6 +305,44 @@ TEST_F(CopyEngineTest, EngineStopsAfterTheChunkInWhichTheStopWasAsked) {
   EXPECT_EQ(report.advances, std::vector<int64_t>{static_cast<int64_t>(CopyEngine::kChunkSize)});
   EXPECT_TRUE(report.failures.empty()) << "a stop is no failure";
   EXPECT_EQ(temp.Read("dest-big.bin").size(), CopyEngine::kChunkSize);
+}
+
+// A worker copies file after file: after the first, every block it reads,
+// unpacks and writes through comes from its spare, whatever each file's
+// size. Blocks taken from the heap in each file's own size broke the heap
+// into pieces it could not use again: under Wine, 5,000 small gzip files
+// grew the installer by 22 MiB.
+TEST_F(CopyEngineTest, AWorkerTakesNoBlockFromTheHeapAfterItsFirstFile) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  std::vector<std::string> contents;
+  const size_t sizes[] = {900, 200000, 5000, 70000, 1, 33000, 150000, 12000, 260000, 3000};
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    contents.push_back(Noise(sizes[i] / 2, static_cast<unsigned>(i)) + std::string(sizes[i] - sizes[i] / 2, 'z'));
+    const bool gzip = i % 3 != 2;  // stored files among them
+    entries.push_back({"f" + std::to_string(i) + (gzip ? ".bin.gz" : ".bin"),
+                       gzip ? GzipBytes(contents.back()) : contents.back()});
+  }
+  temp.Write("pkg/setup01.bin", BankBytes(entries));
+  PackedFiles packed(temp.Write("pkg/package.exe", "MZ without a trailer"), {},
+                     temp.Path() + kSep + "pkg" + kSep, nullptr);
+  CopyEngine::WorkerScope worker;
+  int takenAfterFirst = -1;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    SCOPED_TRACE(entries[i].first);
+    CopyJob job;
+    job.sourceName = entries[i].first;
+    job.source = job.sourceName;
+    job.destination = temp.File("dest-" + std::to_string(i));
+    job.volume = Volume(1);
+    job.crc = InstallerCrc(contents[i]);
+    RecordingReport report;
+    CopyEngine::Copy(job, &packed, report);
+    EXPECT_TRUE(report.failures.empty());
+    EXPECT_TRUE(temp.Read("dest-" + std::to_string(i)) == contents[i]);
+    if (i == 0) takenAfterFirst = BlockSpare::HeapTakenCount();
+  }
+  EXPECT_GT(takenAfterFirst, 0) << "the first file takes its blocks from the heap";
+  EXPECT_EQ(BlockSpare::HeapTakenCount(), takenAfterFirst);
 }
 
 TEST_F(CopyEngineTest, EngineReadsALooseFileTenTimesBeforeReportingAMismatch) {

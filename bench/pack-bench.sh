@@ -51,7 +51,7 @@ while made < total:
     made += len(data)
     n += 1
 EOF
-printf 'A:Bench\r\nL:1\r\nD:Data:Data\r\n' >setup.dat
+printf 'A:Bench\r\nL:auto\r\nD:Data:Data\r\nD:Media:Media\r\nD:Text:Text\r\n' >setup.dat
 printf 'LANGUAGE,English\r\n' >setup.csv
 bytes=$(du -sb payload | cut -f1)
 files=$(find payload -type f | wc -l)

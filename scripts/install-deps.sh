@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake python3 git
   googletest libgtest-dev libbenchmark-dev zlib1g-dev nlohmann-json3-dev
+  libdeflate-dev  # setup-pack deflates with it
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev
   wine wine64 xvfb xdotool imagemagick icoutils
   clang clang-format libclang-rt-14-dev time osslsigncode openssl

@@ -1,6 +1,9 @@
 #include "Tools/setup-pack/GzipMembers.h"
 
 #include <zlib.h>
+#ifdef GS_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -229,6 +232,62 @@ uint64_t MemberCount(uint64_t size, uint64_t memberBytes) {
   return size == 0 ? 1 : (size - 1) / memberBytes + 1;
 }
 
+#ifdef GS_HAVE_LIBDEFLATE
+namespace {
+// One compressor per thread and level, made once: its tables are larger
+// than most files.
+libdeflate_compressor* CompressorFor(int level) {
+  struct Kept {
+    ~Kept() {
+      for (libdeflate_compressor* c : byLevel)
+        if (c) libdeflate_free_compressor(c);
+    }
+    libdeflate_compressor* byLevel[10] = {};
+  };
+  thread_local Kept kept;
+  if (level < 0 || level > 9) return nullptr;
+  if (!kept.byLevel[level]) kept.byLevel[level] = libdeflate_alloc_compressor(level);
+  return kept.byLevel[level];
+}
+
+void PutLittle32(unsigned char* at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+}  // namespace
+
+bool DeflateMember(const void* data, size_t n, uint32_t mtime, int level, std::string& out,
+                   std::atomic<uint64_t>* done) {
+  if (n > kMaxMember) return false;
+  libdeflate_compressor* compressor = CompressorFor(level);
+  if (!compressor) return false;
+  // The header zlib writes for the same fields: no name, no extra field,
+  // the level's hint byte, unknown system.
+  constexpr size_t kHeader = 10, kTrailer = 8;
+  const unsigned char hint = level == 9 ? 2 : level < 2 ? 4 : 0;
+  const size_t start = out.size();
+  const size_t bound = libdeflate_deflate_compress_bound(compressor, n);
+  out.resize(start + kHeader + bound + kTrailer);
+  auto* member = reinterpret_cast<unsigned char*>(&out[start]);
+  member[0] = 0x1F;
+  member[1] = 0x8B;
+  member[2] = Z_DEFLATED;
+  member[3] = 0;
+  PutLittle32(member + 4, mtime);
+  member[8] = hint;
+  member[9] = 255;
+  const size_t packed =
+      libdeflate_deflate_compress(compressor, data, n, member + kHeader, bound);
+  if (packed == 0) {
+    out.resize(start);
+    return false;
+  }
+  PutLittle32(member + kHeader + packed, libdeflate_crc32(0, data, n));
+  PutLittle32(member + kHeader + packed + 4, static_cast<uint32_t>(n));
+  out.resize(start + kHeader + packed + kTrailer);
+  if (done) *done += n;
+  return true;
+}
+#else
 bool DeflateMember(const void* data, size_t n, uint32_t mtime, int level, std::string& out,
                    std::atomic<uint64_t>* done) {
   if (n > kMaxMember) return false;
@@ -262,6 +321,7 @@ bool DeflateMember(const void* data, size_t n, uint32_t mtime, int level, std::s
   deflateEnd(&z);
   return ok;
 }
+#endif
 
 bool LooksIncompressible(const void* data, size_t n) {
   // Four samples spread over the bytes; less than 3% saved on them all is

@@ -26,7 +26,8 @@ uint64_t MemberCount(uint64_t size, uint64_t memberBytes = kMemberBytes);
 
 // One gzip member of n bytes at data, compressed at level, with the header
 // fixed (time mtime, no name, unknown system) so that it depends on the
-// bytes alone. Appends it to out; false when zlib refuses or n passes 1 GiB.
+// bytes alone. Appends it to out; false when the deflater refuses or n
+// passes 1 GiB.
 // done, when given, grows by the bytes taken as they are taken.
 bool DeflateMember(const void* data, size_t n, uint32_t mtime, int level, std::string& out,
                    std::atomic<uint64_t>* done = nullptr);

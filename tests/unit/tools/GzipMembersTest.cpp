@@ -68,8 +68,27 @@ int CountMembers(const std::string& packed) {
   return members;
 }
 
-// The gzip file packed as one stream fed 256 KiB at a time: how every file
-// was packed before files were cut, and how files of one member must still be.
+// What zlib's gzip reader makes of packed: the bytes of its first member,
+// empty when the member is damaged or its trailer does not match.
+std::string ZlibGunzip(const std::string& packed) {
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 16) != Z_OK) return std::string();
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+  z.avail_in = static_cast<uInt>(packed.size());
+  std::string out;
+  std::vector<unsigned char> buffer(1 << 16);
+  int status;
+  do {
+    z.next_out = buffer.data();
+    z.avail_out = static_cast<uInt>(buffer.size());
+    status = inflate(&z, Z_NO_FLUSH);
+    out.append(reinterpret_cast<char*>(buffer.data()), buffer.size() - z.avail_out);
+  } while (status == Z_OK);
+  inflateEnd(&z);
+  return status == Z_STREAM_END ? out : std::string();
+}
+
+// The gzip file zlib's own writer makes, fed 256 KiB at a time.
 std::string StreamedGzip(const std::string& data, uint32_t mtime, int level) {
   z_stream z{};
   gz_header header{};
@@ -183,15 +202,29 @@ TEST(GzipMembers, SameBytesOnAnyNumberOfThreads) {
   EXPECT_EQ(first.back(), "/42");  // the stored file went to the other function
 }
 
-TEST(GzipMembers, AFileOfOneMemberIsPackedAsBefore) {
+// A file of one member is a gzip file any reader takes: zlib unpacks it
+// and checks its trailer, the installer unpacks it undamaged, its header is
+// the one zlib's own writer gives for the same fields, and it is hardly
+// larger than zlib makes it at the same level.
+TEST(GzipMembers, AFileOfOneMemberIsAPlainGzipFile) {
   for (size_t size :
        {size_t{0}, size_t{5}, size_t{1} << 18, (size_t{1} << 18) + 1, size_t{900001}}) {
     SCOPED_TRACE(size);
     const std::string data = Payload(size, 7, size / 3, size / 2);
-    for (int level : {1, 9}) {
+    for (int level : {0, 1, 6, 9}) {
+      SCOPED_TRACE(level);
       std::string member;
       ASSERT_TRUE(SetupPack::DeflateMember(data.data(), data.size(), 987654, level, member));
-      EXPECT_TRUE(member == StreamedGzip(data, 987654, level)) << "level " << level;
+      const std::string byZlib = StreamedGzip(data, 987654, level);
+      EXPECT_EQ(member.substr(0, 10), byZlib.substr(0, 10));
+      EXPECT_EQ(CountMembers(member), 1);
+      EXPECT_TRUE(ZlibGunzip(member) == data);
+      bool damaged = true;
+      EXPECT_TRUE(Unpack(member, damaged) == data);
+      EXPECT_FALSE(damaged);
+      if (level > 0) {
+        EXPECT_LE(member.size(), byZlib.size() * 105 / 100 + 16);
+      }
     }
   }
 }

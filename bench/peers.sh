@@ -13,7 +13,8 @@
 #                the unpacked tree, the platform's own cost per file
 #   inflate-1    inflate-limit natively: zlib inflate + CRC + write of a gzip
 #                tree on one core
-# Every installed tree is checked against the payload by SHA-256.
+# Every installed tree is checked against the payload by SHA-256. Each run's
+# peak memory is reported beside its time.
 #   bash bench/peers.sh [RUNS] [NATIVE_BUILD] [WIN64_BUILD]
 #                         (defaults: 3, build/native, build/win64)
 # Needs the native build (setup, setup-pack, bench/inflate-limit), the win64
@@ -56,11 +57,13 @@ printf 'LANGUAGE,English\r\n' >"$work/setup.csv"
 # The Windows form of a path under / (drive Z:).
 winpath() { echo "Z:${1//\//\\}"; }
 
-# Seconds of one command, to the millisecond.
+# Seconds of one command, to the millisecond; its peak memory (KiB, of the
+# largest process it ran) is left in $work/peak.
 seconds() {
   local start end
   start=$(date +%s%N)
-  "$@" >"$work/run.out" 2>&1 || { echo "failed: $*" >&2; cat "$work/run.out" >&2; exit 1; }
+  /usr/bin/time -f %M -o "$work/peak" "$@" >"$work/run.out" 2>&1 ||
+    { echo "failed: $*" >&2; cat "$work/run.out" >&2; exit 1; }
   end=$(date +%s%N)
   echo $(((end - start) / 1000000)) | awk '{printf "%.3f", $1 / 1000}'
 }
@@ -80,22 +83,22 @@ measure() {  # what payload: prints seconds after checking the tree
     native)
       s=$(seconds "$setup" /S "$work/$payload.exe" "/D=$nativedest") dir=$nativedest ;;
     wine64)
-      s=$(seconds wine_run "$prefix" "$work/$payload.exe" /S '/D=C:\Bench') dir=$winedest ;;
+      s=$(seconds env WINEPREFIX="$prefix" "$WINE_LOADER_BIN" "$work/$payload.exe" /S '/D=C:\Bench') dir=$winedest ;;
     peer-wine64)
-      s=$(seconds wine_run "$prefix" "$work/peer-$payload.exe" /S '/D=C:\Bench') dir=$winedest ;;
+      s=$(seconds env WINEPREFIX="$prefix" "$WINE_LOADER_BIN" "$work/peer-$payload.exe" /S '/D=C:\Bench') dir=$winedest ;;
     tar-xzf)
       mkdir -p "$nativedest"
       s=$(seconds tar -xzf "$work/$payload.tgz" -C "$nativedest") dir=$nativedest ;;
     raw-win32)
       mkdir -p "$winedest"
-      s=$(seconds wine_run "$prefix" "$work/raw-copy.exe" "$(winpath "$work/$payload/Data")" 'C:\Bench\Data')
+      s=$(seconds env WINEPREFIX="$prefix" "$WINE_LOADER_BIN" "$work/raw-copy.exe" "$(winpath "$work/$payload/Data")" 'C:\Bench\Data')
       dir=$winedest ;;
     inflate-1)
       mkdir -p "$nativedest"
       s=$(seconds "$inflate" "$work/gz-$payload/Data" "$nativedest/Data") dir=$nativedest ;;
   esac
   verify "$dir" "$payload" "$what ($payload)"
-  echo "$s"
+  echo "$s $(cat "$work/peak")"
 }
 
 cp "$rawcopy" "$work/raw-copy.exe"
@@ -127,11 +130,14 @@ done
 echo "load at the start of the timed runs: $(cut -d' ' -f1-3 /proc/loadavg)"
 # Round after round, every measure once, so that a slow spell of a shared
 # machine falls on all of them alike.
-declare -A times
+declare -A times peaks
 for run in $(seq "$runs"); do
   for payload in large small; do
     for what in "${measures[@]}"; do
-      times[$payload.$what]+="$(measure "$what" "$payload") "
+      read -r s k < <(measure "$what" "$payload")
+      [ -n "${k:-}" ] || exit 1
+      times[$payload.$what]+="$s "
+      peaks[$payload.$what]+="$k "
     done
   done
   echo "round $run of $runs done (load $(cut -d' ' -f1 /proc/loadavg))"
@@ -140,7 +146,10 @@ echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 {
   for payload in large small; do
-    for what in "${measures[@]}"; do echo "$payload $what ${times[$payload.$what]}"; done
+    for what in "${measures[@]}"; do
+      echo "$payload $what ${times[$payload.$what]}"
+      echo "$payload $what.peak ${peaks[$payload.$what]}"
+    done
   done
 } | python3 -c '
 import statistics, sys
@@ -155,6 +164,12 @@ print("medians of %s runs, seconds" % "'"$runs"'")
 print("%-12s" % "" + "".join("%13s" % w for w in order))
 for p in ("large", "small"):
     print("%-12s" % names[p] + "".join("%13.2f" % t[p, w] for w in order))
+print()
+print("peak memory, MiB (medians; the largest process of each run)")
+print("%-12s" % "" + "".join("%13s" % w for w in order))
+for p in ("large", "small"):
+    print("%-12s" % names[p] + "".join("%13.1f" % (t[p, w + ".peak"] / 1024) for w in order))
+print("wine64 aim: under 32 MiB")
 print()
 ratios = [
     ("wine64 / raw-win32", "wine64", "raw-win32", {"small": 1.1}),

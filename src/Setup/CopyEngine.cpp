@@ -427,7 +427,8 @@ void CopyPacked(const CopyJob& job, PackedFiles* packed, SyncMutex* packageLock,
   if (!stored && !direct) return report.Fail(m.fileRead, job.source);
   FileOps::WrittenFile out;
   if (!OpenTarget(job, out, report)) return;
-  if (!direct) direct = std::make_unique<PackedSource>(std::move(stored), gzip, job.crc.has_value());
+  if (!direct)
+    direct = std::make_unique<PackedSource>(std::move(stored), gzip, job.crc.has_value());
   const PassResult pass = CopyPass(*direct, out, report);
   bool failed = true;
   if (pass.writeFailed)

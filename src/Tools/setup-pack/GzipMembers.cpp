@@ -275,8 +275,7 @@ bool DeflateMember(const void* data, size_t n, uint32_t mtime, int level, std::s
   PutLittle32(member + 4, mtime);
   member[8] = hint;
   member[9] = 255;
-  const size_t packed =
-      libdeflate_deflate_compress(compressor, data, n, member + kHeader, bound);
+  const size_t packed = libdeflate_deflate_compress(compressor, data, n, member + kHeader, bound);
   if (packed == 0) {
     out.resize(start);
     return false;

@@ -317,7 +317,8 @@ TEST_F(CopyEngineTest, AWorkerTakesNoBlockFromTheHeapAfterItsFirstFile) {
   std::vector<std::string> contents;
   const size_t sizes[] = {900, 200000, 5000, 70000, 1, 33000, 150000, 12000, 260000, 3000};
   for (size_t i = 0; i < std::size(sizes); ++i) {
-    contents.push_back(Noise(sizes[i] / 2, static_cast<unsigned>(i)) + std::string(sizes[i] - sizes[i] / 2, 'z'));
+    contents.push_back(Noise(sizes[i] / 2, static_cast<unsigned>(i)) +
+                       std::string(sizes[i] - sizes[i] / 2, 'z'));
     const bool gzip = i % 3 != 2;  // stored files among them
     entries.push_back({"f" + std::to_string(i) + (gzip ? ".bin.gz" : ".bin"),
                        gzip ? GzipBytes(contents.back()) : contents.back()});

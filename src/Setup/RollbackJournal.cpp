@@ -1,5 +1,6 @@
 #include "Setup/RollbackJournal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <system_error>
@@ -205,7 +206,7 @@ void RollbackJournal::SyncLoop() {
 bool RollbackJournal::Begin(const std::string& path, const std::string& product,
                             const std::string& destination) {
   Close();
-  records_.clear();
+  records_.Clear();
   active_ = true;
   failed_ = false;
   path_ = path;
@@ -274,7 +275,7 @@ void RollbackJournal::Write(const std::string& line, Durability durability) {
 
 void RollbackJournal::Created(const std::string& path) {
   Write(Line({kCreated, path}));
-  records_.push_back({Kind::File, path, std::string()});
+  records_.Add({Kind::File, path, std::string()});
 }
 
 void RollbackJournal::Created(const std::vector<std::string>& paths) {
@@ -284,12 +285,12 @@ void RollbackJournal::Created(const std::vector<std::string>& paths) {
     lines += Line({kCreated, paths[i]});
   }
   Write(lines);
-  for (const std::string& path : paths) records_.push_back({Kind::File, path, std::string()});
+  for (const std::string& path : paths) records_.Add({Kind::File, path, std::string()});
 }
 
 void RollbackJournal::CreatedFolder(const std::string& path) {
   Write(Line({kFolder, path}));
-  records_.push_back({Kind::Folder, path, std::string()});
+  records_.Add({Kind::Folder, path, std::string()});
 }
 
 std::string RollbackJournal::FreeNameBeside(const std::string& path, const std::string& suffix) {
@@ -303,7 +304,7 @@ std::string RollbackJournal::MoveAside(const std::string& path) {
   const std::string backup = FreeNameBeside(path, kBackupSuffix);
   Write(Line({kMoved, path, backup}), Durability::Synced);
   if (!FileOps::RenamePath(path, backup, false)) return std::string();
-  records_.push_back({Kind::Moved, path, backup});
+  records_.Add({Kind::Moved, path, backup});
   return backup;
 }
 
@@ -312,7 +313,7 @@ void RollbackJournal::CreatedKey(RegistryRoot root, const std::string& key) {
   Write(Line({kKey, RegistryRootName(root), key}), Durability::SyncedNow);
   Record record{Kind::Key, key, std::string()};
   record.root = root;
-  records_.push_back(record);
+  records_.Add(record);
 }
 
 void RollbackJournal::SettingValue(RegistryRoot root, const std::string& key,
@@ -328,69 +329,100 @@ void RollbackJournal::SettingValue(RegistryRoot root, const std::string& key,
   record.root = root;
   record.hadValue = old != nullptr;
   if (old) record.old = *old;
-  records_.push_back(record);
+  records_.Add(record);
 }
 
 void RollbackJournal::Registered(const InstanceGuid& guid, const std::string& library) {
   Write(Line({kRegistered, FormatGuid(guid), library}), Durability::SyncedNow);
-  records_.push_back({Kind::Registration, library, FormatGuid(guid)});
+  records_.Add({Kind::Registration, library, FormatGuid(guid)});
 }
 
 bool RollbackJournal::OnDisk(Kind kind) {
   return kind == Kind::File || kind == Kind::Folder || kind == Kind::Moved;
 }
 
-std::vector<std::string> RollbackJournal::Undo(const std::vector<Record>& records,
+void RollbackJournal::RecordLog::Add(const Record& record) {
+  const bool pathOnly = (record.kind == Kind::File || record.kind == Kind::Folder) &&
+                        record.backup.empty() && record.path.size() < kWhole;
+  if (!pathOnly) {
+    entries_.push_back({record.kind, kWhole, static_cast<uint32_t>(whole_.size()), 0});
+    whole_.push_back(record);
+    return;
+  }
+  const size_t length = record.path.size();
+  if (blocks_.empty() || blocks_.back().size() + length > blocks_.back().capacity()) {
+    blocks_.emplace_back();
+    blocks_.back().reserve(std::max(kBlockSize, length));
+  }
+  std::string& block = blocks_.back();
+  entries_.push_back({record.kind, static_cast<uint32_t>(blocks_.size() - 1),
+                      static_cast<uint32_t>(block.size()), static_cast<uint32_t>(length)});
+  block += record.path;
+}
+
+RollbackJournal::Record RollbackJournal::RecordLog::At(size_t i) const {
+  const Entry& entry = entries_[i];
+  if (entry.block == kWhole) return whole_[entry.offset];
+  return {entry.kind, blocks_[entry.block].substr(entry.offset, entry.length)};
+}
+
+void RollbackJournal::RecordLog::Clear() {
+  entries_.clear();
+  blocks_.clear();
+  whole_.clear();
+}
+
+std::vector<std::string> RollbackJournal::Undo(const RecordLog& records,
                                                const std::string& destination,
                                                const JournalServices& services) {
   std::vector<std::string> problems;
   const Area area(destination, services);
-  for (auto record = records.rbegin(); record != records.rend(); ++record) {
-    if (OnDisk(record->kind) && area.ReachedThroughLink(record->path)) {
-      problems.push_back(record->path);
+  for (size_t i = records.Size(); i-- > 0;) {
+    const Record record = records.At(i);
+    if (OnDisk(record.kind) && area.ReachedThroughLink(record.path)) {
+      problems.push_back(record.path);
       continue;
     }
-    switch (record->kind) {
+    switch (record.kind) {
       case Kind::File:
-        if (FileOps::FileExists(record->path) || FileOps::IsLink(record->path)) {
-          FileOps::MakeWritable(record->path);
-          if (!FileOps::RemoveFile(record->path)) problems.push_back(record->path);
+        if (FileOps::FileExists(record.path) || FileOps::IsLink(record.path)) {
+          FileOps::MakeWritable(record.path);
+          if (!FileOps::RemoveFile(record.path)) problems.push_back(record.path);
         }
         break;
       case Kind::Folder:
         // Left when something else now lies in it.
-        FileOps::RemoveEmptyDirectory(record->path);
+        FileOps::RemoveEmptyDirectory(record.path);
         break;
       case Kind::Moved:
-        if (!FileOps::PathExists(record->backup)) break;  // never moved, or already back
-        if (FileOps::FileExists(record->path) || FileOps::IsLink(record->path)) {
-          FileOps::MakeWritable(record->path);
-          FileOps::RemoveFile(record->path);
+        if (!FileOps::PathExists(record.backup)) break;  // never moved, or already back
+        if (FileOps::FileExists(record.path) || FileOps::IsLink(record.path)) {
+          FileOps::MakeWritable(record.path);
+          FileOps::RemoveFile(record.path);
         }
-        if (!FileOps::RenamePath(record->backup, record->path, false))
-          problems.push_back(record->path);
+        if (!FileOps::RenamePath(record.backup, record.path, false))
+          problems.push_back(record.path);
         break;
       case Kind::Key:
         // Only when nothing else has been put into it since.
-        if (services.registry) services.registry->DeleteKeyIfEmpty(record->root, record->path);
+        if (services.registry) services.registry->DeleteKeyIfEmpty(record.root, record.path);
         break;
       case Kind::Value: {
         if (!services.registry) break;
-        const bool done =
-            record->hadValue
-                ? services.registry->WriteStoredValue(record->root, record->path, record->backup,
-                                                      record->old)
-                : services.registry->DeleteValue(record->root, record->path, record->backup);
+        const bool done = record.hadValue ? services.registry->WriteStoredValue(
+                                                record.root, record.path, record.backup, record.old)
+                                          : services.registry->DeleteValue(record.root, record.path,
+                                                                           record.backup);
         if (!done)
-          problems.push_back(std::string(RegistryRootName(record->root)) + "\\" + record->path +
-                             " " + record->backup);
+          problems.push_back(std::string(RegistryRootName(record.root)) + "\\" + record.path + " " +
+                             record.backup);
         break;
       }
       case Kind::Registration: {
         InstanceGuid guid;
-        if (services.gameExplorer && ParseGuid(record->backup, guid) &&
-            !services.gameExplorer->Remove(record->path, guid))
-          problems.push_back("Game Explorer " + record->backup);
+        if (services.gameExplorer && ParseGuid(record.backup, guid) &&
+            !services.gameExplorer->Remove(record.path, guid))
+          problems.push_back("Game Explorer " + record.backup);
         break;
       }
     }
@@ -398,11 +430,12 @@ std::vector<std::string> RollbackJournal::Undo(const std::vector<Record>& record
   return problems;
 }
 
-void RollbackJournal::DeleteBackups(const std::vector<Record>& records,
-                                    const std::string& destination, const JournalServices& services,
+void RollbackJournal::DeleteBackups(const RecordLog& records, const std::string& destination,
+                                    const JournalServices& services,
                                     std::vector<std::string>* problems) {
   const Area area(destination, services);
-  for (const Record& record : records) {
+  for (size_t i = 0; i < records.Size(); ++i) {
+    const Record record = records.At(i);
     if (record.kind != Kind::Moved || !FileOps::PathExists(record.backup)) continue;
     if (area.ReachedThroughLink(record.path)) {
       if (problems) problems->push_back(record.path);
@@ -423,7 +456,7 @@ void RollbackJournal::DeleteBackups(const std::vector<Record>& records,
 
 std::vector<std::string> RollbackJournal::RollBack(const JournalServices& services) {
   std::vector<std::string> problems = Undo(records_, destination_, services);
-  records_.clear();
+  records_.Clear();
   Close();
   if (!path_.empty()) FileOps::RemoveFile(path_);
   active_ = false;
@@ -443,7 +476,7 @@ bool RollbackJournal::Commit(const JournalServices& services) {
   }
   CrashPoint("complete");
   DeleteBackups(records_, destination_, services, nullptr);
-  records_.clear();
+  records_.Clear();
   Close();
   if (!path_.empty()) FileOps::RemoveFile(path_);
   active_ = false;
@@ -460,7 +493,7 @@ RollbackJournal::Recovery RollbackJournal::Recover(const std::string& path,
     return Recovery::Refused;
   }
   if (!FileOps::ReadWholeFile(path, text)) return Recovery::None;
-  std::vector<Record> records;
+  RecordLog records;
   std::string destination, journalProduct;
   bool complete = false, headerSeen = false;
   // Reads the destination as the records set it.
@@ -488,17 +521,17 @@ RollbackJournal::Recovery RollbackJournal::Recover(const std::string& path,
     } else if (destination.empty()) {
       continue;  // nothing may be acted on before the destination is known
     } else if (kind == kCreated && f.size() == 2 && area.HoldsFile(f[1])) {
-      records.push_back({Kind::File, f[1], std::string()});
+      records.Add({Kind::File, f[1], std::string()});
     } else if (kind == kFolder && f.size() == 2 && area.HoldsFolder(f[1])) {
-      records.push_back({Kind::Folder, f[1], std::string()});
+      records.Add({Kind::Folder, f[1], std::string()});
     } else if (kind == kMoved && f.size() == 3) {
       // A backup lies beside its original under the name MoveAside gives it.
       if (area.HoldsFile(f[1]) && Folder(f[2]) == Folder(f[1]) &&
           StartsWithNoCase(f[2], f[1] + kBackupSuffix))
-        records.push_back({Kind::Moved, f[1], f[2]});
+        records.Add({Kind::Moved, f[1], f[2]});
     } else if (kind == kKey && f.size() == 3) {
       Record record{Kind::Key, f[2], std::string()};
-      if (ParseRoot(f[1], record.root) && !f[2].empty()) records.push_back(record);
+      if (ParseRoot(f[1], record.root) && !f[2].empty()) records.Add(record);
     } else if (kind == kValue && (f.size() == 5 || f.size() == 6)) {
       Record record{Kind::Value, f[2], f[3]};
       if (!ParseRoot(f[1], record.root) || f[2].empty()) continue;
@@ -509,11 +542,11 @@ RollbackJournal::Recovery RollbackJournal::Recover(const std::string& path,
       } else if (f[4] != kNoValue) {
         continue;
       }
-      records.push_back(record);
+      records.Add(record);
     } else if (kind == kRegistered && f.size() == 3 && IsInside(f[2], destination)) {
       // The library is loaded to remove the registration: only the one
       // the run installed into its destination.
-      records.push_back({Kind::Registration, f[2], f[1]});
+      records.Add({Kind::Registration, f[2], f[1]});
     }
   }
   if (!headerSeen || journalProduct.empty() || !EqualsNoCase(journalProduct, product)) {

@@ -28,6 +28,7 @@
 //                                         remain to be deleted
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <thread>
 #include <utility>
@@ -120,15 +121,38 @@ class RollbackJournal {
     bool hadValue = false;
     IRegistry::StoredValue old;
   };
+  // The run's records, oldest first, kept small: a game of many thousand
+  // files has two records for each. A record of a created file or folder is
+  // its kind and its path in a shared block of text; the few other records
+  // are kept whole.
+  class RecordLog {
+   public:
+    void Add(const Record& record);
+    size_t Size() const { return entries_.size(); }
+    Record At(size_t i) const;
+    void Clear();
+
+   private:
+    static constexpr size_t kBlockSize = 64 * 1024;
+    static constexpr uint32_t kWhole = 0xFFFFFFFFu;  // block of a record kept whole
+    struct Entry {
+      Kind kind;
+      uint32_t block;   // kWhole: offset is the record's place in whole_
+      uint32_t offset;  // of the path in its block
+      uint32_t length;
+    };
+    std::deque<Entry> entries_;
+    std::deque<std::string> blocks_;
+    std::vector<Record> whole_;
+  };
   static bool OnDisk(Kind kind);
   enum class Durability { Handed, Synced, SyncedNow };
   void Write(const std::string& line, Durability durability = Durability::Handed);
   // Nothing is removed or renamed through a folder that has become a link
   // (one planted during the run or since): such records are told, not done.
-  static std::vector<std::string> Undo(const std::vector<Record>& records,
-                                       const std::string& destination,
+  static std::vector<std::string> Undo(const RecordLog& records, const std::string& destination,
                                        const JournalServices& services);
-  static void DeleteBackups(const std::vector<Record>& records, const std::string& destination,
+  static void DeleteBackups(const RecordLog& records, const std::string& destination,
                             const JournalServices& services, std::vector<std::string>* problems);
   void Close();
   // The syncing thread: pushes the file to the disk once a record that must
@@ -149,5 +173,5 @@ class RollbackJournal {
   std::string path_;
   std::string destination_;
   std::FILE* file_ = nullptr;
-  std::vector<Record> records_;
+  RecordLog records_;
 };

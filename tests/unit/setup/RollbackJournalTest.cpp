@@ -129,6 +129,44 @@ TEST_F(RollbackJournalTest, AKilledRunIsUndoneFromItsFileAlone) {
   EXPECT_EQ(Recover(problems), Recovery::None) << "nothing to undo the second time";
 }
 
+// The run's own roll-back, with its journal file or in memory alone, goes
+// through every record newest first, however many the run made: a game's
+// thousands of files (their paths fill many blocks of the record log), and
+// a file of the run moved aside by a later file of the same name, which
+// must go rather than come back.
+TEST_F(RollbackJournalTest, TheRunsOwnRollBackUndoesEveryRecordNewestFirst) {
+  for (const bool withFile : {true, false}) {
+    SCOPED_TRACE(withFile ? "with its file" : "in memory alone");
+    temp.Write("Games/Vantor/game.cfg", "the player's settings");
+    RollbackJournal journal;
+    ASSERT_TRUE(journal.Begin(withFile ? JournalPath() : std::string(), "Vantor",
+                              temp.File("Games/Vantor")));
+    journal.CreatedFolder(Game("Data"));
+    const std::string longName(120, 'n');
+    std::vector<std::string> made;
+    for (int i = 0; i < 3000; ++i) {
+      made.push_back(Game("Data/" + longName + std::to_string(i) + ".pak"));
+      journal.Created({made.back() + ".setup-new", made.back()});
+      temp.Write(made.back().substr(temp.Path().size() + 1), "new");
+    }
+    journal.Created(Game("Data/x.pak"));
+    temp.Write("Games/Vantor/Data/x.pak", "the run's first x");
+    ASSERT_FALSE(journal.MoveAside(Game("Data/x.pak")).empty());
+    journal.Created(Game("Data/x.pak"));
+    temp.Write("Games/Vantor/Data/x.pak", "the run's second x");
+    ASSERT_FALSE(journal.MoveAside(Game("game.cfg")).empty());
+    journal.Created(Game("game.cfg"));
+    temp.Write("Games/Vantor/game.cfg", "new settings");
+
+    const std::vector<std::string> problems = journal.RollBack(services);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_FALSE(FileOps::PathExists(Game("Data"))) << "every file the run made went";
+    EXPECT_EQ(temp.Read("Games/Vantor/game.cfg"), "the player's settings");
+    EXPECT_FALSE(FileOps::PathExists(Game("game.cfg.setup-backup")));
+    EXPECT_FALSE(FileOps::PathExists(JournalPath()));
+  }
+}
+
 // A kill at each moment of the commit: before the run is recorded as
 // complete it is undone (the player's old files come back); from then on it
 // is finished (the new files stay, the backups go). Never a mix.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "Common/AppFrame.h"
@@ -180,32 +181,48 @@ WorkerPackageHandle& PackageHandle(WorkerPackageHandle& own) {
   return tWorkerKept ? tWorkerKept->package : own;
 }
 
-// A stored file's bytes read straight from their place in the package: no
-// lock, no shared page buffer, one read per block (through the package's
-// streams a small file takes several page reads, some of them twice, each
-// under the lock the other worker waits on).
-class StoredRangeStream : public InOrderStoredStream {
+// One stored range of the worker's open package, read in order. The
+// package's bytes cannot end early: a short read is a damaged file.
+class OpenFileRange {
  public:
-  StoredRangeStream(FileHandle file, uint32_t offset, uint32_t size)
-      : InOrderStoredStream(size), file_(file), offset_(offset), size_(size) {}
-
- protected:
-  int32_t ReadBlock(char* dst, uint32_t pos, uint32_t n, LSError& why) override {
-    if (pos >= size_) return 0;
-    const uint32_t want = std::min(n, size_ - pos);
-    const uint32_t got = OsFile::ReadAt(file_, offset_ + pos, dst, want);
-    // The package's bytes cannot end early: a short read is a damaged file.
-    if (got != want) {
-      why = LSDiskError;
-      return 0;
-    }
-    return static_cast<int32_t>(got);
+  OpenFileRange(FileHandle file, uint32_t offset, uint32_t size)
+      : file_(file), offset_(offset), size_(size) {}
+  uint32_t Size() const { return size_; }
+  // Up to n bytes into dst; 0 at the end, -1 when the file ends early.
+  int64_t ReadOn(char* dst, uint32_t n) {
+    if (pos_ >= size_) return 0;
+    const uint32_t want = std::min(n, size_ - pos_);
+    if (OsFile::ReadAt(file_, offset_ + pos_, dst, want) != want) return -1;
+    pos_ += want;
+    return want;
   }
 
  private:
   const FileHandle file_;
   const uint32_t offset_;
   const uint32_t size_;
+  uint32_t pos_ = 0;
+};
+
+// A stored file's bytes read straight from their place in the package: no
+// lock, no shared page buffer, one read per block (through the package's
+// streams a small file takes several page reads, some of them twice, each
+// under the lock the other worker waits on).
+class StoredRangeStream : public InOrderStoredStream {
+ public:
+  explicit StoredRangeStream(OpenFileRange range)
+      : InOrderStoredStream(range.Size()), range_(range) {}
+
+ protected:
+  // In order only (see InOrderStoredStream): pos is where range_ stands.
+  int32_t ReadBlock(char* dst, uint32_t, uint32_t n, LSError& why) override {
+    const int64_t got = range_.ReadOn(dst, n);
+    if (got < 0) why = LSDiskError;
+    return got < 0 ? 0 : static_cast<int32_t>(got);
+  }
+
+ private:
+  OpenFileRange range_;
 };
 
 // A stored (not gzip) packed file read from its place straight into the
@@ -214,35 +231,20 @@ class StoredRangeStream : public InOrderStoredStream {
 // a file spread over several volumes.
 class StoredSource : public ChunkSource {
  public:
-  StoredSource(FileHandle file, uint32_t offset, uint32_t size)
-      : file_(file), offset_(offset), size_(size) {}
-  explicit StoredSource(std::vector<StoredRange> pieces)
-      : chain_(std::make_unique<RangeChainStream>(std::move(pieces))) {}
+  explicit StoredSource(OpenFileRange range) : range_(range) {}
+  explicit StoredSource(std::unique_ptr<RangeChainStream> pieces) : chain_(std::move(pieces)) {}
   int Read(void* dst, size_t n) override {
-    const uint32_t want32 = static_cast<uint32_t>(std::min<size_t>(n, 1u << 30));
-    if (chain_) {
-      const int64_t got = chain_->ReadOn(static_cast<char*>(dst), want32);
-      if (got < 0) damaged_ = true;
-      return got < 0 ? 0 : static_cast<int>(got);
-    }
-    if (pos_ >= size_) return 0;
-    const uint32_t want = std::min(want32, size_ - pos_);
-    // The package's bytes cannot end early: a short read is a damaged file.
-    if (OsFile::ReadAt(file_, offset_ + pos_, dst, want) != want) {
-      damaged_ = true;
-      return 0;
-    }
-    pos_ += want;
-    return static_cast<int>(want);
+    const uint32_t want = static_cast<uint32_t>(std::min<size_t>(n, 1u << 30));
+    char* to = static_cast<char*>(dst);
+    const int64_t got = chain_ ? chain_->ReadOn(to, want) : range_->ReadOn(to, want);
+    if (got < 0) damaged_ = true;
+    return got < 0 ? 0 : static_cast<int>(got);
   }
   bool Damaged() const override { return damaged_; }
 
  private:
+  std::optional<OpenFileRange> range_;
   std::unique_ptr<RangeChainStream> chain_;
-  FileHandle file_ = kInvalidFileHandle;
-  uint32_t offset_ = 0;
-  uint32_t size_ = 0;
-  uint32_t pos_ = 0;
   bool damaged_ = false;
 };
 
@@ -409,15 +411,17 @@ void CopyPacked(const CopyJob& job, PackedFiles* packed, SyncMutex* packageLock,
       file = PackageHandle(ownPackage).For(packed->VolumePath(job.volume));
     if (spanned == PackedFiles::Spanned::Yes) {
       // A file over several volumes reads them through handles of its own.
+      auto chain = std::make_unique<RangeChainStream>(std::move(pieces));
       if (gzip)
-        stored = std::make_unique<RangeChainStream>(std::move(pieces));
+        stored = std::move(chain);
       else
-        direct = std::make_unique<StoredSource>(std::move(pieces));
+        direct = std::make_unique<StoredSource>(std::move(chain));
     } else if (OsFile::IsOpen(file)) {
+      const OpenFileRange range(file, offset, size);
       if (gzip)
-        stored = std::make_unique<StoredRangeStream>(file, offset, size);
+        stored = std::make_unique<StoredRangeStream>(range);
       else
-        direct = std::make_unique<StoredSource>(file, offset, size);
+        direct = std::make_unique<StoredSource>(range);
     } else {
       stored = packed ? packed->OpenPackedFile(job.volume, name) : nullptr;
       if (stored && packageLock)

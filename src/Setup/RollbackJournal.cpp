@@ -434,8 +434,8 @@ void RollbackJournal::DeleteBackups(const RecordLog& records, const std::string&
                                     const JournalServices& services,
                                     std::vector<std::string>* problems) {
   const Area area(destination, services);
-  for (size_t i = 0; i < records.Size(); ++i) {
-    const Record record = records.At(i);
+  // Only moved files have backups, and they are kept whole.
+  for (const Record& record : records.Whole()) {
     if (record.kind != Kind::Moved || !FileOps::PathExists(record.backup)) continue;
     if (area.ReachedThroughLink(record.path)) {
       if (problems) problems->push_back(record.path);

@@ -130,6 +130,8 @@ class RollbackJournal {
     void Add(const Record& record);
     size_t Size() const { return entries_.size(); }
     Record At(size_t i) const;
+    // The records kept whole, oldest first: every moved file is among them.
+    const std::vector<Record>& Whole() const { return whole_; }
     void Clear();
 
    private:

@@ -70,7 +70,10 @@ done
 size=$(stat -c %s unsigned.exe)
 offset=$((size - 40000))
 cp pkg/setup.exe altered.exe
-printf '\x5a' | dd of=altered.exe bs=1 seek="$offset" conv=notrunc status=none
+# The level data is random: flip the byte's bits rather than write a fixed
+# value it may already hold (1 run in 256).
+byte=$(od -An -tu1 -j "$offset" -N1 altered.exe | tr -d ' ')
+printf "\\$(printf '%03o' $((byte ^ 255)))" | dd of=altered.exe bs=1 seek="$offset" conv=notrunc status=none
 cmp -s pkg/setup.exe altered.exe && fail "the byte was not altered"
 osslsigncode verify -CAfile cert.pem -in altered.exe >verify.log 2>&1 && fail "an altered package still verifies"
 mkdir -p altered && cp altered.exe altered/setup.exe

@@ -1,5 +1,7 @@
 #include "Setup/CopyPreparation.h"
 
+#include <string_view>
+
 #include "Setup/RollbackJournal.h"
 #include "Setup/TextHelpers.h"
 #include "Strings/WindowsPath.h"
@@ -9,6 +11,10 @@ using WindowsPath::IsSeparator;
 
 // The form under which names are compared.
 std::string NameKey(const std::string& path) { return WindowsPath::CompareKey(path); }
+
+// What a derived name adds to the name it is made from (".setup-new",
+// ".setup-backup"), in the form of a key.
+constexpr std::string_view kDerivedMark = ".SETUP-";
 }  // namespace
 
 std::string CopyPreparation::FolderAbove(const std::string& installDir) {
@@ -76,24 +82,28 @@ bool CopyPreparation::IsFresh(const std::string& destination, const std::string&
   const std::string key = NameKey(destination);
   const size_t cut = key.find_last_of('\\');
   return cut != std::string::npos && madeFolders_.count(key.substr(0, cut)) != 0 &&
-         !claimedNames_.count(key) && !claimedNames_.count(NameKey(temporary));
+         !claimedNames_.MayHold(key) && !claimedNames_.MayHold(NameKey(temporary));
 }
 
 bool CopyPreparation::NameIsFree(const std::string& destination) const {
   // Its own name, or one made from it by a suffix (".setup-new",
   // ".setup-backup"), in use by a file in hand would let two files meet.
   const std::string key = NameKey(destination);
-  if (claimedNames_.count(key)) return false;
-  const std::string derived = key + ".SETUP-";
-  const auto next = claimedNames_.lower_bound(derived);
-  return next == claimedNames_.end() || next->compare(0, derived.size(), derived) != 0;
+  return !claimedNames_.MayHold(key) && !derivedFrom_.MayHold(key);
 }
 
-void CopyPreparation::Claim(const std::string& name) { claimedNames_.insert(NameKey(name)); }
+void CopyPreparation::Claim(const std::string& name) {
+  const std::string key = NameKey(name);
+  claimedNames_.Add(key);
+  for (size_t at = key.find(kDerivedMark); at != std::string::npos;
+       at = key.find(kDerivedMark, at + 1))
+    derivedFrom_.Add(std::string_view(key).substr(0, at));
+}
 
 void CopyPreparation::Forget() {
   heldFolders_.ReleaseAll();
   knownFolders_.clear();
   madeFolders_.clear();
-  claimedNames_.clear();
+  claimedNames_.Clear();
+  derivedFrom_.Clear();
 }

@@ -4,11 +4,11 @@
 // write to, and the folder levels it holds in place. It makes a file's
 // folders (journaled before each is made) and stops at a link.
 
-#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "Containers/NameFingerprints.h"
 #include "Os/FileOps.h"
 
 class RollbackJournal;
@@ -47,11 +47,14 @@ class CopyPreparation {
  private:
   RollbackJournal& journal_;
   // Folders this run has seen or made (no need to ask again) and made itself
-  // (nothing of the player's can be in them); the names this run writes to
-  // (destinations and their temporary names). Upper-case keys: Windows
+  // (nothing of the player's can be in them). Upper-case keys: Windows
   // names ignore case. User-interface thread.
   std::unordered_set<std::string> knownFolders_, madeFolders_;
-  std::set<std::string> claimedNames_;
+  // The names this run writes to (destinations and their temporary names),
+  // and each such name cut before a ".SETUP-" in it: the names others are
+  // derived from. Fingerprints, two or three per file, whatever the count of
+  // files: a false match only makes a file wait or take the careful path.
+  NameFingerprints claimedNames_, derivedFrom_;
   // The levels inside the destination checked so far, held for the run (see
   // FileOps::HeldFolders); released before a roll-back removes folders.
   FileOps::HeldFolders heldFolders_;

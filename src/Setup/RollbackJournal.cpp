@@ -350,6 +350,16 @@ void RollbackJournal::RecordLog::Add(const Record& record) {
     return;
   }
   const size_t length = record.path.size();
+  // A copied file's records come as its temporary name, then its own name,
+  // which begins the temporary one: it takes no bytes of its own.
+  if (!entries_.empty() && entries_.back().block != kWhole) {
+    const Entry& last = entries_.back();
+    if (length <= last.length &&
+        blocks_[last.block].compare(last.offset, length, record.path) == 0) {
+      entries_.push_back({record.kind, last.block, last.offset, static_cast<uint32_t>(length)});
+      return;
+    }
+  }
   if (blocks_.empty() || blocks_.back().size() + length > blocks_.back().capacity()) {
     blocks_.emplace_back();
     blocks_.back().reserve(std::max(kBlockSize, length));

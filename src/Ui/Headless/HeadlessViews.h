@@ -34,7 +34,11 @@ class HeadlessDirectoryView : public IDirPageView {
 class HeadlessCopyView : public ICopyPageView {
  public:
   explicit HeadlessCopyView(MemoryDialog& page) : page_(page) {}
-  void SetProgress(int percent) override { progress.push_back(percent); }
+  // Each new position of the bar: at most about a hundred, however many
+  // files the run copies.
+  void SetProgress(int percent) override {
+    if (progress.empty() || progress.back() != percent) progress.push_back(percent);
+  }
   void SetSourceText(const std::string& text) override {
     page_.SetControlText(ControlId::kCopySource, text);
   }

@@ -38,7 +38,7 @@ std::string MemoryDialog::ControlText(int id) {
 void MemoryDialog::SetControlText(int id, const std::string& text) {
   if (Control* control = Find(id)) {
     control->text = text;
-    textsSet_.push_back(text);
+    ++textSetCount_;
   }
 }
 
@@ -69,7 +69,7 @@ std::string MemoryDialog::Text(Node window) { return static_cast<Control*>(windo
 
 void MemoryDialog::SetText(Node window, const std::string& text) {
   static_cast<Control*>(window)->text = text;
-  textsSet_.push_back(text);
+  ++textSetCount_;
 }
 
 namespace {

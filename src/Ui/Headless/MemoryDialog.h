@@ -25,8 +25,10 @@ class MemoryDialog : public IResultDialogView, public IWindowTree {
   Control* Find(int id);
   const std::string& Caption() const { return caption_.text; }
   int ClientHeight() const { return clientHeight_; }
-  // Texts set through the tree or the control operations, in order.
-  const std::vector<std::string>& TextsSet() const { return textsSet_; }
+  // How many texts were set through the tree or the control operations. A
+  // count, not the texts: a silent install of 20,000 files sets two names
+  // per file, and keeping them all cost megabytes.
+  size_t TextSetCount() const { return textSetCount_; }
 
   // IControlView / IResultDialogView
   bool Checked(int id) override;
@@ -49,7 +51,7 @@ class MemoryDialog : public IResultDialogView, public IWindowTree {
   Control caption_;
   std::vector<Control> controls_;
   int clientHeight_;
-  std::vector<std::string> textsSet_;
+  size_t textSetCount_ = 0;
 };
 
 // The templates the installer's windows are made from, with positions in

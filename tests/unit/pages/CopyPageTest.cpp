@@ -150,16 +150,16 @@ TEST_F(CopyPageTest, NamesAreSetOnlyWhenTheyChange) {
   setup->totalSize = 100;
   Copying(0, "Levels\\units.pak.gz", "C:\\Games\\Vantor\\Levels\\units.pak");
   StartCopyPage();
-  const size_t setsAfterFirst = dialog.TextsSet().size();
+  const size_t setsAfterFirst = dialog.TextSetCount();
   EXPECT_EQ(dialog.ControlText(ControlId::kCopySource), " Levels\\units.pak.gz");
   EXPECT_EQ(dialog.ControlText(ControlId::kCopyDestination),
             " C:\\Games\\Vantor\\Levels\\units.pak");
   page().Tick();
   page().Tick();
-  EXPECT_EQ(dialog.TextsSet().size(), setsAfterFirst);
+  EXPECT_EQ(dialog.TextSetCount(), setsAfterFirst);
   Copying(10, "Levels\\maps.pak", "C:\\Games\\Vantor\\Levels\\units.pak");
   page().Tick();
-  EXPECT_EQ(dialog.TextsSet().size(), setsAfterFirst + 1);  // only the source changed
+  EXPECT_EQ(dialog.TextSetCount(), setsAfterFirst + 1);  // only the source changed
   EXPECT_EQ(dialog.ControlText(ControlId::kCopySource), " Levels\\maps.pak");
 }
 

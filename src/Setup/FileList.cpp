@@ -14,8 +14,23 @@ void CSetupObject::LoadFileList() {
   uint32_t size = 0;
   if (!package_.LoadResourceData("SETUP_FILE_LIST", data, size)) return;  // tried again next time
   // A damaged list still gives the entries before the damage.
-  FileListFormat::Read(data, size, fileList);
+  std::vector<FileListEntry> list;
+  FileListFormat::Read(data, size, list);
+  UseFileList(std::move(list));
+}
+
+void CSetupObject::UseFileList(std::vector<FileListEntry> list) {
+  fileList = std::move(list);
   fileListLoaded = true;
+  fileListHasVolumes = std::any_of(fileList.begin(), fileList.end(),
+                                   [](const FileListEntry& e) { return e.volume.IsNumbered(); });
+}
+
+void CSetupObject::ReleaseFileList() { std::vector<FileListEntry>().swap(fileList); }
+
+void CSetupObject::ReleaseLoadLists() {
+  ReleaseFileList();
+  if (cdList.empty()) std::vector<CrcListEntry>().swap(crcList);
 }
 
 Volume CSetupObject::FileListVolume(const std::string& name) {
@@ -28,12 +43,7 @@ Volume CSetupObject::FileListVolume(const std::string& name) {
   return Volume::Loose();
 }
 
-bool CSetupObject::AnyFileListVolume() const {
-  if (!fileListLoaded) return false;
-  for (const auto& entry : fileList)
-    if (entry.volume.IsNumbered()) return true;
-  return false;
-}
+bool CSetupObject::AnyFileListVolume() const { return fileListLoaded && fileListHasVolumes; }
 
 namespace {
 // Deeper than any product's folders; a walk that goes on is in a loop.

@@ -1,4 +1,5 @@
 // Running the lines of the setup script into the model.
+#include <algorithm>
 #include <cmath>
 #include <cctype>
 #include <cerrno>
@@ -6,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "Common/AppFrame.h"
+#include "Containers/NameFingerprints.h"
 #include "Os/FileOps.h"
 #include "Package/CrcList.h"
 #include "Package/PackageLayout.h"
@@ -330,18 +331,30 @@ void ScriptInterpreter::ComputePictureThresholds() {
 
 void ScriptInterpreter::AttachCrcs(SetupModel& model, size_t first, size_t end) {
   end = std::min(end, model.fileQueue.size());
-  // The file items of the range by unpacked name (".gz" removed, case
-  // folded): every copy of a listed file is checked, a second line of the
-  // same source as much as the first. One hash lookup per entry instead of
-  // a pass over the queue.
-  std::unordered_map<std::string, std::vector<CSetupFileItem*>> items;
+  // Each file item looks its unpacked name (".gz" removed, case folded) up
+  // in the list: every copy of a listed file is checked, a second line of the
+  // same source as much as the first, and the list's last entry of a name
+  // wins. The list is indexed by fingerprints of its names, 16 bytes an
+  // entry, and a name is compared in full before its CRC is taken.
+  using Indexed = std::pair<uint64_t, uint32_t>;  // fingerprint, place in the list
+  std::vector<Indexed> index;
+  index.reserve(model.crcList.size());
+  for (size_t i = 0; i < model.crcList.size(); ++i)
+    index.emplace_back(NameFingerprints::Of(LowerAscii(model.crcList[i].name)),
+                       static_cast<uint32_t>(i));
+  std::sort(index.begin(), index.end());  // list order among equal fingerprints
   for (size_t i = first; i < end; ++i) {
     CSetupFileItem& item = *model.fileQueue[i];
-    if (!item.isDirectory) items[LowerAscii(StripGzExtension(item.source))].push_back(&item);
-  }
-  for (const auto& crc : model.crcList) {
-    const auto found = items.find(LowerAscii(crc.name));
-    if (found == items.end()) continue;
-    for (CSetupFileItem* item : found->second) item->expectedCrc = crc.crc;
+    if (item.isDirectory) continue;
+    const std::string key = LowerAscii(StripGzExtension(item.source));
+    const uint64_t print = NameFingerprints::Of(key);
+    auto at = std::upper_bound(index.begin(), index.end(), Indexed(print, UINT32_MAX));
+    for (; at != index.begin() && (at - 1)->first == print; --at) {
+      const CrcListEntry& crc = model.crcList[(at - 1)->second];
+      if (LowerAscii(crc.name) == key) {
+        item.expectedCrc = crc.crc;
+        break;
+      }
+    }
   }
 }

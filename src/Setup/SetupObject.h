@@ -104,6 +104,15 @@ class CSetupObject : public SetupModel,
   void LoadFileList();
   Volume FileListVolume(const std::string& name) override;
   bool AnyFileListVolume() const;
+  // Lets go of the file list once the script's queue holds what it names:
+  // with thousands of files it is megabytes the copy no longer reads.
+  void ReleaseFileList();
+  // Takes a read list as the package's install file list.
+  void UseFileList(std::vector<FileListEntry> list);
+  // The same for the file list and the CRC list once the script has run: the
+  // CRCs are on the queue's items. The CRC list stays while a disc's folder
+  // may still be read during the copy and need it.
+  void ReleaseLoadLists();
 
   // --- what this run changes, recorded (logs, journal, run locks) ---
   InstallRecord& Record() { return record_; }
@@ -135,8 +144,10 @@ class CSetupObject : public SetupModel,
   // The disc in the drive for the copy step, and where it is.
   const CCdRom* currentCd = nullptr;
   std::string cdRoot;
-  // The package's install file list is in the model's fileList.
+  // The package's install file list is in the model's fileList, until the
+  // script's queue is built from it; whether it names a volume is kept.
   bool fileListLoaded = false;
+  bool fileListHasVolumes = false;
 
  private:
   // The steps that are more than a call; the table of StepRunner runs them.

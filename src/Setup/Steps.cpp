@@ -82,6 +82,7 @@ bool CSetupObject::LoadSetup() {
     services_.messageBoxes->EndWaitCursor();
     return false;
   }
+  ReleaseLoadLists();
   // The product is known from here on. Another run of it may be going on
   // (its journal is not ours to undo); an earlier run that was killed is
   // undone before anything is asked about the product.

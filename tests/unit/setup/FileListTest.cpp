@@ -11,10 +11,9 @@ class FileListTest : public SetupFixture {
  protected:
   void SetUp() override {
     SetupFixture::SetUp();
-    setup->fileList = {{"Levels\\a.pak.gz", 10, Volume(1)},
-                       {"Levels\\b.txt", 20, Volume(0)},
-                       {"Other\\c.dat", 30, Volume(2)}};
-    setup->fileListLoaded = true;
+    setup->UseFileList({{"Levels\\a.pak.gz", 10, Volume(1)},
+                        {"Levels\\b.txt", 20, Volume(0)},
+                        {"Other\\c.dat", 30, Volume(2)}});
   }
   std::vector<std::pair<std::string, std::string>> Queue() const {
     std::vector<std::pair<std::string, std::string>> items;
@@ -29,8 +28,8 @@ TEST_F(FileListTest, VolumeLookupIgnoresCaseButNotTheGzEnding) {
   EXPECT_EQ(setup->FileListVolume("Levels\\a.pak"), Volume::Loose());
   EXPECT_EQ(setup->FileListVolume("Levels\\b.txt"), Volume(0));
   EXPECT_TRUE(setup->AnyFileListVolume());
-  setup->fileList = {{"x", 1, Volume(0)}, {"y", 1, Volume::Loose()}};
-  EXPECT_FALSE(setup->AnyFileListVolume());
+  setup->UseFileList({{"x", 1, Volume(0)}, {"y", 1, Volume::Loose()}});
+  EXPECT_FALSE(setup->AnyFileListVolume()) << "the package's own volume is no volume file";
   setup->fileListLoaded = false;
   EXPECT_EQ(setup->FileListVolume("x"), Volume::Loose());
 }
@@ -159,4 +158,25 @@ TEST_F(FileListTest, LoadedFromTheResourceOnceItIsThere) {
   EXPECT_EQ(setup->fileList[0].volume, Volume(1));
   EXPECT_EQ(setup->fileList[1].volume, Volume::Loose());
   EXPECT_EQ(setup->FileListVolume("LEVELS\\A.PAK.GZ"), Volume(1));
+  // Let go of once the queue is built: whether it named a volume file is
+  // still known to the copy, and the list is not read again.
+  EXPECT_TRUE(setup->AnyFileListVolume());
+  setup->ReleaseFileList();
+  EXPECT_TRUE(setup->fileList.empty());
+  EXPECT_TRUE(setup->AnyFileListVolume());
+  setup->LoadFileList();
+  EXPECT_TRUE(setup->fileList.empty());
+}
+
+TEST_F(FileListTest, TheCrcListOutlivesTheScriptOnlyWhileADiscMayStillNeedIt) {
+  setup->crcList = {{"Levels\\a.pak", 1}};
+  setup->ReleaseLoadLists();
+  EXPECT_TRUE(setup->fileList.empty());
+  EXPECT_TRUE(setup->crcList.empty());
+  EXPECT_TRUE(setup->AnyFileListVolume());
+
+  setup->crcList = {{"Levels\\a.pak", 1}};
+  setup->cdList.push_back(std::make_unique<CCdRom>());
+  setup->ReleaseLoadLists();
+  EXPECT_EQ(setup->crcList.size(), 1u) << "a disc's folder is read during the copy";
 }

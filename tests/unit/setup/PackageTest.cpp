@@ -97,8 +97,7 @@ TEST_F(PackageTest, PackedFilesFromAnEmbeddedVolumeAndAVolumeFile) {
   const std::string volume1 =
       BankBytes({{"Levels\\a.pak.gz", GzipBytes(level)}, {"readme.txt", "read me"}});
   PackageWithTwoVolumes(volume1, BankBytes({{"Movies\\intro.bik", "BIK"}}));
-  setup->fileList = {{"Levels\\a.pak.gz", 0, Volume(1)}, {"Movies\\intro.bik", 3, Volume(2)}};
-  setup->fileListLoaded = true;
+  setup->UseFileList({{"Levels\\a.pak.gz", 0, Volume(1)}, {"Movies\\intro.bik", 3, Volume(2)}});
 
   EXPECT_EQ(CopyPacked("levels\\a.pak.gz", 1, InstallerCrc(level)), "");
   EXPECT_EQ(temp.Read("dest/out.bin"), level);
@@ -118,8 +117,7 @@ TEST_F(PackageTest, TheSourceLineNamesTheFileReallyRead) {
   PackageWithTwoVolumes(BankBytes({{"Levels\\a.pak", "level"}}),
                         BankBytes({{"Movies\\intro.bik", "BIK"}}));
   setup->Package().volumeDir = temp.Path() + kSep + "pkg" + kSep;
-  setup->fileList = {{"Levels\\a.pak", 0, Volume(1)}, {"Movies\\intro.bik", 3, Volume(2)}};
-  setup->fileListLoaded = true;
+  setup->UseFileList({{"Levels\\a.pak", 0, Volume(1)}, {"Movies\\intro.bik", 3, Volume(2)}});
   const std::string loose = temp.Write("src/readme.txt", "read me");
   struct Case {
     const char* source;
@@ -190,11 +188,10 @@ TEST_F(PackageTest, StoredFilesAreFoundWhereThePackageHoldsThem) {
 
   setup->Package().commandLineModule = package;
   setup->Package().volumeDir = temp.Path() + kSep + "pkg" + kSep;
-  setup->fileList = {{"Levels\\a.pak.gz", 0, Volume(1)},
-                     {"readme.txt", 0, Volume(1)},
-                     {"notes.txt", 0, Volume(1)},
-                     {"movie.bik", 0, Volume(2)}};
-  setup->fileListLoaded = true;
+  setup->UseFileList({{"Levels\\a.pak.gz", 0, Volume(1)},
+                      {"readme.txt", 0, Volume(1)},
+                      {"notes.txt", 0, Volume(1)},
+                      {"movie.bik", 0, Volume(2)}});
   EXPECT_EQ(CopyPacked("levels\\a.pak.gz", 1, InstallerCrc(level)), "");
   EXPECT_EQ(temp.Read("dest/out.bin"), level);
   EXPECT_EQ(CopyPacked("notes.txt", 1), "");
@@ -212,8 +209,7 @@ TEST_F(PackageTest, StoredFilesAreFoundWhereThePackageHoldsThem) {
 TEST_F(PackageTest, MissingVolumeFilesEndTheCopy) {
   texts.texts["SETUP_STR_BIN_FILE_NOT_FOUND"] = "Volume file missing";
   setup->Package().commandLineModule = temp.Write("pkg/package.exe", "MZ without a trailer");
-  setup->fileList = {{"a.bin", 3, Volume(1)}};
-  setup->fileListLoaded = true;
+  setup->UseFileList({{"a.bin", 3, Volume(1)}});
   EXPECT_EQ(CopyPacked("a.bin", 1), "Volume file missing");
   temp.Write("pkg/setup01.bin", BankBytes({{"a.bin", "AAA"}}));
   // The volumes are looked for once per run, so the second file fails at the
@@ -224,8 +220,7 @@ TEST_F(PackageTest, MissingVolumeFilesEndTheCopy) {
 TEST_F(PackageTest, VolumeFilesInThePackageDirectory) {
   setup->Package().commandLineModule = temp.Write("pkg/package.exe", "MZ without a trailer");
   temp.Write("pkg/setup01.bin", BankBytes({{"a.bin", "AAA"}}));
-  setup->fileList = {{"a.bin", 3, Volume(1)}};
-  setup->fileListLoaded = true;
+  setup->UseFileList({{"a.bin", 3, Volume(1)}});
   EXPECT_EQ(CopyPacked("a.bin", 1), "");
   EXPECT_EQ(temp.Read("dest/out.bin"), "AAA");
   EXPECT_EQ(setup->Package().volumeDir, temp.Path() + kSep + "pkg" + kSep);
@@ -266,8 +261,7 @@ class SpannedPackageTest : public PackageTest {
     ASSERT_TRUE(second.AddData("movie.bik", "BIK"));
     ASSERT_TRUE(second.WriteFile(temp.File("pkg/setup02.bin").c_str()));
     setup->Package().commandLineModule = temp.Write("pkg/package.exe", "MZ without a trailer");
-    setup->fileList = {{name, 0xFFFFFFFFu, Volume(1)}, {"movie.bik", 3, Volume(2)}};
-    setup->fileListLoaded = true;
+    setup->UseFileList({{name, 0xFFFFFFFFu, Volume(1)}, {"movie.bik", 3, Volume(2)}});
   }
   std::string Level() {
     std::string level;
@@ -338,9 +332,8 @@ TEST_F(SpannedPackageTest, AVolumeCutInsideAStoredFileIsAReadError) {
       temp.Write("pkg/setup01.bin",
                  BankBytes({{"readme.txt", "read me"}, {"Levels\\big.pak", level}}));
       setup->Package().commandLineModule = temp.Write("pkg/package.exe", "MZ without a trailer");
-      setup->fileList = {{"readme.txt", 7, Volume(1)},
-                         {"Levels\\big.pak", static_cast<uint32_t>(level.size()), Volume(1)}};
-      setup->fileListLoaded = true;
+      setup->UseFileList({{"readme.txt", 7, Volume(1)},
+                          {"Levels\\big.pak", static_cast<uint32_t>(level.size()), Volume(1)}});
       cutVolume = "pkg/setup01.bin";
       ASSERT_EQ(CopyPacked("readme.txt", 1), "");
     }
@@ -381,8 +374,7 @@ TEST_F(PackageTest, LargeFilesAreCheckedWhole) {
   for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 2654435761u) >> 13);
   setup->Package().commandLineModule = temp.Write("pkg/package.exe", "MZ without a trailer");
   temp.Write("pkg/setup01.bin", BankBytes({{"world.pak", large}}));
-  setup->fileList = {{"world.pak", static_cast<uint32_t>(large.size()), Volume(1)}};
-  setup->fileListLoaded = true;
+  setup->UseFileList({{"world.pak", static_cast<uint32_t>(large.size()), Volume(1)}});
   texts.texts["SETUP_STR_ERR_FILE_CRC"] = "CRC error: %1";
   std::string swapped = large;
   const size_t a = 5 * 1024 * 1024 + 1, b = 9 * 1024 * 1024 + 7;

@@ -98,8 +98,7 @@ TEST_F(ScriptTest, InvalidLineStopsAtOnce) {
 }
 
 TEST_F(ScriptTest, FileLinesCarryOpenLogsDiscAndVolume) {
-  setup->fileList = {{"Data\\core.pak", 100, Volume(2)}};
-  setup->fileListLoaded = true;
+  setup->UseFileList({{"Data\\core.pak", 100, Volume(2)}});
   ASSERT_TRUE(Run({"U:D:UnInstall.exe:Vantor:Vantor", "U:D:Addon.exe:Addon:Addon",
                    "F:data\\CORE.pak:Data\\core.pak", "X:readme.txt:readme.txt", "F:no colon",
                    "C:VANTOR_2:disc2.id:game\\", "F:b.pak:b.pak", "L:5"}));
@@ -251,8 +250,7 @@ TEST_F(ScriptTest, PictureThresholdsFollowTheWeights) {
 
 TEST_F(ScriptTest, CrcListBesideTheInstaller) {
   temp.Write("setup.crc", "Data\\core.pak 8390be0b\nLevels\\a.pak 0x1\r\nnoblank\n  \nx  fF\n");
-  setup->fileList = {{"Levels\\a.pak.gz", 10, Volume(1)}};
-  setup->fileListLoaded = true;
+  setup->UseFileList({{"Levels\\a.pak.gz", 10, Volume(1)}});
   ASSERT_TRUE(Run({"F:Data\\core.pak:Data\\core.pak", "F:Levels\\a.pak.gz:Levels\\a.pak",
                    "F:Levels\\a.pak.gz:Levels\\copy.pak", "L:1"}));
   ASSERT_EQ(setup->crcList.size(), 4u);

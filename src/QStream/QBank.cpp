@@ -121,7 +121,7 @@ bool IsSafeBankPath(const char* path) {
 // Reading the header
 
 struct QFBank::RawEntry {
-  uint32_t nameOffset = 0;  // into Table::names
+  uint32_t nameOffset = 0;  // into the names read
   uint32_t nameLength = 0;
   uint32_t packing = 0;
   uint32_t unpackedSize = 0;
@@ -130,9 +130,11 @@ struct QFBank::RawEntry {
   uint64_t offset = 0;  // from the start of the data area
 };
 
+// The entries in their final form as they are read, names in lower case
+// and offsets from the data area's start until it is known: no second copy
+// of every name while the table is built (megabytes for 20,000 files).
 struct QFBank::Table {
-  std::string names;
-  std::vector<RawEntry> entries;
+  std::vector<BankEntry> entries;
   RawEntry stop;  // the entry with the empty name that ended the table
 };
 
@@ -298,11 +300,12 @@ bool QFBank::ReadExtension() {
 }
 
 bool QFBank::ReadTable(QIStream& in, uint64_t& total, Table& table) {
-  table.names.clear();
   table.entries.clear();
+  std::string name;
   for (;;) {
     RawEntry entry;
-    switch (ReadEntry(in, table.names, entry)) {
+    name.clear();
+    switch (ReadEntry(in, name, entry)) {
       case EntryRead::kNameTooLong:
         return Reject(kNameTooLong);
       case EntryRead::kCut:
@@ -316,7 +319,17 @@ bool QFBank::ReadTable(QIStream& in, uint64_t& total, Table& table) {
       table.stop = entry;
       return true;
     }
-    table.entries.push_back(entry);
+    for (char& c : name) c = LowerAscii(c);
+    BankEntry banked;
+    banked.name = BankedString(name.data(), static_cast<int>(name.size()));
+    banked.packing = entry.packing;
+    banked.unpackedSize = entry.unpackedSize;
+    // Past 4 GiB the offset is clamped now as it would be once the data
+    // area's start is added.
+    banked.offset = Clamp32(entry.offset);
+    banked.timestamp = entry.timestamp;
+    banked.storedSize = entry.storedSize;
+    table.entries.push_back(std::move(banked));
   }
 }
 
@@ -332,7 +345,6 @@ bool QFBank::ReadEncipheredTable(QIStream& in, uint64_t& total, Table& table) {
   if (stored.size != static_cast<uint32_t>(storedLength) ||
       in.Read(stored.data, storedLength) != storedLength)
     return Reject(kHeaderDamaged);
-  table.names.clear();
   table.entries.clear();
   RefPtr<IBankDecoder> decoder = FindEncryption(Property("encryption").Text());
   if (!decoder) return true;  // no entries
@@ -346,21 +358,13 @@ bool QFBank::ReadEncipheredTable(QIStream& in, uint64_t& total, Table& table) {
   return ReadTable(tableIn, total, table);
 }
 
-void QFBank::AddEntries(const Table& table, uint32_t dataStart) {
+void QFBank::AddEntries(Table& table, uint32_t dataStart) {
   entries_.Reserve(static_cast<int>(table.entries.size()));
-  char lower[kBankMaxNameLength + 1];
-  for (const RawEntry& raw : table.entries) {
-    for (uint32_t i = 0; i < raw.nameLength; ++i)
-      lower[i] = LowerAscii(table.names[raw.nameOffset + i]);
-    BankEntry entry;
-    entry.name = BankedString(lower, static_cast<int>(raw.nameLength));
-    entry.packing = raw.packing;
-    entry.unpackedSize = raw.unpackedSize;
-    entry.offset = Clamp32(raw.offset + dataStart);
-    entry.timestamp = raw.timestamp;
-    entry.storedSize = raw.storedSize;
+  for (BankEntry& entry : table.entries) {
+    entry.offset = Clamp32(static_cast<uint64_t>(entry.offset) + dataStart);
     entries_.InsertOrReplace(std::move(entry));
   }
+  std::vector<BankEntry>().swap(table.entries);
 }
 
 bool QFBank::LoadHeader() {

@@ -147,7 +147,7 @@ class QFBank {
   bool ReadExtension();
   bool ReadTable(QIStream& in, uint64_t& total, Table& table);
   bool ReadEncipheredTable(QIStream& in, uint64_t& total, Table& table);
-  void AddEntries(const Table& table, uint32_t dataStart);
+  void AddEntries(Table& table, uint32_t dataStart);
   bool Reject(const char* format);
   const BankEntry* Lookup(const char* name) const;
   RefPtr<IFileBuffer> Unpack(const BankEntry& entry);

@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "Package/CrcList.h"
@@ -78,24 +77,46 @@ class CSetupLogFileItem {
   // was changed directly.
   bool AddEntryOnce(std::string entry) {
     if (indexed_ != entries.size()) {
-      index_.clear();
-      for (size_t at = 0; at < entries.size(); ++at) index_.emplace(Hash(entries[at]), at);
+      index_.assign(SlotsFor(entries.size()), 0);
+      for (size_t at = 0; at < entries.size(); ++at) Index(Hash(entries[at]), at);
       indexed_ = entries.size();
     }
-    const size_t hash = Hash(entry);
-    const auto same = index_.equal_range(hash);
-    for (auto it = same.first; it != same.second; ++it)
-      if (entries[it->second] == entry) return false;
-    index_.emplace(hash, entries.size());
+    const uint32_t hash = Hash(entry);
+    const size_t mask = index_.size() - 1;
+    for (size_t i = index_.empty() ? 0 : hash & mask; !index_.empty() && index_[i] != 0;
+         i = (i + 1) & mask)
+      if (static_cast<uint32_t>(index_[i] >> 32) == hash &&
+          entries[static_cast<uint32_t>(index_[i]) - 1] == entry)
+        return false;
     entries.push_back(std::move(entry));
+    if (SlotsFor(entries.size()) > index_.size()) {
+      indexed_ = 0;  // rebuilt larger on the next addition
+      return true;
+    }
+    Index(hash, entries.size() - 1);
     indexed_ = entries.size();
     return true;
   }
 
  private:
-  static size_t Hash(const std::string& entry) { return std::hash<std::string>{}(entry); }
-  // Hash of an entry to its place in entries.
-  std::unordered_multimap<size_t, size_t> index_;
+  static uint32_t Hash(const std::string& entry) {
+    return static_cast<uint32_t>(std::hash<std::string>{}(entry));
+  }
+  // A table at most half full, of a power-of-two size.
+  static size_t SlotsFor(size_t count) {
+    size_t slots = 16;
+    while (slots < count * 2) slots *= 2;
+    return slots;
+  }
+  void Index(uint32_t hash, size_t at) {
+    const size_t mask = index_.size() - 1;
+    size_t i = hash & mask;
+    while (index_[i] != 0) i = (i + 1) & mask;
+    index_[i] = (static_cast<uint64_t>(hash) << 32) | static_cast<uint32_t>(at + 1);
+  }
+  // Open addressing, 8 bytes a slot: an entry's hash in the high half, its
+  // place in entries plus one in the low half; 0 is an empty slot.
+  std::vector<uint64_t> index_;
   size_t indexed_ = 0;
 };
 

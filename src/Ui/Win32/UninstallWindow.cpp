@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "Platform/Win32/WideText.h"
+#include "Ui/Win32/CommonControls.h"
 #include "Ui/Win32/TextFit.h"
 #include "Ui/Win32/Win32Views.h"
 
@@ -16,8 +17,7 @@ std::wstring Wide(const std::string& text) { return WideFromUtf8(text); }
 }  // namespace
 
 Win32UninstallWindow::Win32UninstallWindow() {
-  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
-  InitCommonControlsEx(&controls);
+  CommonControls::Init(ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES);
   NONCLIENTMETRICSW metrics = {};
   metrics.cbSize = sizeof metrics;
   if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))

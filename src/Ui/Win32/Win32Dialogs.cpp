@@ -11,6 +11,7 @@
 #include "Platform/Win32/WideText.h"
 #include "Setup/Localization.h"
 #include "Setup/SetupObject.h"
+#include "Ui/Win32/CommonControls.h"
 #include "Ui/Win32/TextFit.h"
 #include "Ui/Win32/Win32SetupWindows.h"
 #include "Ui/Win32/Win32Views.h"
@@ -184,14 +185,17 @@ bool AskForLanguage(CSetupObject& setup) {
 }
 }  // namespace
 
-Win32SetupWindows::Win32SetupWindows() : notifier_(std::make_shared<CopyPageNotifier>()) {
-  INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS};
-  InitCommonControlsEx(&controls);
-}
+namespace {
+// Before the first window that uses them, never in a run that shows none.
+void NeedCommonControls() { CommonControls::Init(ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS); }
+}  // namespace
+
+Win32SetupWindows::Win32SetupWindows() : notifier_(std::make_shared<CopyPageNotifier>()) {}
 
 Win32SetupWindows::~Win32SetupWindows() = default;
 
 bool Win32SetupWindows::RunWizard(CSetupObject& setup) {
+  NeedCommonControls();
   if (!AskForLanguage(setup)) return false;
   const bool finished = RunWin32Wizard(setup, *notifier_, hasInstallDir_ ? &installDir_ : nullptr);
   // Whatever worker is still running is stopped before anything else runs.
@@ -201,11 +205,13 @@ bool Win32SetupWindows::RunWizard(CSetupObject& setup) {
 }
 
 void Win32SetupWindows::ShowResultDialog(CSetupObject& setup) {
+  NeedCommonControls();
   DialogBoxParamW(TemplateModule(), MAKEINTRESOURCEW(IDD_RESULT), nullptr, ResultDialogProc,
                   reinterpret_cast<LPARAM>(&setup));
 }
 
 int Win32SetupWindows::InsertDisc(CSetupObject& setup, const CCdRom& cd, std::string& root) {
+  NeedCommonControls();
   DiscPromptState state{&setup, &cd, &root};
   // Over the wizard, which it keeps disabled while it is open.
   const INT_PTR answer =

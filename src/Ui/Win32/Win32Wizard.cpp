@@ -1,5 +1,7 @@
 #include "Ui/Win32/Win32Wizard.h"
 
+#include "Ui/Win32/CommonControls.h"
+
 #include <windows.h>
 // After <windows.h>:
 #include <commctrl.h>
@@ -218,7 +220,7 @@ class Wizard {
     header.nPages = static_cast<UINT>(sheets.size());
     header.nStartPage = 0;
     header.ppsp = sheets.data();
-    PropertySheetW(&header);
+    CommonControls::PropertySheet(&header);
     return finished_ && !cancelled_;
   }
 
@@ -262,16 +264,17 @@ class Wizard {
       PropSheet_PressButton(window, PSBTN_CANCEL);
       return 0;
     }
-    if (message == WM_NCDESTROY) RemoveWindowSubclass(window, SheetProc, kSheetSubclassId);
-    return DefSubclassProc(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY)
+      CommonControls::RemoveSubclass(window, SheetProc, kSheetSubclassId);
+    return CommonControls::DefSubclass(window, message, wParam, lParam);
   }
 
   BOOL OnInit(Page& page) {
     HWND sheetWindow = GetParent(page.window);
     if (!sheetWindow_) {
       sheetWindow_ = sheetWindow;
-      SetWindowSubclass(sheetWindow, SheetProc, kSheetSubclassId,
-                        reinterpret_cast<DWORD_PTR>(this));
+      CommonControls::SetSubclass(sheetWindow, SheetProc, kSheetSubclassId,
+                                  reinterpret_cast<DWORD_PTR>(this));
     }
     switch (page.kind) {
       case WizardPage::License:

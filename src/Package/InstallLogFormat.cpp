@@ -22,10 +22,28 @@ std::string Shown(const std::string& line) {
 }  // namespace
 
 std::string Write(const std::string& title, const std::vector<std::string>& entries) {
-  std::string text = title + kLineEnd;
-  for (const std::string& entry : entries)
-    if (!entry.empty()) text += entry + kLineEnd;
+  std::string text;
+  WriteInPieces(title, entries, [&](const std::string& piece) {
+    text += piece;
+    return true;
+  });
   return text;
+}
+
+bool WriteInPieces(const std::string& title, const std::vector<std::string>& entries,
+                   const std::function<bool(const std::string&)>& write) {
+  constexpr size_t kPiece = 64 * 1024;
+  std::string piece = title + kLineEnd;
+  for (const std::string& entry : entries) {
+    if (entry.empty()) continue;
+    if (piece.size() + entry.size() + 2 > kPiece && !piece.empty()) {
+      if (!write(piece)) return false;
+      piece.clear();
+    }
+    piece += entry;
+    piece += kLineEnd;
+  }
+  return write(piece);
 }
 
 bool SplitEntry(const std::string& entry, char& type, std::string& argument) {

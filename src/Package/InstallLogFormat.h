@@ -16,6 +16,7 @@
 // backslashes, the value's name: a key has no empty component, so the first
 // pair ends it).
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ bool SplitValue(const std::string& argument, std::string& key, std::string& valu
 
 // The file's bytes: the title line, then every non-empty entry.
 std::string Write(const std::string& title, const std::vector<std::string>& entries);
+// The same bytes handed to write in pieces of about 64 KiB, so that the log
+// of a product of 20,000 files is never held whole a second time; false as
+// soon as write fails.
+bool WriteInPieces(const std::string& title, const std::vector<std::string>& entries,
+                   const std::function<bool(const std::string&)>& write);
 
 struct Entry {
   char type = 0;         // upper case

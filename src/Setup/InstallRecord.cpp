@@ -81,9 +81,15 @@ bool InstallRecord::WriteLogs() {
       GAppFrame()->ErrorF("Cannot create installation log %s", path.c_str());
       return refuse("SETUP_STR_ERR_CREATE_FILE", path);
     }
-    const std::string text = InstallLogFormat::Write(item->title, item->entries);
-    CrashPoint("log");
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    bool crashPointPassed = false;
+    const bool written =
+        InstallLogFormat::WriteInPieces(item->title, item->entries, [&](const std::string& piece) {
+          if (!crashPointPassed) {
+            CrashPoint("log");
+            crashPointPassed = true;
+          }
+          return std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
+        });
     if (std::fclose(file) != 0 || !written) {
       // A log cut short would let the uninstaller leave files behind.
       GAppFrame()->ErrorF("Cannot write installation log %s", path.c_str());

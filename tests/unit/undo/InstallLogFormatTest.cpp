@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "Package/InstallLogFormat.h"
 
 namespace {
@@ -23,6 +27,36 @@ TEST(InstallLogFormat, WrittenLogReadsBackWithTitleAndEntriesInOrder) {
             (std::vector<std::string>{"D:C:\\Games", "F:C:\\Games\\a.pak", "K:Software\\V"}));
   EXPECT_EQ(log.entries[1].line, 3u);
   EXPECT_TRUE(log.problems.empty());
+}
+
+// A log of thousands of files is written in pieces, never held whole: the
+// pieces add up to the same bytes, none much larger than 64 KiB unless one
+// entry is, and a failed write stops the writing.
+TEST(InstallLogFormat, ALongLogIsWrittenInPiecesOfTheSameBytes) {
+  std::vector<std::string> entries;
+  for (int i = 0; i < 5000; ++i)
+    entries.push_back("F:C:\\Games\\Vantor\\Data\\a_file_with_a_long_name_" + std::to_string(i));
+  entries.push_back("");
+  entries.push_back("F:" + std::string(100000, 'x'));  // one entry larger than a piece
+  entries.push_back("D:C:\\Games\\Vantor");
+  std::string joined;
+  size_t pieces = 0, largest = 0;
+  ASSERT_TRUE(InstallLogFormat::WriteInPieces("Vantor", entries, [&](const std::string& piece) {
+    joined += piece;
+    ++pieces;
+    largest = std::max(largest, piece.size());
+    return true;
+  }));
+  EXPECT_EQ(joined, InstallLogFormat::Write("Vantor", entries));
+  EXPECT_GT(pieces, 5u);
+  EXPECT_LE(largest, 100002u + 2);
+
+  size_t calls = 0;
+  EXPECT_FALSE(InstallLogFormat::WriteInPieces("Vantor", entries, [&](const std::string&) {
+    ++calls;
+    return false;
+  }));
+  EXPECT_EQ(calls, 1u);
 }
 
 TEST(InstallLogFormat, LinesThatAreNoEntryAreToldAndNotTaken) {

@@ -23,6 +23,7 @@ bool ScriptInterpreter::Run(const StringList& lines) {
   for (const std::string& line : lines)
     if (!RunLine(line)) return false;
   currentCd_ = nullptr;
+  sources_.QueueBuilt();
   ReadCrcList();
   AttachCrcs(model_, 0, model_.fileQueue.size());
   ComputePictureThresholds();

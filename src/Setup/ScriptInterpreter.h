@@ -24,6 +24,9 @@ class IScriptSources {
                               const std::string& destination) = 0;
   // The application's name is known (an A line): titles follow it.
   virtual void NameApplication(const std::string& name) = 0;
+  // Every line has run: the queue holds what the install file list named,
+  // and the list may go before the CRC list is read.
+  virtual void QueueBuilt() {}
 };
 
 class ScriptInterpreter {

@@ -183,6 +183,7 @@ class CSetupObject : public SetupModel,
   void QueueDirectory(const StringList& logNames, const std::string& source,
                       const std::string& destination) override;
   void NameApplication(const std::string& name) override;
+  void QueueBuilt() override { ReleaseFileList(); }
 
   // Makes room for a destination about to be written: an existing file is
   // moved aside. False after a message when it cannot be.

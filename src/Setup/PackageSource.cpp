@@ -61,9 +61,12 @@ PackageSource::PackageSource(const SetupServices& services, const RunContext& ru
 
 PackageSource::~PackageSource() = default;
 
-std::string PackageSource::PackagePath() {
-  packagePath_ = !commandLineModule.empty() ? commandLineModule : services_.system->ModulePath();
-  return packagePath_;
+std::string PackageSource::PackagePath() const {
+  // Computed each time rather than kept: a copy thread asks for it while the
+  // interface thread does, and a member written by both was a data race (a
+  // volume table read from a half-written path, and the run failed with
+  // "a data file of the package is missing").
+  return !commandLineModule.empty() ? commandLineModule : services_.system->ModulePath();
 }
 
 bool PackageSource::CarriesScript() {
@@ -134,7 +137,7 @@ bool PackageSource::LocateVolumeFiles() {
 PackedFiles& PackageSource::PackageFiles() {
   if (!packedFiles_)
     packedFiles_ = std::make_unique<PackedFiles>(
-        packagePath_, volumeTable.extents, volumeDir,
+        PackagePath(), volumeTable.extents, volumeDir,
         [this](const std::string& name, const unsigned char*& data, uint32_t& size) {
           return LoadResourceData(name, data, size);
         });

@@ -35,7 +35,9 @@ class PackageSource {
   VolumeTable volumeTable;
 
   // --- the package file and its volumes ---
-  std::string PackagePath();
+  // Read by the interface thread and the copy threads alike: it changes
+  // nothing.
+  std::string PackagePath() const;
   // Where the installer reads what its package does not carry (ending in a
   // separator): the package's own folder, or the current folder for a disc
   // whose script lies loose beside a plain installer.
@@ -98,7 +100,6 @@ class PackageSource {
  private:
   SetupServices services_;
   const RunContext& run_;
-  std::string packagePath_;  // cached by PackagePath()
   // Random per run: part of the temporary folder's name.
   std::string runToken_;
   bool supportFilesExtracted_ = false;

@@ -85,11 +85,9 @@ bool CSetupObject::StartCopy(const StringList& logNames, const std::string& dest
     // of that name beside it.
     const int number = job.volume.Number();
     const std::string package = package_.PackagePath();
-    const std::string holder =
-        package_.volumeTable.read && number >= 1 &&
-                static_cast<size_t>(number) > package_.volumeTable.extents.size()
-            ? PackageSource::VolumeFileName(number)
-            : package.substr(package.find_last_of("\\/") + 1);
+    const std::string holder = package_.InVolumeFile(number)
+                                   ? PackageSource::VolumeFileName(number)
+                                   : package.substr(package.find_last_of("\\/") + 1);
     job.shownSource = holder + ": " + sourceName;
   }
   job.crc = expectedCrc;

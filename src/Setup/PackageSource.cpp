@@ -113,6 +113,13 @@ void PackageSource::ReadVolumeTable(const std::string& path) {
                       static_cast<unsigned>(trailer.volumes[i].size));
 }
 
+bool PackageSource::InVolumeFile(int number) {
+  // Never waits: the copy page must not wait on the table's file input.
+  std::unique_lock<SyncMutex> lock(volumeLock_, std::try_to_lock);
+  return lock.owns_lock() && volumeTable.read && number >= 1 &&
+         static_cast<size_t>(number) > volumeTable.extents.size();
+}
+
 bool PackageSource::LocateVolumeFiles() {
   const std::string first = VolumeFileName(1);
   if (CanOpen(sourceDir + first)) {

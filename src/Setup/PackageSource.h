@@ -45,6 +45,11 @@ class PackageSource {
   // True when the package carries its setup script.
   bool CarriesScript();
   void ReadVolumeTable(const std::string& path);
+  // Whether a file of that volume is read from a volume file beside the
+  // package rather than from the package itself, as far as the first copy
+  // thread has found; the interface thread asks while that thread may still
+  // be reading the table, which then counts as not read yet.
+  bool InVolumeFile(int number);
   static void SelectVolume(VolumeTable& table, Volume volume);
   bool LocateVolumeFiles();
   static std::string VolumeFileName(int volume);

@@ -81,13 +81,9 @@ bool InstallRecord::WriteLogs() {
       GAppFrame()->ErrorF("Cannot create installation log %s", path.c_str());
       return refuse("SETUP_STR_ERR_CREATE_FILE", path);
     }
-    bool crashPointPassed = false;
-    const bool written =
-        InstallLogFormat::WriteInPieces(item->title, item->entries, [&](const std::string& piece) {
-          if (!crashPointPassed) {
-            CrashPoint("log");
-            crashPointPassed = true;
-          }
+    CrashPoint("log");
+    const bool written = InstallLogFormat::WriteInPieces(
+        item->title, item->entries, [file](const std::string& piece) {
           return std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
         });
     if (std::fclose(file) != 0 || !written) {

@@ -1,5 +1,5 @@
 #pragma once
-// A set of names kept as 64-bit fingerprints: 8 to 16 bytes a name instead
+// A set of names kept as 32-bit fingerprints: 5 to 11 bytes a name instead
 // of the name itself and a tree node (about 170 bytes for a full path).
 //
 // MayHold never misses a name that was added, but two names may share a
@@ -28,16 +28,16 @@ class NameFingerprints {
   }
 
   void Add(std::string_view name) {
-    if ((count_ + 1) * 2 > slots_.size()) Grow();
-    if (Place(slots_, Of(name))) ++count_;
+    if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
+    if (Place(slots_, Kept(Of(name)))) ++count_;
   }
 
   bool MayHold(std::string_view name) const {
     if (slots_.empty()) return false;
-    const uint64_t f = Of(name);
+    const uint32_t kept = Kept(Of(name));
     const size_t mask = slots_.size() - 1;
-    for (size_t i = static_cast<size_t>(f) & mask;; i = (i + 1) & mask) {
-      if (slots_[i] == f) return true;
+    for (size_t i = kept & mask;; i = (i + 1) & mask) {
+      if (slots_[i] == kept) return true;
       if (slots_[i] == kEmpty) return false;
     }
   }
@@ -50,27 +50,35 @@ class NameFingerprints {
   }
 
  private:
-  static constexpr uint64_t kEmpty = 0;
+  static constexpr uint32_t kEmpty = 0;
 
-  // Linear probing in a table at most half full; false when already there.
-  static bool Place(std::vector<uint64_t>& slots, uint64_t f) {
+  // The upper half of the full fingerprint, never 0. It is also its own
+  // place in the table, so that a grown table places it again.
+  static uint32_t Kept(uint64_t f) {
+    const auto kept = static_cast<uint32_t>(f >> 32);
+    return kept == kEmpty ? 1 : kept;
+  }
+
+  // Linear probing in a table at most three quarters full; false when
+  // already there.
+  static bool Place(std::vector<uint32_t>& slots, uint32_t kept) {
     const size_t mask = slots.size() - 1;
-    for (size_t i = static_cast<size_t>(f) & mask;; i = (i + 1) & mask) {
-      if (slots[i] == f) return false;
+    for (size_t i = kept & mask;; i = (i + 1) & mask) {
+      if (slots[i] == kept) return false;
       if (slots[i] == kEmpty) {
-        slots[i] = f;
+        slots[i] = kept;
         return true;
       }
     }
   }
 
   void Grow() {
-    std::vector<uint64_t> bigger(slots_.empty() ? 64 : slots_.size() * 2, kEmpty);
-    for (uint64_t f : slots_)
-      if (f != kEmpty) Place(bigger, f);
+    std::vector<uint32_t> bigger(slots_.empty() ? 64 : slots_.size() * 2, kEmpty);
+    for (uint32_t kept : slots_)
+      if (kept != kEmpty) Place(bigger, kept);
     slots_.swap(bigger);
   }
 
-  std::vector<uint64_t> slots_;
+  std::vector<uint32_t> slots_;
   size_t count_ = 0;
 };

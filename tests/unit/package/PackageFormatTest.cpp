@@ -120,6 +120,12 @@ TEST(FileListFormat, RoundTripAndDamage) {
   EXPECT_EQ(back[1].volume, Volume::Resource());
   EXPECT_EQ(back[2].volume, Volume::Loose());
   EXPECT_FALSE(FileListFormat::Read(bytes.data(), bytes.size() - 3, back)) << "cut short";
+  ASSERT_EQ(back.size(), 2u) << "the entries before the damage are kept, and only they";
+  EXPECT_EQ(back[1].name, "readme.txt");
+  EXPECT_EQ(back[1].storedSize, 7u);
+  const std::string noEnd = bytes.substr(0, bytes.find("readme") + 3);
+  EXPECT_FALSE(FileListFormat::Read(noEnd.data(), noEnd.size(), back)) << "a name without its end";
+  EXPECT_EQ(back.size(), 1u);
   const std::string hugeCount = std::string("\xff\xff\xff\x7f", 4);
   EXPECT_FALSE(FileListFormat::Read(hugeCount.data(), hugeCount.size(), back));
   EXPECT_TRUE(back.empty()) << "a count the bytes cannot back allocates nothing";

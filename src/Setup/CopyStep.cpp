@@ -48,7 +48,8 @@ bool CSetupObject::PrepareDestination(const std::string& destination) {
 bool CSetupObject::NextFileCanOverlap() const {
   // An empty queue: the step reports the outcome once every file is done.
   if (fileQueue.empty()) return false;
-  const CSetupFileItem& next = *fileQueue.front();
+  const std::unique_ptr<const CSetupFileItem> front = fileQueue.Front();
+  const CSetupFileItem& next = *front;
   // A disc is changed only when no file is read from the one in the drive.
   if (next.cd && next.cd != currentCd) return false;
   return next.isDirectory ||

@@ -1,5 +1,6 @@
 // The install file list and the expansion of directory lines into file items.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "Common/AppFrame.h"
@@ -20,13 +21,14 @@ void CSetupObject::LoadFileList() {
 }
 
 void CSetupObject::UseFileList(std::vector<FileListEntry> list) {
-  fileList = std::move(list);
-  fileListLoaded = true;
-  fileListHasVolumes = std::any_of(fileList.begin(), fileList.end(),
+  fileListHasVolumes = std::any_of(list.begin(), list.end(),
                                    [](const FileListEntry& e) { return e.volume.IsNumbered(); });
+  fileList = std::make_shared<const std::vector<FileListEntry>>(std::move(list));
+  fileListLoaded = true;
 }
 
-void CSetupObject::ReleaseFileList() { std::vector<FileListEntry>().swap(fileList); }
+// The queue's lines keep what their files still need.
+void CSetupObject::ReleaseFileList() { fileList.reset(); }
 
 void CSetupObject::ReleaseLoadLists() {
   ReleaseFileList();
@@ -37,8 +39,8 @@ Volume CSetupObject::FileListVolume(const std::string& name) {
   // Loaded on first use: an F line must find its volume even when no
   // directory line has needed the list before it.
   LoadFileList();
-  if (!fileListLoaded) return Volume::Loose();
-  for (const auto& entry : fileList)
+  if (!fileListLoaded || !fileList) return Volume::Loose();
+  for (const auto& entry : *fileList)
     if (EqualsNoCase(entry.name, name)) return entry.volume;
   return Volume::Loose();
 }
@@ -61,25 +63,22 @@ void CSetupObject::EnumerateDirectory(const StringList& logNames, const std::str
                                       const std::string& destinationDir, const CCdRom* cd,
                                       size_t& position, int depth) {
   auto insert = [&](std::unique_ptr<CSetupFileItem> item) {
-    fileQueue.insert(fileQueue.begin() + static_cast<std::ptrdiff_t>(position), std::move(item));
+    fileQueue.insert(position, std::move(item));
     ++position;
   };
   auto fromFileList = [&] {
     LoadFileList();
-    bool carried = false;
-    for (const auto& entry : fileList) {
-      if (!InDirectory(entry.name, sourceDirectory)) continue;
-      carried = true;
-      auto item = std::make_unique<CSetupFileItem>(logNames);
-      item->source = entry.name;
-      item->destination =
-          StripGzExtension(destinationDir + entry.name.substr(sourceDirectory.size()));
-      item->cd = cd;
-      item->volume = entry.volume;
-      item->storedSize = entry.storedSize;
-      insert(std::move(item));
+    if (!fileList) return false;
+    // The files are queued as places in the list: see FileQueue.
+    size_t line = SIZE_MAX;
+    const std::vector<FileListEntry>& list = *fileList;
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (!InDirectory(list[i].name, sourceDirectory)) continue;
+      if (line == SIZE_MAX)
+        line = fileQueue.AddLine({fileList, sourceDirectory.size(), destinationDir, logNames, cd});
+      fileQueue.InsertListed(position++, line, static_cast<uint32_t>(i));
     }
-    return carried;
+    return line != SIZE_MAX;
   };
   // What the package carries comes from the package: a folder of the same
   // name beside it (in a downloads folder, say) is not its contents. A disc

@@ -345,15 +345,14 @@ void ScriptInterpreter::AttachCrcs(SetupModel& model, size_t first, size_t end) 
                        static_cast<uint32_t>(i));
   std::sort(index.begin(), index.end());  // list order among equal fingerprints
   for (size_t i = first; i < end; ++i) {
-    CSetupFileItem& item = *model.fileQueue[i];
-    if (item.isDirectory) continue;
-    const std::string key = LowerAscii(StripGzExtension(item.source));
+    if (model.fileQueue.IsDirectory(i)) continue;
+    const std::string key = LowerAscii(StripGzExtension(model.fileQueue.SourceOf(i)));
     const uint64_t print = NameFingerprints::Of(key);
     auto at = std::upper_bound(index.begin(), index.end(), Indexed(print, UINT32_MAX));
     for (; at != index.begin() && (at - 1)->first == print; --at) {
       const CrcListEntry& crc = model.crcList[(at - 1)->second];
       if (LowerAscii(crc.name) == key) {
-        item.expectedCrc = crc.crc;
+        model.fileQueue.SetExpectedCrc(i, crc.crc);
         break;
       }
     }

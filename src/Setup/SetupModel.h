@@ -15,39 +15,11 @@
 #include "Package/PackageLayout.h"
 #include "Package/PackageTrailer.h"
 #include "Platform/SystemServices.h"
-
-using StringList = std::vector<std::string>;
+#include "Setup/FileQueue.h"
 
 // The script's DirectX choice: ask on a wizard page, install without
 // asking, or leave DirectX alone.
 enum class DirectXMode : int32_t { Dialog = 0, Silent = 1, No = 2 };
-
-// One disc of a multi-disc product.
-struct CCdRom {
-  std::string label;       // volume label the disc must carry (case ignored)
-  std::string checkFile;   // file relative to the drive root that identifies the disc
-  std::string packageDir;  // package directory on the disc, empty or ending in "\"
-};
-
-// One file or disc directory to copy, or one shortcut (name in source, target
-// in destination).
-class CSetupFileItem {
- public:
-  CSetupFileItem() = default;
-  // logNames: the installation logs that record the item's undo entries (none
-  // for X lines).
-  explicit CSetupFileItem(const StringList& logNames) : logNames(logNames) {}
-  virtual ~CSetupFileItem() = default;
-
-  std::string source;
-  std::string destination;
-  std::optional<uint32_t> expectedCrc;  // none: copied unchecked
-  StringList logNames;
-  const CCdRom* cd = nullptr;
-  bool isDirectory = false;
-  Volume volume;  // loose: not in the install file list
-  uint32_t storedSize = 0;
-};
 
 class CPictureItem {
  public:
@@ -148,7 +120,7 @@ struct SetupModel {
 
   std::string installDir = "C:\\Program Files\\Larkspire";
   StringList scriptLines;
-  OwnedList<CSetupFileItem> fileQueue;
+  FileQueue fileQueue;
   OwnedList<CSetupFileItem> menuShortcuts;
   OwnedList<CSetupFileItem> desktopShortcuts;
   OwnedList<CPictureItem> pictures;
@@ -169,7 +141,8 @@ struct SetupModel {
   StringList fileTypes;
   std::vector<RegistryEntry> registryEntries;
   bool installOpenAL = true;
-  std::vector<FileListEntry> fileList;
+  // Shared with the queue's lines, which outlive its release.
+  FileListPointer fileList;
   OwnedList<CSetupLogFileItem> logItems;
   // What the list of installed programs shows beyond the name (Q lines
   // "publisher", "version", "url", "displayicon"); none set: nothing more

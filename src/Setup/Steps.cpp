@@ -132,8 +132,7 @@ int32_t CSetupObject::StepCopy() {
     return STEP_RESULT;
   }
   if (fileQueue.empty()) return STEP_COPY_END;
-  std::unique_ptr<CSetupFileItem> item = std::move(fileQueue.front());
-  fileQueue.pop_front();
+  std::unique_ptr<CSetupFileItem> item = fileQueue.TakeFront();
   for (;;) {
     if (item->cd && item->cd != currentCd) {
       // The files in hand may still read from the disc in the drive.
@@ -154,8 +153,7 @@ int32_t CSetupObject::StepCopy() {
                        item->destination, item->cd, position);
     ScriptInterpreter::AttachCrcs(*this, 0, position);
     if (fileQueue.empty()) return STEP_COPY;
-    item = std::move(fileQueue.front());
-    fileQueue.pop_front();
+    item = fileQueue.TakeFront();
   }
   // A destination from the script or the package's file list must not lead
   // out of the installation folder. It is appended to the folder, so leading
@@ -261,9 +259,9 @@ int32_t CSetupObject::StepVerify() {
   }
   // Only the damaged and missing files are copied again, journaled as an
   // install is: a failure or a cancel puts them back as they were.
-  OwnedList<CSetupFileItem> damaged;
+  FileQueue damaged;
   for (const VerifyFinding& finding : verification.findings)
-    damaged.push_back(std::move(fileQueue[finding.item]));
+    damaged.push_back(fileQueue.CopyAt(finding.item));
   fileQueue = std::move(damaged);
   return STEP_WIZARD;
 }

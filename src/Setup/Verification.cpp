@@ -51,7 +51,8 @@ VerifyReport VerifyInstalledFiles(const SetupModel& model, const std::string& in
   // A destination named by two lines is read once.
   std::set<std::string> seen;
   for (size_t i = 0; i < model.fileQueue.size(); ++i) {
-    const CSetupFileItem& item = *model.fileQueue[i];
+    const std::unique_ptr<const CSetupFileItem> whole = model.fileQueue.At(i);
+    const CSetupFileItem& item = *whole;
     // A disc's folder is listed only from the disc.
     if (item.isDirectory) {
       ++report.unchecked;

@@ -35,8 +35,9 @@ std::map<const CCdRom*, size_t> DiscIndexes(const SetupModel& model) {
   return indexes;
 }
 
-Json ItemsJson(const OwnedList<CSetupFileItem>& items,
-               const std::map<const CCdRom*, size_t>& discs) {
+// Items: the file queue or a list of shortcuts.
+template <class Items>
+Json ItemsJson(const Items& items, const std::map<const CCdRom*, size_t>& discs) {
   Json list = Json::array();
   for (const auto& item : items) {
     Json cd = nullptr;
@@ -77,7 +78,8 @@ void Row(std::string& out, const std::string& label, const std::string& value) {
   out += padded + value + "\n";
 }
 
-void ItemsSummary(std::string& out, const char* title, const OwnedList<CSetupFileItem>& items,
+template <class Items>
+void ItemsSummary(std::string& out, const char* title, const Items& items,
                   const std::map<const CCdRom*, size_t>& discs, bool files) {
   out += std::string(title) + " (" + std::to_string(items.size()) + ")\n";
   for (const auto& item : items) {

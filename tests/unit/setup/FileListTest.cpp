@@ -41,9 +41,9 @@ TEST_F(FileListTest, DirectoryNotOnDiskComesFromTheListByPlainPrefix) {
   EXPECT_EQ(Queue(), (Pairs{{"Levels\\a.pak.gz", "Game\\LeVels\\a.pak"},
                             {"Levels\\b.txt", "Game\\LeVels\\b.txt"}}));
   EXPECT_EQ(position, 2u);
-  EXPECT_EQ(setup->fileQueue[0]->volume, Volume(1));
-  EXPECT_EQ(setup->fileQueue[0]->storedSize, 10u);
-  EXPECT_EQ(setup->fileQueue[1]->logNames, StringList({"UnInstall.log"}));
+  EXPECT_EQ(setup->fileQueue.At(0)->volume, Volume(1));
+  EXPECT_EQ(setup->fileQueue.At(0)->storedSize, 10u);
+  EXPECT_EQ(setup->fileQueue.At(1)->logNames, StringList({"UnInstall.log"}));
 
   setup->fileQueue.clear();
   position = 0;
@@ -69,7 +69,8 @@ TEST_F(FileListTest, DiskDirectoryDepthFirstSkippingDotDirectories) {
   // Subdirectories come at the point where they are found, whole.
   std::vector<size_t> subPositions;
   for (size_t i = 0; i < setup->fileQueue.size(); ++i)
-    if (setup->fileQueue[i]->source.find("\\sub\\") != std::string::npos) subPositions.push_back(i);
+    if (setup->fileQueue.At(i)->source.find("\\sub\\") != std::string::npos)
+      subPositions.push_back(i);
   ASSERT_EQ(subPositions.size(), 2u);
   EXPECT_EQ(subPositions[1], subPositions[0] + 1);
 }
@@ -133,15 +134,15 @@ TEST_F(FileListTest, CrcEntriesAttachToEveryItemOfTheirNameAndSkipDirectoryItems
   crc("LEVELS\\a.pak", 2);
   crc("x.gz", 3);  // written with the .gz ending: attaches to nothing
   ScriptInterpreter::AttachCrcs(*setup, 0, setup->fileQueue.size());
-  EXPECT_FALSE(setup->fileQueue[0]->expectedCrc);
-  EXPECT_EQ(setup->fileQueue[1]->expectedCrc, 2u) << "a later entry wins";
+  EXPECT_FALSE(setup->fileQueue.At(0)->expectedCrc);
+  EXPECT_EQ(setup->fileQueue.At(1)->expectedCrc, 2u) << "a later entry wins";
   // Every copy of a listed file is checked, a second line of it too.
-  EXPECT_EQ(setup->fileQueue[2]->expectedCrc, 2u);
-  EXPECT_FALSE(setup->fileQueue[3]->expectedCrc);
+  EXPECT_EQ(setup->fileQueue.At(2)->expectedCrc, 2u);
+  EXPECT_FALSE(setup->fileQueue.At(3)->expectedCrc);
 }
 
 TEST_F(FileListTest, LoadedFromTheResourceOnceItIsThere) {
-  setup->fileList.clear();
+  setup->fileList.reset();
   setup->fileListLoaded = false;
   setup->LoadFileList();
   EXPECT_FALSE(setup->fileListLoaded) << "no resource: tried again next time";
@@ -152,26 +153,28 @@ TEST_F(FileListTest, LoadedFromTheResourceOnceItIsThere) {
   fakes.resources.Add("SETUP_FILE_LIST", bytes);
   setup->LoadFileList();
   ASSERT_TRUE(setup->fileListLoaded);
-  ASSERT_EQ(setup->fileList.size(), 2u);
-  EXPECT_EQ(setup->fileList[0].name, "Levels\\a.pak.gz");
-  EXPECT_EQ(setup->fileList[0].storedSize, 16u);
-  EXPECT_EQ(setup->fileList[0].volume, Volume(1));
-  EXPECT_EQ(setup->fileList[1].volume, Volume::Loose());
+  ASSERT_TRUE(setup->fileList);
+  const std::vector<FileListEntry>& list = *setup->fileList;
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].name, "Levels\\a.pak.gz");
+  EXPECT_EQ(list[0].storedSize, 16u);
+  EXPECT_EQ(list[0].volume, Volume(1));
+  EXPECT_EQ(list[1].volume, Volume::Loose());
   EXPECT_EQ(setup->FileListVolume("LEVELS\\A.PAK.GZ"), Volume(1));
   // Let go of once the queue is built: whether it named a volume file is
   // still known to the copy, and the list is not read again.
   EXPECT_TRUE(setup->AnyFileListVolume());
   setup->ReleaseFileList();
-  EXPECT_TRUE(setup->fileList.empty());
+  EXPECT_FALSE(setup->fileList);
   EXPECT_TRUE(setup->AnyFileListVolume());
   setup->LoadFileList();
-  EXPECT_TRUE(setup->fileList.empty());
+  EXPECT_FALSE(setup->fileList);
 }
 
 TEST_F(FileListTest, TheCrcListOutlivesTheScriptOnlyWhileADiscMayStillNeedIt) {
   setup->crcList = {{"Levels\\a.pak", 1}};
   setup->ReleaseLoadLists();
-  EXPECT_TRUE(setup->fileList.empty());
+  EXPECT_FALSE(setup->fileList);
   EXPECT_TRUE(setup->crcList.empty());
   EXPECT_TRUE(setup->AnyFileListVolume());
 

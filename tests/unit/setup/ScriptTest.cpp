@@ -103,16 +103,19 @@ TEST_F(ScriptTest, FileLinesCarryOpenLogsDiscAndVolume) {
                    "F:data\\CORE.pak:Data\\core.pak", "X:readme.txt:readme.txt", "F:no colon",
                    "C:VANTOR_2:disc2.id:game\\", "F:b.pak:b.pak", "L:5"}));
   ASSERT_EQ(setup->fileQueue.size(), 3u);
-  const auto& f = *setup->fileQueue[0];
+  const auto fItem = setup->fileQueue.At(0);
+  const auto& f = *fItem;
   EXPECT_EQ(f.source, "data\\CORE.pak");
   EXPECT_EQ(f.destination, "Data\\core.pak");
   EXPECT_EQ(f.logNames, StringList({"UnInstall.log", "Addon.log"}));
   EXPECT_EQ(f.volume, Volume(2));
   EXPECT_EQ(f.cd, nullptr);
-  const auto& x = *setup->fileQueue[1];
+  const auto xItem = setup->fileQueue.At(1);
+  const auto& x = *xItem;
   EXPECT_TRUE(x.logNames.empty());
   EXPECT_EQ(x.volume, Volume::Loose());
-  const auto& onDisc = *setup->fileQueue[2];
+  const auto onDiscItem = setup->fileQueue.At(2);
+  const auto& onDisc = *onDiscItem;
   ASSERT_EQ(setup->cdList.size(), 1u);
   EXPECT_EQ(onDisc.cd, setup->cdList[0].get());
   EXPECT_EQ(setup->cdList[0]->label, "VANTOR_2");
@@ -259,18 +262,18 @@ TEST_F(ScriptTest, CrcListBesideTheInstaller) {
   EXPECT_EQ(setup->crcList[1].crc, 1u);
   EXPECT_EQ(setup->crcList[2].name, "");
   EXPECT_EQ(setup->crcList[3].crc, 0xFFu);
-  EXPECT_EQ(setup->fileQueue[0]->expectedCrc, 0x8390BE0Bu);
-  EXPECT_TRUE(setup->fileQueue[1]->expectedCrc)
+  EXPECT_EQ(setup->fileQueue.At(0)->expectedCrc, 0x8390BE0Bu);
+  EXPECT_TRUE(setup->fileQueue.At(1)->expectedCrc)
       << "the entry without .gz attaches to the .gz source";
-  EXPECT_TRUE(setup->fileQueue[2]->expectedCrc)
+  EXPECT_TRUE(setup->fileQueue.At(2)->expectedCrc)
       << "a second line of the same source is checked too";
-  EXPECT_EQ(setup->fileQueue[2]->expectedCrc, 1u);
+  EXPECT_EQ(setup->fileQueue.At(2)->expectedCrc, 1u);
 }
 
 TEST_F(ScriptTest, MissingCrcListIsNoError) {
   ASSERT_TRUE(Run({"F:a:b", "L:1"}));
   EXPECT_TRUE(setup->crcList.empty());
-  EXPECT_FALSE(setup->fileQueue[0]->expectedCrc);
+  EXPECT_FALSE(setup->fileQueue.At(0)->expectedCrc);
 }
 
 TEST_F(ScriptTest, LoadScriptSplitsOnCrLfOnly) {

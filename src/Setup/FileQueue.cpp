@@ -1,0 +1,91 @@
+#include "Setup/FileQueue.h"
+
+#include "Package/PackageLayout.h"
+
+void FileQueue::clear() {
+  slots_.clear();
+  lines_.clear();
+  listed_ = 0;
+}
+
+const FileListEntry& FileQueue::EntryOf(const Slot& slot) const {
+  return (*lines_[slot.line].list)[slot.entry];
+}
+
+std::unique_ptr<CSetupFileItem> FileQueue::Whole(const Slot& slot) const {
+  if (slot.line == kOwned) return std::make_unique<CSetupFileItem>(*slot.owned);
+  const Line& line = lines_[slot.line];
+  const FileListEntry& entry = EntryOf(slot);
+  auto item = std::make_unique<CSetupFileItem>(line.logNames);
+  item->source = entry.name;
+  item->destination = PackageLayout::StripGzExtension(
+      line.destinationDir + entry.name.substr(std::min(line.sourceLength, entry.name.size())));
+  item->cd = line.cd;
+  item->volume = entry.volume;
+  item->storedSize = entry.storedSize;
+  if (slot.hasCrc) item->expectedCrc = slot.crc;
+  return item;
+}
+
+std::unique_ptr<const CSetupFileItem> FileQueue::At(size_t i) const { return Whole(slots_.at(i)); }
+
+std::unique_ptr<CSetupFileItem> FileQueue::CopyAt(size_t i) const { return Whole(slots_.at(i)); }
+
+std::unique_ptr<CSetupFileItem> FileQueue::TakeFront() {
+  Slot& slot = slots_.front();
+  std::unique_ptr<CSetupFileItem> item = slot.line == kOwned ? std::move(slot.owned) : Whole(slot);
+  const Slot taken = {nullptr, slot.line, slot.entry, slot.crc, slot.hasCrc};
+  slots_.pop_front();
+  Dropped(taken);
+  return item;
+}
+
+void FileQueue::Dropped(const Slot& slot) {
+  if (slot.line == kOwned || --listed_ > 0) return;
+  std::vector<Line>().swap(lines_);
+}
+
+void FileQueue::push_back(std::unique_ptr<CSetupFileItem> item) {
+  insert(slots_.size(), std::move(item));
+}
+
+void FileQueue::push_front(std::unique_ptr<CSetupFileItem> item) { insert(0, std::move(item)); }
+
+void FileQueue::insert(size_t position, std::unique_ptr<CSetupFileItem> item) {
+  Slot slot;
+  slot.owned = std::move(item);
+  slots_.insert(slots_.begin() + static_cast<std::ptrdiff_t>(position), std::move(slot));
+}
+
+size_t FileQueue::AddLine(Line line) {
+  lines_.push_back(std::move(line));
+  return lines_.size() - 1;
+}
+
+void FileQueue::InsertListed(size_t position, size_t line, uint32_t entry) {
+  Slot slot;
+  slot.line = static_cast<uint32_t>(line);
+  slot.entry = entry;
+  slots_.insert(slots_.begin() + static_cast<std::ptrdiff_t>(position), std::move(slot));
+  ++listed_;
+}
+
+bool FileQueue::IsDirectory(size_t i) const {
+  const Slot& slot = slots_.at(i);
+  return slot.line == kOwned && slot.owned->isDirectory;
+}
+
+const std::string& FileQueue::SourceOf(size_t i) const {
+  const Slot& slot = slots_.at(i);
+  return slot.line == kOwned ? slot.owned->source : EntryOf(slot).name;
+}
+
+void FileQueue::SetExpectedCrc(size_t i, uint32_t crc) {
+  Slot& slot = slots_.at(i);
+  if (slot.line == kOwned) {
+    slot.owned->expectedCrc = crc;
+    return;
+  }
+  slot.crc = crc;
+  slot.hasCrc = true;
+}

@@ -343,42 +343,24 @@ bool RollbackJournal::OnDisk(Kind kind) {
 
 void RollbackJournal::RecordLog::Add(const Record& record) {
   const bool pathOnly = (record.kind == Kind::File || record.kind == Kind::Folder) &&
-                        record.backup.empty() && record.path.size() < kWhole;
-  if (!pathOnly) {
-    entries_.push_back({record.kind, kWhole, static_cast<uint32_t>(whole_.size()), 0});
+                        record.backup.empty() && paths_.Size() < UINT32_MAX;
+  if (!pathOnly || whole_.size() >= UINT32_MAX) {
+    entries_.push_back({record.kind, true, static_cast<uint32_t>(whole_.size())});
     whole_.push_back(record);
     return;
   }
-  const size_t length = record.path.size();
-  // A copied file's records come as its temporary name, then its own name,
-  // which begins the temporary one: it takes no bytes of its own.
-  if (!entries_.empty() && entries_.back().block != kWhole) {
-    const Entry& last = entries_.back();
-    if (length <= last.length &&
-        blocks_[last.block].compare(last.offset, length, record.path) == 0) {
-      entries_.push_back({record.kind, last.block, last.offset, static_cast<uint32_t>(length)});
-      return;
-    }
-  }
-  if (blocks_.empty() || blocks_.back().size() + length > blocks_.back().capacity()) {
-    blocks_.emplace_back();
-    blocks_.back().reserve(std::max(kBlockSize, length));
-  }
-  std::string& block = blocks_.back();
-  entries_.push_back({record.kind, static_cast<uint32_t>(blocks_.size() - 1),
-                      static_cast<uint32_t>(block.size()), static_cast<uint32_t>(length)});
-  block += record.path;
+  entries_.push_back({record.kind, false, static_cast<uint32_t>(paths_.Add(record.path))});
 }
 
 RollbackJournal::Record RollbackJournal::RecordLog::At(size_t i) const {
   const Entry& entry = entries_[i];
-  if (entry.block == kWhole) return whole_[entry.offset];
-  return {entry.kind, blocks_[entry.block].substr(entry.offset, entry.length)};
+  if (entry.whole) return whole_[entry.place];
+  return {entry.kind, paths_.At(entry.place)};
 }
 
 void RollbackJournal::RecordLog::Clear() {
   entries_.clear();
-  blocks_.clear();
+  paths_.Clear();
   whole_.clear();
 }
 

@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "Containers/FrontCodedStrings.h"
 #include "Os/Sync.h"
 #include "Platform/SystemServices.h"
 
@@ -123,8 +124,9 @@ class RollbackJournal {
   };
   // The run's records, oldest first, kept small: a game of many thousand
   // files has two records for each. A record of a created file or folder is
-  // its kind and its path in a shared block of text; the few other records
-  // are kept whole.
+  // its kind and its path among the front-coded paths (a file's own name
+  // after its temporary one costs two bytes); the few other records are
+  // kept whole.
   class RecordLog {
    public:
     void Add(const Record& record);
@@ -135,16 +137,13 @@ class RollbackJournal {
     void Clear();
 
    private:
-    static constexpr size_t kBlockSize = 64 * 1024;
-    static constexpr uint32_t kWhole = 0xFFFFFFFFu;  // block of a record kept whole
     struct Entry {
       Kind kind;
-      uint32_t block;   // kWhole: offset is the record's place in whole_
-      uint32_t offset;  // of the path in its block
-      uint32_t length;
+      bool whole;  // place: in whole_, otherwise in paths_
+      uint32_t place;
     };
     std::deque<Entry> entries_;
-    std::deque<std::string> blocks_;
+    FrontCodedStrings paths_;
     std::vector<Record> whole_;
   };
   static bool OnDisk(Kind kind);

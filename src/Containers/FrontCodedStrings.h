@@ -1,0 +1,34 @@
+#pragma once
+// A list of strings, each kept as the length it shares with the one before
+// and the rest. Paths added in order (a folder's files, a file and its
+// temporary name) share most of their bytes: a journal of tens of thousands
+// of files keeps about 25 bytes a path instead of the whole path.
+//
+// Every 16th string is kept whole, so reading one decodes at most 16.
+// Strings are appended only, and read in any order.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+class FrontCodedStrings {
+ public:
+  // The new string's number.
+  size_t Add(std::string_view text);
+  std::string At(size_t i) const;
+  size_t Size() const { return places_.size(); }
+  void Clear();
+
+ private:
+  static constexpr size_t kBlockSize = 64 * 1024;
+  static constexpr size_t kRestart = 16;
+  struct Place {
+    uint32_t block;
+    uint32_t offset;
+  };
+  std::deque<Place> places_;
+  std::deque<std::string> blocks_;
+  std::string last_;  // the string added last, whole
+};

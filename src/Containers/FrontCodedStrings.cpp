@@ -51,18 +51,27 @@ size_t FrontCodedStrings::Add(std::string_view text) {
   return places_.size() - 1;
 }
 
+void FrontCodedStrings::DecodeOnto(const Place& place, std::string& text) const {
+  const std::string& block = blocks_[place.block];
+  size_t at = place.offset;
+  const size_t shared = GetCount(block, at);
+  const size_t rest = GetCount(block, at);
+  text.resize(std::min(shared, text.size()));
+  text.append(block, at, rest);
+}
+
 std::string FrontCodedStrings::At(size_t i) const {
   std::string text;
-  for (size_t j = i - i % kRestart; j <= i; ++j) {
-    const Place& place = places_[j];
-    const std::string& block = blocks_[place.block];
-    size_t at = place.offset;
-    const size_t shared = GetCount(block, at);
-    const size_t rest = GetCount(block, at);
-    text.resize(std::min(shared, text.size()));
-    text.append(block, at, rest);
-  }
+  for (size_t j = i - i % kRestart; j <= i; ++j) DecodeOnto(places_[j], text);
   return text;
+}
+
+void FrontCodedStrings::ForEach(const std::function<void(const std::string&)>& visit) const {
+  std::string text;
+  for (const Place& place : places_) {
+    DecodeOnto(place, text);
+    visit(text);
+  }
 }
 
 void FrontCodedStrings::Clear() {

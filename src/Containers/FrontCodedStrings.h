@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,8 @@ class FrontCodedStrings {
   // The new string's number.
   size_t Add(std::string_view text);
   std::string At(size_t i) const;
+  // Every string in order, each decoded once.
+  void ForEach(const std::function<void(const std::string&)>& visit) const;
   size_t Size() const { return places_.size(); }
   void Clear();
 
@@ -30,5 +33,7 @@ class FrontCodedStrings {
   };
   std::deque<Place> places_;
   std::deque<std::string> blocks_;
+  // Decodes the string at place onto text, which holds the one before.
+  void DecodeOnto(const Place& place, std::string& text) const;
   std::string last_;  // the string added last, whole
 };

@@ -30,20 +30,41 @@ std::string Write(const std::string& title, const std::vector<std::string>& entr
   return text;
 }
 
+namespace {
+constexpr size_t kPiece = 64 * 1024;
+}  // namespace
+
+PieceWriter::PieceWriter(const std::string& title, std::function<bool(const std::string&)> write)
+    : write_(std::move(write)), piece_(title + kLineEnd) {}
+
+bool PieceWriter::Add(const std::string& entry) {
+  if (failed_) return false;
+  if (entry.empty()) return true;
+  if (piece_.size() + entry.size() + 2 > kPiece && !piece_.empty()) {
+    if (!write_(piece_)) {
+      failed_ = true;
+      return false;
+    }
+    piece_.clear();
+  }
+  piece_ += entry;
+  piece_ += kLineEnd;
+  return true;
+}
+
+bool PieceWriter::Finish() {
+  if (failed_) return false;
+  failed_ = !write_(piece_);
+  piece_.clear();
+  return !failed_;
+}
+
 bool WriteInPieces(const std::string& title, const std::vector<std::string>& entries,
                    const std::function<bool(const std::string&)>& write) {
-  constexpr size_t kPiece = 64 * 1024;
-  std::string piece = title + kLineEnd;
-  for (const std::string& entry : entries) {
-    if (entry.empty()) continue;
-    if (piece.size() + entry.size() + 2 > kPiece && !piece.empty()) {
-      if (!write(piece)) return false;
-      piece.clear();
-    }
-    piece += entry;
-    piece += kLineEnd;
-  }
-  return write(piece);
+  PieceWriter writer(title, write);
+  for (const std::string& entry : entries)
+    if (!writer.Add(entry)) return false;
+  return writer.Finish();
 }
 
 bool SplitEntry(const std::string& entry, char& type, std::string& argument) {

@@ -43,8 +43,21 @@ bool SplitValue(const std::string& argument, std::string& key, std::string& valu
 // The file's bytes: the title line, then every non-empty entry.
 std::string Write(const std::string& title, const std::vector<std::string>& entries);
 // The same bytes handed to write in pieces of about 64 KiB, so that the log
-// of a product of 20,000 files is never held whole a second time; false as
-// soon as write fails.
+// of a product of 20,000 files is never held whole a second time.
+class PieceWriter {
+ public:
+  PieceWriter(const std::string& title, std::function<bool(const std::string&)> write);
+  // False once a write has failed; nothing more is written then.
+  bool Add(const std::string& entry);
+  // Writes what is left; false when any write failed.
+  bool Finish();
+
+ private:
+  std::function<bool(const std::string&)> write_;
+  std::string piece_;
+  bool failed_ = false;
+};
+// All entries through a PieceWriter.
 bool WriteInPieces(const std::string& title, const std::vector<std::string>& entries,
                    const std::function<bool(const std::string&)>& write);
 

@@ -82,10 +82,11 @@ bool InstallRecord::WriteLogs() {
       return refuse("SETUP_STR_ERR_CREATE_FILE", path);
     }
     CrashPoint("log");
-    const bool written = InstallLogFormat::WriteInPieces(
-        item->title, item->entries, [file](const std::string& piece) {
-          return std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
-        });
+    InstallLogFormat::PieceWriter writer(item->title, [file](const std::string& piece) {
+      return std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
+    });
+    item->ForEachEntry([&](const std::string& entry) { writer.Add(entry); });
+    const bool written = writer.Finish();
     if (std::fclose(file) != 0 || !written) {
       // A log cut short would let the uninstaller leave files behind.
       GAppFrame()->ErrorF("Cannot write installation log %s", path.c_str());

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Containers/FrontCodedStrings.h"
 #include "Package/CrcList.h"
 #include "Package/FileListFormat.h"
 #include "Package/PackageLayout.h"
@@ -37,37 +39,43 @@ class CSetupLogFileItem {
   virtual ~CSetupLogFileItem() = default;
   StringList parentLogs;  // logStack at the U line, ending with this log's name
   std::string fileName;   // relative to installDir
-  StringList entries;     // "F:path", "D:path", "K:key", "C:key", "G:guid:dll"
   bool uninstallerInDestination = false;
   std::string uninstaller;
   std::string title;
   std::string displayName;
 
-  // Appends the entry unless the log holds it already (case-sensitive). An
-  // index of the entries' hashes keeps this fast for logs of thousands of
-  // files without a second copy of every path; it is rebuilt when entries
-  // was changed directly.
-  bool AddEntryOnce(std::string entry) {
-    if (indexed_ != entries.size()) {
-      index_.assign(SlotsFor(entries.size()), 0);
-      for (size_t at = 0; at < entries.size(); ++at) Index(Hash(entries[at]), at);
-      indexed_ = entries.size();
-    }
+  // Appends the entry ("F:path", "D:path", "K:key", "C:key", "G:guid:dll")
+  // unless the log holds it already (case-sensitive). A log holds an entry
+  // for every file of the product: the entries are front-coded (a file's
+  // path shares most of its bytes with the one before), and an index of
+  // their hashes keeps the check fast without a second copy of any path.
+  bool AddEntryOnce(const std::string& entry) {
     const uint32_t hash = Hash(entry);
     const size_t mask = index_.size() - 1;
     for (size_t i = index_.empty() ? 0 : hash & mask; !index_.empty() && index_[i] != 0;
          i = (i + 1) & mask)
       if (static_cast<uint32_t>(index_[i] >> 32) == hash &&
-          entries[static_cast<uint32_t>(index_[i]) - 1] == entry)
+          entries_.At(static_cast<uint32_t>(index_[i]) - 1) == entry)
         return false;
-    entries.push_back(std::move(entry));
-    if (SlotsFor(entries.size()) > index_.size()) {
-      indexed_ = 0;  // rebuilt larger on the next addition
-      return true;
+    const size_t at = entries_.Add(entry);
+    if (SlotsFor(entries_.Size()) > index_.size()) {
+      index_.assign(SlotsFor(entries_.Size()), 0);
+      for (size_t i = 0; i < entries_.Size(); ++i) Index(Hash(entries_.At(i)), i);
+    } else {
+      Index(hash, at);
     }
-    Index(hash, entries.size() - 1);
-    indexed_ = entries.size();
     return true;
+  }
+  size_t EntryCount() const { return entries_.Size(); }
+  // Every entry in order, each decoded once.
+  void ForEachEntry(const std::function<void(const std::string&)>& visit) const {
+    entries_.ForEach(visit);
+  }
+  StringList Entries() const {
+    StringList all;
+    all.reserve(entries_.Size());
+    ForEachEntry([&](const std::string& entry) { all.push_back(entry); });
+    return all;
   }
 
  private:
@@ -86,10 +94,10 @@ class CSetupLogFileItem {
     while (index_[i] != 0) i = (i + 1) & mask;
     index_[i] = (static_cast<uint64_t>(hash) << 32) | static_cast<uint32_t>(at + 1);
   }
+  FrontCodedStrings entries_;
   // Open addressing, 8 bytes a slot: an entry's hash in the high half, its
-  // place in entries plus one in the low half; 0 is an empty slot.
+  // place in entries_ plus one in the low half; 0 is an empty slot.
   std::vector<uint64_t> index_;
-  size_t indexed_ = 0;
 };
 
 constexpr uint32_t kRegTypeString = 1;  // REG_SZ

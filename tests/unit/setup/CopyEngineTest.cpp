@@ -125,7 +125,7 @@ TEST_F(CopyEngineTest, LooseFilesPlainAndGzip) {
   EXPECT_EQ(Dest("Data/plain.bin"), data);
   EXPECT_EQ(Dest("Data/packed.dat"), data);
   EXPECT_EQ(setup->Copies().BytesDone(), 2 * static_cast<int64_t>(data.size()));
-  const auto& entries = setup->logItems[0]->entries;
+  const auto& entries = setup->logItems[0]->Entries();
   const std::string dest = setup->installDir + "\\Data\\plain.bin";
   EXPECT_NE(std::find(entries.begin(), entries.end(), "F:" + dest), entries.end());
   EXPECT_NE(std::find(entries.begin(), entries.end(), "D:" + setup->installDir + "\\Data"),
@@ -378,21 +378,21 @@ TEST_F(CopyEngineTest, DestinationFolders) {
             "Cannot create directory.\n" + setup->installDir + "\\blocker\\sub\\a.bin");
 
   // A file of no log gets its folders too; no log records them.
-  const size_t entries = setup->logItems[0]->entries.size();
+  const size_t entries = setup->logItems[0]->EntryCount();
   CSetupFileItem item;
   ASSERT_TRUE(
       setup->StartCopy({}, setup->installDir + "\\nodir\\a.bin", "a.bin", std::nullopt, &item));
   ASSERT_TRUE(WaitForIdle());
   EXPECT_EQ(Error(), "");
   EXPECT_EQ(temp.Read("dest/nodir/a.bin"), "x");
-  EXPECT_EQ(setup->logItems[0]->entries.size(), entries);
+  EXPECT_EQ(setup->logItems[0]->EntryCount(), entries);
 }
 
 TEST_F(CopyEngineTest, CreatePathRecordsEveryLevelOnceInOrder) {
   const std::string base = temp.Path() + kSep + "Games";
   setup->Record().CreatePath("UnInstall.log", base + "\\Vantor\\Data\\a.pak", true);
   setup->Record().CreatePath("UnInstall.log", base + "\\Vantor\\Data\\b.pak", true);
-  const auto& entries = setup->logItems[0]->entries;
+  const auto& entries = setup->logItems[0]->Entries();
   ASSERT_GE(entries.size(), 3u);
   const StringList last(entries.end() - 3, entries.end());
   EXPECT_EQ(last,

@@ -4,6 +4,13 @@
 #include "Undo/GuidText.h"
 #include "support/setup/SetupFixture.h"
 
+namespace {
+// A log's entries as a run would have recorded them.
+void Fill(CSetupLogFileItem& log, const StringList& entries) {
+  for (const std::string& entry : entries) log.AddEntryOnce(entry);
+}
+}  // namespace
+
 class InstallLogTest : public SetupFixture {
  protected:
   CSetupLogFileItem& AddLog(const std::string& name, const std::string& title, StringList parents) {
@@ -22,35 +29,37 @@ TEST_F(InstallLogTest, EntriesAreRecordedOncePerLogAndOnlyInNamedLogs) {
   for (const char* log : {"UnInstall.log", "Addon.log", "UnInstall.log", "unknown.log"})
     setup->Record().AddLogEntry(log, 'F', "C:\\Games\\Vantor\\a.pak");
   setup->Record().AddLogEntry("uninstall.log", 'F', "C:\\other");  // names compare exactly
-  EXPECT_EQ(outer.entries, StringList({"F:C:\\Games\\Vantor\\a.pak"}));
-  EXPECT_EQ(inner.entries, StringList({"F:C:\\Games\\Vantor\\a.pak"}));
+  EXPECT_EQ(outer.Entries(), StringList({"F:C:\\Games\\Vantor\\a.pak"}));
+  EXPECT_EQ(inner.Entries(), StringList({"F:C:\\Games\\Vantor\\a.pak"}));
 }
 
-// A log of thousands of files is kept once per entry; its index follows the
-// entries even when a caller changed them directly.
-TEST(LogEntries, EachEntryOnceWhateverChangedTheListDirectly) {
+// A log of thousands of files is kept once per entry, and reads back in the
+// order its entries came, each whole (they are kept front-coded).
+TEST(LogEntries, EachEntryOnceAndInOrder) {
   CSetupLogFileItem log;
+  StringList expected;
   for (int round = 0; round < 2; ++round)
-    for (int i = 0; i < 3000; ++i) log.AddEntryOnce("F:Data\\file" + std::to_string(i));
-  EXPECT_EQ(log.entries.size(), 3000u);
+    for (int i = 0; i < 3000; ++i)
+      if (log.AddEntryOnce("F:Data\\file" + std::to_string(i)))
+        expected.push_back("F:Data\\file" + std::to_string(i));
+  EXPECT_EQ(log.EntryCount(), 3000u);
   EXPECT_FALSE(log.AddEntryOnce("F:Data\\file2999"));
   EXPECT_TRUE(log.AddEntryOnce("f:Data\\file2999")) << "entries are compared case-sensitively";
-  // Replaced in place: the index never takes the old name for one still there.
-  log.entries[0] = "D:Data";
-  EXPECT_TRUE(log.AddEntryOnce("F:Data\\file0"));
-  log.entries.clear();
-  EXPECT_TRUE(log.AddEntryOnce("D:Data"));
-  EXPECT_TRUE(log.AddEntryOnce("F:Data\\file5"))
-      << "an index of the cleared list would point past its end";
-  EXPECT_FALSE(log.AddEntryOnce("D:Data"));
-  EXPECT_EQ(log.entries, (StringList{"D:Data", "F:Data\\file5"}));
+  expected.push_back("f:Data\\file2999");
+  // A shorter entry that begins others, and one that shares nothing.
+  EXPECT_TRUE(log.AddEntryOnce("F:Data\\fil"));
+  EXPECT_FALSE(log.AddEntryOnce("F:Data\\fil"));
+  EXPECT_TRUE(log.AddEntryOnce("K:Software\\Larkspire"));
+  expected.push_back("F:Data\\fil");
+  expected.push_back("K:Software\\Larkspire");
+  EXPECT_EQ(log.Entries(), expected);
 }
 
 TEST_F(InstallLogTest, LogFilesAreWrittenWithCrLfAndListThemselves) {
   setup->installDir = temp.Path();
   auto& outer = AddLog("UnInstall.log", "Vantor", {"UnInstall.log"});
   AddLog("Addon.log", "Addon", {"UnInstall.log", "Addon.log"});
-  outer.entries = {"D:C:\\Games", "", "F:C:\\Games\\a.pak"};
+  Fill(outer, StringList{"D:C:\\Games", "", "F:C:\\Games\\a.pak"});
   setup->Record().WriteLogs();
   const std::string self = temp.Path() + "\\UnInstall.log";
   const std::string addon = temp.Path() + "\\Addon.log";
@@ -82,9 +91,10 @@ TEST_F(InstallLogTest, UndoingEntriesNewestFirstDeletesTheFileBeforeItsEmptyDire
   temp.Write("Games/Vantor/Data/a.pak", "x");
   temp.Write("Games/keep.txt", "not ours");
   auto& log = AddLog("UnInstall.log", "Vantor", {});
-  log.entries = {"D:" + games, "D:" + vantor, "D:" + data, "F:" + file, "X", "F"};
+  Fill(log, StringList{"D:" + games, "D:" + vantor, "D:" + data, "F:" + file, "X", "F"});
   // As the product's uninstaller reads a log.
-  for (auto entry = log.entries.rbegin(); entry != log.entries.rend(); ++entry)
+  const StringList entries = log.Entries();
+  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
     setup->Record().UndoEntry(*entry);
   EXPECT_FALSE(FileOps::PathExists(file));
   EXPECT_FALSE(FileOps::PathExists(data));
@@ -111,18 +121,14 @@ TEST_F(InstallLogTest, RollbackRemovesOnlyWhatThisRunCreatedAndPutsBackWhatItRep
   // The log names everything, the player's save too (a file the copy never
   // opened: a failed run must not take it).
   auto& log = AddLog("UnInstall.log", "Vantor", {});
-  log.entries = {"D:" + games,
-                 "D:" + vantor,
-                 "D:" + fresh,
-                 "F:" + fresh + "\\a.pak",
-                 "F:" + vantor + "\\game.cfg",
-                 "F:" + vantor + "\\save.dat"};
+  Fill(log, StringList{"D:" + games, "D:" + vantor, "D:" + fresh, "F:" + fresh + "\\a.pak",
+                       "F:" + vantor + "\\game.cfg", "F:" + vantor + "\\save.dat"});
   setup->Record().Rollback();
   EXPECT_FALSE(FileOps::PathExists(fresh)) << "the run's own folder goes with its file";
   EXPECT_EQ(temp.Read("Games/Vantor/save.dat"), "the player's save");
   EXPECT_EQ(temp.Read("Games/Vantor/game.cfg"), "the player's settings");
   EXPECT_TRUE(FileOps::DirectoryExists(vantor)) << "a folder that was there before stays";
-  EXPECT_EQ(log.entries.size(), 6u) << "entries stay in the item";
+  EXPECT_EQ(log.EntryCount(), 6u) << "entries stay in the item";
 }
 
 TEST(GuidText, BlankFilledFieldsBothWays) {
@@ -151,13 +157,15 @@ TEST_F(InstallLogTest, UndoOfRegistryKeysAndGameExplorer) {
   fakes.registry.AddKey(RegistryRoot::LocalMachine, "Software\\Larkspire\\Solo");
   fakes.registry.AddKey(RegistryRoot::ClassesRoot, ".vsg");
   auto& log = AddLog("UnInstall.log", "Vantor", {});
-  log.entries = {
-      "K:Software\\Larkspire\\Vantor", "K:Software\\Larkspire\\Solo", "c:.vsg",
-      "G:{    ABCD-  12-BEEF- 123- 0FF A B C D}:C:\\Games\\Vantor\\GameuxInstallHelper.dll",
-      "G:not a guid:C:\\x.dll"};
+  Fill(log,
+       StringList{
+           "K:Software\\Larkspire\\Vantor", "K:Software\\Larkspire\\Solo", "c:.vsg",
+           "G:{    ABCD-  12-BEEF- 123- 0FF A B C D}:C:\\Games\\Vantor\\GameuxInstallHelper.dll",
+           "G:not a guid:C:\\x.dll"});
   // Newest first, as the uninstaller reads a log (a roll-back touches only
   // the keys its own run created: SystemIntegrationTest).
-  for (auto entry = log.entries.rbegin(); entry != log.entries.rend(); ++entry)
+  const StringList entries = log.Entries();
+  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
     setup->Record().UndoEntry(*entry);
   EXPECT_TRUE(fakes.registry.HasKey(RegistryRoot::LocalMachine, "Software\\Larkspire\\Vantor"))
       << "a key with a subkey left by another product stays";

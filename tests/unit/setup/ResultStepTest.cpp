@@ -50,8 +50,8 @@ TEST_P(ResultStepTest, MessageRollbackResultDialogAndTemporaryDirectory) {
   temp.Write("dest/player.cfg", "installed");
   auto log = std::make_unique<CSetupLogFileItem>();
   log->fileName = "UnInstall.log";
-  log->entries.push_back("F:" + installed);
-  log->entries.push_back("F:" + replaced);
+  log->AddEntryOnce("F:" + installed);
+  log->AddEntryOnce("F:" + replaced);
   setup->logItems.push_back(std::move(log));
   const std::string tempDir = setup->Package().TempDirFor("Vantor");
   ASSERT_TRUE(FileOps::MakePrivateDirectory(tempDir));

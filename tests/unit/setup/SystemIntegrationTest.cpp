@@ -104,10 +104,10 @@ TEST_F(SystemIntegrationTest, UninstallEntriesProductKeyAndValues) {
   EXPECT_EQ(Value(kHklm, "Software\\Larkspire\\Vantor", "Exe"), "C:\\Games\\Vantor\\Vantor.exe");
   // Each uninstall key in its own item's parent logs; the levels this run
   // created (Larkspire) before the key, once.
-  EXPECT_EQ(setup->logItems[0]->entries,
+  EXPECT_EQ(setup->logItems[0]->Entries(),
             StringList({"K:" + main, "K:" + second, "K:Software\\Larkspire",
                         "K:Software\\Larkspire\\Vantor"}));
-  EXPECT_EQ(setup->logItems[1]->entries, StringList({"K:" + second}));
+  EXPECT_EQ(setup->logItems[1]->Entries(), StringList({"K:" + second}));
 }
 
 // A value in a key that was there before the run and is not the product's
@@ -140,7 +140,7 @@ TEST_F(SystemIntegrationTest, ValuesInKeysOfOthersAreLoggedAsValues) {
     setup->registryEntries.push_back(entry);
   }
   setup->RunStep(STEP_REGISTRY);
-  const StringList& entries = setup->logItems[0]->entries;
+  const StringList& entries = setup->logItems[0]->Entries();
   auto logged = [&](const std::string& entry) {
     return std::find(entries.begin(), entries.end(), entry) != entries.end();
   };
@@ -165,7 +165,7 @@ TEST_F(SystemIntegrationTest, DriveRootAndNoApplicationLine) {
   EXPECT_EQ(Value(kHklm, "Software\\Vantor", "MAIN"), "D:\\");
   EXPECT_EQ(Value(kHkcr, ".vtr", ""), "VantorMission") << "written though no log records it";
   // Without an A line only the uninstall key is recorded.
-  EXPECT_EQ(setup->logItems[0]->entries,
+  EXPECT_EQ(setup->logItems[0]->Entries(),
             StringList({"K:Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantor"}));
 }
 
@@ -211,7 +211,7 @@ TEST_F(SystemIntegrationTest, FileTypeSplitting) {
       EXPECT_EQ(data, d.second) << c.text;
     }
     StringList typeEntries;
-    for (const auto& e : object.logItems[0]->entries)
+    for (const auto& e : object.logItems[0]->Entries())
       if (e[0] == 'C') typeEntries.push_back(e);
     EXPECT_EQ(typeEntries, c.entries) << c.text;
   }
@@ -254,7 +254,7 @@ TEST_F(SystemIntegrationTest, KeysThatCannotBeCreatedAreSkippedSilently) {
   EXPECT_EQ(Value(kHklm, std::string(kUninstall) + "Vantor", "DisplayName"), "Vantor Uninstall");
   // A registry value's key is recorded whether or not it could be created;
   // the product key only once written.
-  const StringList& entries = setup->logItems[0]->entries;
+  const StringList& entries = setup->logItems[0]->Entries();
   EXPECT_NE(std::find(entries.begin(), entries.end(), "K:Software\\Locked\\Other"), entries.end());
   EXPECT_EQ(std::find(entries.begin(), entries.end(), "K:Software\\Locked\\Vantor"), entries.end());
 }
@@ -374,8 +374,8 @@ TEST_F(SystemIntegrationTest, ShortcutsAreMadeAndLoggedWithTheirFolders) {
 
   // Every folder level on the way (as CreatePath records them) and the
   // link, in each of the item's logs.
-  const StringList& main = setup->logItems[0]->entries;
-  const StringList& second = setup->logItems[1]->entries;
+  const StringList& main = setup->logItems[0]->Entries();
+  const StringList& second = setup->logItems[1]->Entries();
   auto has = [](const StringList& list, const std::string& e) {
     return std::find(list.begin(), list.end(), e) != list.end();
   };
@@ -412,7 +412,7 @@ TEST_F(SystemIntegrationTest, ShortcutFailuresAreSilent) {
   setup->RunStep(STEP_SHORTCUTS);
   ASSERT_EQ(fakes.shellLinks.links.size(), 1u);
   EXPECT_EQ(fakes.shellLinks.links[0].description, "Unsaved");
-  const StringList& e = setup->logItems[0]->entries;
+  const StringList& e = setup->logItems[0]->Entries();
   EXPECT_NE(std::find(e.begin(), e.end(), "F:" + programs + "\\Group\\Unsaved.lnk"), e.end())
       << "logged though not saved";
   EXPECT_EQ(setup->result, RESULT_OK);
@@ -471,7 +471,7 @@ TEST_F(SystemIntegrationTest, GameExplorerRegistrationAndTasks) {
   EXPECT_EQ(setup->result, RESULT_OK);
   // The GUID in blank-filled hexadecimal fields.
   EXPECT_EQ(
-      setup->logItems[0]->entries,
+      setup->logItems[0]->Entries(),
       StringList(
           {"G:{    ABCD-  12-3456- 1AB- CDE F10 2 3}:C:\\Games\\Vantor\\GameuxInstallHelper.dll"}));
 }
@@ -513,7 +513,7 @@ TEST_F(SystemIntegrationTest, GameExplorerFailureAndNothingToRegister) {
     if (c.registrations) {
       EXPECT_EQ(fresh.gameExplorer.registrations[0].scope, 3);
     }
-    EXPECT_EQ(object.logItems[0]->entries.size(), c.entries);
+    EXPECT_EQ(object.logItems[0]->EntryCount(), c.entries);
   }
 }
 

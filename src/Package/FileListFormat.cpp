@@ -4,14 +4,23 @@
 #include "Package/PackageRecords.h"
 #include "QStream/SerializeBin.h"
 
-namespace FileListFormat {
+PackageFileList::PackageFileList(const std::vector<FileListEntry>& entries) {
+  entries_.reserve(entries.size());
+  for (const FileListEntry& entry : entries) {
+    entries_.push_back({static_cast<uint32_t>(owned_.size()),
+                        static_cast<uint32_t>(entry.name.size()), entry.storedSize,
+                        entry.volume.Number()});
+    owned_ += entry.name;
+  }
+  base_ = owned_.data();
+}
 
-bool Read(const void* data, size_t size, std::vector<FileListEntry>& entries) {
-  // Straight from the bytes into the entries, each name allocated once at
-  // its size: a list of tens of thousands of files is read while the queue
-  // is built, and every transient copy of its names stays in the heap.
-  entries.clear();
-  const auto* at = static_cast<const unsigned char*>(data);
+bool PackageFileList::Read(const void* data, size_t size) {
+  entries_.clear();
+  owned_.clear();
+  base_ = static_cast<const char*>(data);
+  const auto* const start = static_cast<const unsigned char*>(data);
+  const unsigned char* at = start;
   const unsigned char* const end = at + size;
   auto readInt32 = [&](uint32_t& value) {
     if (end - at < 4) return false;
@@ -23,25 +32,36 @@ bool Read(const void* data, size_t size, std::vector<FileListEntry>& entries) {
   uint32_t count = 0;
   if (!readInt32(count)) return false;
   // A count the bytes cannot back allocates nothing.
-  if (count > INT32_MAX ||
-      static_cast<uint64_t>(count) * kMinEntrySize > static_cast<uint64_t>(end - at))
+  if (count > INT32_MAX || static_cast<uint64_t>(count) * FileListFormat::kMinEntrySize >
+                               static_cast<uint64_t>(end - at))
     return false;
-  entries.reserve(count);
+  // Offsets are 32-bit: a list of 4 GiB is no list a package carries.
+  if (size > UINT32_MAX) return false;
+  entries_.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
     // A name ends at a zero byte (0xFF too, as the serializer has always read it).
     const unsigned char* stop = at;
     while (stop != end && *stop != 0x00 && *stop != 0xFF) ++stop;
     if (stop == end) return false;
-    FileListEntry entry;
-    entry.name.assign(reinterpret_cast<const char*>(at), static_cast<size_t>(stop - at));
+    Entry entry{static_cast<uint32_t>(at - start), static_cast<uint32_t>(stop - at), 0, 0};
     at = stop + 1;
-    uint32_t stored = 0;
-    if (!readInt32(stored) || at == end) return false;
-    entry.storedSize = stored;
-    entry.volume = Volume(static_cast<int8_t>(*at++));
-    entries.push_back(std::move(entry));
+    if (!readInt32(entry.storedSize) || at == end) return false;
+    entry.volume = static_cast<int8_t>(*at++);
+    entries_.push_back(entry);
   }
   return true;
+}
+
+namespace FileListFormat {
+
+bool Read(const void* data, size_t size, std::vector<FileListEntry>& entries) {
+  entries.clear();
+  PackageFileList list;
+  const bool whole = list.Read(data, size);
+  entries.reserve(list.size());
+  for (size_t i = 0; i < list.size(); ++i)
+    entries.push_back({std::string(list.Name(i)), list.StoredSize(i), list.VolumeOf(i)});
+  return whole;
 }
 
 std::string Write(const std::vector<FileListEntry>& entries) {

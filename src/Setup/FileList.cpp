@@ -14,16 +14,21 @@ void CSetupObject::LoadFileList() {
   const unsigned char* data = nullptr;
   uint32_t size = 0;
   if (!package_.LoadResourceData("SETUP_FILE_LIST", data, size)) return;  // tried again next time
-  // A damaged list still gives the entries before the damage.
-  std::vector<FileListEntry> list;
-  FileListFormat::Read(data, size, list);
+  // A damaged list still gives the entries before the damage. Its names
+  // stay in the resource, which lives as long as the run.
+  auto list = std::make_shared<PackageFileList>();
+  list->Read(data, size);
   UseFileList(std::move(list));
 }
 
-void CSetupObject::UseFileList(std::vector<FileListEntry> list) {
-  fileListHasVolumes = std::any_of(list.begin(), list.end(),
-                                   [](const FileListEntry& e) { return e.volume.IsNumbered(); });
-  fileList = std::make_shared<const std::vector<FileListEntry>>(std::move(list));
+void CSetupObject::UseFileList(const std::vector<FileListEntry>& list) {
+  UseFileList(std::make_shared<PackageFileList>(list));
+}
+
+void CSetupObject::UseFileList(FileListPointer list) {
+  fileListHasVolumes = false;
+  for (size_t i = 0; i < list->size(); ++i) fileListHasVolumes |= list->VolumeOf(i).IsNumbered();
+  fileList = std::move(list);
   fileListLoaded = true;
 }
 
@@ -40,8 +45,8 @@ Volume CSetupObject::FileListVolume(const std::string& name) {
   // directory line has needed the list before it.
   LoadFileList();
   if (!fileListLoaded || !fileList) return Volume::Loose();
-  for (const auto& entry : *fileList)
-    if (EqualsNoCase(entry.name, name)) return entry.volume;
+  for (size_t i = 0; i < fileList->size(); ++i)
+    if (EqualsNoCase(fileList->Name(i), name)) return fileList->VolumeOf(i);
   return Volume::Loose();
 }
 
@@ -53,7 +58,7 @@ constexpr int kMaxDirectoryDepth = 32;
 
 // A file-list name under the directory line's source: a plain prefix, as
 // the list has always been read ("Lev" takes "Levels\\a.pak").
-bool InDirectory(const std::string& name, const std::string& directory) {
+bool InDirectory(std::string_view name, const std::string& directory) {
   return StartsWithNoCase(name, directory);
 }
 }  // namespace
@@ -71,9 +76,9 @@ void CSetupObject::EnumerateDirectory(const StringList& logNames, const std::str
     if (!fileList) return false;
     // The files are queued as places in the list: see FileQueue.
     size_t line = SIZE_MAX;
-    const std::vector<FileListEntry>& list = *fileList;
+    const PackageFileList& list = *fileList;
     for (size_t i = 0; i < list.size(); ++i) {
-      if (!InDirectory(list[i].name, sourceDirectory)) continue;
+      if (!InDirectory(list.Name(i), sourceDirectory)) continue;
       if (line == SIZE_MAX)
         line = fileQueue.AddLine({fileList, sourceDirectory.size(), destinationDir, logNames, cd});
       fileQueue.InsertListed(position++, line, static_cast<uint32_t>(i));

@@ -8,21 +8,18 @@ void FileQueue::clear() {
   listed_ = 0;
 }
 
-const FileListEntry& FileQueue::EntryOf(const Slot& slot) const {
-  return (*lines_[slot.line].list)[slot.entry];
-}
-
 std::unique_ptr<CSetupFileItem> FileQueue::Whole(const Slot& slot) const {
   if (slot.line == kOwned) return std::make_unique<CSetupFileItem>(*slot.owned);
   const Line& line = lines_[slot.line];
-  const FileListEntry& entry = EntryOf(slot);
+  const PackageFileList& list = *line.list;
+  const std::string_view name = list.Name(slot.entry);
   auto item = std::make_unique<CSetupFileItem>(line.logNames);
-  item->source = entry.name;
+  item->source.assign(name.data(), name.size());
   item->destination = PackageLayout::StripGzExtension(
-      line.destinationDir + entry.name.substr(std::min(line.sourceLength, entry.name.size())));
+      line.destinationDir + std::string(name.substr(std::min(line.sourceLength, name.size()))));
   item->cd = line.cd;
-  item->volume = entry.volume;
-  item->storedSize = entry.storedSize;
+  item->volume = list.VolumeOf(slot.entry);
+  item->storedSize = list.StoredSize(slot.entry);
   if (slot.hasCrc) item->expectedCrc = slot.crc;
   return item;
 }
@@ -75,9 +72,10 @@ bool FileQueue::IsDirectory(size_t i) const {
   return slot.line == kOwned && slot.owned->isDirectory;
 }
 
-const std::string& FileQueue::SourceOf(size_t i) const {
+std::string_view FileQueue::SourceOf(size_t i) const {
   const Slot& slot = slots_.at(i);
-  return slot.line == kOwned ? slot.owned->source : EntryOf(slot).name;
+  if (slot.line == kOwned) return slot.owned->source;
+  return lines_[slot.line].list->Name(slot.entry);
 }
 
 void FileQueue::SetExpectedCrc(size_t i, uint32_t crc) {

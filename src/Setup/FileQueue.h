@@ -49,7 +49,7 @@ class CSetupFileItem {
   uint32_t storedSize = 0;
 };
 
-using FileListPointer = std::shared_ptr<const std::vector<FileListEntry>>;
+using FileListPointer = std::shared_ptr<const PackageFileList>;
 
 class FileQueue {
  public:
@@ -87,7 +87,7 @@ class FileQueue {
 
   // What the CRC list is matched with, without making the item whole.
   bool IsDirectory(size_t i) const;
-  const std::string& SourceOf(size_t i) const;
+  std::string_view SourceOf(size_t i) const;
   void SetExpectedCrc(size_t i, uint32_t crc);
 
   // Read-only iteration: each step gives a copy, as At does.
@@ -117,7 +117,6 @@ class FileQueue {
     uint32_t crc = 0;
     bool hasCrc = false;
   };
-  const FileListEntry& EntryOf(const Slot& slot) const;
   std::unique_ptr<CSetupFileItem> Whole(const Slot& slot) const;
   // The lines and their lists are let go once no listed file is left.
   void Dropped(const Slot& slot);

@@ -346,7 +346,7 @@ void ScriptInterpreter::AttachCrcs(SetupModel& model, size_t first, size_t end) 
   std::sort(index.begin(), index.end());  // list order among equal fingerprints
   for (size_t i = first; i < end; ++i) {
     if (model.fileQueue.IsDirectory(i)) continue;
-    const std::string key = LowerAscii(StripGzExtension(model.fileQueue.SourceOf(i)));
+    const std::string key = LowerAscii(StripGzExtension(std::string(model.fileQueue.SourceOf(i))));
     const uint64_t print = NameFingerprints::Of(key);
     auto at = std::upper_bound(index.begin(), index.end(), Indexed(print, UINT32_MAX));
     for (; at != index.begin() && (at - 1)->first == print; --at) {

@@ -108,7 +108,8 @@ class CSetupObject : public SetupModel,
   // with thousands of files it is megabytes the copy no longer reads.
   void ReleaseFileList();
   // Takes a read list as the package's install file list.
-  void UseFileList(std::vector<FileListEntry> list);
+  void UseFileList(const std::vector<FileListEntry>& list);
+  void UseFileList(FileListPointer list);
   // The same for the file list and the CRC list once the script has run: the
   // CRCs are on the queue's items. The CRC list stays while a disc's folder
   // may still be read during the copy and need it.

@@ -3,15 +3,15 @@
 // are compared without regard to ASCII case only: bytes above 0x7F (UTF-8)
 // are compared as they are.
 #include <string>
+#include <string_view>
 
 char LowerAscii(char c);
 char UpperAscii(char c);
 std::string LowerAscii(std::string text);
 std::string UpperAscii(std::string text);
-bool EqualsNoCase(const std::string& a, const std::string& b);
-bool EqualsNoCase(const std::string& a, const char* b);  // b not null
-bool StartsWithNoCase(const std::string& text, const std::string& prefix);
-bool EndsWithNoCase(const std::string& text, const std::string& suffix);
+bool EqualsNoCase(std::string_view a, std::string_view b);
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+bool EndsWithNoCase(std::string_view text, std::string_view suffix);
 // Replaces every occurrence of what (not empty) by with, left to right;
 // inserted text is not searched again.
 void ReplaceAll(std::string& text, const std::string& what, const std::string& with);

@@ -154,12 +154,13 @@ TEST_F(FileListTest, LoadedFromTheResourceOnceItIsThere) {
   setup->LoadFileList();
   ASSERT_TRUE(setup->fileListLoaded);
   ASSERT_TRUE(setup->fileList);
-  const std::vector<FileListEntry>& list = *setup->fileList;
+  const PackageFileList& list = *setup->fileList;
   ASSERT_EQ(list.size(), 2u);
-  EXPECT_EQ(list[0].name, "Levels\\a.pak.gz");
-  EXPECT_EQ(list[0].storedSize, 16u);
-  EXPECT_EQ(list[0].volume, Volume(1));
-  EXPECT_EQ(list[1].volume, Volume::Loose());
+  EXPECT_EQ(list.Name(0), "Levels\\a.pak.gz");
+  EXPECT_EQ(list.Name(1), "b.txt");
+  EXPECT_EQ(list.StoredSize(0), 16u);
+  EXPECT_EQ(list.VolumeOf(0), Volume(1));
+  EXPECT_EQ(list.VolumeOf(1), Volume::Loose());
   EXPECT_EQ(setup->FileListVolume("LEVELS\\A.PAK.GZ"), Volume(1));
   // Let go of once the queue is built: whether it named a volume file is
   // still known to the copy, and the list is not read again.

@@ -30,7 +30,7 @@ struct Expected {
 class FileQueueTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    list = std::make_shared<const std::vector<FileListEntry>>(
+    list = std::make_shared<const PackageFileList>(
         std::vector<FileListEntry>{{"Levels\\a.pak.gz", 10, Volume(1)},
                                    {"Levels\\sub\\b.txt", 20, Volume(0)},
                                    {"Movies\\intro.bik", 30, Volume(2)}});
@@ -88,7 +88,7 @@ TEST_F(FileQueueTest, ListedFilesComeBackWholeBesideItemsKeptWhole) {
 }
 
 TEST_F(FileQueueTest, TakenInOrderAndTheListLetGoWithItsLastFile) {
-  const std::weak_ptr<const std::vector<FileListEntry>> watch = list;
+  const std::weak_ptr<const PackageFileList> watch = list;
   list.reset();  // the model lets go of its list once the queue is built
   EXPECT_FALSE(watch.expired()) << "the queue's lines keep it";
   std::vector<std::string> taken;
@@ -108,8 +108,8 @@ TEST_F(FileQueueTest, TakenInOrderAndTheListLetGoWithItsLastFile) {
                                              "Game\\Maps\\a.pak", "Game\\Maps\\sub\\b.txt",
                                              "Game\\readme.txt"}));
   // A line added after the last one went still works.
-  list = std::make_shared<const std::vector<FileListEntry>>(
-      std::vector<FileListEntry>{{"x.dat", 1, Volume(1)}});
+  list =
+      std::make_shared<const PackageFileList>(std::vector<FileListEntry>{{"x.dat", 1, Volume(1)}});
   queue.InsertListed(0, queue.AddLine({list, 0, "Out\\", {}, nullptr}), 0);
   EXPECT_EQ(queue.TakeFront()->destination, "Out\\x.dat");
 }

@@ -60,7 +60,8 @@ class CSetupLogFileItem {
     const size_t at = entries_.Add(entry);
     if (SlotsFor(entries_.Size()) > index_.size()) {
       index_.assign(SlotsFor(entries_.Size()), 0);
-      for (size_t i = 0; i < entries_.Size(); ++i) Index(Hash(entries_.At(i)), i);
+      size_t i = 0;
+      ForEachEntry([&](const std::string& each) { Index(Hash(each), i++); });
     } else {
       Index(hash, at);
     }

@@ -377,7 +377,11 @@ void ReadStoredSizes(std::vector<PackFile>& files, int volume, const std::string
 std::string BankOfTree(const std::string& dir, const char* what, const std::string* crcList,
                        const std::string& prefix = std::string()) {
   BankWriter bank;
-  if (crcList && !bank.AddData(PackageLayout::kCrcListName, *crcList)) Throw(bank.Error());
+  // Packed: a product of 40,000 files has a list of 3 MB, which the package
+  // carries in its resource section and Wine holds in memory for the whole
+  // run. Every installer reads LZSS entries of its banks.
+  if (crcList && !bank.AddData(PackageLayout::kCrcListName, *crcList, BankWriter::Packing::Lzss))
+    Throw(bank.Error());
   if (!dir.empty()) {
     for (const auto& file : ListTree(dir, what)) {
       CheckName(file.first);

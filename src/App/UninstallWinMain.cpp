@@ -102,16 +102,25 @@ void DropCopy(HANDLE copyFile, const std::wstring& copy, std::wstring& left) {
     left = copy;
 }
 
+// Why a step of starting the copy failed, for the run's log.
+std::string Failed(const char* step) {
+  return std::string(step) + " failed (error " + std::to_string(GetLastError()) + ")";
+}
+
 // Runs the copy and returns the exit status it reports; -1 when it could
-// not be started (the caller then works in place, and left names a copy
-// that stayed).
-int RunCopy(const std::wstring& self, std::wstring& left) {
+// not be started (the caller then works in place, why says why, and left
+// names a copy that stayed).
+int RunCopy(const std::wstring& self, std::wstring& left, std::string& why) {
   std::wstring copy;
   HANDLE copyFile = CopyToTemp(self, copy, left);
-  if (!copyFile) return -1;
+  if (!copyFile) {
+    why = Failed("making the temporary copy");
+    return -1;
+  }
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+    why = Failed("making the status pipe");
     DropCopy(copyFile, copy, left);
     return -1;
   }
@@ -132,6 +141,7 @@ int RunCopy(const std::wstring& self, std::wstring& left) {
                                       nullptr, nullptr, &startup, &process);
   CloseHandle(writeEnd);
   if (!started) {
+    why = Failed("starting the temporary copy");
     CloseHandle(readEnd);
     DropCopy(copyFile, copy, left);
     return -1;
@@ -177,8 +187,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   }
   const std::wstring self = ModulePath();
   std::wstring copyLeft;
+  std::string inPlaceReason;
   if (original.empty()) {
-    const int status = RunCopy(self, copyLeft);
+    const int status = RunCopy(self, copyLeft, inPlaceReason);
     if (status >= 0) return status;
   }
 
@@ -188,6 +199,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   context.programPath = original.empty() ? WidePath::ToUtf8(self) : original;
   context.programRunsElsewhere = true;
   context.copyLeft = WidePath::ToUtf8(copyLeft);
+  context.inPlaceReason = inPlaceReason;
   const unsigned char* data = nullptr;
   uint32_t size = 0;
   if (context.services->resources->Find(PackageLayout::kUninstallerNameResource, data, size))
@@ -202,14 +214,20 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::strtoull(pipe.c_str(), nullptr, 10)));
   }
   bool told = false;
-  auto tell = [&](int status) {
-    if (told || !statusPipe) return;
+  auto tell = [&](int status) -> std::string {
+    if (told || !statusPipe) return std::string();
     told = true;
+    std::string note;
     DWORD written = 0;
-    WriteFile(statusPipe, &status, sizeof status, &written, nullptr);
+    if (!WriteFile(statusPipe, &status, sizeof status, &written, nullptr) ||
+        written != sizeof status)
+      note = "The started uninstaller was not told the outcome: " + Failed("writing the status");
     CloseHandle(statusPipe);
     // The original can be deleted once its process has ended.
-    if (parentProcess) WaitForSingleObject(parentProcess, 30000);
+    if (parentProcess && WaitForSingleObject(parentProcess, 30000) != WAIT_OBJECT_0)
+      note += (note.empty() ? "" : "; ") +
+              std::string("the started uninstaller has not ended: its file may stay");
+    return note;
   };
   context.beforeOwnFile = tell;
   Win32UninstallWindow window;

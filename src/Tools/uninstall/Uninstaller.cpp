@@ -184,6 +184,7 @@ std::string InstallFolderOf(const std::string& logPath, const std::string& nameI
 
 int RunUninstaller(const UninstallerOptions& options, const UninstallerContext& context) {
   RunLog runLog(options.runLog);
+  if (!context.inPlaceReason.empty()) runLog.Line("Working in place: " + context.inPlaceReason);
   IUninstallView* view = options.silent ? nullptr : context.view;
   if (!options.problem.empty()) {
     runLog.Line(options.problem);
@@ -286,7 +287,10 @@ int RunUninstaller(const UninstallerOptions& options, const UninstallerContext& 
     run.FinishKeptFiles(held);
     if (run.Failed() || !log.problems.empty() || !context.copyLeft.empty())
       status = kUninstallFailed;
-    if (context.beforeOwnFile) context.beforeOwnFile(status);
+    if (context.beforeOwnFile) {
+      const std::string note = context.beforeOwnFile(status);
+      if (!note.empty()) runLog.Line(note);
+    }
     run.FinishKeptFiles();
     if (run.Failed()) status = kUninstallFailed;
   }

@@ -46,7 +46,12 @@ struct UninstallerContext {
   bool programRunsElsewhere = false;
   // Called once the outcome is known, before the program's own file is
   // deleted (the copy tells the started process and waits for its end).
-  std::function<void(int status)> beforeOwnFile;
+  // What it answers, when anything, goes into the run's log: why the
+  // program's file may stay.
+  std::function<std::string(int status)> beforeOwnFile;
+  // Why no temporary copy runs in the program's place, when none does: the
+  // run's log says so (its own file then stays).
+  std::string inPlaceReason;
   // The uninstaller's temporary copy when it could not be removed (it ran in
   // place instead): told, and the run ends with status 3.
   std::string copyLeft;

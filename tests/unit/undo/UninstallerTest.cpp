@@ -268,6 +268,7 @@ TEST_F(UninstallerTest, WhatIsLeftAfterTheProgramsStatusWasToldStillEndsWith3) {
     toldBeforeProgram = status == kUninstallRemoved &&
                         !FileOps::PathExists(folder + "\\UnInstall.log") &&
                         FileOps::FileExists(folder + "\\UnInstall.exe");
+    return std::string();
   };
   EXPECT_EQ(Run({"/S"}), kUninstallRemoved);
   EXPECT_TRUE(toldBeforeProgram);
@@ -303,8 +304,14 @@ TEST_F(UninstallerTest, WhatIsLeftAfterTheProgramsStatusWasToldStillEndsWith3) {
     told = status;
     FileOps::RemoveFile(folder + "\\UnInstall.exe");
     temp.Write("Vantor/UnInstall.exe/x", "x");
+    return std::string("The started uninstaller has not ended");
   };
-  EXPECT_EQ(Run({}), kUninstallFailed);
+  context.inPlaceReason = "the temporary copy could not be started (error 5)";
+  EXPECT_EQ(Run({"/LOG=" + temp.File("run2.log")}), kUninstallFailed);
+  // Both notes are in the run's log: why the program's file may stay.
+  EXPECT_NE(temp.Read("run2.log").find("Working in place: " + context.inPlaceReason),
+            std::string::npos);
+  EXPECT_NE(temp.Read("run2.log").find("The started uninstaller has not ended"), std::string::npos);
   EXPECT_EQ(told, kUninstallRemoved);
   ASSERT_EQ(view.left.size(), 2u);
   EXPECT_EQ(view.left[0], folder + "\\UnInstall.exe (could not be removed)");

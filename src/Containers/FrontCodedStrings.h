@@ -31,9 +31,10 @@ class FrontCodedStrings {
     uint32_t block;
     uint32_t offset;
   };
-  std::deque<Place> places_;
-  std::deque<std::string> blocks_;
   // Decodes the string at place onto text, which holds the one before.
   void DecodeOnto(const Place& place, std::string& text) const;
+
+  std::deque<Place> places_;
+  std::deque<std::string> blocks_;
   std::string last_;  // the string added last, whole
 };

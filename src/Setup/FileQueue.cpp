@@ -30,16 +30,12 @@ std::unique_ptr<CSetupFileItem> FileQueue::CopyAt(size_t i) const { return Whole
 
 std::unique_ptr<CSetupFileItem> FileQueue::TakeFront() {
   Slot& slot = slots_.front();
-  std::unique_ptr<CSetupFileItem> item = slot.line == kOwned ? std::move(slot.owned) : Whole(slot);
-  const Slot taken = {nullptr, slot.line, slot.entry, slot.crc, slot.hasCrc};
+  const bool listed = slot.line != kOwned;
+  std::unique_ptr<CSetupFileItem> item = listed ? Whole(slot) : std::move(slot.owned);
   slots_.pop_front();
-  Dropped(taken);
+  // The lines and their lists go with the last listed file.
+  if (listed && --listed_ == 0) std::vector<Line>().swap(lines_);
   return item;
-}
-
-void FileQueue::Dropped(const Slot& slot) {
-  if (slot.line == kOwned || --listed_ > 0) return;
-  std::vector<Line>().swap(lines_);
 }
 
 void FileQueue::push_back(std::unique_ptr<CSetupFileItem> item) {

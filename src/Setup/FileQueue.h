@@ -118,8 +118,6 @@ class FileQueue {
     bool hasCrc = false;
   };
   std::unique_ptr<CSetupFileItem> Whole(const Slot& slot) const;
-  // The lines and their lists are let go once no listed file is left.
-  void Dropped(const Slot& slot);
 
   std::deque<Slot> slots_;
   std::vector<Line> lines_;

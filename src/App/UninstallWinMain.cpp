@@ -6,8 +6,6 @@
 // process to end, deletes the original, and is deleted itself when it ends
 // (the file was opened for deletion on close).
 #include <windows.h>
-// After <windows.h>:
-#include <shellapi.h>
 // RtlGenRandom:
 #include <ntsecapi.h>
 
@@ -18,6 +16,7 @@
 #include "Os/Win32/WidePath.h"
 #include "Package/PackageLayout.h"
 #include "Platform/SystemServices.h"
+#include "Platform/Win32/CommandLineArguments.h"
 #include "Platform/Win32/SystemLibrary.h"
 #include "Tools/uninstall/Uninstaller.h"
 #include "Ui/Win32/UninstallWindow.h"
@@ -129,11 +128,8 @@ int RunCopy(const std::wstring& self, std::wstring& left, std::string& why) {
       Quoted(copy) + L" " + WidePath::FromUtf8(kOriginal) + Quoted(self) + L" " +
       WidePath::FromUtf8(kParent) + std::to_wstring(GetCurrentProcessId()) + L" " +
       WidePath::FromUtf8(kStatusPipe) + std::to_wstring(reinterpret_cast<uintptr_t>(writeEnd));
-  int count = 0;
-  if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
-    for (int i = 1; i < count; ++i) commandLine += L" " + Quoted(wide[i]);
-    LocalFree(wide);
-  }
+  for (const std::wstring& wide : CommandLineArguments(GetCommandLineW()))
+    commandLine += L" " + Quoted(wide);
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
@@ -170,20 +166,16 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   RestrictLibrarySearch();
   std::vector<std::string> arguments;
   std::string original, parent, pipe;
-  int count = 0;
-  if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
-    for (int i = 1; i < count; ++i) {
-      const std::string argument = WidePath::ToUtf8(wide[i]);
-      if (StartsWith(argument, kOriginal))
-        original = argument.substr(sizeof kOriginal - 1);
-      else if (StartsWith(argument, kParent))
-        parent = argument.substr(sizeof kParent - 1);
-      else if (StartsWith(argument, kStatusPipe))
-        pipe = argument.substr(sizeof kStatusPipe - 1);
-      else
-        arguments.push_back(argument);
-    }
-    LocalFree(wide);
+  for (const std::wstring& wide : CommandLineArguments(GetCommandLineW())) {
+    const std::string argument = WidePath::ToUtf8(wide);
+    if (StartsWith(argument, kOriginal))
+      original = argument.substr(sizeof kOriginal - 1);
+    else if (StartsWith(argument, kParent))
+      parent = argument.substr(sizeof kParent - 1);
+    else if (StartsWith(argument, kStatusPipe))
+      pipe = argument.substr(sizeof kStatusPipe - 1);
+    else
+      arguments.push_back(argument);
   }
   const std::wstring self = ModulePath();
   std::wstring copyLeft;

@@ -1,5 +1,4 @@
 #include <windows.h>
-#include <shellapi.h>
 
 #include <atomic>
 #include <string>
@@ -7,6 +6,7 @@
 
 #include "App/InstallerMain.h"
 #include "Os/Win32/WidePath.h"
+#include "Platform/Win32/CommandLineArguments.h"
 #include "Platform/Win32/SystemLibrary.h"
 #include "Setup/CrashPoints.h"
 #include "Ui/Headless/CommandLine.h"
@@ -94,11 +94,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // The wide command line, in UTF-8 like every text inside: a folder given
   // with /D= may be named in any language.
   std::vector<std::string> arguments;
-  int count = 0;
-  if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
-    for (int i = 1; i < count; ++i) arguments.push_back(WidePath::ToUtf8(wide[i]));
-    LocalFree(wide);
-  }
+  for (const std::wstring& wide : CommandLineArguments(GetCommandLineW()))
+    arguments.push_back(WidePath::ToUtf8(wide));
   // The wizard's own window hears the end of the session.
   if (ParseCommandLine(arguments).silent) WatchSessionEnd();
   Win32SetupWindows windows;

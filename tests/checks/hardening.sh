@@ -36,7 +36,18 @@ for triple_build in x86_64-w64-mingw32:win64 i686-w64-mingw32:win32; do
         continue
       fi
       [[ $dll =~ $known ]] || fail "$build $program: imports $dll, which the system may look for beside the installer"
+      # Bound at start-up: only what every run needs. The window libraries
+      # are bound at their first call (an unattended run under Wine would
+      # otherwise carry megabytes of them from its first instant).
+      [[ $dll =~ ^(kernel32|advapi32|msvcrt)\.dll$ ]] ||
+        fail "$build $program: binds $dll at start-up instead of at its first call"
   done
+  # The compiler runtime's canary set-up asks the cryptography provider,
+  # which loads crypt32 and the window libraries into every run; the
+  # project's own (Platform/Win32/StackGuard.cpp) takes the system's random
+  # source instead.
+  printf '%s\n' "$headers" | grep -q 'CryptAcquireContext' &&
+    fail "$build $program: imports CryptAcquireContext (the runtime's canary set-up is linked)"
   characteristics=$(printf '%s\n' "$headers" | sed -n 's/^DllCharacteristics\s*//p')
   flags=$((16#${characteristics:-0}))
   (( flags & 0x40 )) || fail "$build $program: not relocatable (DYNAMIC_BASE missing; $characteristics)"

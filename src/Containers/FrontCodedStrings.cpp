@@ -34,7 +34,8 @@ std::string Encoded(std::string_view text, size_t shared) {
 
 size_t FrontCodedStrings::Add(std::string_view text) {
   size_t shared = 0;
-  if (places_.size() % kRestart != 0) {
+  const bool restart = count_ % kRestart == 0;
+  if (!restart) {
     const size_t most = std::min(text.size(), last_.size());
     while (shared < most && text[shared] == last_[shared]) ++shared;
   }
@@ -44,38 +45,50 @@ size_t FrontCodedStrings::Add(std::string_view text) {
     blocks_.back().reserve(std::max(kBlockSize, encoded.size()));
   }
   std::string& block = blocks_.back();
-  places_.push_back(
-      {static_cast<uint32_t>(blocks_.size() - 1), static_cast<uint32_t>(block.size())});
+  if (restart)
+    restarts_.push_back(
+        {static_cast<uint32_t>(blocks_.size() - 1), static_cast<uint32_t>(block.size())});
   block += encoded;
   last_.assign(text.data(), text.size());
-  return places_.size() - 1;
+  return count_++;
 }
 
-void FrontCodedStrings::DecodeOnto(const Place& place, std::string& text) const {
+void FrontCodedStrings::DecodeOnto(Place& place, std::string& text) const {
   const std::string& block = blocks_[place.block];
   size_t at = place.offset;
   const size_t shared = GetCount(block, at);
   const size_t rest = GetCount(block, at);
   text.resize(std::min(shared, text.size()));
   text.append(block, at, rest);
+  at += rest;
+  // A string never spans blocks: one that did not fit began the next.
+  if (at == block.size() && place.block + 1 < blocks_.size()) {
+    ++place.block;
+    at = 0;
+  }
+  place.offset = static_cast<uint32_t>(at);
 }
 
 std::string FrontCodedStrings::At(size_t i) const {
   std::string text;
-  for (size_t j = i - i % kRestart; j <= i; ++j) DecodeOnto(places_[j], text);
+  Place place = restarts_[i / kRestart];
+  for (size_t j = i - i % kRestart; j <= i; ++j) DecodeOnto(place, text);
   return text;
 }
 
 void FrontCodedStrings::ForEach(const std::function<void(const std::string&)>& visit) const {
+  if (count_ == 0) return;
   std::string text;
-  for (const Place& place : places_) {
+  Place place = restarts_.front();
+  for (size_t i = 0; i < count_; ++i) {
     DecodeOnto(place, text);
     visit(text);
   }
 }
 
 void FrontCodedStrings::Clear() {
-  places_.clear();
+  count_ = 0;
+  restarts_.clear();
   blocks_.clear();
   last_.clear();
   last_.shrink_to_fit();

@@ -4,7 +4,8 @@
 // temporary name) share most of their bytes: a journal of tens of thousands
 // of files keeps about 25 bytes a path instead of the whole path.
 //
-// Every 16th string is kept whole, so reading one decodes at most 16.
+// Every 16th string is kept whole, and only its place is noted: reading one
+// decodes at most 16, and the list spends half a byte a string on places.
 // Strings are appended only, and read in any order.
 
 #include <cstddef>
@@ -21,7 +22,7 @@ class FrontCodedStrings {
   std::string At(size_t i) const;
   // Every string in order, each decoded once.
   void ForEach(const std::function<void(const std::string&)>& visit) const;
-  size_t Size() const { return places_.size(); }
+  size_t Size() const { return count_; }
   void Clear();
 
  private:
@@ -31,10 +32,12 @@ class FrontCodedStrings {
     uint32_t block;
     uint32_t offset;
   };
-  // Decodes the string at place onto text, which holds the one before.
-  void DecodeOnto(const Place& place, std::string& text) const;
+  // Decodes the string at place onto text, which holds the one before, and
+  // moves place to the next string.
+  void DecodeOnto(Place& place, std::string& text) const;
 
-  std::deque<Place> places_;
+  size_t count_ = 0;
+  std::deque<Place> restarts_;  // of strings 0, 16, 32, ...
   std::deque<std::string> blocks_;
   std::string last_;  // the string added last, whole
 };

@@ -111,7 +111,7 @@ class RollbackJournal {
   static std::string FreeNameBeside(const std::string& path, const std::string& suffix);
 
  private:
-  enum class Kind { File, Folder, Moved, Key, Value, Registration };
+  enum class Kind : uint8_t { File, Folder, Moved, Key, Value, Registration };
   struct Record {
     Record(Kind k, std::string p, std::string b = std::string())
         : kind(k), path(std::move(p)), backup(std::move(b)) {}
@@ -137,7 +137,7 @@ class RollbackJournal {
     void Clear();
 
    private:
-    struct Entry {
+    struct Entry {  // 8 bytes: a journal holds one for every file
       Kind kind;
       bool whole;  // place: in whole_, otherwise in paths_
       uint32_t place;

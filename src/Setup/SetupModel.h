@@ -59,6 +59,9 @@ class CSetupLogFileItem {
         return false;
     const size_t at = entries_.Add(entry);
     if (SlotsFor(entries_.Size()) > index_.size()) {
+      // Released before the larger one is made.
+      index_.clear();
+      index_.shrink_to_fit();
       index_.assign(SlotsFor(entries_.Size()), 0);
       size_t i = 0;
       ForEachEntry([&](const std::string& each) { Index(Hash(each), i++); });
@@ -83,10 +86,10 @@ class CSetupLogFileItem {
   static uint32_t Hash(const std::string& entry) {
     return static_cast<uint32_t>(std::hash<std::string>{}(entry));
   }
-  // A table at most half full, of a power-of-two size.
+  // A table at most three quarters full, of a power-of-two size.
   static size_t SlotsFor(size_t count) {
     size_t slots = 16;
-    while (slots < count * 2) slots *= 2;
+    while (slots * 3 < count * 4) slots *= 2;
     return slots;
   }
   void Index(uint32_t hash, size_t at) {

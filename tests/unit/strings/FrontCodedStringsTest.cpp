@@ -34,6 +34,10 @@ TEST(FrontCodedStringsTest, EveryStringReadsBackAsAdded) {
   size_t wrong = 0;
   for (size_t i = added.size(); i-- > 0;) wrong += strings.At(i) != added[i];
   EXPECT_EQ(wrong, 0u);
+  size_t visited = 0;
+  strings.ForEach([&](const std::string& text) { wrong += text != added[visited++]; });
+  EXPECT_EQ(visited, added.size());
+  EXPECT_EQ(wrong, 0u);
   for (size_t i : {size_t{0}, size_t{15}, size_t{16}, size_t{17}, added.size() / 2, size_t{1}})
     EXPECT_EQ(strings.At(i), added[i]) << i;
   strings.Clear();

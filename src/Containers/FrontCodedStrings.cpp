@@ -42,7 +42,9 @@ size_t FrontCodedStrings::Add(std::string_view text) {
   const std::string encoded = Encoded(text, shared);
   if (blocks_.empty() || blocks_.back().size() + encoded.size() > blocks_.back().capacity()) {
     blocks_.emplace_back();
-    blocks_.back().reserve(std::max(kBlockSize, encoded.size()));
+    // A short list (a small bank's names) keeps a small first block.
+    blocks_.back().reserve(
+        std::max(blocks_.size() == 1 ? kFirstBlockSize : kBlockSize, encoded.size()));
   }
   std::string& block = blocks_.back();
   if (restart)

@@ -26,6 +26,7 @@ class FrontCodedStrings {
   void Clear();
 
  private:
+  static constexpr size_t kFirstBlockSize = 4 * 1024;
   static constexpr size_t kBlockSize = 64 * 1024;
   static constexpr size_t kRestart = 16;
   struct Place {

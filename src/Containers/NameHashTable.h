@@ -76,6 +76,12 @@ const char* NameKeyText(const NamePair<Key, Mapped>& pair) {
   return NameKeyText(pair.key);
 }
 
+// The text of a key as KeyOf gives it: a pointer into the value, or a
+// string of its own (a name the value keeps encoded), alive as long as the
+// string the caller holds.
+inline const char* NameKeyChars(const char* key) { return key; }
+inline const char* NameKeyChars(const std::string& key) { return key.c_str(); }
+
 template <class Value>
 struct NameKeyOf {
   const char* operator()(const Value& value) const { return NameKeyText(value); }
@@ -132,7 +138,17 @@ class NameHashTable {
     if (buckets_.empty() || !key) return nullptr;
     const Bucket& bucket = buckets_[Hash(key, length) % bucketCount_];
     for (const Value& value : bucket)
-      if (NameEquals(keyOf_(value), key, length, nameCase_)) return &value;
+      if (NameEquals(NameKeyChars(keyOf_(value)), key, length, nameCase_)) return &value;
+    return nullptr;
+  }
+  // The first entry of the bucket of a key whose hash (Hash) is given, for
+  // which matches(entry) holds; null when none does. For values that can
+  // tell a match more cheaply than by their key's text.
+  template <class Matches>
+  const Value* FindHashed(uint32_t hash, Matches&& matches) const {
+    if (buckets_.empty()) return nullptr;
+    for (const Value& value : buckets_[hash % bucketCount_])
+      if (matches(value)) return &value;
     return nullptr;
   }
   Value* Find(const char* key) { return key ? Find(key, std::strlen(key)) : nullptr; }
@@ -142,19 +158,22 @@ class NameHashTable {
   // Adds the value unless its key is present; gives the stored entry and
   // whether it was added.
   std::pair<Value*, bool> Insert(Value value) {
-    const char* key = keyOf_(value);
-    if (Value* present = Find(key)) return {present, false};
+    const auto& key = keyOf_(value);
+    if (Value* present = Find(NameKeyChars(key))) return {present, false};
     return {Add(std::move(value)), true};
   }
   // Adds the value, or replaces the entry that has its key.
   Value* InsertOrReplace(Value value) {
-    const char* key = keyOf_(value);
-    if (Value* present = Find(key)) {
+    const auto& key = keyOf_(value);
+    if (Value* present = Find(NameKeyChars(key))) {
       *present = std::move(value);
       return present;
     }
     return Add(std::move(value));
   }
+
+  // Adds a value whose key the caller knows to be absent.
+  Value* InsertAbsent(Value value) { return Add(std::move(value)); }
 
   bool Remove(const char* key) {
     return RemoveIf(key, [](const Value&) { return true; });
@@ -166,7 +185,7 @@ class NameHashTable {
     size_t length = std::strlen(key);
     Bucket& bucket = buckets_[Hash(key, length) % bucketCount_];
     for (auto it = bucket.begin(); it != bucket.end(); ++it) {
-      if (!NameEquals(keyOf_(*it), key, length, nameCase_)) continue;
+      if (!NameEquals(NameKeyChars(keyOf_(*it)), key, length, nameCase_)) continue;
       if (!pred(*it)) return false;
       bucket.erase(it);
       --count_;
@@ -245,7 +264,7 @@ class NameHashTable {
   Value* Add(Value value) {
     Grow(static_cast<int64_t>(count_) + 1);
     if (buckets_.empty()) buckets_.resize(bucketCount_);
-    Bucket& bucket = buckets_[Hash(keyOf_(value)) % bucketCount_];
+    Bucket& bucket = buckets_[Hash(NameKeyChars(keyOf_(value))) % bucketCount_];
     Append(bucket, std::move(value));
     ++count_;
     return &bucket.back();
@@ -267,7 +286,7 @@ class NameHashTable {
     buckets_.resize(bucketCount_);
     for (Bucket& bucket : old)
       for (Value& value : bucket)
-        Append(buckets_[Hash(keyOf_(value)) % bucketCount_], std::move(value));
+        Append(buckets_[Hash(NameKeyChars(keyOf_(value))) % bucketCount_], std::move(value));
   }
 
   void FreeStorage() {

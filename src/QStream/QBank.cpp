@@ -134,7 +134,7 @@ struct QFBank::RawEntry {
 // and offsets from the data area's start until it is known: no second copy
 // of every name while the table is built (megabytes for 20,000 files).
 struct QFBank::Table {
-  std::vector<BankEntry> entries;
+  std::vector<StoredEntry> entries;
   RawEntry stop;  // the entry with the empty name that ended the table
 };
 
@@ -197,12 +197,15 @@ bool SkipProperties(QIStream& in) {
 
 }  // namespace
 
-QFBank::QFBank() : entries_(kInitialBuckets, NameCase::NoCase), plainFiles_(1, NameCase::NoCase) {}
+QFBank::QFBank()
+    : entries_(NameTableOptions{kInitialBuckets, NameCase::NoCase, false}, StoredName{&names_}),
+      plainFiles_(1, NameCase::NoCase) {}
 
 QFBank::~QFBank() = default;
 
 void QFBank::Close() {
   entries_.Clear();
+  names_.Clear();
   plainFiles_.Clear();
   properties_.clear();
   prefix_ = SharedString();
@@ -217,6 +220,7 @@ void QFBank::Close() {
 bool QFBank::Reject(const char* format) {
   GAppFrame()->ErrorF(format, fileName_.Text());
   entries_.Clear();
+  names_.Clear();
   plainFiles_.Clear();
   loaded_ = false;
   failed_ = true;
@@ -301,6 +305,7 @@ bool QFBank::ReadExtension() {
 
 bool QFBank::ReadTable(QIStream& in, uint64_t& total, Table& table) {
   table.entries.clear();
+  names_.Clear();
   std::string name;
   for (;;) {
     RawEntry entry;
@@ -320,8 +325,9 @@ bool QFBank::ReadTable(QIStream& in, uint64_t& total, Table& table) {
       return true;
     }
     for (char& c : name) c = LowerAscii(c);
-    BankEntry banked;
-    banked.name = BankedString(name.data(), static_cast<int>(name.size()));
+    StoredEntry banked;
+    banked.name = static_cast<uint32_t>(names_.Add(name));
+    banked.hash = NameHash(name.data(), name.size(), NameCase::NoCase);
     banked.packing = entry.packing;
     banked.unpackedSize = entry.unpackedSize;
     // Past 4 GiB the offset is clamped now as it would be once the data
@@ -329,7 +335,7 @@ bool QFBank::ReadTable(QIStream& in, uint64_t& total, Table& table) {
     banked.offset = Clamp32(entry.offset);
     banked.timestamp = entry.timestamp;
     banked.storedSize = entry.storedSize;
-    table.entries.push_back(std::move(banked));
+    table.entries.push_back(banked);
   }
 }
 
@@ -360,17 +366,23 @@ bool QFBank::ReadEncipheredTable(QIStream& in, uint64_t& total, Table& table) {
 
 void QFBank::AddEntries(Table& table, uint32_t dataStart) {
   entries_.Reserve(static_cast<int>(table.entries.size()));
-  for (BankEntry& entry : table.entries) {
+  for (StoredEntry& entry : table.entries) {
     entry.offset = Clamp32(static_cast<uint64_t>(entry.offset) + dataStart);
-    entries_.InsertOrReplace(std::move(entry));
+    // A name given twice: the later entry replaces the earlier in its place.
+    const std::string name = names_.At(entry.name);
+    if (const StoredEntry* present = Lookup(name.c_str()))
+      *const_cast<StoredEntry*>(present) = entry;
+    else
+      entries_.InsertAbsent(entry);
   }
-  std::vector<BankEntry>().swap(table.entries);
+  std::vector<StoredEntry>().swap(table.entries);
 }
 
 bool QFBank::LoadHeader() {
   if (failed_) return false;
   if (loaded_) return true;
   entries_.Clear();
+  names_.Clear();
   plainFiles_.Clear();
   dataShort_ = false;
   if (!SetData()) return false;
@@ -428,11 +440,12 @@ void QFBank::FindPlainFilesIn(const std::string& directory, const std::string& r
       if (depth < kMaxPlainFileDepth) FindPlainFilesIn(path, name, depth + 1);
       continue;
     }
-    BankEntry* entry = entries_.Find(name.c_str(), name.size());
+    auto* entry = const_cast<StoredEntry*>(Lookup(name.c_str()));
     if (!entry || entry->plainFile) continue;
     entry->plainFile = true;
-    plainFiles_.InsertOrReplace({entry->name.Str(), path});
-    GAppFrame()->LogF("Plain file version of %s used", entry->name.Text());
+    const std::string banked = names_.At(entry->name);
+    plainFiles_.InsertOrReplace({banked, path});
+    GAppFrame()->LogF("Plain file version of %s used", banked.c_str());
   }
 }
 
@@ -447,22 +460,39 @@ RefPtr<IFileBuffer> QFBank::OpenPlainFile(const BankEntry& entry) {
 // ---------------------------------------------------------------------------
 // Entries
 
-const BankEntry* QFBank::Lookup(const char* name) const {
+const QFBank::StoredEntry* QFBank::Lookup(const char* name) const {
   if (!name) return nullptr;
   size_t length = 0;
   while (length < kLookupNameLength && name[length]) ++length;
-  return entries_.Find(name, length);
+  const uint32_t hash = NameHash(name, length, NameCase::NoCase);
+  return entries_.FindHashed(hash, [&](const StoredEntry& entry) {
+    return entry.hash == hash &&
+           NameEquals(names_.At(entry.name).c_str(), name, length, NameCase::NoCase);
+  });
+}
+
+BankEntry QFBank::Materialize(const StoredEntry& stored) const {
+  BankEntry entry;
+  const std::string name = names_.At(stored.name);
+  entry.name = BankedString(name.data(), static_cast<int>(name.size()));
+  entry.packing = stored.packing;
+  entry.unpackedSize = stored.unpackedSize;
+  entry.offset = stored.offset;
+  entry.timestamp = stored.timestamp;
+  entry.storedSize = stored.storedSize;
+  entry.plainFile = stored.plainFile;
+  return entry;
 }
 
 BankEntry QFBank::FindEntry(const char* name) {
   if (!LoadHeader()) return BankEntry();
-  const BankEntry* entry = Lookup(name);
-  return entry ? *entry : BankEntry();
+  const StoredEntry* entry = Lookup(name);
+  return entry ? Materialize(*entry) : BankEntry();
 }
 
 void QFBank::ForEachEntry(void (*callback)(const BankEntry& entry, void* context), void* context) {
   if (!callback || !LoadHeader()) return;
-  entries_.ForEach([&](const BankEntry& entry) { callback(entry, context); });
+  entries_.ForEach([&](const StoredEntry& entry) { callback(Materialize(entry), context); });
 }
 
 SharedString QFBank::Property(const char* name) const {
@@ -508,9 +538,9 @@ RefPtr<IFileBuffer> QFBank::Unpack(const BankEntry& entry) {
 
 RefPtr<IFileBuffer> QFBank::OpenEntryBuffer(const char* name, uint32_t offset, uint32_t length) {
   if (!LoadHeader()) return RefPtr<IFileBuffer>();
-  const BankEntry* found = Lookup(name);
+  const StoredEntry* found = Lookup(name);
   if (!found) return RefPtr<IFileBuffer>();
-  const BankEntry& entry = *found;
+  const BankEntry entry = Materialize(*found);
 
   if (entry.plainFile) {
     if (RefPtr<IFileBuffer> file = OpenPlainFile(entry)) return Restrict(file, offset, length);

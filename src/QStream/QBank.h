@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "Containers/FrontCodedStrings.h"
 #include "Containers/NameHashTable.h"
 #include "QStream/FileBuffer.h"
 #include "QStream/QFileStream.h"
@@ -114,7 +115,7 @@ class QFBank {
   void ForEachEntry(void (*callback)(const BankEntry& entry, void* context), void* context);
   template <class F>
   void ForEachEntry(F&& f) {
-    if (LoadHeader()) entries_.ForEach([&](const BankEntry& entry) { f(entry); });
+    if (LoadHeader()) entries_.ForEach([&](const StoredEntry& entry) { f(Materialize(entry)); });
   }
   // A property of the header extension; empty when absent.
   SharedString Property(const char* name) const;
@@ -142,6 +143,25 @@ class QFBank {
  private:
   struct RawEntry;
   struct Table;
+  // An entry as the bank keeps it. The names are front-coded in names_: a
+  // volume of tens of thousands of files shares most of each path with the
+  // one before, and would otherwise keep every path whole. The hash of the
+  // (lower-case) name lets a lookup decode one name only.
+  struct StoredEntry {
+    uint32_t name = 0;  // number in names_
+    uint32_t hash = 0;  // NameHash, without regard to case
+    uint32_t packing = BankPacking::kStored;
+    uint32_t unpackedSize = 0;
+    uint32_t offset = 0;
+    uint32_t timestamp = 0;
+    uint32_t storedSize = 0;
+    bool plainFile = false;
+  };
+  struct StoredName {
+    const FrontCodedStrings* names;
+    std::string operator()(const StoredEntry& entry) const { return names->At(entry.name); }
+  };
+  BankEntry Materialize(const StoredEntry& entry) const;
 
   bool SetData();
   bool ReadExtension();
@@ -149,7 +169,7 @@ class QFBank {
   bool ReadEncipheredTable(QIStream& in, uint64_t& total, Table& table);
   void AddEntries(Table& table, uint32_t dataStart);
   bool Reject(const char* format);
-  const BankEntry* Lookup(const char* name) const;
+  const StoredEntry* Lookup(const char* name) const;
   RefPtr<IFileBuffer> Unpack(const BankEntry& entry);
   RefPtr<IFileBuffer> OpenPlainFile(const BankEntry& entry);
   void FindPlainFiles();
@@ -157,7 +177,8 @@ class QFBank {
 
   SharedString fileName_;
   SharedString prefix_;
-  NameHashTable<BankEntry> entries_;
+  FrontCodedStrings names_;
+  NameHashTable<StoredEntry, StoredName> entries_;
   std::vector<BankProperty> properties_;
   // Paths of the loose files that replace entries, as found on disk.
   NameHashTable<NamePair<std::string, std::string>> plainFiles_;

@@ -10,6 +10,7 @@
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
 #include "QStream/QBank.h"
+#include "Strings/TextUtil.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -267,6 +268,39 @@ TEST_F(BankTest, DuplicateNamesKeepTheLastFields) {
   EXPECT_EQ(bank.EntryCount(), 0);  // not loaded yet
   EXPECT_EQ(ReadEntry(bank, "a"), "345");
   EXPECT_EQ(bank.EntryCount(), 1);
+}
+
+TEST_F(BankTest, EveryNameOfALargeBankFindsItsOwnEntry) {
+  // A volume's table: paths that share most of their bytes with the one
+  // before, one given twice in another case, each entry a size of its own.
+  BankBytes b;
+  std::vector<std::string> names;
+  for (int i = 0; i < 3000; ++i) {
+    names.push_back("Data\\Folder_" + std::to_string(i / 100) + "\\file_" + std::to_string(i) +
+                    ".dat");
+    b.Stored(names.back(), std::string(static_cast<size_t>(i % 7), 'x'));
+  }
+  b.Stored("DATA\\FOLDER_0\\FILE_5.DAT", "replaced");
+  ASSERT_TRUE(OpenMemory(b.Terminator().Raw(std::string(100000, 'x')).bytes));
+  ASSERT_TRUE(bank.LoadHeader());
+  EXPECT_EQ(bank.EntryCount(), 3000);
+  int wrong = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const BankEntry entry = bank.FindEntry(names[static_cast<size_t>(i)].c_str());
+    const uint32_t size = i == 5 ? 8u : static_cast<uint32_t>(i % 7);
+    const std::string lower = names[static_cast<size_t>(i)];
+    wrong += entry.Empty() || entry.storedSize != size || !entry.name.EqualsNoCase(lower.c_str()) ||
+             entry.name.Str() != LowerAscii(lower);
+  }
+  EXPECT_EQ(wrong, 0);
+  // Names the table does not hold: a folder, a prefix, one character more.
+  for (const char* absent : {"Data\\Folder_1", "Data\\Folder_1\\file_10",
+                             "data\\folder_1\\file_100.dat2", "", "Data\\Folder_30\\file_3000.dat"})
+    EXPECT_TRUE(bank.FindEntry(absent).Empty()) << absent;
+  int seen = 0;
+  bank.ForEachEntry(
+      [&](const BankEntry& entry) { seen += !bank.FindEntry(entry.name.Text()).Empty(); });
+  EXPECT_EQ(seen, 3000);
 }
 
 TEST_F(BankTest, BucketsGrowByTheSharedRule) {

@@ -1,5 +1,6 @@
 #include "Package/CrcList.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace CrcList {
@@ -59,6 +60,9 @@ bool ParseLine(const std::string& line, CrcListEntry& entry) {
 
 std::vector<CrcListEntry> Parse(const std::string& text) {
   std::vector<CrcListEntry> entries;
+  // One entry a line: grown by doubling, the list of a large product would
+  // hold twice its room while it moves.
+  entries.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);

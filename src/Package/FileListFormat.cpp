@@ -6,21 +6,19 @@
 
 PackageFileList::PackageFileList(const std::vector<FileListEntry>& entries) {
   entries_.reserve(entries.size());
-  for (const FileListEntry& entry : entries) {
-    entries_.push_back({static_cast<uint32_t>(owned_.size()),
-                        static_cast<uint32_t>(entry.name.size()), entry.storedSize,
-                        entry.volume.Number()});
-    owned_ += entry.name;
-  }
-  base_ = owned_.data();
+  for (const FileListEntry& entry : entries)
+    Add(entry.name, entry.storedSize, entry.volume.Number());
+}
+
+void PackageFileList::Add(std::string_view name, uint32_t storedSize, int volume) {
+  names_.Add(name);
+  entries_.push_back({storedSize, volume});
 }
 
 bool PackageFileList::Read(const void* data, size_t size) {
   entries_.clear();
-  owned_.clear();
-  base_ = static_cast<const char*>(data);
-  const auto* const start = static_cast<const unsigned char*>(data);
-  const unsigned char* at = start;
+  names_.Clear();
+  const auto* at = static_cast<const unsigned char*>(data);
   const unsigned char* const end = at + size;
   auto readInt32 = [&](uint32_t& value) {
     if (end - at < 4) return false;
@@ -35,19 +33,17 @@ bool PackageFileList::Read(const void* data, size_t size) {
   if (count > INT32_MAX || static_cast<uint64_t>(count) * FileListFormat::kMinEntrySize >
                                static_cast<uint64_t>(end - at))
     return false;
-  // Offsets are 32-bit: a list of 4 GiB is no list a package carries.
-  if (size > UINT32_MAX) return false;
   entries_.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
     // A name ends at a zero byte (0xFF too, as the serializer has always read it).
     const unsigned char* stop = at;
     while (stop != end && *stop != 0x00 && *stop != 0xFF) ++stop;
     if (stop == end) return false;
-    Entry entry{static_cast<uint32_t>(at - start), static_cast<uint32_t>(stop - at), 0, 0};
+    const std::string_view name(reinterpret_cast<const char*>(at), static_cast<size_t>(stop - at));
     at = stop + 1;
-    if (!readInt32(entry.storedSize) || at == end) return false;
-    entry.volume = static_cast<int8_t>(*at++);
-    entries_.push_back(entry);
+    uint32_t storedSize = 0;
+    if (!readInt32(storedSize) || at == end) return false;
+    Add(name, storedSize, static_cast<int8_t>(*at++));
   }
   return true;
 }
@@ -59,8 +55,9 @@ bool Read(const void* data, size_t size, std::vector<FileListEntry>& entries) {
   PackageFileList list;
   const bool whole = list.Read(data, size);
   entries.reserve(list.size());
-  for (size_t i = 0; i < list.size(); ++i)
-    entries.push_back({std::string(list.Name(i)), list.StoredSize(i), list.VolumeOf(i)});
+  list.ForEachName([&](size_t i, const std::string& name) {
+    entries.push_back({name, list.StoredSize(i), list.VolumeOf(i)});
+  });
   return whole;
 }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Containers/FrontCodedStrings.h"
 #include "Package/PackageLayout.h"
 
 struct FileListEntry {
@@ -23,38 +24,40 @@ struct FileListEntry {
   Volume volume;
 };
 
-// The list as the installer holds it: each name where the list's bytes
-// already are (the package's resource), 16 bytes an entry beside them. A
-// product of tens of thousands of files keeps no second copy of its names.
+// The list as the installer holds it: the names front-coded (a file's path
+// shares most of its bytes with the one before), 8 bytes an entry beside
+// them. A product of tens of thousands of files keeps about 20 bytes a file,
+// and nothing of the bytes it was read from.
 class PackageFileList {
  public:
   PackageFileList() = default;
-  // Names may lie in the list itself: it stays where it was made.
   PackageFileList(const PackageFileList&) = delete;
   PackageFileList& operator=(const PackageFileList&) = delete;
-  // A copy of entries, names included (a list not read from a package).
+  // A copy of entries (a list not read from a package).
   explicit PackageFileList(const std::vector<FileListEntry>& entries);
-  // Decodes the list's bytes, which must outlive it. False when the bytes
-  // end inside an entry or the count cannot fit them; the entries before
-  // the damage are kept.
+  // Decodes the list's bytes. False when the bytes end inside an entry or
+  // the count cannot fit them; the entries before the damage are kept.
   bool Read(const void* data, size_t size);
 
   size_t size() const { return entries_.size(); }
-  std::string_view Name(size_t i) const {
-    return {base_ + entries_[i].nameOffset, entries_[i].nameLength};
+  std::string Name(size_t i) const { return names_.At(i); }
+  // Every name in order, each decoded once: visit(i, name).
+  template <class F>
+  void ForEachName(F&& visit) const {
+    size_t i = 0;
+    names_.ForEach([&](const std::string& name) { visit(i++, name); });
   }
   uint32_t StoredSize(size_t i) const { return entries_[i].storedSize; }
   Volume VolumeOf(size_t i) const { return Volume(entries_[i].volume); }
 
  private:
   struct Entry {
-    uint32_t nameOffset;  // from base_
-    uint32_t nameLength;
     uint32_t storedSize;
     int32_t volume;
   };
-  const char* base_ = nullptr;
-  std::string owned_;  // the names, when the list was given as entries
+  void Add(std::string_view name, uint32_t storedSize, int volume);
+
+  FrontCodedStrings names_;
   std::vector<Entry> entries_;
 };
 

@@ -386,6 +386,15 @@ bool PeModuleResources::Open(const std::string& path) {
   return true;
 }
 
+bool PeModuleResources::Copy(const std::string& name, std::string& bytes) {
+  bytes.clear();
+  if (!reader_) return false;
+  std::string key;
+  for (char c : name) key.push_back(static_cast<char>(UpperAscii(static_cast<unsigned char>(c))));
+  PeResourceEntry entry;
+  return reader_->FindRcData(key, entry) && reader_->ReadData(entry, bytes);
+}
+
 bool PeModuleResources::Find(const std::string& name, const unsigned char*& data, uint32_t& size) {
   data = nullptr;
   size = 0;

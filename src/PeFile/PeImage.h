@@ -196,6 +196,8 @@ class PeModuleResources {
   // The RCDATA resource of that name; the bytes stay valid as long as this
   // object lives.
   bool Find(const std::string& name, const unsigned char*& data, uint32_t& size);
+  // The same resource's bytes, read afresh into bytes and not kept.
+  bool Copy(const std::string& name, std::string& bytes);
   const std::string& Error() const { return error_; }
 
  private:

@@ -42,6 +42,8 @@ constexpr uint32_t kHighBit = 0x80000000u;
 constexpr uint32_t kResourceSectionFlags = 0x40000040u;
 // Not needed once the image is loaded: no code refers into it.
 constexpr uint32_t kSectionDiscardable = 0x02000000u;
+// The page size of the systems that load the images.
+constexpr uint64_t kPageSize = 4096;
 
 }  // namespace
 
@@ -402,7 +404,14 @@ bool PeResourceWriter::Build(std::string& image) {
           "the executable's resource section is too small for the new resource tree and a "
           "section behind it cannot move");
   }
-  const uint64_t rawPointer = PeAlignUp(keep, h.fileAlignment);
+  // On a page of its own in the file, where the image's pages are whole:
+  // a loader can then map the resources instead of reading them all in
+  // (Wine does), and a resource read only from the file (the file list)
+  // never takes memory.
+  const uint64_t sectionFileAlignment = h.sectionAlignment >= kPageSize
+                                            ? std::max<uint64_t>(h.fileAlignment, kPageSize)
+                                            : h.fileAlignment;
+  const uint64_t rawPointer = PeAlignUp(keep, sectionFileAlignment);
   const uint64_t rawSize = PeAlignUp(section.size(), h.fileAlignment);
   uint64_t nextVa = static_cast<uint64_t>(rva) + PeAlignUp(section.size(), h.sectionAlignment);
   if (rawPointer + rawSize > UINT32_MAX || nextVa > UINT32_MAX || section.size() > UINT32_MAX)

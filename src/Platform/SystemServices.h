@@ -142,6 +142,14 @@ class IPackageResources {
   virtual void SelectModule(const std::string& path) = 0;
   // The RCDATA resource of that (already upper-cased) name; false when absent.
   virtual bool Find(const std::string& name, const unsigned char*& data, uint32_t& size) = 0;
+  // The same resource's bytes, read from the module's file into bytes: for
+  // a large resource read once and let go (the file list), whose pages in
+  // memory are then never touched and never count to the process. False
+  // when it cannot be had that way; Find may still give it.
+  virtual bool ReadFromFile(const std::string& /*name*/, std::string& bytes) {
+    bytes.clear();
+    return false;
+  }
 };
 
 class IDirectXLibrary {

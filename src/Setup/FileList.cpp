@@ -6,16 +6,25 @@
 #include "Common/AppFrame.h"
 #include "Os/FileOps.h"
 #include "Package/FileListFormat.h"
+#include "Package/PackageLayout.h"
 #include "Setup/SetupObject.h"
 #include "Setup/TextHelpers.h"
 
 void CSetupObject::LoadFileList() {
   if (fileListLoaded) return;
+  // Read from the package's file and let go once decoded: a product of
+  // tens of thousands of files has a list of megabytes, which the mapped
+  // module would otherwise hold in memory for the whole run.
+  std::string bytes;
   const unsigned char* data = nullptr;
   uint32_t size = 0;
-  if (!package_.LoadResourceData("SETUP_FILE_LIST", data, size)) return;  // tried again next time
-  // A damaged list still gives the entries before the damage. Its names
-  // stay in the resource, which lives as long as the run.
+  if (package_.ReadResourceFromFile(PackageLayout::kFileListResource, bytes)) {
+    data = reinterpret_cast<const unsigned char*>(bytes.data());
+    size = static_cast<uint32_t>(bytes.size());
+  } else if (!package_.LoadResourceData(PackageLayout::kFileListResource, data, size)) {
+    return;  // tried again next time
+  }
+  // A damaged list still gives the entries before the damage.
   auto list = std::make_shared<PackageFileList>();
   list->Read(data, size);
   UseFileList(std::move(list));
@@ -45,9 +54,15 @@ Volume CSetupObject::FileListVolume(const std::string& name) {
   // directory line has needed the list before it.
   LoadFileList();
   if (!fileListLoaded || !fileList) return Volume::Loose();
-  for (size_t i = 0; i < fileList->size(); ++i)
-    if (EqualsNoCase(fileList->Name(i), name)) return fileList->VolumeOf(i);
-  return Volume::Loose();
+  Volume found = Volume::Loose();
+  bool seen = false;
+  fileList->ForEachName([&](size_t i, const std::string& listed) {
+    if (!seen && EqualsNoCase(listed, name)) {
+      found = fileList->VolumeOf(i);
+      seen = true;
+    }
+  });
+  return found;
 }
 
 bool CSetupObject::AnyFileListVolume() const { return fileListLoaded && fileListHasVolumes; }
@@ -77,12 +92,12 @@ void CSetupObject::EnumerateDirectory(const StringList& logNames, const std::str
     // The files are queued as places in the list: see FileQueue.
     size_t line = SIZE_MAX;
     const PackageFileList& list = *fileList;
-    for (size_t i = 0; i < list.size(); ++i) {
-      if (!InDirectory(list.Name(i), sourceDirectory)) continue;
+    list.ForEachName([&](size_t i, const std::string& name) {
+      if (!InDirectory(name, sourceDirectory)) return;
       if (line == SIZE_MAX)
         line = fileQueue.AddLine({fileList, sourceDirectory.size(), destinationDir, logNames, cd});
       fileQueue.InsertListed(position++, line, static_cast<uint32_t>(i));
-    }
+    });
     return line != SIZE_MAX;
   };
   // What the package carries comes from the package: a folder of the same

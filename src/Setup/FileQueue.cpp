@@ -12,11 +12,11 @@ std::unique_ptr<CSetupFileItem> FileQueue::Whole(const Slot& slot) const {
   if (slot.line == kOwned) return std::make_unique<CSetupFileItem>(*slot.owned);
   const Line& line = lines_[slot.line];
   const PackageFileList& list = *line.list;
-  const std::string_view name = list.Name(slot.entry);
+  const std::string name = list.Name(slot.entry);
   auto item = std::make_unique<CSetupFileItem>(line.logNames);
-  item->source.assign(name.data(), name.size());
+  item->source = name;
   item->destination = PackageLayout::StripGzExtension(
-      line.destinationDir + std::string(name.substr(std::min(line.sourceLength, name.size()))));
+      line.destinationDir + name.substr(std::min(line.sourceLength, name.size())));
   item->cd = line.cd;
   item->volume = list.VolumeOf(slot.entry);
   item->storedSize = list.StoredSize(slot.entry);
@@ -68,7 +68,7 @@ bool FileQueue::IsDirectory(size_t i) const {
   return slot.line == kOwned && slot.owned->isDirectory;
 }
 
-std::string_view FileQueue::SourceOf(size_t i) const {
+std::string FileQueue::SourceOf(size_t i) const {
   const Slot& slot = slots_.at(i);
   if (slot.line == kOwned) return slot.owned->source;
   return lines_[slot.line].list->Name(slot.entry);

@@ -87,7 +87,7 @@ class FileQueue {
 
   // What the CRC list is matched with, without making the item whole.
   bool IsDirectory(size_t i) const;
-  std::string_view SourceOf(size_t i) const;
+  std::string SourceOf(size_t i) const;
   void SetExpectedCrc(size_t i, uint32_t crc);
 
   // Read-only iteration: each step gives a copy, as At does.

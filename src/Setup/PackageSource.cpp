@@ -163,14 +163,23 @@ bool PackageSource::PrepareVolumes(Volume volume, const std::function<bool()>& l
   return !(volumeTable.extents.empty() && listsVolumes() && !LocateVolumeFiles());
 }
 
-bool PackageSource::LoadResourceData(const std::string& name, const unsigned char*& data,
-                                     uint32_t& size) {
-  std::lock_guard<SyncMutex> lock(resourceLock_);
+IPackageResources& PackageSource::SelectedResources() {
   if (!resourceModuleSelected_) {
     services_.resources->SelectModule(commandLineModule);
     resourceModuleSelected_ = true;
   }
-  return services_.resources->Find(UpperAscii(name.substr(0, 511)), data, size);
+  return *services_.resources;
+}
+
+bool PackageSource::LoadResourceData(const std::string& name, const unsigned char*& data,
+                                     uint32_t& size) {
+  std::lock_guard<SyncMutex> lock(resourceLock_);
+  return SelectedResources().Find(UpperAscii(name.substr(0, 511)), data, size);
+}
+
+bool PackageSource::ReadResourceFromFile(const std::string& name, std::string& bytes) {
+  std::lock_guard<SyncMutex> lock(resourceLock_);
+  return SelectedResources().ReadFromFile(UpperAscii(name.substr(0, 511)), bytes);
 }
 
 std::string PackageSource::DirectXFolder() {

@@ -66,6 +66,9 @@ class PackageSource {
   // --- data resources and support files ---
   // The RCDATA resource of the package module with the upper-cased name.
   bool LoadResourceData(const std::string& name, const unsigned char*& data, uint32_t& size);
+  // The same resource read from the package's file into bytes, not kept in
+  // memory; false when it cannot be had that way.
+  bool ReadResourceFromFile(const std::string& name, std::string& bytes);
   void ExtractResourceBank(const std::string& resourceName);
   void ExtractSupportFiles();
   bool SupportFilesExtracted() const { return supportFilesExtracted_; }
@@ -103,6 +106,9 @@ class PackageSource {
   static void RemoveTree(const std::string& path, bool removeRoot);
 
  private:
+  // The package's resources, its module selected on first use (under
+  // resourceLock_).
+  IPackageResources& SelectedResources();
   SetupServices services_;
   const RunContext& run_;
   // Random per run: part of the temporary folder's name.

@@ -11,10 +11,8 @@ void PosixResources::SelectModule(const std::string &path) {
   path_ = path;
 }
 
-bool PosixResources::Find(const std::string &name, const unsigned char *&data, uint32_t &size) {
-  data = nullptr;
-  size = 0;
-  if (path_.empty()) return false;
+PeModuleResources *PosixResources::Module() {
+  if (path_.empty()) return nullptr;
   if (!opened_) {
     // Opened once, on the first lookup, like the module on Windows.
     opened_ = true;
@@ -25,5 +23,18 @@ bool PosixResources::Find(const std::string &name, const unsigned char *&data, u
       GAppFrame()->WarningF("Package module '%s' cannot be opened (%s)", path_.c_str(),
                             module->Error().c_str());
   }
-  return module_ && module_->Find(name, data, size);
+  return module_.get();
+}
+
+bool PosixResources::Find(const std::string &name, const unsigned char *&data, uint32_t &size) {
+  data = nullptr;
+  size = 0;
+  PeModuleResources *module = Module();
+  return module && module->Find(name, data, size);
+}
+
+bool PosixResources::ReadFromFile(const std::string &name, std::string &bytes) {
+  bytes.clear();
+  PeModuleResources *module = Module();
+  return module && module->Copy(name, bytes);
 }

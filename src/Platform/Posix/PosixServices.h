@@ -97,9 +97,12 @@ class PosixResources : public IPackageResources {
  public:
   void SelectModule(const std::string &path) override;
   bool Find(const std::string &name, const unsigned char *&data, uint32_t &size) override;
+  bool ReadFromFile(const std::string &name, std::string &bytes) override;
   const std::string &SelectedModule() const { return path_; }
 
  private:
+  PeModuleResources *Module();
+
   std::string path_;
   bool opened_ = false;
   std::shared_ptr<PeModuleResources> module_;

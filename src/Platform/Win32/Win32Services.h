@@ -77,6 +77,7 @@ class Win32Resources : public IPackageResources {
   ~Win32Resources() override;
   void SelectModule(const std::string &path) override;
   bool Find(const std::string &name, const unsigned char *&data, uint32_t &size) override;
+  bool ReadFromFile(const std::string &name, std::string &bytes) override;
 
  private:
   // The module whose resources are read; nullptr when it could not be opened.

@@ -89,7 +89,7 @@ TEST_P(BothKinds, WrittenResourcesAreFoundWithTheirBytesAndTheHeadersAgree) {
   EXPECT_EQ(rsrc.name, ".rsrc");
   EXPECT_EQ(h.resourceRva, rsrc.virtualAddress);
   EXPECT_EQ(rsrc.virtualAddress, 0x3000u);  // right behind .data
-  EXPECT_EQ(rsrc.rawPointer % kFileAlignment, 0u);
+  EXPECT_EQ(rsrc.rawPointer % 4096, 0u);    // a page of its own: mapped, not read in
   EXPECT_EQ(rsrc.rawPointer + rsrc.rawSize, image.size());
   EXPECT_EQ(h.sizeOfImage, Align(rsrc.virtualAddress + rsrc.virtualSize, kSectionAlignment));
   EXPECT_EQ(h.timeDateStamp, kTimeStamp);

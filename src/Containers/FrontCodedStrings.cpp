@@ -79,12 +79,19 @@ std::string FrontCodedStrings::At(size_t i) const {
 }
 
 void FrontCodedStrings::ForEach(const std::function<void(const std::string&)>& visit) const {
+  ForEachWhile([&](const std::string& text) {
+    visit(text);
+    return true;
+  });
+}
+
+void FrontCodedStrings::ForEachWhile(const std::function<bool(const std::string&)>& visit) const {
   if (count_ == 0) return;
   std::string text;
   Place place = restarts_.front();
   for (size_t i = 0; i < count_; ++i) {
     DecodeOnto(place, text);
-    visit(text);
+    if (!visit(text)) return;
   }
 }
 

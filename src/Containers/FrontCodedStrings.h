@@ -22,6 +22,8 @@ class FrontCodedStrings {
   std::string At(size_t i) const;
   // Every string in order, each decoded once.
   void ForEach(const std::function<void(const std::string&)>& visit) const;
+  // The same, until visit answers false.
+  void ForEachWhile(const std::function<bool(const std::string&)>& visit) const;
   size_t Size() const { return count_; }
   void Clear();
 

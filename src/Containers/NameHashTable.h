@@ -151,6 +151,11 @@ class NameHashTable {
       if (matches(value)) return &value;
     return nullptr;
   }
+  template <class Matches>
+  Value* FindHashed(uint32_t hash, Matches&& matches) {
+    return const_cast<Value*>(
+        static_cast<const NameHashTable*>(this)->FindHashed(hash, std::forward<Matches>(matches)));
+  }
   Value* Find(const char* key) { return key ? Find(key, std::strlen(key)) : nullptr; }
   const Value* Find(const char* key) const { return key ? Find(key, std::strlen(key)) : nullptr; }
   bool Contains(const char* key) const { return Find(key) != nullptr; }
@@ -172,8 +177,16 @@ class NameHashTable {
     return Add(std::move(value));
   }
 
-  // Adds a value whose key the caller knows to be absent.
-  Value* InsertAbsent(Value value) { return Add(std::move(value)); }
+  // Adds a value whose key the caller knows to be absent, its key's hash
+  // (Hash) given: a key kept encoded need not be decoded to be placed.
+  Value* InsertAbsent(Value value, uint32_t hash) {
+    Grow(static_cast<int64_t>(count_) + 1);
+    if (buckets_.empty()) buckets_.resize(bucketCount_);
+    Bucket& bucket = buckets_[hash % bucketCount_];
+    Append(bucket, std::move(value));
+    ++count_;
+    return &bucket.back();
+  }
 
   bool Remove(const char* key) {
     return RemoveIf(key, [](const Value&) { return true; });
@@ -262,12 +275,8 @@ class NameHashTable {
 
  private:
   Value* Add(Value value) {
-    Grow(static_cast<int64_t>(count_) + 1);
-    if (buckets_.empty()) buckets_.resize(bucketCount_);
-    Bucket& bucket = buckets_[Hash(NameKeyChars(keyOf_(value))) % bucketCount_];
-    Append(bucket, std::move(value));
-    ++count_;
-    return &bucket.back();
+    const uint32_t hash = Hash(NameKeyChars(keyOf_(value)));
+    return InsertAbsent(std::move(value), hash);
   }
 
   // A bucket's array grows by doubling, from 1.

@@ -14,7 +14,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
   // would hold 2 MB (and 3 MB while it moves).
   const int64_t size = LargeFile::SizeBySeekingToEnd(file);
   if (size > 0 && size < (int64_t{1} << 30)) bytes.reserve(static_cast<size_t>(size));
-  if (size >= 0 && !LargeFile::SeekTo(file, 0)) {
+  if (!LargeFile::SeekTo(file, 0)) {
     std::fclose(file);
     return false;
   }

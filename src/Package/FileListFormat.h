@@ -47,6 +47,17 @@ class PackageFileList {
     size_t i = 0;
     names_.ForEach([&](const std::string& name) { visit(i++, name); });
   }
+  // The first entry whose name matches(name), or size().
+  template <class F>
+  size_t FindName(F&& matches) const {
+    size_t i = 0;
+    names_.ForEachWhile([&](const std::string& name) {
+      if (matches(name)) return false;
+      ++i;
+      return true;
+    });
+    return i;
+  }
   uint32_t StoredSize(size_t i) const { return entries_[i].storedSize; }
   Volume VolumeOf(size_t i) const { return Volume(entries_[i].volume); }
 

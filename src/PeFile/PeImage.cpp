@@ -1,5 +1,6 @@
 #include "PeFile/PeImage.h"
 
+#include "Os/FileOps.h"
 #include "Os/LargeFile.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ PeFileSource::~PeFileSource() {
 
 bool PeFileSource::Open(const std::string& path) {
   if (file_) std::fclose(file_);
-  file_ = std::fopen(path.c_str(), "rb");
+  file_ = FileOps::OpenFile(path, "rb");  // a path in any language on Windows too
   size_ = 0;
   if (!file_) return false;
   const int64_t size = LargeFile::SizeBySeekingToEnd(file_);
@@ -386,21 +387,23 @@ bool PeModuleResources::Open(const std::string& path) {
   return true;
 }
 
-bool PeModuleResources::Copy(const std::string& name, std::string& bytes) {
-  bytes.clear();
-  if (!reader_) return false;
+std::string PeModuleResources::Key(const std::string& name) {
   std::string key;
   for (char c : name) key.push_back(static_cast<char>(UpperAscii(static_cast<unsigned char>(c))));
+  return key;
+}
+
+bool PeModuleResources::Copy(const std::string& name, std::string& bytes) {
+  bytes.clear();
   PeResourceEntry entry;
-  return reader_->FindRcData(key, entry) && reader_->ReadData(entry, bytes);
+  return reader_ && reader_->FindRcData(Key(name), entry) && reader_->ReadData(entry, bytes);
 }
 
 bool PeModuleResources::Find(const std::string& name, const unsigned char*& data, uint32_t& size) {
   data = nullptr;
   size = 0;
   if (!reader_) return false;
-  std::string key;
-  for (char c : name) key.push_back(static_cast<char>(UpperAscii(static_cast<unsigned char>(c))));
+  const std::string key = Key(name);
   auto it = found_.find(key);
   if (it == found_.end()) {
     PeResourceEntry entry;

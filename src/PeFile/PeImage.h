@@ -201,6 +201,8 @@ class PeModuleResources {
   const std::string& Error() const { return error_; }
 
  private:
+  static std::string Key(const std::string& name);  // names compare in upper case
+
   PeFileSource file_;
   std::unique_ptr<PeResourceReader> reader_;
   std::map<std::string, std::unique_ptr<std::string>> found_;

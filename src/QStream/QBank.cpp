@@ -369,11 +369,14 @@ void QFBank::AddEntries(Table& table, uint32_t dataStart) {
   for (StoredEntry& entry : table.entries) {
     entry.offset = Clamp32(static_cast<uint64_t>(entry.offset) + dataStart);
     // A name given twice: the later entry replaces the earlier in its place.
-    const std::string name = names_.At(entry.name);
-    if (const StoredEntry* present = Lookup(name.c_str()))
-      *const_cast<StoredEntry*>(present) = entry;
+    // Names are compared (decoded) only where their hashes agree.
+    StoredEntry* present = entries_.FindHashed(entry.hash, [&](const StoredEntry& other) {
+      return other.hash == entry.hash && names_.At(other.name) == names_.At(entry.name);
+    });
+    if (present)
+      *present = entry;
     else
-      entries_.InsertAbsent(entry);
+      entries_.InsertAbsent(entry, entry.hash);
   }
   std::vector<StoredEntry>().swap(table.entries);
 }
@@ -440,7 +443,7 @@ void QFBank::FindPlainFilesIn(const std::string& directory, const std::string& r
       if (depth < kMaxPlainFileDepth) FindPlainFilesIn(path, name, depth + 1);
       continue;
     }
-    auto* entry = const_cast<StoredEntry*>(Lookup(name.c_str()));
+    StoredEntry* entry = Lookup(name.c_str());
     if (!entry || entry->plainFile) continue;
     entry->plainFile = true;
     const std::string banked = names_.At(entry->name);
@@ -469,6 +472,10 @@ const QFBank::StoredEntry* QFBank::Lookup(const char* name) const {
     return entry.hash == hash &&
            NameEquals(names_.At(entry.name).c_str(), name, length, NameCase::NoCase);
   });
+}
+
+QFBank::StoredEntry* QFBank::Lookup(const char* name) {
+  return const_cast<StoredEntry*>(static_cast<const QFBank*>(this)->Lookup(name));
 }
 
 BankEntry QFBank::Materialize(const StoredEntry& stored) const {

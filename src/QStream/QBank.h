@@ -170,6 +170,7 @@ class QFBank {
   void AddEntries(Table& table, uint32_t dataStart);
   bool Reject(const char* format);
   const StoredEntry* Lookup(const char* name) const;
+  StoredEntry* Lookup(const char* name);
   RefPtr<IFileBuffer> Unpack(const BankEntry& entry);
   RefPtr<IFileBuffer> OpenPlainFile(const BankEntry& entry);
   void FindPlainFiles();

@@ -54,15 +54,9 @@ Volume CSetupObject::FileListVolume(const std::string& name) {
   // directory line has needed the list before it.
   LoadFileList();
   if (!fileListLoaded || !fileList) return Volume::Loose();
-  Volume found = Volume::Loose();
-  bool seen = false;
-  fileList->ForEachName([&](size_t i, const std::string& listed) {
-    if (!seen && EqualsNoCase(listed, name)) {
-      found = fileList->VolumeOf(i);
-      seen = true;
-    }
-  });
-  return found;
+  const size_t at =
+      fileList->FindName([&](const std::string& listed) { return EqualsNoCase(listed, name); });
+  return at < fileList->size() ? fileList->VolumeOf(at) : Volume::Loose();
 }
 
 bool CSetupObject::AnyFileListVolume() const { return fileListLoaded && fileListHasVolumes; }

@@ -82,6 +82,8 @@ class Win32Resources : public IPackageResources {
  private:
   // The module whose resources are read; nullptr when it could not be opened.
   HMODULE Module();
+  // Its file: the running program's, or the selected one's full path.
+  std::wstring ModuleFile() const;
 
   std::string path_;
   bool opened_ = false;  // the selected file has been tried
